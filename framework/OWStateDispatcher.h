@@ -64,7 +64,9 @@ class TOWStatePin : public TOWPin {
   // the other (through a converter for an input pin).
   bool InternalCanConnectTo(TOWBasicPin* OtherPin, bool UseConverters) override;
   bool IsCompatible(TOWBasicPin* OtherPin, bool UseConverters) override;
-  bool IsConnected() override { return PinCount() > 0; }
+  // What this pin sends OtherPin over the link they share (through a
+  // converter: the converter's output type); NIL for a pin of another link.
+  Guid GetConnectionID(TOWBasicPin* OtherPin) override;
   bool DependsOn(TOWBasicPin* OtherPin) override { return IsConnectedTo(OtherPin); }
   bool DirectDependsOn(TOWBasicPin* OtherPin) override { return IsConnectedTo(OtherPin); }
   std::string GetLinkDisplayName();
