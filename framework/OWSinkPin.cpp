@@ -535,7 +535,8 @@ bool TOWSinkPin::IsConnectedTo(TOWBasicPin* OtherPin) {
 
 bool TOWSinkPin::IsConnectedByConverterTo(TOWBasicPin* OtherPin) {
   TOWBasicPin* s = SourcePin();
-  return OtherPin && OtherPin == s && ConnectionSourcePin() != s;
+  TOWBasicPin* from = ConnectionSourcePin();  // nil for a placeholder: no data, no converter
+  return OtherPin && OtherPin == s && from && from != s;
 }
 
 TOWBasicPin* TOWSinkPin::GetAfterPin(TOWBasicPin* APin) {

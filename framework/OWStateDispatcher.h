@@ -15,7 +15,9 @@
 // converter, whose input pin then receives the member's deliveries:
 //
 //   level.Connect(&textSink);   // Float state pin, String sink: a
-//                               // TOWFloatToStringFormatConverter in the link
+//                               // TOWFloatToStringFormatConverter in the link;
+//                               // textSink.SourcePin() is level, its data
+//                               // comes from the converter's output
 //   textSink.ConnectToState(d); // offered to d's members; False when none
 //                               // accepts it (its links stay as they were)
 //

@@ -417,6 +417,8 @@ const std::map<std::string, std::function<std::string(Pins&)>>& Questions() {
       {"T.IsConnectedByConverterTo(L)", [](Pins& p) { return YesNo(p.T.IsConnectedByConverterTo(&p.L)); }},
       {"T.IsConnectedByConverterTo(F)", [](Pins& p) { return YesNo(p.T.IsConnectedByConverterTo(&p.F)); }},
       {"T.IsConnectedByConverterTo(Text)", [](Pins& p) { return YesNo(p.T.IsConnectedByConverterTo(&p.Text)); }},
+      {"T.IsConnectedByConverterTo(SourcePin)",
+       [](Pins& p) { return YesNo(p.T.IsConnectedByConverterTo(p.T.SourcePin())); }},
       {"T.DependsOn(L)", [](Pins& p) { return YesNo(p.T.DependsOn(&p.L)); }},
       {"T.FormatConverter", [](Pins& p) { return ConverterOf(p.T); }},
       {"T.ConnectionSourcePin", [](Pins& p) { return DelivererOf(p.T); }},
@@ -705,7 +707,7 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
        {{"T.ConnectedDispatcherCount", "1"}, {"T.FormatConverter", "TOWFloatToStringFormatConverter"}, {"T.SourcePin", "-"}}},
       {"T linked by name to a source still to come",
        [](Pins& p) { p.T.TryLinkTo(p.form.get(), "fmMain.Panel.Later", "fmMain.Panel.Later", false); },
-       {{"T.SourcePin.GetIsRealPin", "no"}, {"T.ConnectedPinCount", "1"}}},
+       {{"T.SourcePin.GetIsRealPin", "no"}, {"T.ConnectedPinCount", "1"}, {"T.IsConnectedByConverterTo(SourcePin)", "no"}}},
       {"Text to T, and to U after T",
        [](Pins& p) {
          p.T.Connect(&p.Text);
