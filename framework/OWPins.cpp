@@ -156,6 +156,11 @@ void TOWBasicPin::UpdateNames() {
     FShortName = "In";
 }
 
+bool TOWBasicPin::NamesValid() {
+  auto r = ReadLock();
+  return !FOwnerPinList && !FName.empty() && !FShortName.empty();
+}
+
 std::string TOWBasicPin::Name() {
   UpdateNames();
   auto r = ReadLock();
@@ -224,6 +229,11 @@ int32_t TOWPin::InSending() {
 void TOWPin::AddType(const Guid& ID, TOWSubmit SubmitFunction) {
   WriteHold w(this);
   StreamType.AddType(ID, SubmitFunction);
+}
+
+std::string TOWPin::GetConnectionName(TOWBasicPin* OtherPin) {
+  Guid id = GetConnectionID(OtherPin);
+  return id.isNil() ? std::string() : DataTypeIDToText(id);
 }
 
 TOWSubmit TOWPin::GetTypeSubmitFunction(const Guid& ID) {

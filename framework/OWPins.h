@@ -214,6 +214,13 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   std::string Name();
   std::string ShortName();
   void SetOverrideName(const std::string& name);
+  // Both names are held and the pin is in no pin list (a list pin's names
+  // follow its entry). Every read rebuilds them all the same: a pin of a
+  // collection item is renamed when an item before it goes, and nothing
+  // tells the pin.
+  virtual bool NamesValid();
+  // A pin of its own; a placeholder standing for one is not.
+  virtual bool GetIsRealPin() { return false; }
 
   // Full names (OWPinNames.cpp): root "." owner "." property path; the
   // root only when it differs from the owner. Identifier names spell
@@ -249,7 +256,9 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   // An editor's link by name (OWPinNames.cpp).
   virtual bool ConnectByName(TComponent*, const std::string&) { return false; }
 
-  virtual bool IsConnected() { return false; }
+  // Any link; the base knows of the state link only.
+  virtual bool IsConnected() { return IsStateConnected(); }
+  virtual bool IsStateConnected() { return false; }
   virtual bool IsConnectedTo(TOWBasicPin*) { return false; }
   virtual bool IsConnectedAfter(TOWBasicPin*, TOWBasicPin*) { return false; }
   virtual bool IsConnectedByConverterTo(TOWBasicPin*) { return false; }
@@ -321,7 +330,6 @@ class TOWPin : public TOWBasicPin {
   // The pin's own data types, in its order.
   void CollectStreamTypes(TOWPinTypeRestricted& AList, TOWBasicPin* ARequester) override;
   void CollectUpstreamStreamTypes(TOWPinTypeRestricted& AList, TOWBasicPin* ARequester) override;
-  virtual Guid GetPrimaryConnectionID() { return {}; }
   bool ListsType(const Guid& ID);  // among the pin's own data types
   // Puts AList into this pin's preference order (once per list).
   void OrderByPreference(TOWPinTypeRestricted& AList);
@@ -331,11 +339,22 @@ class TOWPin : public TOWBasicPin {
   void KeepAcceptedTypes(TOWPinTypeRestricted& AList);
 
   int32_t InSending();  // nesting depth of deliveries, for tests
+  bool GetIsRealPin() override { return true; }
+
+  // The data type of the link with OtherPin: here, what this pin would send
+  // it over a state link (NegotiateStreamType); NIL when it sends none.
+  Guid GetConnectionID(TOWBasicPin* OtherPin) override { return NegotiateStreamType(OtherPin); }
+  // GetConnectionID's display name; "" for none.
+  std::string GetConnectionName(TOWBasicPin* OtherPin);
+  // The type of the state link: what its first member answers for this pin
+  // (GetConnectionID); NIL without a link.
+  virtual Guid GetPrimaryConnectionID();
 
   // The state link (OWStateDispatcher.h): a named group whose members
   // hear each other's operations. A pin belongs to at most one.
   Ref<TOWStateDispatcher> Dispatcher();
-  bool HasStateDispatcher();
+  bool IsStateConnected() override;
+  bool HasStateDispatcher() { return IsStateConnected(); }
   // Where a join makes a new link: a link named after AOwnerForm, or a
   // named one. A pin class may hand out a dispatcher class of its own.
   virtual Ref<TOWStateDispatcher> CreateStateDispatcher(TComponent* AOwnerForm);
@@ -387,7 +406,8 @@ class TOWPin : public TOWBasicPin {
   // Pins of a designed and of a running component never link; a state pin
   // is linked by data type (SelectStreamType); a placeholder accepts.
   bool InternalCanConnectTo(TOWBasicPin* OtherPin, bool UseConverters) override;
-  bool IsConnected() override { return HasStateDispatcher(); }
+  // A state pin that this pin can send to, or that can send to this pin.
+  bool IsCompatible(TOWBasicPin* OtherPin, bool UseConverters) override;
   bool IsConnectedTo(TOWBasicPin* OtherPin) override;
   bool IsConnectedAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin) override {
     return IsConnectedByStateAfter(OtherPin, NotifyAfterPin);
@@ -575,6 +595,8 @@ class TOWSourcePin : public TOWStreamPin {
   std::string GetAfterPinDisplayName(TOWBasicPin* APin) override;
   bool DirectDependsOn(TOWBasicPin* OtherPin) override;
   bool DependsOn(TOWBasicPin* OtherPin) override;
+  // The type agreed for the link with OtherPin, and for the first link;
+  // without such a link, the state-link answer of every pin.
   Guid GetConnectionID(TOWBasicPin* OtherPin) override;
   Guid GetPrimaryConnectionID() override;
   // Dependency chains: every branch point starts a new chain.
@@ -711,6 +733,11 @@ class TOWSinkPin : public TOWBasicSinkPin {
   TOWPinType GetPinType() override { return TOWPinType::ptSink; }
   // Nil unlinks; another sink pin's source becomes this pin's source.
   void Assign(TPersistent* Source) override;
+  // The pin this one is linked to as a user sees it: its source, a
+  // placeholder for one, or, where a state link reaches this pin through a
+  // converter, the first member of the link whose data that converter
+  // takes (nil while there is none). Data comes from ConnectionSourcePin,
+  // the converter's output in that case.
   TOWBasicPin* SourcePin();
   TOWBasicPin* ConnectionSourcePin();
   Ref<IOWFormatConverter> FormatConverter();
@@ -724,9 +751,8 @@ class TOWSinkPin : public TOWBasicSinkPin {
   // name the type this pin selects with the link's first other member.
   std::string UpStreamLinkName();
   std::string DownStreamLinkName();
-  // The full identifier name of the source, with the root only when it is
-  // another root's; "" without a source of the pin's own (the converter a
-  // state link placed is none).
+  // The full identifier name of SourcePin, with the root only when it is
+  // another root's; "" without one.
   std::string GetSourceLinkName();
   // GetSourceLinkName is PinName (so "" for a pin without a source).
   bool IsLinkedTo(const std::string& PinName) override;
@@ -758,15 +784,19 @@ class TOWSinkPin : public TOWBasicSinkPin {
 
   bool IsConnected() override;
   bool IsConnectedTo(TOWBasicPin* OtherPin) override;
+  // OtherPin is SourcePin and a converter delivers its data here.
   bool IsConnectedByConverterTo(TOWBasicPin* OtherPin) override;
-  int ConnectedPinCount() override { return FIntRealSourcePin ? 1 : 0; }
-  TOWBasicPin* GetConnectedPin(int) override { return FIntRealSourcePin; }
+  // SourcePin, for any index (members of a state link are not counted).
+  int ConnectedPinCount() override { return SourcePin() ? 1 : 0; }
+  TOWBasicPin* GetConnectedPin(int) override { return SourcePin(); }
   // The after-pin the source recorded for this pin, else the state link's.
   TOWBasicPin* GetAfterPin(TOWBasicPin* APin) override;
   bool DirectDependsOn(TOWBasicPin* OtherPin) override;
   bool DependsOn(TOWBasicPin* OtherPin) override;
+  // The type of this pin's upstream traffic, whoever asks; the primary
+  // one falls back on the state link's when there is none.
   Guid GetConnectionID(TOWBasicPin*) override { return FConnectedID; }
-  Guid GetPrimaryConnectionID() override { return FConnectedID; }
+  Guid GetPrimaryConnectionID() override;
 
   // Upstream: one call, with nsLastIteration, to the pin delivering to this one.
   TOWNotifyResult Notify(IOWNotifyOperation* Operation) override;
@@ -813,6 +843,9 @@ class TOWSinkPin : public TOWBasicSinkPin {
  private:
   friend class TOWSourcePin;
   void ClearSource() { FConnectionSourcePin = FRealSourcePin = FIntRealSourcePin = nullptr; }
+  // The pin at the other end of this pin's own link: the source, a
+  // placeholder, or the output of a converter a state link placed.
+  TOWBasicPin* LinkedSource();
   // The output pin that feeds this one, where a walk goes on upstream.
   TOWSourcePin* FeedingSource();
   // The display name of the type this pin selects with the first other

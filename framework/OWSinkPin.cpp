@@ -18,6 +18,16 @@ void EraseFirst(std::vector<TOWSourcePin*>& v, const TOWBasicPin* p) {
 // A data type's display name; "" for none.
 std::string TypeDisplayName(const Guid& ID) { return ID.isNil() ? std::string() : DataTypeIDToText(ID); }
 
+// The first member of a state link that speaks (not an input pin) and
+// sends AInput something.
+TOWPin* FirstSenderTo(TOWStateDispatcher& ADispatcher, TOWBasicPin* AInput) {
+  for (auto& m : ADispatcher.Members())
+    if (!dynamic_cast<TOWBasicSinkPin*>(static_cast<TOWBasicPin*>(m.RealPin)) &&
+        !m.RealPin->SelectStreamType(AInput, false).ID.isNil())
+      return m.RealPin;
+  return nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -136,8 +146,25 @@ void TOWSinkPin::Assign(TPersistent* Source) {
 }
 
 TOWBasicPin* TOWSinkPin::SourcePin() {
+  TOWBasicPin* s;
+  {
+    ReadHold r(this);
+    s = FIntRealSourcePin;
+  }
+  if (!s || !s->IsConverterPin()) return s;
+  // The output of a converter the state link placed is nobody's pin: the
+  // member sending through it is the source. The link's references keep
+  // the converter alive while it is asked.
+  Ref<TOWStateDispatcher> d = Dispatcher();
+  if (!d) return s;
+  for (const TOWStateDispatcher::Converter& c : d->FormatConverters())
+    if (c.Instance->Instance()->OutputPin() == s) return FirstSenderTo(*d, c.Instance->Instance()->InputPin());
+  return s;
+}
+
+TOWBasicPin* TOWSinkPin::LinkedSource() {
   ReadHold r(this);
-  return FIntRealSourcePin;
+  return FRealSourcePin;
 }
 
 TOWBasicPin* TOWSinkPin::ConnectionSourcePin() {
@@ -194,7 +221,7 @@ std::string TOWSinkPin::DownStreamLinkName() {
 
 std::string TOWSinkPin::GetSourceLinkName() {
   TOWBasicPin* s = SourcePin();
-  if (!s || StoreStateConverter()) return {};
+  if (!s) return {};
   return s->GetFullIdentName(s->GetRootName() != GetRootName());
 }
 
@@ -299,7 +326,7 @@ bool TOWSinkPin::CanConnectAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfter
 
 void TOWSinkPin::Disconnect() {
   DoDisconnect();
-  TOWBasicPin* s = SourcePin();
+  TOWBasicPin* s = LinkedSource();
   Ref<IOWDestroyLockSection> sourceDestroy;
   Ref<IOWLockSection> sourceWrite;
   if (s) {
@@ -334,7 +361,7 @@ void TOWSinkPin::TakeUnloadedSource(TOWBasicPin* APlaceholder) {
 }
 
 void TOWSinkPin::DisconnectFrom(TOWBasicPin* OtherPin) {
-  if (OtherPin && OtherPin == SourcePin())
+  if (OtherPin && (OtherPin == SourcePin() || OtherPin == LinkedSource()))
     Disconnect();
   else
     TOWPin::DisconnectFrom(OtherPin);
@@ -482,6 +509,14 @@ void TOWSinkPin::UpdateConnectedID(const Guid& ID) {
   FSubmitFunction = submit;
 }
 
+Guid TOWSinkPin::GetPrimaryConnectionID() {
+  {
+    ReadHold r(this);
+    if (!FConnectedID.isNil()) return FConnectedID;
+  }
+  return TOWPin::GetPrimaryConnectionID();
+}
+
 bool TOWSinkPin::IsConnected() {
   {
     ReadHold r(this);
@@ -499,8 +534,9 @@ bool TOWSinkPin::IsConnectedTo(TOWBasicPin* OtherPin) {
 }
 
 bool TOWSinkPin::IsConnectedByConverterTo(TOWBasicPin* OtherPin) {
-  ReadHold r(this);
-  return OtherPin && OtherPin == FIntRealSourcePin && FConnectionSourcePin != FIntRealSourcePin;
+  TOWBasicPin* s = SourcePin();
+  TOWBasicPin* from = ConnectionSourcePin();  // nil for a placeholder: no data, no converter
+  return OtherPin && OtherPin == s && from && from != s;
 }
 
 TOWBasicPin* TOWSinkPin::GetAfterPin(TOWBasicPin* APin) {
@@ -549,7 +585,7 @@ TOWNotifyResult TOWSinkPin::Notify(IOWNotifyOperation* Operation) {
 // The state link of an input pin
 
 void TOWSinkPin::UnlinkSource() {
-  if (SourcePin()) Connect(nullptr);
+  if (LinkedSource()) Connect(nullptr);
 }
 
 bool TOWSinkPin::InternalCanConnectToState(const Ref<TOWStateDispatcher>& ADispatcher, bool UseConverters) {

@@ -427,14 +427,19 @@ bool TOWSourcePin::DependsOn(TOWBasicPin* OtherPin) {
 }
 
 Guid TOWSourcePin::GetConnectionID(TOWBasicPin* OtherPin) {
-  ReadHold r(this);
-  TOWPinEntry* e = FSinkPins.GetItemByPin(OtherPin);
-  return e ? e->ConnectedID : Guid{};
+  {
+    ReadHold r(this);
+    if (TOWPinEntry* e = FSinkPins.GetItemByPin(OtherPin)) return e->ConnectedID;
+  }
+  return TOWPin::GetConnectionID(OtherPin);
 }
 
 Guid TOWSourcePin::GetPrimaryConnectionID() {
-  ReadHold r(this);
-  return FSinkPins.Count() ? FSinkPins.Items(0)->ConnectedID : Guid{};
+  {
+    ReadHold r(this);
+    if (FSinkPins.Count()) return FSinkPins.Items(0)->ConnectedID;
+  }
+  return TOWPin::GetPrimaryConnectionID();
 }
 
 void TOWSourcePin::CollectDependencyChain(std::vector<std::vector<TOWBasicPin*>>& AChains, size_t AChain) {

@@ -339,7 +339,13 @@ Ref<TOWStateDispatcher> TOWPin::Dispatcher() {
   return FDispatcher;
 }
 
-bool TOWPin::HasStateDispatcher() { return Dispatcher() != nullptr; }
+bool TOWPin::IsStateConnected() { return Dispatcher() != nullptr; }
+
+Guid TOWPin::GetPrimaryConnectionID() {
+  Ref<TOWStateDispatcher> d = Dispatcher();
+  TOWBasicPin* first = d ? d->GetPin(0) : nullptr;
+  return first ? first->GetConnectionID(this) : Guid{};
+}
 
 Ref<TOWStateDispatcher> TOWBasicPin::GetConnectedDispatcher(int) { return nullptr; }
 
@@ -390,6 +396,12 @@ bool TOWPin::InternalCanConnectTo(TOWBasicPin* OtherPin, bool UseConverters) {
   if (dynamic_cast<TOWStatePin*>(OtherPin)) return !SelectStreamType(OtherPin, UseConverters).ID.isNil();
   if (dynamic_cast<TOWUnloadedPin*>(OtherPin)) return OtherPin->CanConnectTo(this, UseConverters);
   return false;
+}
+
+bool TOWPin::IsCompatible(TOWBasicPin* OtherPin, bool UseConverters) {
+  auto* state = dynamic_cast<TOWStatePin*>(OtherPin);
+  if (!state) return false;
+  return !SelectStreamType(state, UseConverters).ID.isNil() || !state->SelectStreamType(this, UseConverters).ID.isNil();
 }
 
 bool TOWPin::CanConnectAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin, bool UseConverters) {
@@ -601,6 +613,10 @@ bool TOWStatePin::IsCompatible(TOWBasicPin* OtherPin, bool UseConverters) {
   if (dynamic_cast<TOWBasicSinkPin*>(OtherPin)) return !SelectStreamType(OtherPin, UseConverters).ID.isNil();
   if (auto* src = dynamic_cast<TOWSourcePin*>(OtherPin)) return !src->SelectStreamType(this, UseConverters).ID.isNil();
   return false;
+}
+
+Guid TOWStatePin::GetConnectionID(TOWBasicPin* OtherPin) {
+  return IsConnectedTo(OtherPin) ? NegotiateStreamType(OtherPin) : Guid{};
 }
 
 std::string TOWStatePin::GetLinkDisplayName() { return ::tavrel::GetLinkDisplayName(this); }

@@ -15,7 +15,9 @@
 // converter, whose input pin then receives the member's deliveries:
 //
 //   level.Connect(&textSink);   // Float state pin, String sink: a
-//                               // TOWFloatToStringFormatConverter in the link
+//                               // TOWFloatToStringFormatConverter in the link;
+//                               // textSink.SourcePin() is level, its data
+//                               // comes from the converter's output
 //   textSink.ConnectToState(d); // offered to d's members; False when none
 //                               // accepts it (its links stay as they were)
 //
@@ -64,7 +66,9 @@ class TOWStatePin : public TOWPin {
   // the other (through a converter for an input pin).
   bool InternalCanConnectTo(TOWBasicPin* OtherPin, bool UseConverters) override;
   bool IsCompatible(TOWBasicPin* OtherPin, bool UseConverters) override;
-  bool IsConnected() override { return PinCount() > 0; }
+  // What this pin sends OtherPin over the link they share (through a
+  // converter: the converter's output type); NIL for a pin of another link.
+  Guid GetConnectionID(TOWBasicPin* OtherPin) override;
   bool DependsOn(TOWBasicPin* OtherPin) override { return IsConnectedTo(OtherPin); }
   bool DirectDependsOn(TOWBasicPin* OtherPin) override { return IsConnectedTo(OtherPin); }
   std::string GetLinkDisplayName();

@@ -308,6 +308,7 @@ TEST_F(PinListTest, ListPinsAreNamedAfterTheListAndFoundByThoseNames) {
   for (auto& c : cases) {
     EXPECT_EQ(c.pin->Name(), c.name);
     EXPECT_EQ(c.pin->ShortName(), c.shortName);
+    EXPECT_FALSE(c.pin->NamesValid());  // a list pin's names follow its entry
     EXPECT_EQ(c.pin->GetFullName(true), c.display);
     EXPECT_EQ(c.pin->GetFullName(false), c.displayNoRoot);
     EXPECT_EQ(c.pin->GetFullIdentName(true), c.ident);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/OWStateDispatcher.h"
+
 #include <future>
 #include <map>
 #include <stdexcept>
@@ -90,10 +92,13 @@ TEST_F(OWPins, ShortNameTable) {
       {"output", "output"},      {"Output", "Out"},
   };
   auto pin = Sink("x");
+  EXPECT_FALSE(pin->NamesValid());  // nothing read yet
   for (auto& c : cases) {
     pin->SetOverrideName(c.name);
     EXPECT_EQ(pin->Name(), c.name);
     EXPECT_EQ(pin->ShortName(), c.shortName) << c.name;
+    // Held once read, unless the short name is empty.
+    EXPECT_EQ(pin->NamesValid(), *c.shortName != 0) << c.name;
   }
 }
 
@@ -343,33 +348,52 @@ struct TakesBWithoutListingIt : TTestSinkPin {
   }
 };
 
+// A state pin of the given types, for links through a converter.
+class TTestStatePin : public TOWStatePin {
+ public:
+  TTestStatePin(TComponent* owner, const std::vector<Guid>& types) : TOWStatePin(owner, nullptr) {
+    for (const Guid& t : types) AddType(t);
+  }
+  ~TTestStatePin() override { Disconnect(); }
+};
+
 TEST_F(OWPins, WhatAnOutputPinSendsIsWhatItsInputAndTheInputsBesideItTake) {
   // x's output lists A, B and C and follows x's input. Where the types
-  // originate (x's input unlinked, or the source feeding it), every input
-  // pin on the way removes what it does not take; a sink beside x's input
-  // on the same source counts too.
+  // originate (x's input unlinked, or the pin delivering to it), every
+  // input pin on the way removes what it does not take; a sink beside x's
+  // input on the same source counts too. Through a converter the types
+  // originate at the converter's output, whoever sends into it.
+  RegisterTypeConverter(TypeA, TypeB, &TAToBConverter::CreateConverter);
   struct Case {
     const char* what;
-    std::vector<Guid> input;    // x's input
-    std::vector<Guid> up;       // the source feeding it; none: unlinked
+    std::vector<Guid> input;    // x's input, besides x's own type
+    std::vector<Guid> up;       // the pin feeding it; none: unlinked
     std::vector<Guid> beside;   // another input pin that source feeds; none: no such pin
     Guid sent;                  // x's output to a sink of A, B and C
+    Guid own = TypeA;           // x's own type
+    bool byState = false;       // the pin feeding it is a state pin
   } cases[] = {
       {"unlinked input of A, B and C", {TypeA, TypeB, TypeC}, {}, {}, TypeC},
       {"unlinked input of A and B", {TypeA, TypeB}, {}, {}, TypeB},
       {"fed with B and A", {TypeA, TypeB, TypeC}, {TypeB, TypeA}, {}, TypeA},
       {"fed with B and A beside a pin of B", {TypeA, TypeB, TypeC}, {TypeB, TypeA}, {TypeB}, TypeB},
+      // Not A, which the source sends, nor C, which only x's input lists.
+      {"input of B and C fed with A through a converter", {TypeC}, {TypeA}, {}, TypeB, TypeB},
+      {"input of B and C sent A by a state pin through a converter", {TypeC}, {TypeA}, {}, TypeB, TypeB, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto x = TComponent::CreateUnowned<TTestFilter>("x", &log);
-    x->Output->AddType(TypeB);
-    x->Output->AddType(TypeC);
-    for (const Guid& t : c.input) x->Input->AddType(t);  // A is there already
+    auto x = TComponent::CreateUnowned<TTestFilter>("x", &log, c.own);
+    for (const Guid& t : {TypeA, TypeB, TypeC}) x->Output->AddType(t);
+    for (const Guid& t : c.input) x->Input->AddType(t);
     x->Output->DataTypeSources().Add(x->Input.get());
     std::unique_ptr<TTestSourcePin> up;
+    std::unique_ptr<TTestStatePin> state;
     std::unique_ptr<TTestSinkPin> beside;
-    if (!c.up.empty()) {
+    if (c.byState) {
+      state = std::make_unique<TTestStatePin>(owner.get(), c.up);
+      ASSERT_TRUE(state->Connect(x->Input.get()));
+    } else if (!c.up.empty()) {
       up = Source(c.up);
       ASSERT_TRUE(x->Input->Connect(up.get()));
       if (!c.beside.empty()) {
@@ -377,6 +401,7 @@ TEST_F(OWPins, WhatAnOutputPinSendsIsWhatItsInputAndTheInputsBesideItTake) {
         ASSERT_TRUE(beside->Connect(up.get()));
       }
     }
+    ASSERT_EQ(x->Input->FormatConverter() != nullptr, c.own == TypeB);
     auto z = Sink("z", {TypeA, TypeB, TypeC});
     EXPECT_EQ(NegotiateDataType(x->Output.get(), z.get(), true, true).ID, c.sent);
   }

@@ -111,7 +111,8 @@ TEST_F(StateConverterTest, AFloatStateReachesAStringSinkAndTheLinkRoundTripsToTh
     EXPECT_TRUE(text->StoreStateConverter());
     Send(level, 0.5f);
     EXPECT_EQ(text->Value(), "0.5");
-    EXPECT_EQ(GetLinkDisplayName(text), "fmMain.Level1.Level");
+    // Its source is the state pin, named as a source of its own root is.
+    EXPECT_EQ(GetLinkDisplayName(text), "Level1.Level");
     bytes = WriteRootComponent(*form);
   }
   EXPECT_TRUE(Contains(bytes, Join({PropName("Text.StateConverter"), {1}, Str("Levels"), Str(kFloat), Str(kSting), {0}})));

@@ -34,6 +34,16 @@ class TTypedStatePin : public TOWStatePin {
   }
 };
 
+// A pin that is neither source, sink nor state pin: it lists Boolean and
+// takes text besides.
+class TPlainPin : public TOWPin {
+ public:
+  explicit TPlainPin(TComponent* owner) : TOWPin(owner, nullptr, nullptr) { AddType(IID_IOWBoolStream); }
+  bool SupportsStreamInterface(const Guid& IID) override {
+    return IID == IID_IOWStringStream || TOWPin::SupportsStreamInterface(IID);
+  }
+};
+
 // A text source that has agreed no type with the pins it feeds yet.
 class TUnsettledSourcePin : public TOWStringSourcePin {
  public:
@@ -72,20 +82,23 @@ class TPanel : public TComponent {
  public:
   explicit TPanel(TComponent* owner) : TComponent(owner) {}
   TOWBoolStatePin *x = nullptr, *y = nullptr, *z = nullptr;
-  TTypedStatePin *l = nullptr, *s = nullptr;
+  TTypedStatePin *l = nullptr, *s = nullptr, *m = nullptr;
   TOWBoolSinkPin* b = nullptr;
   TOWStringSinkPin *t = nullptr, *u = nullptr;
   TOWStringSourcePin* text = nullptr;
+  TOWFloatSourcePin* f = nullptr;
   TOWBoolStatePin* X() const { return x; }
   TOWBoolStatePin* Y() const { return y; }
   TOWBoolStatePin* Z() const { return z; }
   TTypedStatePin* L() const { return l; }
   TTypedStatePin* S() const { return s; }
+  TTypedStatePin* M() const { return m; }
   TOWBoolSinkPin* B() const { return b; }
   TOWStringSinkPin* T() const { return t; }
   TOWStringSinkPin* U() const { return u; }
   TOWStringSourcePin* Text() const { return text; }
-  void Forget() { x = y = z = nullptr, l = s = nullptr, b = nullptr, t = u = nullptr, text = nullptr; }
+  TOWFloatSourcePin* F() const { return f; }
+  void Forget() { x = y = z = nullptr, l = s = m = nullptr, b = nullptr, t = u = nullptr, text = nullptr, f = nullptr; }
 };
 const ClassInfo& TPanel::Class() {
   static const ClassInfo ci = ClassBuilder<TPanel>("TPanel", TComponent::Class())
@@ -94,18 +107,21 @@ const ClassInfo& TPanel::Class() {
                                   .prop("Z", &TPanel::Z)
                                   .prop("L", &TPanel::L)
                                   .prop("S", &TPanel::S)
+                                  .prop("M", &TPanel::M)
                                   .prop("B", &TPanel::B)
                                   .prop("T", &TPanel::T)
                                   .prop("U", &TPanel::U)
                                   .prop("Text", &TPanel::Text)
+                                  .prop("F", &TPanel::F)
                                   .build();
   return ci;
 }
 
 // Boolean state pins X, Y, Z, W; a Float state pin L, a text state pin S
-// and a state pin M of both; a Boolean sink B; text sinks T and U with a
-// text source for them and one that agrees no type; a sink Q of Float and
-// text; named links d1, d2 and an empty one.
+// and a state pin M of both; state pins N of Integer and Float and I of
+// Integer; a Boolean sink B; text sinks T and U with a text source for them,
+// one that agrees no type and a Float source F; a sink Q of Float and text;
+// a plain pin P; named links d1, d2 and an empty one.
 struct Pins {
   ComponentPtr<TTestOwner> form = [] {
     auto f = TComponent::CreateUnowned<TTestOwner>();
@@ -120,18 +136,21 @@ struct Pins {
   TOWBoolStatePin X{panel, nullptr, {}}, Y{panel, nullptr, {}}, Z{panel, nullptr, {}}, W{panel, nullptr, {}};
   TTypedStatePin L{panel, {IID_IOWFloatStream}}, S{panel, {IID_IOWStringStream}};
   TTypedStatePin M{panel, {IID_IOWFloatStream, IID_IOWStringStream}};
+  TTypedStatePin N{panel, {IID_OWIntegerStream, IID_IOWFloatStream}}, I{panel, {IID_OWIntegerStream}};
   TOWBoolSinkPin B{panel, nullptr, {}};
   TOWStringSinkPin T{panel, nullptr, {}}, U{panel, nullptr, {}};
   TOWStringSourcePin Text{panel};
   TUnsettledSourcePin Unsettled{panel};
+  TOWFloatSourcePin F{panel};
+  TPlainPin P{panel};
   TTestSinkPin Q{panel, "Q", nullptr, {IID_IOWFloatStream, IID_IOWStringStream}};
   Ref<TOWStateDispatcher> d1 = TOWStateDispatcher::CreateNamed("d1", false);
   Ref<TOWStateDispatcher> d2 = TOWStateDispatcher::CreateNamed("d2", false);
   Ref<TOWStateDispatcher> empty = TOWStateDispatcher::CreateNamed("empty", false);
 
   Pins() {
-    panel->x = &X, panel->y = &Y, panel->z = &Z, panel->l = &L, panel->s = &S;
-    panel->b = &B, panel->t = &T, panel->u = &U, panel->text = &Text;
+    panel->x = &X, panel->y = &Y, panel->z = &Z, panel->l = &L, panel->s = &S, panel->m = &M;
+    panel->b = &B, panel->t = &T, panel->u = &U, panel->text = &Text, panel->f = &F;
   }
 
   // Each pin with the name of its link, "-" without one.
@@ -151,7 +170,8 @@ struct Pins {
     for (auto& [name, pin] : all) e.labels[pin] = name;
   }
   ~Pins() {
-    for (TOWPin* p : std::initializer_list<TOWPin*>{&X, &Y, &Z, &W, &L, &S, &M, &B, &T, &U, &Text, &Unsettled, &Q})
+    for (TOWPin* p :
+         std::initializer_list<TOWPin*>{&X, &Y, &Z, &W, &L, &S, &M, &N, &I, &B, &T, &U, &Text, &Unsettled, &F, &Q})
       p->Disconnect();
     panel->Forget();
   }
@@ -191,6 +211,24 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
       {"a state pin refused by a link of another type",
        [](Pins& p) { p.X.ConnectToState(p.d1); },
        [](Pins& p) { return p.L.ConnectToState(p.d1); }, false, "X:d1 Y:- Z:- W:- L:- B:- T:-", {}},
+      {"a state pin refused by a link of another type keeps the link it is in",
+       [](Pins& p) {
+         p.L.ConnectToState(p.d2);
+         p.M.ConnectToState(p.d2);
+         p.X.ConnectToState(p.d1);
+       },
+       [](Pins& p) { return p.L.ConnectToState(p.d1); }, false, "X:d1 Y:- Z:- W:- L:d2 B:- T:-", {}},
+      {"a source refused by a link of another type keeps its link and its sinks",
+       [](Pins& p) {
+         p.T.Connect(&p.Text);
+         p.Text.ConnectToState(p.d2);
+         p.S.ConnectToState(p.d2);
+         p.X.ConnectToState(p.d1);
+       },
+       [](Pins& p) {
+         return p.Text.ConnectToState(p.d1) || !p.Text.IsConnectedToState(p.d2) || p.T.SourcePin() != &p.Text;
+       },
+       false, "X:d1 Y:- Z:- W:- L:- B:- T:-", {}},
       {"a sink offered to a link of input pins only is refused and keeps its source",
        [](Pins& p) {
          p.B.ConnectToState(p.empty);
@@ -306,11 +344,35 @@ std::string YesNo(bool b) { return b ? "yes" : "no"; }
 std::string NameOf(TOWBasicPin* p) { return p ? p->GetFullName(false) : "-"; }
 std::string NameOf(const Ref<TOWStateDispatcher>& d) { return d ? d->Name() : "-"; }
 std::string TypeOf(const Guid& id) { return DataTypeIDToText(id); }
+std::string ConverterOf(TOWSinkPin& sink) {
+  Ref<IOWFormatConverter> c = sink.FormatConverter();
+  return c ? std::string(c->Instance()->ClassName()) : "-";
+}
+// The pin delivering to a sink; a converter's output by the converter's class.
+std::string DelivererOf(TOWSinkPin& sink) {
+  TOWBasicPin* from = sink.ConnectionSourcePin();
+  return from && from->IsConverterPin() ? "output of " + std::string(from->Owner()->ClassName()) : NameOf(from);
+}
+// What a pin sends another over a state link, and the converter it would
+// reuse or make for that.
+std::string Selection(TOWPin& from, TOWBasicPin* to) {
+  TOWNegotiation n = from.SelectStreamType(to, true);
+  std::string r = TypeOf(n.ID);
+  if (n.Converter) r += " through the link's " + std::string(n.Converter->Instance()->ClassName());
+  if (n.ConverterClass) r += " through a new " + std::string(n.ConverterClass()->Instance()->ClassName());
+  return r;
+}
 
 // What a link editor asks of a pin, by the text of the question.
 const std::map<std::string, std::function<std::string(Pins&)>>& Questions() {
   static const std::map<std::string, std::function<std::string(Pins&)>> q = {
       {"X.ConnectedDispatcherCount", [](Pins& p) { return std::to_string(p.X.ConnectedDispatcherCount()); }},
+      {"X.IsStateConnected", [](Pins& p) { return YesNo(p.X.IsStateConnected()); }},
+      {"X.GetIsRealPin", [](Pins& p) { return YesNo(p.X.GetIsRealPin()); }},
+      {"X.GetConnectionID(Y)", [](Pins& p) { return TypeOf(p.X.GetConnectionID(&p.Y)); }},
+      {"X.GetConnectionName(Y)", [](Pins& p) { return p.X.GetConnectionName(&p.Y); }},
+      {"X.GetConnectionID(Z)", [](Pins& p) { return TypeOf(p.X.GetConnectionID(&p.Z)); }},
+      {"X.GetPrimaryConnectionID", [](Pins& p) { return TypeOf(p.X.GetPrimaryConnectionID()); }},
       {"X.GetConnectedDispatcher(0)", [](Pins& p) { return NameOf(p.X.GetConnectedDispatcher(0)); }},
       {"X.GetConnectedDispatcher(3)", [](Pins& p) { return NameOf(p.X.GetConnectedDispatcher(3)); }},
       {"X.IsConnectedToState(d1)", [](Pins& p) { return YesNo(p.X.IsConnectedToState(p.d1)); }},
@@ -334,6 +396,8 @@ const std::map<std::string, std::function<std::string(Pins&)>>& Questions() {
       {"d(X).GetAfterPinDisplayName(Z)",
        [](Pins& p) { return p.X.Dispatcher() ? p.X.Dispatcher()->GetAfterPinDisplayName(&p.Z) : "-"; }},
       {"B.ConnectedDispatcherCount", [](Pins& p) { return std::to_string(p.B.ConnectedDispatcherCount()); }},
+      {"B.IsStateConnected", [](Pins& p) { return YesNo(p.B.IsStateConnected()); }},
+      {"B.GetPrimaryConnectionID", [](Pins& p) { return TypeOf(p.B.GetPrimaryConnectionID()); }},
       {"B.GetConnectedDispatcher(1)", [](Pins& p) { return NameOf(p.B.GetConnectedDispatcher(1)); }},
       {"B.IsConnectedAfter(B, Y)", [](Pins& p) { return YesNo(p.B.IsConnectedAfter(&p.B, &p.Y)); }},
       {"B.GetAfterPin(B)", [](Pins& p) { return NameOf(p.B.GetAfterPin(&p.B)); }},
@@ -346,6 +410,20 @@ const std::map<std::string, std::function<std::string(Pins&)>>& Questions() {
       {"B.IsConnectedTo(B)", [](Pins& p) { return YesNo(p.B.IsConnectedTo(&p.B)); }},
       {"B.IsConnectedToState(nil)", [](Pins& p) { return YesNo(p.B.IsConnectedToState(nullptr)); }},
       {"T.ConnectedDispatcherCount", [](Pins& p) { return std::to_string(p.T.ConnectedDispatcherCount()); }},
+      {"T.SourcePin", [](Pins& p) { return NameOf(p.T.SourcePin()); }},
+      {"T.SourcePin.GetIsRealPin", [](Pins& p) { return YesNo(p.T.SourcePin() && p.T.SourcePin()->GetIsRealPin()); }},
+      {"T.GetConnectedPin(0)", [](Pins& p) { return NameOf(p.T.GetConnectedPin(0)); }},
+      {"T.ConnectedPinCount", [](Pins& p) { return std::to_string(p.T.ConnectedPinCount()); }},
+      {"T.IsConnectedByConverterTo(L)", [](Pins& p) { return YesNo(p.T.IsConnectedByConverterTo(&p.L)); }},
+      {"T.IsConnectedByConverterTo(F)", [](Pins& p) { return YesNo(p.T.IsConnectedByConverterTo(&p.F)); }},
+      {"T.IsConnectedByConverterTo(Text)", [](Pins& p) { return YesNo(p.T.IsConnectedByConverterTo(&p.Text)); }},
+      {"T.IsConnectedByConverterTo(SourcePin)",
+       [](Pins& p) { return YesNo(p.T.IsConnectedByConverterTo(p.T.SourcePin())); }},
+      {"T.DependsOn(L)", [](Pins& p) { return YesNo(p.T.DependsOn(&p.L)); }},
+      {"T.FormatConverter", [](Pins& p) { return ConverterOf(p.T); }},
+      {"T.ConnectionSourcePin", [](Pins& p) { return DelivererOf(p.T); }},
+      {"T.GetConnectionID", [](Pins& p) { return TypeOf(p.T.GetConnectionID(nullptr)); }},
+      {"T.GetPrimaryConnectionID", [](Pins& p) { return TypeOf(p.T.GetPrimaryConnectionID()); }},
       {"T.DownStreamID", [](Pins& p) { return TypeOf(p.T.DownStreamID()); }},
       {"T.UpStreamLinkName", [](Pins& p) { return p.T.UpStreamLinkName(); }},
       {"T.DownStreamLinkName", [](Pins& p) { return p.T.DownStreamLinkName(); }},
@@ -353,11 +431,22 @@ const std::map<std::string, std::function<std::string(Pins&)>>& Questions() {
       {"T.IsLinkedTo(Panel.Text)", [](Pins& p) { return YesNo(p.T.IsLinkedTo("Panel.Text")); }},
       {"T.IsLinkedTo(fmMain.Panel.Text)", [](Pins& p) { return YesNo(p.T.IsLinkedTo("fmMain.Panel.Text")); }},
       {"T.IsLinkedTo(fmMain.Panel.L)", [](Pins& p) { return YesNo(p.T.IsLinkedTo("fmMain.Panel.L")); }},
+      {"T.IsLinkedTo(Panel.L)", [](Pins& p) { return YesNo(p.T.IsLinkedTo("Panel.L")); }},
       {"T.IsLinkedTo()", [](Pins& p) { return YesNo(p.T.IsLinkedTo("")); }},
       {"Q.DownStreamID", [](Pins& p) { return TypeOf(p.Q.DownStreamID()); }},
       {"Q.UpStreamLinkName", [](Pins& p) { return p.Q.UpStreamLinkName(); }},
       {"Q.DownStreamLinkName", [](Pins& p) { return p.Q.DownStreamLinkName(); }},
       {"L.IsConnectedByStateTo(T)", [](Pins& p) { return YesNo(p.L.IsConnectedByStateTo(&p.T)); }},
+      {"L.GetConnectionID(T)", [](Pins& p) { return TypeOf(p.L.GetConnectionID(&p.T)); }},
+      {"L.GetConnectionName(T)", [](Pins& p) { return p.L.GetConnectionName(&p.T); }},
+      {"L.GetPrimaryConnectionID", [](Pins& p) { return TypeOf(p.L.GetPrimaryConnectionID()); }},
+      {"N.SelectStreamType(U)", [](Pins& p) { return Selection(p.N, &p.U); }},
+      {"I.SelectStreamType(U)", [](Pins& p) { return Selection(p.I, &p.U); }},
+      {"P.GetIsRealPin", [](Pins& p) { return YesNo(p.P.GetIsRealPin()); }},
+      {"P.IsCompatible(X)", [](Pins& p) { return YesNo(p.P.IsCompatible(&p.X, true)); }},
+      {"P.IsCompatible(L)", [](Pins& p) { return YesNo(p.P.IsCompatible(&p.L, true)); }},
+      {"P.IsCompatible(S)", [](Pins& p) { return YesNo(p.P.IsCompatible(&p.S, true)); }},
+      {"P.IsCompatible(B)", [](Pins& p) { return YesNo(p.P.IsCompatible(&p.B, true)); }},
       {"L.IsLinkedTo(fmMain.Panel.T)", [](Pins& p) { return YesNo(p.L.IsLinkedTo("fmMain.Panel.T")); }},
       {"L.IsLinkedTo(fmMain.Panel.L)", [](Pins& p) { return YesNo(p.L.IsLinkedTo("fmMain.Panel.L")); }},
       {"Text.IsLinkedTo(Panel.T)", [](Pins& p) { return YesNo(p.Text.IsLinkedTo("Panel.T")); }},
@@ -368,6 +457,11 @@ const std::map<std::string, std::function<std::string(Pins&)>>& Questions() {
       {"Text.GetConnectedAfterPin(1)", [](Pins& p) { return NameOf(p.Text.GetConnectedAfterPin(1)); }},
       {"Text.GetAfterPinDisplayName(U)", [](Pins& p) { return p.Text.GetAfterPinDisplayName(&p.U); }},
       {"Text.ConnectedDispatcherCount", [](Pins& p) { return std::to_string(p.Text.ConnectedDispatcherCount()); }},
+      {"Text.IsStateConnected", [](Pins& p) { return YesNo(p.Text.IsStateConnected()); }},
+      {"Text.GetConnectionID(T)", [](Pins& p) { return TypeOf(p.Text.GetConnectionID(&p.T)); }},
+      {"Text.GetConnectionID(U)", [](Pins& p) { return TypeOf(p.Text.GetConnectionID(&p.U)); }},
+      {"Text.GetConnectionName(B)", [](Pins& p) { return p.Text.GetConnectionName(&p.B); }},
+      {"Text.GetPrimaryConnectionID", [](Pins& p) { return TypeOf(p.Text.GetPrimaryConnectionID()); }},
   };
   return q;
 }
@@ -407,7 +501,26 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
         {"B.IsConnectedTo(B)", "no"},
         {"B.IsConnectedToState(nil)", "yes"},
         {"Text.IsLinkedTo(Panel.T)", "no"},
-        {"Text.IsConnectedAfter(S, nil)", "no"}}},
+        {"Text.IsConnectedAfter(S, nil)", "no"},
+        {"X.IsStateConnected", "no"},
+        {"X.GetIsRealPin", "yes"},
+        {"X.GetConnectionID(Y)", "NIL ID"},
+        {"X.GetPrimaryConnectionID", "NIL ID"},
+        {"B.IsStateConnected", "no"},
+        {"B.GetPrimaryConnectionID", "NIL ID"},
+        {"T.SourcePin", "-"},
+        {"T.ConnectedPinCount", "0"},
+        // A source asked about a pin it has no link with: what it would send it.
+        {"Text.GetConnectionID(U)", "Sting"},
+        {"Text.GetConnectionName(B)", ""},
+        {"Text.GetPrimaryConnectionID", "NIL ID"},
+        {"Text.IsStateConnected", "no"},
+        // A plain pin of Boolean that takes text too: either side may send.
+        {"P.GetIsRealPin", "yes"},
+        {"P.IsCompatible(X)", "yes"},
+        {"P.IsCompatible(S)", "yes"},
+        {"P.IsCompatible(L)", "no"},
+        {"P.IsCompatible(B)", "no"}}},
       {"X, Y in d1",
        [](Pins& p) {
          p.X.ConnectToState(p.d1);
@@ -431,7 +544,13 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
         {"X.IsLinkedTo(fmMain.Panel.X)", "yes"},
         {"X.IsConnectedByStateTo(Z)", "no"},
         {"X.IsLinkedTo(fmMain.Panel.Z)", "no"},
-        {"B.ConnectedDispatcherCount", "0"}}},
+        {"B.ConnectedDispatcherCount", "0"},
+        {"X.IsStateConnected", "yes"},
+        {"X.GetConnectionID(Y)", "Boolean"},
+        {"X.GetConnectionName(Y)", "Boolean"},
+        {"X.GetConnectionID(Z)", "NIL ID"},
+        {"X.GetPrimaryConnectionID", "Boolean"},
+        {"B.IsStateConnected", "no"}}},
       {"X, Y, Z after Y in d1",
        [](Pins& p) {
          p.X.ConnectToState(p.d1);
@@ -462,7 +581,10 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
         {"B.IsLinkedTo()", "yes"},
         {"B.IsLinkedTo(fmMain.Panel.X)", "no"},
         {"B.IsConnectedTo(B)", "yes"},
-        {"B.IsConnectedToState(nil)", "no"}}},
+        {"B.IsConnectedToState(nil)", "no"},
+        {"B.IsStateConnected", "yes"},
+        // No upstream type of its own: what the link's first member sends it.
+        {"B.GetPrimaryConnectionID", "Boolean"}}},
       {"S and T in d2",
        [](Pins& p) {
          p.S.ConnectToState(p.d2);
@@ -503,6 +625,7 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
         {"T.DownStreamID", "NIL ID"},
         {"T.UpStreamLinkName", ""},
         {"T.DownStreamLinkName", ""}}},
+      // T's source is L; its data comes from the converter's output.
       {"L to T through a converter", [](Pins& p) { p.L.Connect(&p.T); },
        {{"L.IsConnectedByStateTo(T)", "yes"},
         {"L.IsLinkedTo(fmMain.Panel.T)", "yes"},
@@ -510,9 +633,81 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
         {"T.DownStreamID", "Sting"},
         {"T.UpStreamLinkName", "Sting"},
         {"T.DownStreamLinkName", "Sting"},
-        {"T.GetSourceLinkName", ""},
+        {"T.SourcePin", "Panel.L"},
+        {"T.GetConnectedPin(0)", "Panel.L"},
+        {"T.ConnectedPinCount", "1"},
+        {"T.IsConnectedByConverterTo(L)", "yes"},
+        {"T.GetSourceLinkName", "Panel.L"},
+        {"T.IsLinkedTo(Panel.L)", "yes"},
         {"T.IsLinkedTo(fmMain.Panel.L)", "no"},
-        {"L.IsLinkedTo(fmMain.Panel.L)", "yes"}}},
+        {"T.DependsOn(L)", "yes"},
+        {"T.SourcePin.GetIsRealPin", "yes"},
+        {"T.ConnectionSourcePin", "output of TOWFloatToStringFormatConverter"},
+        {"T.GetConnectionID", "Sting"},
+        {"T.GetPrimaryConnectionID", "Sting"},
+        {"L.IsLinkedTo(fmMain.Panel.L)", "yes"},
+        // What L sends T is what the converter makes of it.
+        {"L.GetConnectionID(T)", "Sting"},
+        {"L.GetConnectionName(T)", "Sting"},
+        {"L.GetPrimaryConnectionID", "Float"}}},
+      // Offered first to L, which places a converter; M would send text.
+      {"L and M in d1, then T offered to them",
+       [](Pins& p) {
+         for (TOWPin* pin : std::initializer_list<TOWPin*>{&p.L, &p.M, &p.T}) pin->ConnectToState(p.d1);
+       },
+       {{"T.FormatConverter", "TOWFloatToStringFormatConverter"}, {"T.SourcePin", "Panel.L"}}},
+      // The converter stays for T, and M sends through it now.
+      {"L, M and T in d1, then L leaves",
+       [](Pins& p) {
+         for (TOWPin* pin : std::initializer_list<TOWPin*>{&p.L, &p.M, &p.T}) pin->ConnectToState(p.d1);
+         p.L.Disconnect();
+       },
+       {{"T.FormatConverter", "TOWFloatToStringFormatConverter"},
+        {"T.SourcePin", "Panel.M"},
+        {"T.GetSourceLinkName", "Panel.M"}}},
+      // As stored links are read: the sink and its converter come first.
+      {"T joins an empty link through a converter",
+       [](Pins& p) { p.T.ConnectToStateThrough(p.empty, IID_IOWFloatStream, IID_IOWStringStream); },
+       {{"T.ConnectionSourcePin", "output of TOWFloatToStringFormatConverter"},
+        {"T.SourcePin", "-"},
+        {"T.ConnectedPinCount", "0"},
+        {"T.GetSourceLinkName", ""}}},
+      {"T joins an empty link through a converter, then L joins",
+       [](Pins& p) {
+         p.T.ConnectToStateThrough(p.empty, IID_IOWFloatStream, IID_IOWStringStream);
+         p.L.ConnectToState(p.empty);
+       },
+       {{"T.SourcePin", "Panel.L"}, {"T.GetSourceLinkName", "Panel.L"}, {"T.IsConnectedByConverterTo(L)", "yes"}}},
+      // T's upstream type is what it agreed with the converter's output;
+      // downstream it names what the source sends.
+      {"F to T through a converter", [](Pins& p) { p.T.Connect(&p.F); },
+       {{"T.SourcePin", "Panel.F"},
+        {"T.IsConnectedByConverterTo(F)", "yes"},
+        {"T.ConnectionSourcePin", "output of TOWFloatToStringFormatConverter"},
+        {"T.DownStreamID", "Float"},
+        {"T.UpStreamLinkName", "Sting"},
+        {"T.DownStreamLinkName", "Float"}}},
+      // A converter of the link serves only a pin whose data it takes: N's
+      // Float goes through the one N's link placed, I's Integer needs its own.
+      {"N to T through a converter, then I joins",
+       [](Pins& p) {
+         p.N.Connect(&p.T);
+         p.I.ConnectToState(p.N.Dispatcher());
+       },
+       {{"T.FormatConverter", "TOWFloatToStringFormatConverter"},
+        {"N.SelectStreamType(U)", "Sting through the link's TOWFloatToStringFormatConverter"},
+        {"I.SelectStreamType(U)", "32 bit Integer through a new TOWIntToStringFormatConverter"}}},
+      // I's Integer does not go into the Float converter that feeds T.
+      {"N to T through a converter, I joins, N leaves",
+       [](Pins& p) {
+         p.N.Connect(&p.T);
+         p.I.ConnectToState(p.N.Dispatcher());
+         p.N.Disconnect();
+       },
+       {{"T.ConnectedDispatcherCount", "1"}, {"T.FormatConverter", "TOWFloatToStringFormatConverter"}, {"T.SourcePin", "-"}}},
+      {"T linked by name to a source still to come",
+       [](Pins& p) { p.T.TryLinkTo(p.form.get(), "fmMain.Panel.Later", "fmMain.Panel.Later", false); },
+       {{"T.SourcePin.GetIsRealPin", "no"}, {"T.ConnectedPinCount", "1"}, {"T.IsConnectedByConverterTo(SourcePin)", "no"}}},
       {"Text to T, and to U after T",
        [](Pins& p) {
          p.T.Connect(&p.Text);
@@ -531,10 +726,14 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
         {"Text.IsConnectedAfter(U, T)", "yes"},
         {"Text.GetConnectedAfterPin(1)", "Panel.T"},
         {"Text.GetAfterPinDisplayName(U)", "Panel.T"},
-        {"Text.ConnectedDispatcherCount", "0"}}},
+        {"Text.ConnectedDispatcherCount", "0"},
+        {"T.SourcePin", "Panel.Text"},
+        {"T.IsConnectedByConverterTo(Text)", "no"},
+        {"Text.GetConnectionID(T)", "Sting"},
+        {"Text.GetPrimaryConnectionID", "Sting"}}},
       // No agreed type from the source: T's is what the source would select for it.
       {"Unsettled to T", [](Pins& p) { p.T.Connect(&p.Unsettled); },
-       {{"T.DownStreamID", "Sting"}, {"T.DownStreamLinkName", ""}}},
+       {{"T.DownStreamID", "Sting"}, {"T.DownStreamLinkName", ""}, {"T.UpStreamLinkName", "Sting"}}},
       {"Text and S in d2",
        [](Pins& p) {
          p.Text.ConnectToState(p.d2);
@@ -542,7 +741,10 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
        },
        {{"Text.ConnectedDispatcherCount", "1"},
         {"Text.IsConnectedAfter(S, nil)", "yes"},
-        {"Text.IsLinkedTo(fmMain.Panel.S)", "no"}}},
+        {"Text.IsLinkedTo(fmMain.Panel.S)", "no"},
+        {"Text.IsStateConnected", "yes"},
+        // No link of its own: what the link's first member, itself, sends it.
+        {"Text.GetPrimaryConnectionID", "Sting"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.links);
@@ -637,7 +839,7 @@ TEST(StateLinkOperations, ValuesTravelOverLinksMadeFromEitherSide) {
     ASSERT_TRUE(fromSink ? p.B.Connect(&p.X) : p.X.Connect(&p.B));
     p.X.SetValue(true);
     EXPECT_TRUE(p.B.Value());
-    // Float to text: through a converter of the Part's class.
+    // Float to text: through the standard converter.
     ASSERT_TRUE(fromSink ? p.T.Connect(&p.L) : p.L.Connect(&p.T));
     ASSERT_NE(p.T.FormatConverter(), nullptr);
     EXPECT_EQ(p.T.FormatConverter()->Instance()->ClassName(), "TOWFloatToStringFormatConverter");
