@@ -33,11 +33,11 @@
 // 1, or at the source's frame for Assign and the stored Frame for form
 // data. A GIF frame outside 1..FrameCount leaves no image: SetFrame keeps
 // the number and raises as undecodable data does, and the picture draws
-// nothing until a frame that is there (FrameNext, Step) comes. Form data
-// keeps the stored Frame within 1..FrameCount, so a written form always
-// reads back. Files load only when they
-// are regular files of at most kMaxPictureFileSize bytes, so a caption that
-// names a device, a FIFO or a huge file leaves an empty picture.
+// nothing until a frame that is there (SetFrame, FrameNext, Step) comes.
+// Form data keeps the stored Frame within 1..FrameCount, so a written form
+// always reads back. Files load only when they are regular files of at
+// most kMaxPictureFileSize bytes, so a caption that names a device, a FIFO
+// or a huge file leaves an empty picture.
 // Nothing here downloads: a web address leaves the picture empty.
 #include <cstdint>
 #include <functional>

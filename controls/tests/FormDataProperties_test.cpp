@@ -14,6 +14,7 @@
 #include "controls/tests/controls_test_support.h"
 #include "platform/forms.h"
 #include "platform/formtext.h"
+#include "platform/tests/image_files.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/resources.h"
 
@@ -91,6 +92,11 @@ std::vector<const TPicture*> PanelGlyphPictures(const TToolPanelGlyphs& g) {
 TEST_F(FormDataPropertiesTest, PicturesReadWriteAndReadBack) {
   const TBitmap fill = Marked(clRed, clBlue);
   const TBitmap tab = Marked(clTeal, clWhite), up = Marked(clOlive, clBlack), down = Marked(clPurple, clWhite);
+  // Red 2 x 2 at (0, 0), then blue 1 x 1 at (1, 0), on a 2 x 2 screen.
+  const std::vector<uint8_t> twoFrames = test::MakeGif(
+      2, 2, {clRed, clBlue},
+      {{.w = 2, .h = 2, .pixels = {0, 0, 0, 0}, .transparent = -1, .delay = 10},
+       {.left = 1, .w = 1, .h = 1, .pixels = {1}, .transparent = -1, .delay = 10}});
   std::vector<TBitmap> glyphs;
   std::string glyphLines;
   for (int i = 0; i < 9; ++i) {
@@ -122,6 +128,17 @@ TEST_F(FormDataPropertiesTest, PicturesReadWriteAndReadBack) {
          const std::vector<const TPicture*> read = PanelGlyphPictures(bar->PanelGlyphs());
          for (int i = 0; i < 9; ++i)
            EXPECT_EQ(PixelsOf(read[size_t(i)]->Graphic()), PixelsOf(&glyphs[size_t(i)])) << kPanelGlyphs[i];
+       }},
+      {"picture stored at a frame its GIF lacks",
+       "object Pictures1: TPictureContainer\n  Items = <\n    item\n      Picture.Frame = 5\n      Picture.Data = {" +
+           test::HexText(twoFrames) + "}\n    end>\nend\n",
+       [&](TForm* f) {
+         auto* pictures = Find<TPictureContainer>(f, "Pictures1");
+         if (!pictures) return;
+         ASSERT_EQ(pictures->Items().Count(), 1);
+         const THTMLPicture& p = pictures->Items().Items(0)->Picture();
+         EXPECT_EQ(p.Frame(), 2) << "the last there is";
+         EXPECT_EQ(p.FrameXPos(), 1);
        }},
       {"picture container item without a picture",
        "object Pictures1: TPictureContainer\n  Items = <\n    item\n      Name = 'none'\n    end>\nend\n",
