@@ -181,14 +181,21 @@ void THTMLPicture::Reset() {
   frame_x_ = frame_y_ = anim_max_x_ = anim_max_y_ = 0;
 }
 
+void THTMLPicture::ResetForAssign() {
+  const bool held = !data_.empty();
+  Reset();
+  // Back at frame 1 is a frame change for a picture that held data.
+  if (held && OnFrameChange) OnFrameChange(this);
+}
+
 void THTMLPicture::Assign(TPersistent* source) {
   if (auto* picture = dynamic_cast<THTMLPicture*>(source)) return Assign(*picture);
-  Reset();
+  ResetForAssign();
   if (!source) data_.clear();
 }
 
 void THTMLPicture::Assign(const THTMLPicture& source) {
-  Reset();
+  ResetForAssign();
   stretch_ = source.stretch_;
   id_ = source.id_;
   data_ = source.data_;
@@ -216,8 +223,6 @@ int THTMLPicture::FrameDelay(int n) const {
 }
 
 void THTMLPicture::SetFrame(int v) {
-  const int count = FrameCount();
-  if (count >= 1) v = std::clamp(v, 1, count);
   frame_ = v;
   if (is_empty_) return;
   Decode();
@@ -249,9 +254,11 @@ void THTMLPicture::Decode() {
   image_.reset();
   std::vector<uint8_t> cut;
   std::span<const uint8_t> bytes = data_;
-  if (IsGIF() && FrameCount() > 0 && frame_ >= 1 && frame_ <= frame_count_) {
+  if (IsGIF() && FrameCount() > 0) {
     anim_max_x_ = Le16(&data_[6]);
     anim_max_y_ = Le16(&data_[8]);
+    // A frame that is not there leaves no image to decode.
+    if (frame_ < 1 || frame_ > frame_count_) throw Exception("Could not load image. Invalid format");
     const TGifFrame& f = frames_[static_cast<size_t>(frame_ - 1)];
     frame_x_ = f.left;
     frame_y_ = f.top;

@@ -28,11 +28,16 @@
 //   p->LoadFromURL("FILE:///usr/share/pixmaps/x.gif");  // cache.FindPicture(url) == p
 //
 // Every load (bytes, file, resource, Assign) starts the animation afresh:
-// frames counted again, tick counters reset, at frame 1, or at the source's
-// frame for Assign and the stored Frame for form data. A frame number
-// written for a GIF is kept within 1..FrameCount. Files load only when they
-// are regular files of at most kMaxPictureFileSize bytes, so a caption that
-// names a device, a FIFO or a huge file leaves an empty picture.
+// frames counted again (a count left from the previous picture would cut
+// the new bytes where the old frames were), tick counters reset, at frame
+// 1, or at the source's frame for Assign and the stored Frame for form
+// data. A GIF frame outside 1..FrameCount leaves no image: SetFrame keeps
+// the number and raises as undecodable data does, and the picture draws
+// nothing until a frame that is there (SetFrame, FrameNext, Step) comes.
+// Form data keeps the stored Frame within 1..FrameCount, so a written form
+// always reads back. Files load only when they are regular files of at
+// most kMaxPictureFileSize bytes, so a caption that names a device, a FIFO
+// or a huge file leaves an empty picture.
 // Nothing here downloads: a web address leaves the picture empty.
 #include <cstdint>
 #include <functional>
@@ -98,8 +103,9 @@ class THTMLPicture : public TGraphic, public TPersistent {
   void SaveToStream(std::vector<uint8_t>& out) const;
   const std::vector<uint8_t>& Data() const { return data_; }
 
-  // Resets the animation, then takes a picture's bytes, frame number, ID
-  // and Stretch.
+  // Resets the animation (OnFrameChange when the picture held data: it is
+  // back at frame 1), then takes a picture's bytes, frame number, ID and
+  // Stretch, and raises OnChange.
   void Assign(const THTMLPicture& source);
   // The same from a picture; null clears the picture; any other source
   // only resets it.
@@ -119,6 +125,8 @@ class THTMLPicture : public TGraphic, public TPersistent {
   // -1 for anything else.
   int FrameCount() const;
   int Frame() const { return frame_; }
+  // Keeps any number; a loaded picture decodes that frame and raises
+  // OnFrameChange, or raises Exception for a GIF frame that is not there.
   void SetFrame(int v);
   void FrameNext();
   void FramePrev();
@@ -138,6 +146,7 @@ class THTMLPicture : public TGraphic, public TPersistent {
 
  private:
   void Reset();
+  void ResetForAssign();
   void ResetAnimation();
   void TakeBytes(std::span<const uint8_t> data);
   void Decode();

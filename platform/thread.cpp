@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace tavrel {
 namespace {
@@ -14,6 +15,33 @@ namespace {
 bool TryNice(int nice) {
   const auto tid = static_cast<id_t>(syscall(SYS_gettid));
   return setpriority(PRIO_PROCESS, tid, nice) == 0;
+}
+
+// A thread that left real-time scheduling takes its nice value into
+// account again; false when it stays real-time.
+bool LeaveRealTime() {
+  int policy = SCHED_OTHER;
+  sched_param param{};
+  if (pthread_getschedparam(pthread_self(), &policy, &param) != 0) return false;
+  if (policy != SCHED_RR && policy != SCHED_FIFO) return true;
+  param.sched_priority = 0;
+  return pthread_setschedparam(pthread_self(), SCHED_OTHER, &param) == 0;
+}
+
+// A nice value after leaving real time; Unchanged when either is refused.
+PriorityApplied Nice(int nice) {
+  return LeaveRealTime() && TryNice(nice) ? PriorityApplied::NiceValue : PriorityApplied::Unchanged;
+}
+
+// The program's own level, the main thread's nice value (a thread inherits
+// its creator's, which may be another level).
+PriorityApplied BackToNormal() {
+  if (!LeaveRealTime()) return PriorityApplied::Unchanged;
+  errno = 0;
+  const int normal = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+  if (errno != 0 || normal == own) return PriorityApplied::Unchanged;
+  return TryNice(normal) ? PriorityApplied::NiceValue : PriorityApplied::Unchanged;
 }
 
 bool TryRealTime(int policy, int level) {
@@ -29,23 +57,18 @@ bool TryRealTime(int policy, int level) {
 
 PriorityApplied SetCurrentThreadPriority(ThreadPriority priority) {
   switch (priority) {
-    case ThreadPriority::Idle:
-      return TryNice(19) ? PriorityApplied::NiceValue : PriorityApplied::Unchanged;
-    case ThreadPriority::Lowest:
-      return TryNice(10) ? PriorityApplied::NiceValue : PriorityApplied::Unchanged;
-    case ThreadPriority::Lower:
-      return TryNice(5) ? PriorityApplied::NiceValue : PriorityApplied::Unchanged;
-    case ThreadPriority::Normal:
-      return PriorityApplied::Unchanged;
-    case ThreadPriority::Higher:
-      return TryNice(-5) ? PriorityApplied::NiceValue : PriorityApplied::Unchanged;
+    case ThreadPriority::Idle: return Nice(19);
+    case ThreadPriority::Lowest: return Nice(10);
+    case ThreadPriority::Lower: return Nice(5);
+    case ThreadPriority::Normal: return BackToNormal();
+    case ThreadPriority::Higher: return Nice(-5);
     case ThreadPriority::Highest:
       // Round-robin so that equal real-time threads still share the CPU.
       if (TryRealTime(SCHED_RR, 1)) return PriorityApplied::RealTime;
-      return TryNice(-10) ? PriorityApplied::NiceValue : PriorityApplied::Unchanged;
+      return Nice(-10);
     case ThreadPriority::TimeCritical:
       if (TryRealTime(SCHED_RR, 2)) return PriorityApplied::RealTime;
-      return TryNice(-15) ? PriorityApplied::NiceValue : PriorityApplied::Unchanged;
+      return Nice(-15);
   }
   return PriorityApplied::Unchanged;
 }

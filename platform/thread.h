@@ -9,7 +9,10 @@
 //
 // The priority is applied on a best-effort basis: real-time scheduling for
 // the highest levels where the process may use it, otherwise a nice value,
-// otherwise nothing. It is never an error. An exception that leaves the body
+// otherwise nothing. It is never an error. Normal is the main thread's nice
+// value; every level but the highest two leaves real-time scheduling. An
+// unprivileged process may raise a thread's nice value (lower its
+// priority) but never lower it again, nor use real time. An exception that leaves the body
 // is kept (FatalException) rather than crossing the thread boundary.
 #include <atomic>
 #include <cstdint>
@@ -27,7 +30,7 @@ enum class ThreadPriority { Idle, Lowest, Lower, Normal, Higher, Highest, TimeCr
 // What the scheduler actually granted.
 enum class PriorityApplied { Unchanged, NiceValue, RealTime };
 
-// Applies `priority` to the calling thread.
+// Applies `priority` to the calling thread, replacing any level it had.
 PriorityApplied SetCurrentThreadPriority(ThreadPriority priority);
 
 // Names the calling thread for debuggers and tools (cut to the system's

@@ -5,10 +5,24 @@
 
 namespace tavrel {
 
+const EnumInfo& TSLQueueFullModeInfo() {
+  static const EnumInfo info{"TSLQueueFullMode", {"fmBlock", "fmDropData"}};
+  return info;
+}
+
+const EnumInfo& TThreadPriorityInfo() {
+  static const EnumInfo info{"TThreadPriority",
+                             {"tpIdle", "tpLowest", "tpLower", "tpNormal", "tpHigher", "tpHighest", "tpTimeCritical"}};
+  return info;
+}
+
 const ClassInfo& TSLThreadingQueue::Class() {
   static const ClassInfo ci = ClassBuilder<TSLThreadingQueue>("TSLThreadingQueue", TLPPersistent::Class())
                                   .prop("Size", &TSLThreadingQueue::Size, &TSLThreadingQueue::SetSize)
                                   .defaultValue(Value(int64_t(15)))
+                                  .prop("FullMode", &TSLThreadingQueue::FullMode, &TSLThreadingQueue::SetFullMode)
+                                  .enumType(TSLQueueFullModeInfo())
+                                  .defaultValue(Value(int64_t(fmBlock)))
                                   .build();
   return ci;
 }
@@ -17,6 +31,9 @@ const ClassInfo& TSLThreading::Class() {
   static const ClassInfo ci = ClassBuilder<TSLThreading>("TSLThreading", TLPPersistent::Class())
                                   .prop("Enabled", &TSLThreading::Enabled, &TSLThreading::SetEnabled)
                                   .defaultValue(Value(false))
+                                  .prop("Priority", &TSLThreading::Priority, &TSLThreading::SetPriority)
+                                  .enumType(TThreadPriorityInfo())
+                                  .defaultValue(Value(int64_t(ThreadPriority::Normal)))
                                   .prop("Queue", &TSLThreading::Queue, &TSLThreading::SetQueue)
                                   .build();
   return ci;

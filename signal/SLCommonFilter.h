@@ -42,6 +42,11 @@ namespace tavrel {
 
 enum TSLQueueFullMode { fmBlock, fmDropData };
 
+// Names of the published enumerations: "fmBlock", "fmDropData"; "tpIdle"
+// to "tpTimeCritical" in ThreadPriority's order.
+const EnumInfo& TSLQueueFullModeInfo();
+const EnumInfo& TThreadPriorityInfo();
+
 class TSLThreadingQueue : public TLPPersistent {
   TAVREL_CLASS_INFO
  public:

@@ -8,11 +8,13 @@
 
 #include "controls/AdvCombo.h"
 #include "controls/AdvSpinButton.h"
+#include "controls/PictureContainer.h"
 #include "controls/ToolPanelTab.h"
 #include "controls/VrLabel.h"
 #include "controls/tests/controls_test_support.h"
 #include "platform/forms.h"
 #include "platform/formtext.h"
+#include "platform/tests/image_files.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/resources.h"
 
@@ -76,28 +78,76 @@ class FormDataPropertiesTest : public test::ControlsTest {
   }
 };
 
+// The nine button pictures a tab bar gives its panels, each of its own
+// colours, in the order the bar publishes them.
+const char* const kPanelGlyphs[] = {"CloseGlyphNormal", "CloseGlyphDown",    "CloseGlyphHot",
+                                    "LockGlyphNormal",  "LockGlyphDown",     "LockGlyphHot",
+                                    "UnLockGlyphNormal", "UnLockGlyphDown", "UnLockGlyphHot"};
+
+std::vector<const TPicture*> PanelGlyphPictures(const TToolPanelGlyphs& g) {
+  return {&g.CloseGlyphNormal,  &g.CloseGlyphDown,  &g.CloseGlyphHot,  &g.LockGlyphNormal, &g.LockGlyphDown,
+          &g.LockGlyphHot,      &g.UnLockGlyphNormal, &g.UnLockGlyphDown, &g.UnLockGlyphHot};
+}
+
 TEST_F(FormDataPropertiesTest, PicturesReadWriteAndReadBack) {
-  const TBitmap fill = Marked(clRed, clBlue), close = Marked(clLime, clBlack), unlockHot = Marked(clNavy, clYellow);
+  const TBitmap fill = Marked(clRed, clBlue);
   const TBitmap tab = Marked(clTeal, clWhite), up = Marked(clOlive, clBlack), down = Marked(clPurple, clWhite);
+  // Red 2 x 2 at (0, 0), then blue 1 x 1 at (1, 0), on a 2 x 2 screen.
+  const std::vector<uint8_t> twoFrames = test::MakeGif(
+      2, 2, {clRed, clBlue},
+      {{.w = 2, .h = 2, .pixels = {0, 0, 0, 0}, .transparent = -1, .delay = 10},
+       {.left = 1, .w = 1, .h = 1, .pixels = {1}, .transparent = -1, .delay = 10}});
+  std::vector<TBitmap> glyphs;
+  std::string glyphLines;
+  for (int i = 0; i < 9; ++i) {
+    glyphs.push_back(Marked(RGB(20 * i, 255 - 20 * i, 100), RGB(0, 0, 25 * i)));
+    glyphLines += std::string("  PanelGlyphs.") + kPanelGlyphs[i] + ".Data = " + PictureValue(glyphs.back()) + "\n";
+  }
   const Case cases[] = {
       {"label bitmap", "object Label1: TVrLabel\n  Bitmap.Data = " + BitmapValue(fill) + "\nend\n",
        [&](TForm* f) {
          if (auto* l = Find<TVrLabel>(f, "Label1")) EXPECT_EQ(PixelsOf(&l->Bitmap()), PixelsOf(&fill));
        }},
-      {"tab bar glyphs",
-       "object Bar1: TAdvToolPanelTab\n  PanelGlyphs.CloseGlyphNormal.Data = " + PictureValue(close) +
-           "\n  PanelGlyphs.UnLockGlyphHot.Data = " + PictureValue(unlockHot) + "\n  TabGlyph.Data = " +
+      {"tab bar with two glyphs",
+       "object Bar1: TAdvToolPanelTab\n  PanelGlyphs.CloseGlyphNormal.Data = " + PictureValue(glyphs[0]) +
+           "\n  PanelGlyphs.UnLockGlyphHot.Data = " + PictureValue(glyphs[8]) + "\n  TabGlyph.Data = " +
            PictureValue(tab) + "\nend\n",
        [&](TForm* f) {
          auto* bar = Find<TAdvToolPanelTab>(f, "Bar1");
          if (!bar) return;
-         const TToolPanelGlyphs& g = bar->PanelGlyphs();
-         EXPECT_EQ(PixelsOf(g.CloseGlyphNormal.Graphic()), PixelsOf(&close));
-         EXPECT_EQ(PixelsOf(g.UnLockGlyphHot.Graphic()), PixelsOf(&unlockHot));
-         for (const TPicture* other : {&g.CloseGlyphDown, &g.CloseGlyphHot, &g.LockGlyphNormal, &g.LockGlyphDown,
-                                       &g.LockGlyphHot, &g.UnLockGlyphNormal, &g.UnLockGlyphDown})
-           EXPECT_TRUE(other->Empty());
+         const std::vector<const TPicture*> read = PanelGlyphPictures(bar->PanelGlyphs());
+         EXPECT_EQ(PixelsOf(read[0]->Graphic()), PixelsOf(&glyphs[0]));
+         EXPECT_EQ(PixelsOf(read[8]->Graphic()), PixelsOf(&glyphs[8]));
+         for (int i = 1; i < 8; ++i) EXPECT_TRUE(read[size_t(i)]->Empty()) << kPanelGlyphs[i];
          EXPECT_EQ(PixelsOf(bar->TabGlyph().Graphic()), PixelsOf(&tab));
+       }},
+      {"tab bar with all nine glyphs", "object Bar1: TAdvToolPanelTab\n" + glyphLines + "end\n",
+       [&](TForm* f) {
+         auto* bar = Find<TAdvToolPanelTab>(f, "Bar1");
+         if (!bar) return;
+         const std::vector<const TPicture*> read = PanelGlyphPictures(bar->PanelGlyphs());
+         for (int i = 0; i < 9; ++i)
+           EXPECT_EQ(PixelsOf(read[size_t(i)]->Graphic()), PixelsOf(&glyphs[size_t(i)])) << kPanelGlyphs[i];
+       }},
+      {"picture stored at a frame its GIF lacks",
+       "object Pictures1: TPictureContainer\n  Items = <\n    item\n      Picture.Frame = 5\n      Picture.Data = {" +
+           test::HexText(twoFrames) + "}\n    end>\nend\n",
+       [&](TForm* f) {
+         auto* pictures = Find<TPictureContainer>(f, "Pictures1");
+         if (!pictures) return;
+         ASSERT_EQ(pictures->Items().Count(), 1);
+         const THTMLPicture& p = pictures->Items().Items(0)->Picture();
+         EXPECT_EQ(p.Frame(), 2) << "the last there is";
+         EXPECT_EQ(p.FrameXPos(), 1);
+       }},
+      {"picture container item without a picture",
+       "object Pictures1: TPictureContainer\n  Items = <\n    item\n      Name = 'none'\n    end>\nend\n",
+       [&](TForm* f) {
+         auto* pictures = Find<TPictureContainer>(f, "Pictures1");
+         if (!pictures) return;
+         ASSERT_EQ(pictures->Items().Count(), 1);
+         EXPECT_EQ(pictures->Items().Items(0)->Name(), "none");
+         EXPECT_TRUE(pictures->Items().Items(0)->Picture().Empty());
        }},
       {"spin glyphs and focus control",
        "object Edit1: TEdit\nend\nobject Spin1: TAdvSpinButton\n  DownGlyph.Data = " + BitmapValue(down) +

@@ -42,6 +42,11 @@ std::vector<uint8_t> ThreeFrameGif(int delay = 10) {
                   Frame(2, 4, 3, 1, 2, delay)});
 }
 
+// Red 4 x 3 at (0, 0), then lime 2 x 2 at (1, 2), on a 6 x 5 screen.
+std::vector<uint8_t> TwoFrameGif() {
+  return MakeGif(6, 5, {clRed, clLime, clBlue, clWhite}, {Frame(0, 0, 4, 3, 0, 10), Frame(1, 2, 2, 2, 1, 10)});
+}
+
 std::vector<uint8_t> OneFrameGif() {
   return MakeGif(3, 2, {clRed, clBlue}, {Frame(0, 0, 3, 2, 1, 5)});
 }
@@ -170,13 +175,92 @@ TEST(HTMLPicture, FramesOfAnAnimatedGifDecodeWithTheirPlace) {
 
   p.SetStretch(true);
   EXPECT_EQ(DrawnPixel(p, 7, 7), clLime) << "stretched over the rectangle";
+}
 
-  // Frame numbers stay within the frames of a GIF.
-  p.SetFrame(9);
-  EXPECT_EQ(p.Frame(), 3);
-  EXPECT_EQ(DrawnPixel(p, 0, 0), clBlue);
-  p.SetFrame(0);
+// Setting Frame on a picture, as a table: the frame count, what decodes and
+// where, and OnFrameChange. A GIF frame that is not there leaves nothing to
+// decode and fails as undecodable data does; other pictures show whole
+// whatever the number. "After three frames": loaded over a three-frame GIF
+// shown at frame 3, whose count must not outlive it.
+TEST(HTMLPicture, FrameCases) {
+  struct Case {
+    const char* name;
+    bool afterThree;
+    std::vector<uint8_t> data;  // none: an empty picture
+    int frame;
+    int count;
+    bool fails;
+    int width, maxWidth;
+    TColor pixel;  // at (0, 0), drawn at natural size on white
+    uint16_t x, y;
+  } cases[] = {
+      {"frame 1 of 3", false, ThreeFrameGif(), 1, 3, false, 4, 6, clRed, 0, 0},
+      {"frame 2 of 3", false, ThreeFrameGif(), 2, 3, false, 2, 6, clLime, 1, 2},
+      {"frame 3 of 3", false, ThreeFrameGif(), 3, 3, false, 3, 6, clBlue, 2, 4},
+      {"frame 4 of 3", false, ThreeFrameGif(), 4, 3, true, 0, 0, clWhite, 0, 0},
+      {"frame 9 of 3", false, ThreeFrameGif(), 9, 3, true, 0, 0, clWhite, 0, 0},
+      {"frame 0", false, ThreeFrameGif(), 0, 3, true, 0, 0, clWhite, 0, 0},
+      {"frame -1", false, ThreeFrameGif(), -1, 3, true, 0, 0, clWhite, 0, 0},
+      {"frame 2 of 1", false, OneFrameGif(), 2, 1, true, 0, 0, clWhite, 0, 0},
+      {"one frame after three", true, OneFrameGif(), 1, 1, false, 3, 3, clBlue, 0, 0},
+      {"frame 2 of 1 after three", true, OneFrameGif(), 2, 1, true, 0, 0, clWhite, 0, 0},
+      {"two frames after three", true, TwoFrameGif(), 2, 2, false, 2, 6, clLime, 1, 2},
+      {"bitmap after three", true, Bmp(5, 4, clBlue), 2, -1, false, 5, 5, clBlue, 0, 0},
+      {"no control extension, frame 5", false, NoControlGif(), 5, 0, false, 3, 3, clRed, 0, 0},
+      {"bitmap, frame 7", false, Bmp(5, 4, clBlue), 7, -1, false, 5, 5, clBlue, 0, 0},
+      {"empty picture, frame 4", false, {}, 4, -1, false, 0, 0, clWhite, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    THTMLPicture p;
+    if (c.afterThree) {
+      p.LoadFromStream(ThreeFrameGif());
+      p.SetFrame(3);
+    }
+    if (!c.data.empty()) p.LoadFromStream(c.data);
+    int frameChanges = 0;
+    p.OnFrameChange = [&](TObject*) { ++frameChanges; };
+    if (c.fails) {
+      try {
+        p.SetFrame(c.frame);
+        ADD_FAILURE() << "decoded";
+      } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Could not load image. Invalid format");
+      }
+    } else {
+      EXPECT_NO_THROW(p.SetFrame(c.frame));
+    }
+    EXPECT_EQ(p.Frame(), c.frame) << "kept as set";
+    EXPECT_EQ(p.FrameCount(), c.count);
+    EXPECT_EQ(p.Width(), c.width);
+    EXPECT_EQ(p.MaxWidth(), c.maxWidth);
+    EXPECT_EQ(DrawnPixel(p, 0, 0), c.pixel);
+    EXPECT_EQ(p.FrameXPos(), c.x);
+    EXPECT_EQ(p.FrameYPos(), c.y);
+    EXPECT_EQ(frameChanges, c.fails || c.data.empty() ? 0 : 1);
+    EXPECT_EQ(p.Empty(), c.data.empty()) << "a failed frame keeps its bytes";
+  }
+}
+
+// After a frame that is not there, the animation goes on from frame 1 and
+// the frames that are there decode again.
+TEST(HTMLPicture, AMissingFrameIsLeftSafely) {
+  THTMLPicture p;
+  p.LoadFromStream(ThreeFrameGif());
+  EXPECT_THROW(p.SetFrame(7), Exception);
+  EXPECT_FALSE(p.Step()) << "the first tick only counts";
+  EXPECT_TRUE(p.Step());
   EXPECT_EQ(p.Frame(), 1);
+  EXPECT_EQ(DrawnPixel(p, 0, 0), clRed);
+  EXPECT_THROW(p.SetFrame(-2), Exception);
+  p.SetFrame(2);
+  EXPECT_EQ(DrawnPixel(p, 0, 0), clLime);
+  THTMLPicture copy;
+  p.SetStretch(true);
+  EXPECT_THROW(p.SetFrame(5), Exception);
+  EXPECT_THROW(copy.Assign(p), Exception) << "the copy decodes the source's frame";
+  EXPECT_EQ(copy.Data(), p.Data());
+  EXPECT_EQ(copy.Width(), 0);
 }
 
 TEST(HTMLPicture, AGifWithoutControlExtensionsDecodesWhole) {
@@ -272,6 +356,43 @@ TEST(HTMLPicture, AssignResetsAndCopies) {
   EXPECT_TRUE(a.Empty());
   EXPECT_TRUE(a.Data().empty());
   EXPECT_FALSE(a.Stretch());
+}
+
+// What Assign raises, by what the picture held and what it copies: back at
+// frame 1 is a frame change for a picture that held data (seen reset, not
+// yet holding the source), and taking a picture's bytes is a change.
+TEST(HTMLPicture, AssignRaisesTheFrameChangeThenTheChange) {
+  THTMLPicture gif, blank;
+  gif.LoadFromStream(ThreeFrameGif());
+  gif.SetFrame(2);
+  TPictureCollection other(nullptr);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> held;
+    TPersistent* source;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"a picture over a picture", Bmp(5, 4, clBlue), &gif, {"frame 1, empty", "change 2"}},
+      {"a picture over nothing", {}, &gif, {"change 2"}},
+      {"nothing over a picture", Bmp(5, 4, clBlue), nullptr, {"frame 1, empty"}},
+      {"an empty picture over a picture", OneFrameGif(), &blank, {"frame 1, empty"}},
+      {"another kind over a picture", OneFrameGif(), &other, {"frame 1, empty"}},
+      {"nothing over nothing", {}, nullptr, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    THTMLPicture p;
+    if (!c.held.empty()) p.LoadFromStream(c.held);
+    std::vector<std::string> events;
+    p.OnFrameChange = [&](TObject* sender) {
+      EXPECT_EQ(sender, &p);
+      events.push_back("frame " + std::to_string(p.Frame()) + (p.Empty() ? ", empty" : ""));
+    };
+    p.OnChange = [&] { events.push_back("change " + std::to_string(p.Frame())); };
+    p.Assign(c.source);
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(p.Width(), c.source == &gif ? 2 : 0);
+  }
 }
 
 // Step as a table of ticks: each entry is what one call returns, then the frame.

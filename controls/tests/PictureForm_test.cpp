@@ -167,6 +167,38 @@ TEST_F(PictureFormTest, FormTextReadsWritesBackAndPaintsAsCode) {
   EXPECT_EQ(Count(form, clBlue), 64);
 }
 
+// The box forgets the container or the image list that goes, keeps the
+// other, and paints without it.
+TEST_F(PictureFormTest, TheBoxForgetsTheContainerOrImagesThatGo) {
+  const std::string text = FormText(test::HexText(Bmp(6, 4, clRed)), test::HexText(TwoFrameGif()));
+  const struct {
+    const char* gone;
+    bool picturesKept, imagesKept;
+    int lime, blue;  // pixels of the GIF's frame and of the image list's square
+  } cases[] = {
+      {"Pictures", false, true, 0, 64},
+      {"Images", true, false, 4, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gone);
+    TForm* f = app->CreateForm<TForm>();
+    ReadRootComponent(*f, ObjectTextToBinary(text));
+    auto* box = dynamic_cast<THTMLCheckBox*>(f->FindComponent("cbFilter"));
+    auto* pictures = dynamic_cast<TPictureContainer*>(f->FindComponent("Pictures"));
+    auto* images = dynamic_cast<TImageList*>(f->FindComponent("Images"));
+    ASSERT_TRUE(box && pictures && images);
+    FillImages(images);
+    f->FindComponent(c.gone)->Destroy();
+    EXPECT_EQ(box->PictureContainer(), c.picturesKept ? pictures : nullptr);
+    EXPECT_EQ(box->Images(), c.imagesKept ? images : nullptr);
+    f->Show();
+    app->ProcessMessages();
+    EXPECT_EQ(Count(f, clLime), c.lime);
+    EXPECT_EQ(Count(f, clBlue), c.blue);
+    f->Destroy();
+  }
+}
+
 TEST_F(PictureFormTest, PictureDataOfNoImageIsAReadErrorThatLeavesNothing) {
   const std::string text = FormText(test::HexText(Bmp(6, 4, clRed)), "0011223344556677");
   try {

@@ -615,6 +615,23 @@ TEST_F(TabBarTest, LockAndUnlockPlaceThePanelsBesideTheBar) {
     if (c.pos == ppRight || c.pos == ppBottom) {
       EXPECT_EQ(a->Parent(), bar->FloatingForm());
     }
+    // Both hidden as their close buttons hide them, then all unhidden: the
+    // unlocked one has its tab again, the locked one is shown beside the
+    // bar at its open width.
+    b->SetOpenWidth(60);
+    for (TAdvToolPanel* p : {a, b}) {
+      p->SetHidden(true);
+      p->Hide();
+    }
+    EXPECT_EQ(bar->PanelsInTab(), 0);
+    bar->UnHidePanels();
+    EXPECT_FALSE(a->Hidden());
+    EXPECT_FALSE(b->Hidden());
+    EXPECT_EQ(bar->PanelsInTab(), 1);
+    EXPECT_TRUE(b->Visible());
+    EXPECT_TRUE(b->Locked());
+    EXPECT_EQ(vertical ? b->Width() : b->Height(), 60);
+    EXPECT_EQ(inner(b->BoundsRect()), outer(bar->BoundsRect()));
     bar->Destroy();
   }
 }

@@ -92,19 +92,23 @@ int CountColour(TBitmap& b, TColor c) {
   return n;
 }
 
-// Draws the icon named `name` at (2, 3) on a white 40 x 40 bitmap; checks
-// its size and that exactly its square, less the transparent top-left
-// pixel, took `colour`.
+// Draws the icon named `name` at (2, 3) on a 40 x 40 bitmap of a colour
+// that is neither white nor any icon's; checks its size and that exactly
+// its square, less the top-left pixel where the background shows through,
+// took `colour`.
 void ExpectIcon(Findings& f, const std::string& name, bool large, TColor colour) {
+  const TColor background = RGB(200, 120, 40);
   const int side = large ? 32 : 16;
   TBitmap b = test::WhiteBitmap(40, 40);
+  b.Canvas().Brush().SetColor(background);
+  b.Canvas().FillRect(Rect(0, 0, 40, 40));
   TSize size;
   DrawShellIcon(b.Canvas(), 2, 3, name, large, true, false, 1.0, size);
   const std::string what = (large ? "LSYS:" : "SSYS:") + name;
   f.Expect(size == TSize{side, side}, what + " measures " + SizeText(size));
-  f.Expect(test::InkBounds(b, clWhite) == Bounds(2, 3, side, side), what + " is not drawn where asked");
+  f.Expect(test::InkBounds(b, background) == Bounds(2, 3, side, side), what + " is not drawn where asked");
   f.Expect(CountColour(b, colour) == side * side - 1, what + " is not its theme's picture");
-  f.Expect(b.Canvas().Pixel(2, 3) == clWhite, what + " is not drawn transparent");
+  f.Expect(b.Canvas().Pixel(2, 3) == background, what + " is not drawn transparent");
 }
 
 // No icon: 0 x 0, nothing drawn, whether drawing was asked or not.
@@ -130,13 +134,16 @@ TSize Room(const std::string& source) {
 }
 
 // A theme (here hicolor, the user having chosen none) with the text icon
-// in 16 and 32 pixels, and MIME data that types "*.txt" as text.
+// and the generic file icon in 16 and 32 pixels, and MIME data that types
+// "*.txt" as text and "*.png" as an image, whose icons it lacks.
 void TextDesktop(test::IconFolder& d) {
-  d.File("share/mime/globs2", "# test MIME data\n50:text/plain:*.txt\n");
+  d.File("share/mime/globs2", "# test MIME data\n50:text/plain:*.txt\n50:image/png:*.png\n");
   d.Theme("share/icons", "hicolor", "",
           {{"16x16/mimetypes", "Size=16\nType=Fixed"}, {"32x32/mimetypes", "Size=32\nType=Fixed"}});
   d.Icon("share/icons/hicolor/16x16/mimetypes/text-x-generic.png", 16, clBlue);
   d.Icon("share/icons/hicolor/32x32/mimetypes/text-x-generic.png", 32, clLime);
+  d.Icon("share/icons/hicolor/16x16/mimetypes/application-x-generic.png", 16, clFuchsia);
+  d.Icon("share/icons/hicolor/32x32/mimetypes/application-x-generic.png", 32, clAqua);
   d.File("notes.dat", "Words, by their content a plain text.\n");
 }
 
@@ -147,10 +154,12 @@ void TextDesktop(test::IconFolder& d) {
   ExpectIcon(f, "file.txt", false, clBlue);
   ExpectIcon(f, "file.txt", true, clLime);
   // By content: an existing file of an untyped name reads as text; a path
-  // that is not there is typed by its name alone, and has no icon here.
+  // that is not there is typed by its name alone, which says nothing here,
+  // so it has the generic file icon.
   ExpectIcon(f, desktop.Path("notes.dat"), false, clBlue);
-  ExpectNoIcon(f, desktop.Path("missing.dat"), false);
-  ExpectNoIcon(f, "photo.unknown", true);
+  ExpectIcon(f, desktop.Path("missing.dat"), false, clFuchsia);
+  ExpectIcon(f, "photo.unknown", true, clAqua);
+  ExpectNoIcon(f, "photo.png", false);
   // Stretched: drawn on white, then scaled; the size stays the list's.
   TBitmap b = test::WhiteBitmap(40, 40);
   TSize size;
@@ -158,20 +167,26 @@ void TextDesktop(test::IconFolder& d) {
   f.Expect(size == TSize{16, 16}, "stretched SSYS:file.txt measures " + SizeText(size));
   f.Expect(test::InkBounds(b, clWhite) == Bounds(2, 3, 32, 32) && CountColour(b, clBlue) == 32 * 32 - 4,
            "SSYS:file.txt is not stretched to twice its size");
-  // The text icon holds the fixed document index; numbers are indexes.
+  // The text icon holds the fixed document index; numbers are indexes, and
+  // no name at all is index 0, the generic file icon.
   f.Expect(SystemIconIndex("file.txt", true) == 1, "the text icon is not the document icon");
   ExpectIcon(f, "1", false, clBlue);
   ExpectIcon(f, "1", true, clLime);
-  ExpectNoIcon(f, "0", false);  // the unknown-file icon, which the theme lacks
+  ExpectIcon(f, "0", false, clFuchsia);
+  ExpectIcon(f, "", false, clFuchsia);
+  ExpectIcon(f, "", true, clAqua);
+  ExpectNoIcon(f, "3", false);  // the folder icon, which the theme lacks
   ExpectNoIcon(f, "99", false);
   ExpectNoIcon(f, "-1", true);
   f.Expect(SystemIconIndex(desktop.Path("notes.dat"), false) == 1 && SystemIconIndex("other.txt", true) == 1,
            "the text icon changed its index");
   // The renderer gives the icon its room (its width + 2 across), or none.
   const TSize text = Room(""), small = Room("SSYS:file.txt"), large = Room("LSYS:file.txt"),
-              none = Room("SSYS:missing.dat");
+              none = Room("SSYS:3"), smallGeneric = Room("SSYS:"), largeGeneric = Room("LSYS:");
   f.Expect(small == TSize{18, std::max(text.cy, 16)}, "SSYS: takes " + SizeText(small));
   f.Expect(large == TSize{34, 32}, "LSYS: takes " + SizeText(large));
+  f.Expect(smallGeneric == small && largeGeneric == large, "a generic icon takes " + SizeText(smallGeneric) +
+                                                               " and " + SizeText(largeGeneric));
   f.Expect(none == TSize{0, text.cy}, "no icon takes " + SizeText(none));
   f.Exit();
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace tavrel {
 namespace {
@@ -91,6 +92,49 @@ TEST(Thread, HigherPrioritiesAreBestEffortAndNeverFail) {
     t.Join();
     EXPECT_TRUE(ran);
     EXPECT_EQ(policy == SCHED_RR, t.Applied() == PriorityApplied::RealTime);
+  }
+}
+
+// Whether the system lets a thread move its nice value from `from` to `to`
+// (an unprivileged one may only raise it).
+bool NiceMayMove(int from, int to) {
+  bool moved = false;
+  std::thread([&] {
+    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    moved = setpriority(PRIO_PROCESS, tid, from) == 0 && setpriority(PRIO_PROCESS, tid, to) == 0;
+  }).join();
+  return moved;
+}
+
+// A running thread that changes its level ends at the new one, real time
+// included; the program's own nice value is "normal".
+TEST(Thread, ALaterLevelReplacesTheEarlierOne) {
+  const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  const struct {
+    const char* what;
+    ThreadPriority first, then;
+    int nice;  // where the system lets the thread go
+    int otherwise;
+  } cases[] = {
+      {"lowest, then idle", ThreadPriority::Lowest, ThreadPriority::Idle, 19, 19},
+      {"idle, then lower", ThreadPriority::Idle, ThreadPriority::Lower, 5, 19},
+      {"lowest, then normal", ThreadPriority::Lowest, ThreadPriority::Normal, own, 10},
+      {"highest, then lower", ThreadPriority::Highest, ThreadPriority::Lower, 5, 5},
+      {"time-critical, then normal", ThreadPriority::TimeCritical, ThreadPriority::Normal, own, own},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int nice = -100, policy = -1;
+    Thread t("Levels", c.first, [&](Thread&) {
+      SetCurrentThreadPriority(c.then);
+      nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+      sched_param param{};
+      pthread_getschedparam(pthread_self(), &policy, &param);
+    });
+    t.Join();
+    const int before = c.first == ThreadPriority::Idle ? 19 : c.first == ThreadPriority::Lowest ? 10 : own;
+    EXPECT_EQ(nice, NiceMayMove(before, c.nice) ? c.nice : c.otherwise);
+    EXPECT_EQ(policy, SCHED_OTHER);
   }
 }
 

@@ -263,6 +263,7 @@ TEST_F(UiComboBox, WheelAndScrollBarScrollTheOpenList) {
   combo->Items().Clear();
   for (int i = 0; i < 20; ++i) combo->Items().Add("item " + std::to_string(i));
   combo->SetItemIndex(0);
+  combo->SetItemHeight(13);
   Type(*form, "{F4}");
   TComboListBox* list = combo->ListBox();
   ASSERT_TRUE(list->ScrollBarVisible());
@@ -279,6 +280,58 @@ TEST_F(UiComboBox, WheelAndScrollBarScrollTheOpenList) {
   EXPECT_EQ(list->TopIndex(), 8);
   EXPECT_TRUE(combo->DroppedDown()) << "the scroll bar picks nothing";
   EXPECT_EQ(combo->ItemIndex(), 0);
+  EXPECT_EQ(Changes(), 0);
+
+  // Eight rows of 13 pixels: a bar 104 high, arrows of 17, a track of 70
+  // from y 17; 20 items show 8 at a time, so the thumb is 70 * 8 / 20 = 28
+  // long and moves over 42 pixels for the 12 positions.
+  const TRect bar = list->ScrollBar().Bounds();
+  ASSERT_EQ(bar.Height(), 104);
+  const int x = (bar.Left + bar.Right) / 2;
+  // The thumb's rows in the painted track: its inner edge is white at the
+  // top and its outer edge dark grey at the bottom.
+  auto thumb = [&] {
+    Pump();
+    std::string rows;
+    for (int y = 17; y < 87; ++y) {
+      const TPoint f = list->ClientToForm({x, y});
+      const TColor c = FormPixel(*form, f.X, f.Y);
+      if (c == RGB(255, 255, 255)) rows += "top " + std::to_string(y - 1) + " ";
+      if (c == RGB(64, 64, 64)) rows += "bottom " + std::to_string(y + 1);
+    }
+    return rows;
+  };
+  EXPECT_EQ(thumb(), "top 45 bottom 73") << "position 8: 17 + 42 * 8 / 12";
+  // A drag of the thumb, taken 5 pixels below its top.
+  const TPoint grab = list->ClientToForm({x, 50});
+  form->InjectMouse(WM_LBUTTONDOWN, grab.X, grab.Y, MK_LBUTTON);
+  form->InjectMouse(WM_MOUSEMOVE, grab.X, grab.Y + 14, MK_LBUTTON);
+  EXPECT_EQ(list->TopIndex(), 12) << "the track's end";
+  EXPECT_EQ(thumb(), "top 59 bottom 87");
+  form->InjectMouse(WM_MOUSEMOVE, grab.X, grab.Y - 8, MK_LBUTTON);
+  EXPECT_EQ(list->TopIndex(), 6) << "20 of 42 pixels: 5.7 of 12 positions, to the nearest";
+  EXPECT_EQ(thumb(), "top 38 bottom 66");
+  form->InjectMouse(WM_MOUSEMOVE, grab.X, grab.Y - 300, MK_LBUTTON);
+  EXPECT_EQ(list->TopIndex(), 0) << "no further than the top";
+  form->InjectMouse(WM_LBUTTONUP, grab.X, grab.Y - 300, 0);
+  form->InjectMouse(WM_MOUSEMOVE, grab.X, grab.Y + 14, 0);
+  EXPECT_EQ(list->TopIndex(), 0) << "released";
+  EXPECT_EQ(thumb(), "top 17 bottom 45");
+  // An arrow held down is drawn pushed, flat, without its white inner edge.
+  const TRect down = list->ScrollBar().DownRect();
+  auto arrowEdge = [&] {
+    Pump();
+    const TPoint f = list->ClientToForm({x, down.Top + 1});
+    return FormPixel(*form, f.X, f.Y);
+  };
+  const TPoint arrowDown = list->ClientToForm({x, down.Top + 8});
+  EXPECT_EQ(arrowEdge(), RGB(255, 255, 255));
+  form->InjectMouse(WM_LBUTTONDOWN, arrowDown.X, arrowDown.Y, MK_LBUTTON);
+  EXPECT_EQ(list->TopIndex(), 1);
+  EXPECT_EQ(arrowEdge(), static_cast<TColor>(ColorToRGB(clBtnFace)));
+  form->InjectMouse(WM_LBUTTONUP, arrowDown.X, arrowDown.Y, 0);
+  EXPECT_EQ(arrowEdge(), RGB(255, 255, 255));
+  EXPECT_TRUE(combo->DroppedDown());
   EXPECT_EQ(Changes(), 0);
 }
 

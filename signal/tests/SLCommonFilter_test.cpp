@@ -1,6 +1,9 @@
 #include "signal/SLCommonFilter.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -13,6 +16,9 @@ namespace {
 using namespace testing_streams;
 using Lines = std::vector<std::string>;
 
+// The scheduler's nice value of the calling thread (Linux keeps one per thread).
+int NiceOfThisThread() { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); }
+
 // A common filter whose processing can be held at its first buffer; it
 // forwards to an output pin that a recording sink listens to.
 class THeldFilter : public TSLBasicCommonFilter {
@@ -24,8 +30,10 @@ class THeldFilter : public TSLBasicCommonFilter {
   std::atomic<uint32_t> lastThread{0};
   std::atomic<bool> hold{false};
   std::atomic<bool> raiseFirst{false};
+  std::atomic<int> lastNice{-100};
   Event entered{true, false};
   Event released{true, false};
+  Event pushing{true, false};  // a buffer reached the queueing step
   std::unique_ptr<TSLOWSourcePin> out;
 
   void Release() { released.Set(); }
@@ -36,10 +44,15 @@ class THeldFilter : public TSLBasicCommonFilter {
 
  protected:
   TOWPin* GetOutputPin() override { return out.get(); }
+  TOWNotifyResult QueueOperation(IOWNotifyOperation* op, TOWNotifyState state) override {
+    pushing.Set();
+    return TSLBasicCommonFilter::QueueOperation(op, state);
+  }
   TOWNotifyResult ProcessBufferPair(const Ref<TSLGenericBuffer>& in, const Ref<TSLGenericBuffer>& o) override {
     EXPECT_NE(in.get(), o.get());
     EXPECT_EQ(&in->DataContainer(), &o->DataContainer());
     lastThread = GetCurrentThreadId();
+    lastNice = NiceOfThisThread();
     if (hold.exchange(false)) {
       entered.Set();
       released.WaitFor(INFINITE);
@@ -116,11 +129,20 @@ TEST_F(SLThreadedFilter, BlockModeWaitsUntilTheWorkerTookOne) {
   StartWorker(fmBlock);
   HoldWorker();
   for (int i = 0; i < 16; ++i) filter->SendBuffer();
+  filter->pushing.Reset();
   std::atomic<int> processedWhenAccepted{-1};
   std::thread pusher([&] {
     filter->SendBuffer();
     processedWhenAccepted = filter->processed.load();
   });
+  filter->pushing.WaitFor(INFINITE);
+  {
+    // The 17th push holds the input lock until it returns or gives the
+    // lock up to wait; the worker is held, so it can only be waiting.
+    Ref<IOWLockSection> hold = filter->InputLock()->WriteLock();
+    EXPECT_EQ(filter->FilterThread()->QueuedCount(), 16);
+    EXPECT_EQ(processedWhenAccepted.load(), -1) << "the push came back while the queue was full";
+  }
   filter->Release();
   pusher.join();
   // Nothing is processed while the worker is held, so the 17th push came
@@ -128,6 +150,42 @@ TEST_F(SLThreadedFilter, BlockModeWaitsUntilTheWorkerTookOne) {
   EXPECT_GE(processedWhenAccepted.load(), 1);
   Drain();
   EXPECT_EQ(filter->processed.load(), 18);
+}
+
+// Linux lets an unprivileged process lower its threads' priority (raise
+// their nice value) but never raise it again, so the levels below normal
+// are what shows everywhere: each runs the worker at its nice value from
+// its first operation, and a change reaches a running worker before its
+// next one. A normal worker runs as the thread that started it.
+TEST_F(SLThreadedFilter, TheWorkerRunsAtTheThreadingPriority) {
+  const int own = NiceOfThisThread();
+  if (own > 5) GTEST_SKIP() << "the tests run at nice " << own << ", above the levels tried here";
+  filter->Threading()->SetEnabled(true);
+  auto processOne = [&] {
+    filter->SendBuffer();
+    filter->FilterThread()->GetQueueEvent().WaitFor(INFINITE);
+    return filter->lastNice.load();
+  };
+  const struct {
+    ThreadPriority priority;
+    int nice;
+  } cases[] = {{ThreadPriority::Normal, own},
+               {ThreadPriority::Lower, 5},
+               {ThreadPriority::Lowest, 10},
+               {ThreadPriority::Idle, 19}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(TThreadPriorityInfo().NameOf(int64_t(c.priority)));
+    filter->Threading()->SetPriority(c.priority);
+    filter->Send(MakeRef<TOWStartSampleRateOperation>(44100.0));
+    EXPECT_EQ(processOne(), c.nice);
+    filter->Send(MakeRef<TOWStopOperation>());
+  }
+  filter->Threading()->SetPriority(ThreadPriority::Lower);
+  filter->Send(MakeRef<TOWStartSampleRateOperation>(44100.0));
+  EXPECT_EQ(processOne(), 5);
+  filter->Threading()->SetPriority(ThreadPriority::Idle);
+  EXPECT_EQ(processOne(), 19) << "changed while running";
+  EXPECT_EQ(NiceOfThisThread(), own) << "the delivering thread keeps its own";
 }
 
 TEST_F(SLThreadedFilter, AStopWhileAPushIsBlockedDoesNotHang) {
@@ -195,11 +253,14 @@ TEST(SLThreadingSettings, DefaultsAndCopy) {
   EXPECT_FALSE(a->Threading()->Enabled());
   EXPECT_EQ(a->Threading()->Queue()->Size(), 15u);
   EXPECT_EQ(a->Threading()->Queue()->FullMode(), fmBlock);
+  EXPECT_EQ(a->Threading()->Priority(), ThreadPriority::Normal);
   a->Threading()->Queue()->SetSize(30);
   a->Threading()->Queue()->SetFullMode(fmDropData);
   a->Threading()->SetEnabled(true);
+  a->Threading()->SetPriority(ThreadPriority::Lowest);
   b->SetThreading(a->Threading());
   EXPECT_TRUE(b->Threading()->Enabled());
+  EXPECT_EQ(b->Threading()->Priority(), ThreadPriority::Lowest);
   EXPECT_EQ(b->Threading()->Queue()->Size(), 30u);
   EXPECT_EQ(b->Threading()->Queue()->FullMode(), fmDropData);
 }
@@ -211,6 +272,7 @@ TEST(SLThreadingSettings, DefaultsAndCopy) {
 #include <mutex>
 
 #include "platform/forms.h"
+#include "platform/formtext.h"
 
 namespace tavrel {
 namespace {
@@ -241,12 +303,56 @@ std::vector<uint8_t> Str(const std::string& s) {
   return r;
 }
 
-TEST(SLThreadingSettings, TheOlderQueueSizeIsReadButNeverWritten) {
+void RegisterQueueClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterClass(TQueueForm::Class());
     RegisterClass(TQueueFilter::Class());
   });
+}
+
+// Every setting read from form text, written back as the same bytes: a
+// value at its default is not written.
+TEST(SLThreadingSettings, FormTextReadsAndWritesBackEachSetting) {
+  RegisterQueueClasses();
+  const struct {
+    const char* lines;
+    bool enabled;
+    ThreadPriority priority;
+    uint32_t size;
+    TSLQueueFullMode mode;
+  } cases[] = {
+      {"", false, ThreadPriority::Normal, 15, fmBlock},
+      {"    Threading.Enabled = True\n"
+       "    Threading.Priority = tpLowest\n"
+       "    Threading.Queue.Size = 30\n"
+       "    Threading.Queue.FullMode = fmDropData\n",
+       true, ThreadPriority::Lowest, 30, fmDropData},
+      {"    Threading.Priority = tpIdle\n", false, ThreadPriority::Idle, 15, fmBlock},
+      {"    Threading.Priority = tpLower\n", false, ThreadPriority::Lower, 15, fmBlock},
+      {"    Threading.Priority = tpHigher\n", false, ThreadPriority::Higher, 15, fmBlock},
+      {"    Threading.Priority = tpHighest\n", false, ThreadPriority::Highest, 15, fmBlock},
+      {"    Threading.Priority = tpTimeCritical\n", false, ThreadPriority::TimeCritical, 15, fmBlock},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const std::vector<uint8_t> stored =
+        ObjectTextToBinary(std::string("object Form1: TQueueForm\n  object F1: TQueueFilter\n") + c.lines +
+                           "  end\nend\n");
+    auto form = TComponent::CreateUnowned<TQueueForm>();
+    ReadRootComponent(*form, stored);
+    auto* f = dynamic_cast<TQueueFilter*>(form->FindComponent("F1"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Threading()->Enabled(), c.enabled);
+    EXPECT_EQ(f->Threading()->Priority(), c.priority);
+    EXPECT_EQ(f->Threading()->Queue()->Size(), c.size);
+    EXPECT_EQ(f->Threading()->Queue()->FullMode(), c.mode);
+    EXPECT_TRUE(WriteRootComponent(*form) == stored);
+  }
+}
+
+TEST(SLThreadingSettings, TheOlderQueueSizeIsReadButNeverWritten) {
+  RegisterQueueClasses();
   auto form = TComponent::CreateUnowned<TQueueForm>();
   form->SetName("Form1");
   auto* f = TComponent::Create<TQueueFilter>(form.get());
