@@ -216,7 +216,9 @@ TEST_F(WaveFake, PlaybackHeadersNeedNotHoldWholeFrames) {
   EXPECT_EQ(waveOutClose(h), 0u);
 }
 
-TEST_F(WaveFake, XrunIsRecoveredSilently) {
+// An xrun is recovered, the stream goes on where it was, and each
+// direction says so once, naming its device.
+TEST_F(WaveFake, XrunIsRecoveredAndSaid) {
   HWAVEIN in = OpenIn();
   HWAVEOUT out = OpenOut();
   Buffer cap[4] = {Buffer(kPeriodBytes), Buffer(kPeriodBytes), Buffer(kPeriodBytes),
@@ -250,6 +252,56 @@ TEST_F(WaveFake, XrunIsRecoveredSilently) {
   waveInReset(in);
   EXPECT_EQ(waveInClose(in), 0u);
   EXPECT_EQ(waveOutClose(out), 0u);
+  std::set<std::string> reports;
+  for (const std::string& r : fake->Reports()) reports.insert(r);
+  EXPECT_EQ(reports, (std::set<std::string>{"input \"Mic\": 1 overrun recovered",
+                                            "output \"Speakers\": 1 underrun recovered"}));
+  EXPECT_EQ(fake->Reports().size(), 2u) << "said once each";
+}
+
+// A running stream says what it recovered from at once, then at most once
+// every kWaveReportEvery of the backend's clock, and what is left when it
+// stops. The frames an overrun threw away are said, and are those missing.
+TEST_F(WaveFake, ARunningStreamSaysItsXrunsAtMostOnceEveryTenSeconds) {
+  HWAVEIN in = OpenIn();
+  Buffer bufs[2] = {Buffer(kPeriodBytes), Buffer(kPeriodBytes)};
+  for (auto& b : bufs) waveInPrepareHeader(in, &b.hdr, sizeof b.hdr);
+  ASSERT_EQ(waveInStart(in), 0u);
+  // One header filled with `xrun` waiting, `lostFrames` of the frames
+  // recorded meanwhile thrown away by it; the driver then waits for more.
+  std::size_t filled = 0;
+  const auto fill = [&](Buffer& b, bool xrun, std::uint32_t lostFrames = 0) {
+    if (xrun) fake->InjectXrun(lostFrames);
+    fake->Advance(FakeWaveBackend::kPeriodFrames + lostFrames);
+    ASSERT_EQ(waveInAddBuffer(in, &b.hdr, sizeof b.hdr), 0u);
+    ASSERT_TRUE(sink.WaitFor(WIM_DATA, ++filled));
+  };
+  fill(bufs[0], false);
+  fill(bufs[1], true, 16);
+  EXPECT_EQ(bufs[1].data, Pattern(kPeriodBytes + 16 * 4, kPeriodBytes)) << "the frames dropped";
+  EXPECT_EQ(fake->Reports(), std::vector<std::string>{"input \"Mic\": 1 overrun recovered, 16 frames dropped"});
+
+  fill(bufs[0], true);
+  fake->AdvanceTime(kWaveReportEvery - std::chrono::milliseconds(1));
+  // With no header queued only the watch looks at the clock: once it has
+  // looked since, it has chosen not to say it yet.
+  const std::uint64_t looked = fake->ClockReads();
+  ASSERT_TRUE(test::WaitUntil([&] { return fake->ClockReads() > looked + 1; }));
+  EXPECT_EQ(fake->Reports().size(), 1u) << "said again before the pace allows";
+  fake->AdvanceTime(std::chrono::milliseconds(1));
+  ASSERT_TRUE(test::WaitUntil([&] { return fake->Reports().size() == 2; }));
+  EXPECT_EQ(fake->Reports()[1], "input \"Mic\": 1 overrun recovered");
+
+  fill(bufs[1], true);
+  fill(bufs[0], true);
+  EXPECT_EQ(fake->Reports().size(), 2u);
+  EXPECT_EQ(waveInReset(in), 0u);
+  EXPECT_EQ(fake->Reports().size(), 3u) << "what is left, when the stream stops";
+  EXPECT_EQ(fake->Reports().back(), "input \"Mic\": 2 overruns recovered");
+  for (auto& b : bufs) waveInUnprepareHeader(in, &b.hdr, sizeof b.hdr);
+  EXPECT_EQ(waveInClose(in), 0u);
+  EXPECT_EQ(fake->Reports().size(), 3u) << "nothing more to say";
+  EXPECT_EQ(fake->Recoveries(), 4);
 }
 
 TEST_F(WaveFake, LostDeviceEndsTheStreamReportsItAndGoesQuiet) {
