@@ -16,6 +16,7 @@
 #include "platform/messages.h"
 #include "platform/wave/fake_backend.h"
 #include "platform/tests/wait_until.h"
+#include "signal/SLBufferStore.h"
 
 namespace tavrel {
 namespace {
@@ -275,9 +276,10 @@ TEST_F(PlaybackFixture, XrunAndLostDevice) {
   for (int i = 0; i < 30; ++i) Buffer(512);
   fake->InjectXrun();
   fake->Advance(2048);
-  ASSERT_TRUE(Eventually([&] { return fake->Recoveries() >= 1; }));
+  ASSERT_TRUE(Eventually([&] { return fake->Recoveries() >= 1 && !fake->Reports().empty(); }));
   ProcessMessages();
-  EXPECT_TRUE(errors.empty()) << "an xrun is recovered without a word";
+  EXPECT_TRUE(errors.empty()) << "an xrun is recovered, not an error";
+  EXPECT_EQ(fake->Reports(), std::vector<std::string>{"output \"Default\": 1 underrun recovered"});
   fake->LoseDevices();
   fake->Advance(512);
   for (int i = 0; i < 5; ++i) Buffer(512);  // each refused; said once
@@ -313,6 +315,56 @@ TEST_F(PlaybackFixture, ALostDeviceIsReportedWhileItPlaysWithNoMoreAudioComing) 
   source->EndStop();
   ASSERT_TRUE(PlayOut());
   EXPECT_EQ(errors.size(), 1u);
+}
+
+// The blocks of the process's buffer pool in use now.
+int64_t PoolBlocksInUse() {
+  TSLSmartBufferManager& pool = GlobalBufferManager();
+  int64_t free = 0;
+  for (uint32_t size : pool.ListSizes()) free += int64_t(pool.FreeBlocks(size));
+  return pool.LiveBlocks() - free;
+}
+
+// An output that takes nothing while audio keeps coming holds no more than
+// its bounds (the prefill waiting here, a second on the driver): the
+// memory in use stays flat, the rest is dropped and said so. Once it has
+// taken nothing for the bound of the backend's clock it is reported as a
+// lost device, once, and everything it held is given back.
+TEST_F(PlaybackFixture, AnOutputThatTakesNothingHoldsLittleAndIsReportedOnce) {
+  HandleErrors();
+  const int64_t before = PoolBlocksInUse();
+  fake->MoveFrames(WaveDirection::Out, false);
+  Start(44100);
+  // A tenth of a second more than the driver's bound and the prefill, in
+  // blocks of 512 frames, and what is in flight.
+  const int64_t bounded = (44100 * (kWavePlaybackQueueLimit.count() + out->PrefillInterval() + 100) / 1000) / 512;
+  for (int i = 0; i < 4 * bounded; ++i) Buffer(512);
+  ASSERT_TRUE(Eventually([&] { return PoolBlocksInUse() - before <= bounded; }))
+      << PoolBlocksInUse() - before << " blocks in use after " << 4 * bounded << " buffers";
+  EXPECT_TRUE(fake->Played().empty());
+  EXPECT_TRUE(out->Enabled()) << "the clock has not moved: nothing to tell yet";
+  ASSERT_TRUE(Eventually([&] { return !fake->Reports().empty(); })) << "what was dropped, at once";
+
+  fake->AdvanceTime(kWavePlaybackStallLimit);
+  ASSERT_TRUE(Eventually([&] { return !errors.empty(); }, true));
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  EXPECT_EQ(errors, (std::vector<std::string>{"Audio device failed. - 6 - 6"}));
+  EXPECT_FALSE(out->Enabled());
+  EXPECT_EQ(fake->OpenStreams(), 0);
+  // Said at once, and what was left when the stream ended.
+  const std::vector<std::string> reports = fake->Reports();
+  EXPECT_LE(reports.size(), 2u);
+  size_t dropped = 0;
+  for (const std::string& said : reports) {
+    const std::string where = "output \"Default\": ";
+    ASSERT_EQ(said.rfind(where, 0), 0u) << said;
+    const size_t frames = std::stoul(said.substr(where.size()));
+    EXPECT_EQ(said, where + std::to_string(frames) + " frames dropped");
+    dropped += frames;
+  }
+  EXPECT_GT(dropped, 0u);
+  EXPECT_EQ(dropped % 512, 0u) << "whole buffers";
+  EXPECT_TRUE(Eventually([&] { return PoolBlocksInUse() <= before; })) << "all given back";
 }
 
 // What the wave thread's work raises (here a clock sink) does not end the

@@ -200,6 +200,42 @@ TEST_F(WaveFake, PlaybackResetReturnsQueuedHeadersAndStaysPaused) {
   EXPECT_EQ(waveOutClose(h), 0u);
 }
 
+// A playback queue holds a second of audio, or four headers when they
+// hold more: a header written beyond that comes back at once, unplayed,
+// and what it held is said as dropped when the stream stops.
+TEST_F(WaveFake, AFullPlaybackQueueDropsWhatIsWrittenBeyondIt) {
+  struct Case {
+    const char* what;
+    std::size_t frames;  // per header
+    int fit;             // headers the queue takes
+  };
+  const std::uint32_t second = fmt.Format.nSamplesPerSec;
+  for (const Case& c : {Case{"a tenth of a second each", second / 10, 10},
+                        Case{"a second and a half each", second * 3 / 2, 4}}) {
+    SCOPED_TRACE(c.what);
+    Sink events;
+    HWAVEOUT h{};
+    ASSERT_EQ(waveOutOpen(&h, 0, &fmt.Format, Sink::Out, events.Instance(), kFlagsNamed), 0u);
+    ASSERT_EQ(waveOutPause(h), 0u);
+    auto bufs = Numbered(c.fit + 2, c.frames * 4);
+    for (auto& b : bufs) {
+      waveOutPrepareHeader(h, &b->hdr, sizeof(WAVEHDR));
+      ASSERT_EQ(waveOutWrite(h, &b->hdr, sizeof(WAVEHDR)), 0u);
+    }
+    const auto done = events.Headers(WOM_DONE);
+    ASSERT_EQ(done.size(), 2u) << "back at once";
+    EXPECT_EQ(done[0], &bufs[c.fit]->hdr);
+    EXPECT_EQ(done[1], &bufs[c.fit + 1]->hdr);
+    for (WAVEHDR* d : done) EXPECT_EQ(d->dwFlags, WHDR_DONE | WHDR_PREPARED);
+    for (int i = 0; i < c.fit; ++i) EXPECT_TRUE(bufs[i]->hdr.dwFlags & WHDR_INQUEUE) << i;
+    ASSERT_EQ(waveOutReset(h), 0u);
+    EXPECT_EQ(waveOutClose(h), 0u);
+    EXPECT_TRUE(fake->Played().empty());
+    ASSERT_FALSE(fake->Reports().empty());
+    EXPECT_EQ(fake->Reports().back(), "output \"Speakers\": " + std::to_string(2 * c.frames) + " frames dropped");
+  }
+}
+
 TEST_F(WaveFake, PlaybackHeadersNeedNotHoldWholeFrames) {
   HWAVEOUT h = OpenOut();
   waveOutPause(h);

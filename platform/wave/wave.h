@@ -17,18 +17,24 @@
 //
 // One driver thread per open handle moves the audio. Callbacks run on that
 // thread, on the layer's watch (below), or on the calling thread inside
-// Open, Reset and Close; they should only queue the message (reset and close
+// Open, Reset, Close and a write to a full queue; they should only queue the message (reset and close
 // of the same handle from inside its callback are refused with
 // MMSYSERR_ERROR). Handles are never reused.
 //
 // A capture reads no more than its queued headers can take: what the device
 // records meanwhile waits in the device's ring, whose period is fitted to
 // the size of the headers, so frames are lost only when that ring overruns.
+// A playback queue holds at most kWavePlaybackQueueLimit of audio (four
+// headers at least), so an output that takes audio slower than it comes
+// holds no more: a header written to a full queue comes back done at once,
+// unplayed (its WOM_DONE then comes before those of older headers).
+//
 // An xrun is recovered and counted: each stream counts the overruns and
-// underruns it recovered and the frames they threw away, and says so on
-// standard error ('Tavrel: input "Default": 3 overruns recovered, 5760
-// frames dropped') when it stops (reset, close, loss) and, while it runs,
-// at most once every kWaveReportEvery.
+// underruns it recovered and the frames it dropped (those an overrun threw
+// away, those a full playback queue refused), and says so on standard error
+// ('Tavrel: input "Default": 3 overruns recovered, 5760 frames dropped')
+// when it stops (reset, close, loss) and, while it runs, at most once every
+// kWaveReportEvery.
 //
 // A device that goes away, or fails a transfer (a file plugin on a full
 // disk or a closed pipe), ends the stream: its queued headers come back
@@ -115,6 +121,9 @@ constexpr std::chrono::milliseconds kWaveOpenLimit{2000};
 constexpr std::chrono::milliseconds kWaveCaptureSilenceLimit{2000};
 constexpr std::chrono::milliseconds kWavePlaybackStallLimit{2000};
 constexpr std::chrono::milliseconds kWaveReportEvery{10000};
+// How much audio a playback queue holds (four headers at least); a header
+// written beyond it is dropped.
+constexpr std::chrono::milliseconds kWavePlaybackQueueLimit{1000};
 
 // Header flags.
 enum : std::uint32_t {

@@ -285,7 +285,10 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   }
 
   // Add (capture) or write (playback): queue only, never wait for the device.
+  // A playback queue that already holds its bound hands the header back
+  // done at once, unplayed, and counts its frames as dropped.
   MMRESULT Queue(WAVEHDR* h, std::uint32_t size, WaveCall& call) {
+    bool dropped = false;
     {
       std::lock_guard lock(mutex_);
       if (closed_) return MMSYSERR_INVALHANDLE;
@@ -294,13 +297,25 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
       if (!(h->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
       if (h->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
       if (lost_) return MMSYSERR_NODRIVER;
-      h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
       h->dwBytesRecorded = 0;
       h->lpNext = nullptr;
-      queue_.push_back(h);
+      dropped = !Capture() && Full();
+      if (dropped) {
+        h->dwFlags |= WHDR_DONE;
+        dropped_ += h->dwBufferLength / format_.frameBytes();
+      } else {
+        h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+        queue_.push_back(h);
+        queuedBytes_ += h->dwBufferLength;
+      }
       call.headerFlags = h->dwFlags;
     }
-    wake_.notify_all();
+    if (dropped) {
+      std::lock_guard delivering(delivery_);
+      Notify(WOM_DONE, h);
+    } else {
+      wake_.notify_all();
+    }
     return MMSYSERR_NOERROR;
   }
 
@@ -382,10 +397,24 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
 
   // Frames the queued capture headers can take, at least one; under mutex_.
   std::uint32_t Room() const {
-    std::size_t bytes = 0;
-    for (const WAVEHDR* h : queue_) bytes += h->dwBufferLength;
-    bytes -= offset_;
-    return std::uint32_t(std::clamp<std::size_t>(bytes / format_.frameBytes(), 1, UINT32_MAX));
+    return std::uint32_t(std::clamp<std::size_t>((queuedBytes_ - offset_) / format_.frameBytes(), 1, UINT32_MAX));
+  }
+
+  // A playback queue holds no more than kWavePlaybackQueueLimit of audio,
+  // unless that is fewer than kFewestQueued headers; under mutex_.
+  bool Full() const {
+    constexpr std::size_t kFewestQueued = 4;
+    const std::uint64_t limit = std::uint64_t(format_.rate) * kWavePlaybackQueueLimit.count() / 1000;
+    return queue_.size() >= kFewestQueued && queuedBytes_ / format_.frameBytes() >= limit;
+  }
+
+  // The front header leaves the queue; under mutex_.
+  WAVEHDR* PopFront() {
+    WAVEHDR* h = queue_.front();
+    queue_.pop_front();
+    queuedBytes_ -= h->dwBufferLength;
+    offset_ = 0;
+    return h;
   }
 
   void Resize(std::uint32_t period) {
@@ -401,6 +430,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
     taken.swap(queue_);
     if (Capture() && !taken.empty()) taken.front()->dwBytesRecorded = offset_;
     offset_ = 0;
+    queuedBytes_ = 0;
     for (WAVEHDR* h : taken) h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
     return taken;
   }
@@ -590,9 +620,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
         if (offset_ == h->dwBufferLength) {
           h->dwBytesRecorded = h->dwBufferLength;
           h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-          queue_.pop_front();
-          offset_ = 0;
-          done_.push_back(h);
+          done_.push_back(PopFront());
         }
       }
     }
@@ -624,11 +652,8 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
       std::lock_guard lock(mutex_);
       if (epoch != epoch_) return written;
       auto complete = [&] {
-        WAVEHDR* h = queue_.front();
-        h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-        queue_.pop_front();
-        offset_ = 0;
-        done_.push_back(h);
+        queue_.front()->dwFlags = (queue_.front()->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+        done_.push_back(PopFront());
       };
       if (frames == 0) {
         // Less than one frame was queued: it can never play, so its headers are done.
@@ -691,6 +716,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   std::mutex mutex_;
   std::condition_variable wake_;
   TRecycledQueue<WAVEHDR*> queue_;
+  std::size_t queuedBytes_ = 0;  // what the queued headers hold
   std::size_t offset_ = 0;  // bytes already moved in the front header
   std::uint64_t epoch_ = 0;  // counts resets, so stale transfers are dropped
   bool running_;
