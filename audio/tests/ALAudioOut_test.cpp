@@ -214,6 +214,69 @@ TEST_F(PlaybackFixture, DisabledStartOnlyRemembersTheFormat) {
   EXPECT_FALSE(out->WaveFormat().has_value());
 }
 
+// Open opens the device with the remembered format, running rather than
+// paused; with the device open already, or no format remembered, it does
+// nothing; a device that cannot open is reported.
+TEST_F(PlaybackFixture, OpenUsesTheRememberedFormat) {
+  HandleErrors();
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+    bool opened;
+    int openAfter;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"a format remembered while disabled", [&] { Start(48000); }, true, 1, {}},
+      {"no format remembered", [] {}, false, 0, {}},
+      {"the device open already",
+       [&] {
+         out->SetEnabled(true);
+         Start(44100);
+       },
+       false, 1, {}},
+      {"a device that cannot open",
+       [&] {
+         Start(22050);
+         fake->FailOpen(MMSYSERR_ALLOCATED);
+       },
+       false, 0, {"Can't open audio device. - 4 - 4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Disabled, closed, nothing remembered.
+    out->SetEnabled(false);
+    source->Stop();
+    out->Close();
+    c.before();
+    errors.clear();
+    fake->ClearCalls();
+    EXPECT_EQ(out->Open(), c.opened);
+    EXPECT_EQ(errors, c.said);
+    const std::vector<WaveCall> calls = fake->Calls();
+    EXPECT_EQ(CountOf(calls, "waveOutOpen"), c.opened || !c.said.empty() ? 1u : 0u);
+    EXPECT_EQ(CountOf(calls, "waveOutPause"), 0u) << "opened running";
+    if (c.opened) EXPECT_EQ(fake->OpenedFormats().back().rate, 48000u);
+    EXPECT_EQ(fake->OpenStreams(), c.openAfter);
+  }
+}
+
+// Updating the input pin's agreed type, to the audio type or any other,
+// leaves it on the audio type: what comes still plays.
+TEST_F(PlaybackFixture, AnUpdatedInputTypeStillPlays) {
+  for (const Guid& id : {IID_ALAudioBuffer, Guid{}}) {
+    SCOPED_TRACE(FormatGUIDText(id));
+    out->InputPin()->UpdateConnectedID(id);
+    EXPECT_EQ(out->InputPin()->GetPrimaryConnectionID(), IID_ALAudioBuffer);
+  }
+  Start(44100);
+  for (int i = 0; i < 4; ++i) Buffer(512);
+  source->EndStop();
+  ASSERT_TRUE(PlayOut());
+  const std::vector<char> played = fake->Played();
+  EXPECT_EQ(std::vector<uint8_t>(played.begin(), played.end()), sent);
+}
+
 TEST_F(PlaybackFixture, FailedOpenIsReportedAndLeavesNothingOpen) {
   HandleErrors();
   fake->FailOpen(MMSYSERR_ALLOCATED);

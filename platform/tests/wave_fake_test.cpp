@@ -446,6 +446,48 @@ TEST_F(WaveFake, AnOpenThatBlocksFailsAtTheBoundAndIsClosedWhenItReturns) {
   EXPECT_EQ(waveInClose(again), 0u);
 }
 
+// While an open of a device has not returned, another open of that device
+// fails at once as the first did (or says it still opens), and never
+// reaches the device: opens do not pile up. Other devices open as ever.
+TEST_F(WaveFake, ADeviceWhoseOpenHasNotReturnedOpensNoMore) {
+  fake->HoldOpens(true);
+  const auto open = [&](std::uint32_t id, std::string& reason) {
+    HWAVEIN h{};
+    const MMRESULT r = waveInOpen(&h, id, &fmt.Format, Sink::In, sink.Instance(), kFlagsNamed);
+    reason = WaveLastErrorReason();
+    return r;
+  };
+  MMRESULT first = MMSYSERR_NOERROR;
+  std::string firstReason, reason;
+  std::thread caller([&] { first = open(1, firstReason); });
+  ASSERT_TRUE(test::WaitUntil([&] { return fake->OpensWaiting() == 1; }));
+  EXPECT_EQ(open(1, reason), MMSYSERR_ERROR) << "while the first waits";
+  EXPECT_EQ(reason, "the device is still opening");
+  fake->AdvanceTime(kWaveOpenLimit);
+  caller.join();
+  EXPECT_EQ(first, MMSYSERR_ERROR);
+  EXPECT_EQ(firstReason, "the device did not open within 2 s");
+  for (int click = 0; click < 10; ++click) {
+    EXPECT_EQ(open(1, reason), MMSYSERR_ERROR);
+    EXPECT_EQ(reason, firstReason);
+  }
+  EXPECT_EQ(fake->OpensWaiting(), 1) << "one open inside the device";
+  EXPECT_EQ(WaveRegistry::OpensLeftBehind(), 1u);
+
+  // Another device's open still goes to the device.
+  HWAVEIN second{};
+  std::thread other([&] { waveInOpen(&second, 2, &fmt.Format, Sink::In, sink.Instance(), kFlagsNamed); });
+  ASSERT_TRUE(test::WaitUntil([&] { return fake->OpensWaiting() == 2; }));
+  fake->HoldOpens(false);
+  other.join();
+  EXPECT_EQ(waveInClose(second), 0u);
+  ASSERT_TRUE(test::WaitUntil([&] { return WaveRegistry::OpensLeftBehind() == 0; }));
+  EXPECT_EQ(fake->OpenStreams(), 0) << "the late device was closed";
+  HWAVEIN again = OpenIn();  // once the device's open has returned, it opens again
+  EXPECT_EQ(waveInClose(again), 0u);
+  EXPECT_EQ(fake->OpenedFormats().size(), 3u);
+}
+
 // A running capture that records nothing for the bound on the backend's
 // clock has lost its device: its headers come back and later calls say
 // why. What it records puts the bound off again.
@@ -516,6 +558,33 @@ TEST_F(WaveFake, FramesADeviceLeavesUnfilledAreSilence) {
     EXPECT_EQ(waveInClose(in), 0u);
     sink.Clear();
   }
+}
+
+// A capture reads no more than its queued headers can take, whatever the
+// device's period: the rest waits in the device for the next header. The
+// device is fitted to the headers' size before each start.
+TEST_F(WaveFake, ACaptureReadsNoMoreThanItsHeadersTake) {
+  HWAVEIN in = OpenIn();
+  constexpr std::size_t kFrame = 4;
+  Buffer first(16 * kFrame), second(48 * kFrame), third(32 * kFrame);
+  for (Buffer* b : {&first, &second, &third}) waveInPrepareHeader(in, &b->hdr, sizeof(WAVEHDR));
+  ASSERT_EQ(waveInAddBuffer(in, &first.hdr, sizeof(WAVEHDR)), 0u);
+  ASSERT_EQ(waveInStart(in), 0u);
+  fake->Advance(FakeWaveBackend::kPeriodFrames);  // a whole period, four times what the header takes
+  ASSERT_TRUE(sink.WaitFor(WIM_DATA, 1));
+  ASSERT_EQ(waveInAddBuffer(in, &second.hdr, sizeof(WAVEHDR)), 0u);
+  ASSERT_TRUE(sink.WaitFor(WIM_DATA, 2));
+  EXPECT_EQ(first.data, Pattern(0, 16 * kFrame));
+  EXPECT_EQ(second.data, Pattern(16 * kFrame, 48 * kFrame)) << "the rest of the period, none lost";
+
+  ASSERT_EQ(waveInReset(in), 0u);  // restarted with smaller headers: fitted anew
+  ASSERT_EQ(waveInAddBuffer(in, &third.hdr, sizeof(WAVEHDR)), 0u);
+  ASSERT_EQ(waveInStart(in), 0u);
+  fake->Advance(32);
+  ASSERT_TRUE(sink.WaitFor(WIM_DATA, 3));
+  EXPECT_EQ(fake->Fits(), (std::vector<std::uint32_t>{16, 32}));
+  for (Buffer* b : {&first, &second, &third}) waveInUnprepareHeader(in, &b->hdr, sizeof(WAVEHDR));
+  EXPECT_EQ(waveInClose(in), 0u);
 }
 
 // A capture started before its headers are queued loses nothing: what the

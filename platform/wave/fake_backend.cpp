@@ -56,6 +56,7 @@ struct FakeWaveBackend::State {
   std::vector<std::string> reports;
   std::vector<char> played;
   int recoveries = 0;
+  std::vector<std::uint32_t> fits;
   std::uint64_t transfers = 0;
   int waiting = 0;
   std::vector<WavePcmFormat> opened;
@@ -83,6 +84,12 @@ class FakePcm : public WavePcm {
   }
 
   std::uint32_t PeriodFrames() const override { return state_->periodFrames; }
+
+  int Fit(std::uint32_t frames) override {
+    std::lock_guard lock(state_->mutex);
+    state_->fits.push_back(frames);
+    return 0;
+  }
 
   int Start() override {
     std::lock_guard lock(state_->mutex);
@@ -352,6 +359,11 @@ std::vector<char> FakeWaveBackend::Played() {
 int FakeWaveBackend::OpenStreams() {
   std::lock_guard lock(state_->mutex);
   return int(state_->streams.size());
+}
+
+std::vector<std::uint32_t> FakeWaveBackend::Fits() {
+  std::lock_guard lock(state_->mutex);
+  return state_->fits;
 }
 
 int FakeWaveBackend::Recoveries() {

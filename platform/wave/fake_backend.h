@@ -94,6 +94,7 @@ class FakeWaveBackend : public WaveBackend {
   std::vector<char> Played();
   int OpenStreams();
   int Recoveries();
+  std::vector<std::uint32_t> Fits();  // the transfer sizes streams were fitted to, in order
   std::uint64_t Transfers();  // Read and Write calls that returned, all streams
   int TransfersWaiting();     // Read and Write calls inside the device now
   std::vector<WavePcmFormat> OpenedFormats();
