@@ -580,6 +580,7 @@ TEST_F(WaveFake, ACaptureReadsNoMoreThanItsHeadersTake) {
   ASSERT_EQ(waveInReset(in), 0u);  // restarted with smaller headers: fitted anew
   ASSERT_EQ(waveInAddBuffer(in, &third.hdr, sizeof(WAVEHDR)), 0u);
   ASSERT_EQ(waveInStart(in), 0u);
+  ASSERT_TRUE(test::WaitUntil([&] { return fake->Fits().size() == 2; }));  // what the device held is gone
   fake->Advance(32);
   ASSERT_TRUE(sink.WaitFor(WIM_DATA, 3));
   EXPECT_EQ(fake->Fits(), (std::vector<std::uint32_t>{16, 32}));

@@ -105,8 +105,11 @@ std::uint64_t WaveRegistry::AddStream(std::shared_ptr<WaveStream> stream) {
   std::unique_lock lock(mutex_);
   std::uint64_t handle = ++lastHandle_;
   streams_.emplace(handle, std::move(stream));
-  if (!watching_) {
-    EndWatch(lock);  // one the last close could not wait for
+  while (!watching_) {
+    if (watch_.joinable()) {
+      EndWatch(lock);  // one the last close could not wait for
+      continue;        // another stream may have started the next meanwhile
+    }
     watching_ = true;
     watch_ = std::thread([this, run = ++watchRuns_] { WatchMain(run); });
   }
@@ -310,7 +313,9 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
       }
       call.headerFlags = h->dwFlags;
     }
-    if (dropped) {
+    if (dropped && InCallback()) {
+      Notify(WOM_DONE, h);  // this thread delivers already
+    } else if (dropped) {
       std::lock_guard delivering(delivery_);
       Notify(WOM_DONE, h);
     } else {
@@ -325,6 +330,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
       std::lock_guard lock(mutex_);
       if (closed_) return MMSYSERR_INVALHANDLE;
       if (lost_) return MMSYSERR_NODRIVER;
+      if (running_ != run) since_.reset();  // a wait for the device begins anew
       running_ = run;
     }
     wake_.notify_all();
@@ -341,10 +347,8 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
     {
       std::lock_guard lock(mutex_);
       if (closed_) return MMSYSERR_INVALHANDLE;
-      if (Capture())
-        running_ = false;
-      else
-        dropPending_ = true;
+      if (Capture()) running_ = false;
+      dropPending_ = true;  // what the device holds goes, even if started again at once
       taken = TakeQueue();
       result = lost_ ? MMSYSERR_NODRIVER : MMSYSERR_NOERROR;
       pcm_->Interrupt();  // under the lock: a racing Close may not have released it
@@ -408,12 +412,14 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
     return queue_.size() >= kFewestQueued && queuedBytes_ / format_.frameBytes() >= limit;
   }
 
-  // The front header leaves the queue; under mutex_.
+  // The front header leaves the queue; under mutex_. With the last one the
+  // stream waits for nothing until more come.
   WAVEHDR* PopFront() {
     WAVEHDR* h = queue_.front();
     queue_.pop_front();
     queuedBytes_ -= h->dwBufferLength;
     offset_ = 0;
+    if (queue_.empty()) since_.reset();
     return h;
   }
 
@@ -431,6 +437,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
     if (Capture() && !taken.empty()) taken.front()->dwBytesRecorded = offset_;
     offset_ = 0;
     queuedBytes_ = 0;
+    since_.reset();
     for (WAVEHDR* h : taken) h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
     return taken;
   }
@@ -504,7 +511,6 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
           want = WantsIo();
           halt = CaptureHalts();
           epoch = epoch_;
-          if (!want) since_.reset();
           if (want && Capture()) {
             room = Room();
             fit = queue_.front()->dwBufferLength / format_.frameBytes();
@@ -725,8 +731,9 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   std::string lossReason_;
   bool closed_ = false;
   bool quit_ = false;
-  // Since when the stream has waited for the device (unset while it wants
-  // nothing), on the backend's clock.
+  // Since when the stream has waited for the device, on the backend's
+  // clock: unset whenever it stops waiting (no header queued, paused or
+  // started anew) until its next transfer.
   std::optional<std::chrono::milliseconds> since_;
   // Recovered since the last report, and when that was.
   std::uint64_t overruns_ = 0, underruns_ = 0, dropped_ = 0;
