@@ -60,7 +60,8 @@ class WaveAlsa : public testing::Test {
   }
 
   std::unique_ptr<wavetest::AlsaTestConfig> config = std::make_unique<wavetest::AlsaTestConfig>();
-  WaveBackendScope use{std::make_shared<AlsaBackend>()};
+  // What a stream says (audio dropped by a full queue) is kept, not printed.
+  WaveBackendScope use{std::make_shared<wavetest::ReportingAlsaBackend>(AlsaPacing::Device)};
   Sink sink;
   WAVEFORMATEXTENSIBLE fmt = Format(44100, 2, 16);
 };
