@@ -256,7 +256,9 @@ TEST_F(PlaybackFixture, OpenUsesTheRememberedFormat) {
     const std::vector<WaveCall> calls = fake->Calls();
     EXPECT_EQ(CountOf(calls, "waveOutOpen"), c.opened || !c.said.empty() ? 1u : 0u);
     EXPECT_EQ(CountOf(calls, "waveOutPause"), 0u) << "opened running";
-    if (c.opened) EXPECT_EQ(fake->OpenedFormats().back().rate, 48000u);
+    if (c.opened) {
+      EXPECT_EQ(fake->OpenedFormats().back().rate, 48000u);
+    }
     EXPECT_EQ(fake->OpenStreams(), c.openAfter);
   }
 }

@@ -497,17 +497,19 @@ class WaveAlsaFaults : public testing::Test {
   WaveBackendScope use{std::make_shared<AlsaBackend>()};
   Sink sink;
   WAVEFORMATEXTENSIBLE fmt = Format(44100, 2, 16);
+  static constexpr std::size_t kFrames = 64;  // per header: less than the device's 10 ms
   std::vector<std::unique_ptr<Buffer>> bufs = [] {
     std::vector<std::unique_ptr<Buffer>> b;
-    for (int i = 0; i < 4; ++i) b.push_back(std::make_unique<Buffer>(512 * 4));
+    for (int i = 0; i < 4; ++i) b.push_back(std::make_unique<Buffer>(kFrames * 4));
     return b;
   }();
 };
 
 // An overrun throws away what the device had recorded and not handed
-// over: the capture goes on after it, and when it stops, says on standard
-// error how many overruns it recovered and how many frames they cost,
-// which are the frames missing.
+// over, one period here, which the layer fitted to the headers: the
+// capture goes on after it, and when it stops, says on standard error how
+// many overruns it recovered and how many frames they cost, which are the
+// frames missing.
 TEST_F(WaveAlsaFaults, AnOverrunIsRecoveredAndSaidWithTheFramesItCost) {
   testing::internal::CaptureStderr();
   HWAVEIN in{};
@@ -530,7 +532,7 @@ TEST_F(WaveAlsaFaults, AnOverrunIsRecoveredAndSaidWithTheFramesItCost) {
   EXPECT_EQ(waveInClose(in), 0u);
   const std::string said = testing::internal::GetCapturedStderr();
 
-  ASSERT_EQ(numbers.size(), 8u * 512);
+  ASSERT_EQ(numbers.size(), 8 * kFrames);
   std::size_t gap = 0, gaps = 0;
   for (std::size_t i = 1; i < numbers.size(); ++i)
     if (std::uint16_t(numbers[i] - numbers[i - 1]) != 1) {
@@ -538,7 +540,7 @@ TEST_F(WaveAlsaFaults, AnOverrunIsRecoveredAndSaidWithTheFramesItCost) {
       ++gaps;
     }
   EXPECT_EQ(gaps, 1u);
-  EXPECT_GT(gap, 0u);
+  EXPECT_EQ(gap, kFrames) << "a period of the headers' size";
   EXPECT_EQ(said, "Tavrel: input \"Default\": 1 overrun recovered, " + std::to_string(gap) + " frames dropped\n");
 }
 

@@ -527,6 +527,63 @@ TEST_F(WaveFake, ACaptureThatRecordsNothingIsLostAtTheBound) {
   EXPECT_EQ(waveInClose(in), 0u);
 }
 
+// The bound counts from when the stream began to wait for the device: a
+// capture that had no header to fill, or a playback that was paused, for
+// longer than the bound is not lost when it waits again.
+TEST_F(WaveFake, AStreamIdleForAWhileIsNotTakenForAStalledOne) {
+  // The watch has looked at the clock since (with nothing else reading it).
+  const auto watched = [&] {
+    const std::uint64_t looked = fake->ClockReads();
+    return test::WaitUntil([&] { return fake->ClockReads() > looked + 1; });
+  };
+  const auto idle = [&] {
+    fake->AdvanceTime(3 * kWaveCaptureSilenceLimit);
+    return watched();
+  };
+  const auto waiting = [&] { return test::WaitUntil([&] { return fake->TransfersWaiting() == 1; }); };
+
+  {
+    SCOPED_TRACE("a capture with no header");
+    HWAVEIN in = OpenIn();
+    Buffer bufs[2] = {Buffer(kPeriodBytes), Buffer(kPeriodBytes)};
+    for (auto& b : bufs) waveInPrepareHeader(in, &b.hdr, sizeof b.hdr);
+    ASSERT_EQ(waveInStart(in), 0u);
+    ASSERT_EQ(waveInAddBuffer(in, &bufs[0].hdr, sizeof(WAVEHDR)), 0u);
+    fake->Advance(FakeWaveBackend::kPeriodFrames);
+    ASSERT_TRUE(sink.WaitFor(WIM_DATA, 1));
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(waveInAddBuffer(in, &bufs[1].hdr, sizeof(WAVEHDR)), 0u);
+    ASSERT_TRUE(waiting() && watched());
+    EXPECT_EQ(waveInStart(in), 0u) << "lost at once";
+    fake->AdvanceTime(kWaveCaptureSilenceLimit);
+    ASSERT_TRUE(sink.WaitFor(WIM_DATA, 2)) << "lost at the bound";
+    EXPECT_EQ(waveInStart(in), MMSYSERR_NODRIVER);
+    for (auto& b : bufs) waveInUnprepareHeader(in, &b.hdr, sizeof b.hdr);
+    EXPECT_EQ(waveInClose(in), 0u);
+  }
+  {
+    SCOPED_TRACE("a paused playback");
+    sink.Clear();
+    fake->MoveFrames(WaveDirection::Out, false);  // what it holds stays
+    HWAVEOUT out = OpenOut();
+    Buffer b(4 * kPeriodBytes);  // more than the device's ring
+    waveOutPrepareHeader(out, &b.hdr, sizeof b.hdr);
+    ASSERT_EQ(waveOutWrite(out, &b.hdr, sizeof b.hdr), 0u);
+    ASSERT_TRUE(waiting());
+    ASSERT_EQ(waveOutPause(out), 0u);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(waveOutRestart(out), 0u);
+    ASSERT_TRUE(waiting() && watched());
+    EXPECT_EQ(waveOutRestart(out), 0u) << "lost at once";
+    fake->AdvanceTime(kWavePlaybackStallLimit);
+    ASSERT_TRUE(sink.WaitFor(WOM_DONE, 1)) << "lost at the bound";
+    EXPECT_EQ(waveOutRestart(out), MMSYSERR_NODRIVER);
+    EXPECT_EQ(WaveLastErrorReason(), "nothing played for 2 s");
+    waveOutUnprepareHeader(out, &b.hdr, sizeof b.hdr);
+    EXPECT_EQ(waveOutClose(out), 0u);
+  }
+}
+
 // Frames a device claims without filling them are silence, by the format's
 // own zero, never the period read before them.
 TEST_F(WaveFake, FramesADeviceLeavesUnfilledAreSilence) {

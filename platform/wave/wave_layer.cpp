@@ -556,15 +556,16 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   }
 
   // Since when the stream has waited for the device: from its first
-  // transfer, and again from every one that moved frames.
+  // transfer, and again from every one that moved frames, while it still
+  // waits (the last header may just have gone).
   void Progress(bool moved) {
     {
       std::lock_guard lock(mutex_);
-      if (since_ && !moved) return;
+      if (!WantsIo() || (since_ && !moved)) return;
     }
     const std::chrono::milliseconds now = backend_->Clock();
     std::lock_guard lock(mutex_);
-    since_ = now;
+    if (WantsIo()) since_ = now;
   }
 
   // An xrun the device recovered from: counted, and said when the pace
