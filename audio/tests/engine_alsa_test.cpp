@@ -309,7 +309,7 @@ TEST(ComponentsOnStuckAlsa, AnOutputThatTakesNothingIsReportedAndStops) {
   EXPECT_EQ(errors.All(), std::vector<std::string>{"ALAudioOut1: Audio device failed. - 6 - 6"});
   EXPECT_FALSE(playback.out->Enabled());
   EXPECT_EQ(WaveRegistry::Instance().OpenHandleCount(), 0u);
-  EXPECT_EQ(WaveRegistry::DriversLeftBehind(), 0u) << "its write was cut short";
+  EXPECT_EQ(WaveRegistry::DriversLeftBehind(), 0u) << "its write was cut short by the close";
   EXPECT_TRUE(wavetest::FootprintReturnsTo(before))
       << wavetest::ProcessFootprint() << ", at first " << before;
 }

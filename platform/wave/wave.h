@@ -44,9 +44,9 @@
 // nothing for kWaveCaptureSilenceLimit (capture) or kWavePlaybackStallLimit
 // (playback), even one whose transfer blocks inside the device: while
 // streams are open, one thread of the layer ("waveWatch") looks at them a
-// few times a second on the backend's clock, gives such a device up and
-// ends its stuck transfer. Frames a device claims but does not fill are
-// silence, never older audio.
+// few times a second on the backend's clock and gives such a device up
+// (closing the handle ends the stuck transfer). Frames a device claims but
+// does not fill are silence, never older audio.
 //
 // No call waits on the device without a bound. An open that has not
 // returned after kWaveOpenLimit fails with MMSYSERR_ERROR; the device, if it

@@ -377,15 +377,13 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   }
 
   // The watch's look: a stream that should move frames and has moved none
-  // for its bound has lost its device, and the transfer stuck in it ends;
-  // what the stream recovered from is said once the pace allows.
+  // for its bound has lost its device (a transfer stuck in it ends when the
+  // handle closes); what the stream recovered from is said once the pace
+  // allows.
   void Watch() {
     const std::chrono::milliseconds now = backend_->Clock();
     const std::chrono::milliseconds limit = Capture() ? kWaveCaptureSilenceLimit : kWavePlaybackStallLimit;
-    if (LoseDevice((Capture() ? "nothing recorded for " : "nothing played for ") + Seconds(limit), now - limit)) {
-      std::lock_guard lock(mutex_);
-      if (pcm_) pcm_->Cancel();
-    }
+    LoseDevice((Capture() ? "nothing recorded for " : "nothing played for ") + Seconds(limit), now - limit);
     Say(now);
   }
 
@@ -683,15 +681,15 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   // The device is gone: the stream ends, its headers come back, and every
   // later call on the handle says so, and why. The driver then only waits
   // for close. With `quietSince`, only a stream that should move frames and
-  // has moved none since then. True when this call ended the stream.
-  bool LoseDevice(std::string reason, std::optional<std::chrono::milliseconds> quietSince = std::nullopt) {
+  // has moved none since then.
+  void LoseDevice(std::string reason, std::optional<std::chrono::milliseconds> quietSince = std::nullopt) {
     {
       std::lock_guard delivering(delivery_);
       TRecycledQueue<WAVEHDR*> taken;
       {
         std::lock_guard lock(mutex_);
-        if (lost_ || closed_) return false;
-        if (quietSince && !(WantsIo() && since_ && *since_ <= *quietSince)) return false;
+        if (lost_ || closed_) return;
+        if (quietSince && !(WantsIo() && since_ && *since_ <= *quietSince)) return;
         lost_ = true;
         lossReason_ = std::move(reason);
         taken = TakeQueue();
@@ -699,7 +697,6 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
       for (WAVEHDR* h : taken) Notify(Capture() ? WIM_DATA : WOM_DONE, h);
     }
     Say(std::nullopt);
-    return true;
   }
 
   const WaveDirection direction_;
