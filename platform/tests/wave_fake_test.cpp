@@ -451,40 +451,66 @@ TEST_F(WaveFake, AnOpenThatBlocksFailsAtTheBoundAndIsClosedWhenItReturns) {
 // reaches the device: opens do not pile up. Other devices open as ever.
 TEST_F(WaveFake, ADeviceWhoseOpenHasNotReturnedOpensNoMore) {
   fake->HoldOpens(true);
-  const auto open = [&](std::uint32_t id, std::string& reason) {
-    HWAVEIN h{};
-    const MMRESULT r = waveInOpen(&h, id, &fmt.Format, Sink::In, sink.Instance(), kFlagsNamed);
-    reason = WaveLastErrorReason();
-    return r;
+  // On a thread of its own, with what it gives kept apart: an open that
+  // reached the device would wait there for a clock that does not move.
+  struct Opened {
+    MMRESULT result = MMSYSERR_NOERROR;
+    std::string reason;
   };
-  MMRESULT first = MMSYSERR_NOERROR;
-  std::string firstReason, reason;
-  std::thread caller([&] { first = open(1, firstReason); });
+  const auto open = [format = fmt](std::uint32_t id, bool& returned) {
+    auto got = std::make_shared<Opened>();
+    returned = wavetest::ReturnsWithin([got, format, id] {
+      HWAVEIN h{};
+      got->result = waveInOpen(&h, id, &format.Format, nullptr, 0, CALLBACK_NULL);
+      got->reason = WaveLastErrorReason();
+    });
+    return *got;
+  };
+  std::shared_ptr<Opened> first = std::make_shared<Opened>();
+  std::thread caller([&, first] {
+    HWAVEIN h{};
+    first->result = waveInOpen(&h, 1, &fmt.Format, nullptr, 0, CALLBACK_NULL);
+    first->reason = WaveLastErrorReason();
+  });
+  struct Release {  // whatever the test meets, the waiting opens end
+    FakeWaveBackend& fake;
+    std::thread& caller;
+    ~Release() {
+      fake.HoldOpens(false);
+      fake.AdvanceTime(kWaveOpenLimit);
+      if (caller.joinable()) caller.join();
+    }
+  } release{*fake, caller};
   ASSERT_TRUE(test::WaitUntil([&] { return fake->OpensWaiting() == 1; }));
-  EXPECT_EQ(open(1, reason), MMSYSERR_ERROR) << "while the first waits";
-  EXPECT_EQ(reason, "the device is still opening");
+  bool returned = false;
+  Opened again = open(1, returned);
+  ASSERT_TRUE(returned) << "while the first waits";
+  EXPECT_EQ(again.result, MMSYSERR_ERROR);
+  EXPECT_EQ(again.reason, "the device is still opening");
   fake->AdvanceTime(kWaveOpenLimit);
   caller.join();
-  EXPECT_EQ(first, MMSYSERR_ERROR);
-  EXPECT_EQ(firstReason, "the device did not open within 2 s");
+  EXPECT_EQ(first->result, MMSYSERR_ERROR);
+  EXPECT_EQ(first->reason, "the device did not open within 2 s");
   for (int click = 0; click < 10; ++click) {
-    EXPECT_EQ(open(1, reason), MMSYSERR_ERROR);
-    EXPECT_EQ(reason, firstReason);
+    again = open(1, returned);
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(again.result, MMSYSERR_ERROR);
+    EXPECT_EQ(again.reason, first->reason);
   }
   EXPECT_EQ(fake->OpensWaiting(), 1) << "one open inside the device";
   EXPECT_EQ(WaveRegistry::OpensLeftBehind(), 1u);
 
   // Another device's open still goes to the device.
   HWAVEIN second{};
-  std::thread other([&] { waveInOpen(&second, 2, &fmt.Format, Sink::In, sink.Instance(), kFlagsNamed); });
+  std::thread other([&] { waveInOpen(&second, 2, &fmt.Format, nullptr, 0, CALLBACK_NULL); });
   ASSERT_TRUE(test::WaitUntil([&] { return fake->OpensWaiting() == 2; }));
   fake->HoldOpens(false);
   other.join();
   EXPECT_EQ(waveInClose(second), 0u);
   ASSERT_TRUE(test::WaitUntil([&] { return WaveRegistry::OpensLeftBehind() == 0; }));
   EXPECT_EQ(fake->OpenStreams(), 0) << "the late device was closed";
-  HWAVEIN again = OpenIn();  // once the device's open has returned, it opens again
-  EXPECT_EQ(waveInClose(again), 0u);
+  HWAVEIN again2 = OpenIn();  // once the device's open has returned, it opens again
+  EXPECT_EQ(waveInClose(again2), 0u);
   EXPECT_EQ(fake->OpenedFormats().size(), 3u);
 }
 
