@@ -17,9 +17,9 @@
 //
 // One driver thread per open handle moves the audio. Callbacks run on that
 // thread, on the layer's watch (below), or on the calling thread inside
-// Open, Reset, Close and a write to a full queue; they should only queue the message (reset and close
-// of the same handle from inside its callback are refused with
-// MMSYSERR_ERROR). Handles are never reused.
+// Open, Reset, Close and a write to a full queue; they should only queue
+// the message (reset and close of the same handle from inside its callback
+// are refused with MMSYSERR_ERROR). Handles are never reused.
 //
 // A capture reads no more than its queued headers can take: what the device
 // records meanwhile waits in the device's ring, whose period is fitted to
@@ -53,13 +53,13 @@
 // ever opens, is closed at once. Until it has returned, another open of the
 // same device (same direction, same device number) fails at once, the same
 // way, so that clicks on a device that never opens do not pile up threads.
-// Close ends the driver thread and closes the
-// device even when a transfer blocks inside it; it waits at most two seconds
-// for that, and a thread the device still holds then (one the system cannot
-// interrupt) is left behind: it ends when the device lets go and never calls
-// back, the handle is closed all the same and close gives MMSYSERR_ERROR. A
-// broken pipe never raises SIGPIPE in a driver thread. Sample rates above
-// kWaveMaxSampleRate are refused with WAVERR_BADFORMAT.
+// Close ends the driver thread and closes the device even when a transfer
+// blocks inside it; it waits at most two seconds for that, and a thread the
+// device still holds then (one the system cannot interrupt) is left behind:
+// it ends when the device lets go and never calls back, the handle is
+// closed all the same and close gives MMSYSERR_ERROR. A broken pipe never
+// raises SIGPIPE in a driver thread. Sample rates above kWaveMaxSampleRate
+// are refused with WAVERR_BADFORMAT.
 //
 // After a call that failed, WaveLastErrorReason says why on the calling
 // thread, in the device's words. The calls go to the backend chosen in
