@@ -613,8 +613,9 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
       if (epoch != epoch_ || !running_) return frames;  // read before a reset: dropped
       std::size_t bytes = std::size_t(frames) * format_.frameBytes();
       const char* from = buffer_.data();
-      // Headers are only added since the room was measured, so everything
-      // read finds one; but a part frame beyond headers smaller than a frame.
+      // Headers were only added since the room was measured, so all that
+      // was read finds one; only queued headers holding less than a frame
+      // in all leave the rest of that frame over.
       while (bytes > 0 && !queue_.empty()) {
         WAVEHDR* h = queue_.front();
         std::size_t n = std::min<std::size_t>(bytes, h->dwBufferLength - offset_);
