@@ -195,11 +195,23 @@ TOWNotifyResult TALAudioOut::OperationReceived(IOWNotifyOperation* Op) {
   if (starting) ProcessQueue(false);
   {
     std::lock_guard guard(*FParams);
-    // Once playing, a buffer waits for a played one to come back.
-    if (FRun.Stopping <= 0 && FParams->GetList().size() > 1) return {};
+    // Once playing, a buffer waits for a played one to come back; but no
+    // more than the prefill waits here: beyond it, an output that takes
+    // nothing would hold ever more, so it goes to the driver, whose queue
+    // is bounded.
+    if (FRun.Stopping <= 0 && FParams->GetList().size() > 1 && !WaitingBeyondPrefill(op)) return {};
   }
   ProcessQueue(false);
   return {};
+}
+
+bool TALAudioOut::WaitingBeyondPrefill(TOWNotifyOperation* AOp) {
+  auto* supplied = dynamic_cast<TOWSuppliedBufferOperation*>(AOp);
+  auto* buffer = supplied ? dynamic_cast<const TALAudioBuffer*>(supplied->Buffer.get()) : nullptr;
+  if (!buffer) return false;
+  // The buffers of a stream have one size and rate.
+  const uint64_t waiting = uint64_t(std::max(FBufferQueue->ItemsCount(), 0)) * buffer->GetSize();
+  return waiting * 1000 > uint64_t(FPrefillInterval) * buffer->GetSampleRate();
 }
 
 void TALAudioOut::ProcessQueue(bool AFromWaveThread) {

@@ -12,6 +12,9 @@
 // queued (counted in frames, so short buffers get there too), or at a stop
 // that comes first. Then a new buffer waits in the operation queue until a
 // played one comes back, which keeps the driver queue at the prefill depth.
+// Buffers waiting so hold no more than the prefill: beyond it they go to
+// the driver, whose queue is bounded (wave.h), so an output that takes
+// audio slower than it comes, or none at all, holds no more memory.
 // A start with another format than the open device's reopens it paused; a
 // start met on the wave thread is handed to the GUI thread, since the
 // device is never closed from its own wave thread. Played buffers are freed
@@ -25,7 +28,8 @@
 // ESLException out of the call that met them, on the GUI thread, saying
 // which device and why ('output "Default": ...', as the capture does). A
 // failure of the running device (lost while it plays, even with no more
-// audio coming; a buffer the driver refused; an exception of a thread's
+// audio coming, or taking nothing for kWavePlaybackStallLimit; a buffer the
+// driver refused; an exception of a thread's
 // work), and any failure met off the GUI thread, is handed to the GUI
 // thread, which disables the component, closes the device and reports it
 // once.
@@ -110,6 +114,9 @@ class TALAudioOut : public TALBasicAudioOut {
   // The error handler of this component's threads.
   TLPThreadError ThreadError();
   void QueueBuffer(const Ref<TALAudioBuffer>& ABuffer);
+  // Whether the operations waiting, AOp's buffer the last of them, hold
+  // more audio than the prefill; under the device-state lock.
+  bool WaitingBeyondPrefill(TOWNotifyOperation* AOp);
   void PauseDevice();
   void ResumeDevice();
   void ProcessWaveMessage(uint32_t uMsg, uint64_t hwo, WAVEHDR* AWaveHdr);

@@ -297,7 +297,19 @@ TEST_F(RunningWindowTest, ADeviceThatFailsWhileRunningIsSaidAndUnchecksActiver) 
     std::function<void()> fault;
     std::string said;
   } cases[] = {
-      {"a capture that records nothing", [&] { fake->AdvanceTime(kWaveCaptureSilenceLimit); },
+      // The output, with nothing more coming, plays out what it holds
+      // before time moves: it has nothing left to take.
+      {"a capture that records nothing",
+       [&] {
+         fake->MoveFrames(WaveDirection::In, false);
+         size_t written = 0;
+         for (const WaveCall& call : fake->Calls())
+           written += call.result == MMSYSERR_NOERROR && std::string(call.function) == "waveOutWrite";
+         if (fake->Played().size() < written * 512 * 4)
+           fake->Advance(512);
+         else
+           fake->AdvanceTime(kWaveCaptureSilenceLimit);
+       },
        "Tavrel: input \"Mic A\": Audio device failed. - 6 - 6 (nothing recorded for 2 s)\n"},
       {"an output that goes away while audio comes",
        [&] {
@@ -305,10 +317,24 @@ TEST_F(RunningWindowTest, ADeviceThatFailsWhileRunningIsSaidAndUnchecksActiver) 
          fake->Advance(512);
        },
        "Tavrel: output \"Out A\": Audio device failed. - 6 - 6 (No such device)\n"},
+      // The capture reads what comes before time moves on, a quarter of the
+      // bound at a time: only the output stays silent that long.
+      {"an output that takes nothing while audio comes",
+       [&] {
+         fake->MoveFrames(WaveDirection::Out, false);
+         const uint64_t before = fake->Transfers();
+         fake->Advance(512);
+         test::WaitUntil([&] { return fake->Transfers() > before || !fm->ActivateChecked(); },
+                         [&] { app->ProcessMessages(); });
+         fake->AdvanceTime(kWavePlaybackStallLimit / 4);
+       },
+       "Tavrel: output \"Out A\": Audio device failed. - 6 - 6 (nothing played for 2 s)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     errors.str("");
+    fake->MoveFrames(WaveDirection::In, true);
+    fake->MoveFrames(WaveDirection::Out, true);
     Create();
     ASSERT_TRUE(Flow(512, 0, 512 * 4 * 4));
     // Time moves on (or the device stays gone) until the window has heard:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/ALAudioIn.h"
+#include "audio/ALAudioOut.h"
 #include "platform/wave/fake_backend.h"
 
 namespace tavrel {
@@ -79,6 +81,38 @@ TEST_F(DeviceFixture, UnreadableDeviceIsSkippedWithAWarning) {
   // Device 0 is never chosen for a name it might not have.
   device.SetDeviceName("Mic A");
   EXPECT_EQ(device.GetDeviceID(), WAVE_MAPPER);
+}
+
+// The device object of a capture or playback component says what it skips
+// through its component's OnWarning, with the component as the sender.
+TEST_F(DeviceFixture, WarningsReachTheOwningComponentsEvent) {
+  ComponentPtr<TALAudioIn> in = TComponent::CreateUnowned<TALAudioIn>();
+  ComponentPtr<TALAudioOut> out = TComponent::CreateUnowned<TALAudioOut>();
+  struct Case {
+    const char* caps;
+    TObject* component;
+    TALAudioDeviceBasic* device;
+    TSLWarningEvent* onWarning;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"waveInGetDevCapsW", in.get(), in->Device(), &in->OnWarning, "Mic B"},
+      {"waveOutGetDevCapsW", out.get(), out->Device(), &out->OnWarning, "Out B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caps);
+    std::vector<std::pair<TObject*, Warning>> said;
+    *c.onWarning = TSLWarningEvent([&](TObject* sender, const std::string& text, int32_t code) {
+      said.push_back({sender, {text, MMRESULT(code)}});
+    });
+    fake->FailCall(c.caps, MMSYSERR_NODRIVER, 1, 0);
+    c.device->SetDeviceName(c.name);
+    EXPECT_EQ(c.device->GetDeviceID(), 1u);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].first, c.component);
+    EXPECT_EQ(said[0].second.text, "Can't get device capabilities.");
+    EXPECT_EQ(said[0].second.code, MMSYSERR_NODRIVER);
+  }
 }
 
 TEST_F(DeviceFixture, DeviceListEndsAtAnUnreadableDevice) {

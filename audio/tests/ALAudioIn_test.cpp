@@ -167,6 +167,70 @@ TEST_F(CaptureFixture, StopResetsFreesClosesAndSendsAnEndStop) {
   EXPECT_TRUE(fake->Calls().empty());
 }
 
+// What a sink sends up the output pin: a start opens the device with its
+// format and goes down to every sink; a stop stops the capture and goes
+// down after its end-stop; a master pump is swallowed; anything else goes
+// down as it came.
+TEST_F(CaptureFixture, OperationsFromDownstreamAreHandledAndPassedOn) {
+  TALWaveFormatExtensible mono = DefaultWaveFormat();
+  mono.nChannels = 1;
+  mono.nSamplesPerSec = 22050;
+  mono.nBlockAlign = 2;
+  mono.nAvgBytesPerSec = 44100;
+  mono.dwChannelMask = 4;
+  struct Case {
+    const char* what;
+    bool running;  // before
+    std::function<void()> sendUp;
+    std::vector<std::string> down;
+    bool runningAfter;
+    int openAfter;
+  };
+  const Case cases[] = {
+      {"a start", false, [&] { sink->Notify(MakeRef<TOWStartWaveOperation>(&mono, false).get()); }, {"wave"}, false, 1},
+      {"a stop", true, [&] { sink->Notify(MakeRef<TOWStopOperation>().get()); }, {"endstop", "stop"}, false, 0},
+      {"a master pump", true, [&] { sink->MasterPump(sinkOwner.get()); }, {}, true, 1},
+      {"a pump request", true,
+       [&] {
+         sink->Notify(TOWPumpRequestOperation::CreateEx(sinkOwner.get(), TOWPumpType::ptMaster, TOWPumpPriority{1},
+                                                        TOWDesiredRate{1.0f})
+                          .get());
+       },
+       {"pumprequest"}, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    in->SetEnabled(c.running);
+    log.Clear();
+    fake->ClearCalls();
+    c.sendUp();
+    EXPECT_EQ(log.Kinds(), c.down);
+    EXPECT_EQ(in->Enabled(), c.runningAfter);
+    EXPECT_EQ(fake->OpenStreams(), c.openAfter);
+    in->SetEnabled(false);
+  }
+  // The start opened the device with the format it carried.
+  const std::vector<WavePcmFormat> opened = fake->OpenedFormats();
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened.front().rate, 22050u);
+  EXPECT_EQ(opened.front().channels, 1u);
+}
+
+// Renegotiating the output pin's links, to the audio type or any other,
+// keeps the sink on the audio type: what is recorded still reaches it.
+TEST_F(CaptureFixture, RenegotiatedLinksStillCarryTheAudio) {
+  in->SetEnabled(true);
+  size_t delivered = 0;
+  for (const Guid& id : {IID_ALAudioBuffer, Guid{}}) {
+    SCOPED_TRACE(FormatGUIDText(id));
+    in->OutputPin()->RenegotiateLinks(id);
+    EXPECT_EQ(sink->GetPrimaryConnectionID(), IID_ALAudioBuffer);
+    fake->Advance(512);
+    ASSERT_TRUE(log.WaitBuffers(++delivered));
+    EXPECT_EQ(log.Buffers().back(), Expected(uint64_t(delivered - 1) * 2048, 2048));
+  }
+}
+
 // Unhandled, a failed open says which side failed, on which device (the
 // one the start chose) and why, around the text and codes.
 TEST_F(CaptureFixture, FailedOpenReportsOnceAndLeavesNothingOpen) {
@@ -234,7 +298,8 @@ TEST_F(CaptureFixture, FailedResetStillFreesAndCloses) {
   }
 }
 
-TEST_F(CaptureFixture, XrunIsRecoveredSilently) {
+// An xrun is no error: the capture runs on, and the layer says it.
+TEST_F(CaptureFixture, XrunIsRecoveredAndSaidButNoError) {
   HandleErrors();
   in->SetEnabled(true);
   fake->Advance(512);
@@ -246,6 +311,8 @@ TEST_F(CaptureFixture, XrunIsRecoveredSilently) {
   ProcessMessages();
   EXPECT_TRUE(errors.empty());
   EXPECT_TRUE(in->Enabled());
+  EXPECT_TRUE(Eventually([&] { return !fake->Reports().empty(); }));
+  EXPECT_EQ(fake->Reports(), std::vector<std::string>{"input \"Default\": 1 overrun recovered"});
 }
 
 // The device goes away while capture runs: the queued buffers come back,

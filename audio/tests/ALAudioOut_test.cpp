@@ -16,6 +16,7 @@
 #include "platform/messages.h"
 #include "platform/wave/fake_backend.h"
 #include "platform/tests/wait_until.h"
+#include "signal/SLBufferStore.h"
 
 namespace tavrel {
 namespace {
@@ -213,6 +214,71 @@ TEST_F(PlaybackFixture, DisabledStartOnlyRemembersTheFormat) {
   EXPECT_FALSE(out->WaveFormat().has_value());
 }
 
+// Open opens the device with the remembered format, running rather than
+// paused; with the device open already, or no format remembered, it does
+// nothing; a device that cannot open is reported.
+TEST_F(PlaybackFixture, OpenUsesTheRememberedFormat) {
+  HandleErrors();
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+    bool opened;
+    int openAfter;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"a format remembered while disabled", [&] { Start(48000); }, true, 1, {}},
+      {"no format remembered", [] {}, false, 0, {}},
+      {"the device open already",
+       [&] {
+         out->SetEnabled(true);
+         Start(44100);
+       },
+       false, 1, {}},
+      {"a device that cannot open",
+       [&] {
+         Start(22050);
+         fake->FailOpen(MMSYSERR_ALLOCATED);
+       },
+       false, 0, {"Can't open audio device. - 4 - 4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Disabled, closed, nothing remembered.
+    out->SetEnabled(false);
+    source->Stop();
+    out->Close();
+    c.before();
+    errors.clear();
+    fake->ClearCalls();
+    EXPECT_EQ(out->Open(), c.opened);
+    EXPECT_EQ(errors, c.said);
+    const std::vector<WaveCall> calls = fake->Calls();
+    EXPECT_EQ(CountOf(calls, "waveOutOpen"), c.opened || !c.said.empty() ? 1u : 0u);
+    EXPECT_EQ(CountOf(calls, "waveOutPause"), 0u) << "opened running";
+    if (c.opened) {
+      EXPECT_EQ(fake->OpenedFormats().back().rate, 48000u);
+    }
+    EXPECT_EQ(fake->OpenStreams(), c.openAfter);
+  }
+}
+
+// Updating the input pin's agreed type, to the audio type or any other,
+// leaves it on the audio type: what comes still plays.
+TEST_F(PlaybackFixture, AnUpdatedInputTypeStillPlays) {
+  for (const Guid& id : {IID_ALAudioBuffer, Guid{}}) {
+    SCOPED_TRACE(FormatGUIDText(id));
+    out->InputPin()->UpdateConnectedID(id);
+    EXPECT_EQ(out->InputPin()->GetPrimaryConnectionID(), IID_ALAudioBuffer);
+  }
+  Start(44100);
+  for (int i = 0; i < 4; ++i) Buffer(512);
+  source->EndStop();
+  ASSERT_TRUE(PlayOut());
+  const std::vector<char> played = fake->Played();
+  EXPECT_EQ(std::vector<uint8_t>(played.begin(), played.end()), sent);
+}
+
 TEST_F(PlaybackFixture, FailedOpenIsReportedAndLeavesNothingOpen) {
   HandleErrors();
   fake->FailOpen(MMSYSERR_ALLOCATED);
@@ -275,9 +341,10 @@ TEST_F(PlaybackFixture, XrunAndLostDevice) {
   for (int i = 0; i < 30; ++i) Buffer(512);
   fake->InjectXrun();
   fake->Advance(2048);
-  ASSERT_TRUE(Eventually([&] { return fake->Recoveries() >= 1; }));
+  ASSERT_TRUE(Eventually([&] { return fake->Recoveries() >= 1 && !fake->Reports().empty(); }));
   ProcessMessages();
-  EXPECT_TRUE(errors.empty()) << "an xrun is recovered without a word";
+  EXPECT_TRUE(errors.empty()) << "an xrun is recovered, not an error";
+  EXPECT_EQ(fake->Reports(), std::vector<std::string>{"output \"Default\": 1 underrun recovered"});
   fake->LoseDevices();
   fake->Advance(512);
   for (int i = 0; i < 5; ++i) Buffer(512);  // each refused; said once
@@ -313,6 +380,56 @@ TEST_F(PlaybackFixture, ALostDeviceIsReportedWhileItPlaysWithNoMoreAudioComing) 
   source->EndStop();
   ASSERT_TRUE(PlayOut());
   EXPECT_EQ(errors.size(), 1u);
+}
+
+// The blocks of the process's buffer pool in use now.
+int64_t PoolBlocksInUse() {
+  TSLSmartBufferManager& pool = GlobalBufferManager();
+  int64_t free = 0;
+  for (uint32_t size : pool.ListSizes()) free += int64_t(pool.FreeBlocks(size));
+  return pool.LiveBlocks() - free;
+}
+
+// An output that takes nothing while audio keeps coming holds no more than
+// its bounds (the prefill waiting here, a second on the driver): the
+// memory in use stays flat, the rest is dropped and said so. Once it has
+// taken nothing for the bound of the backend's clock it is reported as a
+// lost device, once, and everything it held is given back.
+TEST_F(PlaybackFixture, AnOutputThatTakesNothingHoldsLittleAndIsReportedOnce) {
+  HandleErrors();
+  const int64_t before = PoolBlocksInUse();
+  fake->MoveFrames(WaveDirection::Out, false);
+  Start(44100);
+  // A tenth of a second more than the driver's bound and the prefill, in
+  // blocks of 512 frames, and what is in flight.
+  const int64_t bounded = (44100 * (kWavePlaybackQueueLimit.count() + out->PrefillInterval() + 100) / 1000) / 512;
+  for (int i = 0; i < 4 * bounded; ++i) Buffer(512);
+  ASSERT_TRUE(Eventually([&] { return PoolBlocksInUse() - before <= bounded; }))
+      << PoolBlocksInUse() - before << " blocks in use after " << 4 * bounded << " buffers";
+  EXPECT_TRUE(fake->Played().empty());
+  EXPECT_TRUE(out->Enabled()) << "the clock has not moved: nothing to tell yet";
+  ASSERT_TRUE(Eventually([&] { return !fake->Reports().empty(); })) << "what was dropped, at once";
+
+  fake->AdvanceTime(kWavePlaybackStallLimit);
+  ASSERT_TRUE(Eventually([&] { return !errors.empty(); }, true));
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  EXPECT_EQ(errors, (std::vector<std::string>{"Audio device failed. - 6 - 6"}));
+  EXPECT_FALSE(out->Enabled());
+  EXPECT_EQ(fake->OpenStreams(), 0);
+  // Said at once, and what was left when the stream ended.
+  const std::vector<std::string> reports = fake->Reports();
+  EXPECT_LE(reports.size(), 2u);
+  size_t dropped = 0;
+  for (const std::string& said : reports) {
+    const std::string where = "output \"Default\": ";
+    ASSERT_EQ(said.rfind(where, 0), 0u) << said;
+    const size_t frames = std::stoul(said.substr(where.size()));
+    EXPECT_EQ(said, where + std::to_string(frames) + " frames dropped");
+    dropped += frames;
+  }
+  EXPECT_GT(dropped, 0u);
+  EXPECT_EQ(dropped % 512, 0u) << "whole buffers";
+  EXPECT_TRUE(Eventually([&] { return PoolBlocksInUse() <= before; })) << "all given back";
 }
 
 // What the wave thread's work raises (here a clock sink) does not end the

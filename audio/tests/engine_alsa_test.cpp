@@ -294,16 +294,39 @@ TEST(ComponentsOnStuckAlsa, ACaptureThatRecordsNothingIsReportedAndStops) {
       << wavetest::ProcessFootprint() << ", at first " << before;
 }
 
+// Playback into a pipe nobody reads: the driver thread sits in ALSA's
+// write(). Once it has played nothing for the bound, the output is
+// reported like a lost device, and stops with everything closed.
+TEST(ComponentsOnStuckAlsa, AnOutputThatTakesNothingIsReportedAndStops) {
+  wavetest::AlsaTestConfig alsa({.routes = wavetest::AlsaRoutes::Fifos});
+  WaveBackendScope use{std::make_shared<AlsaBackend>()};
+  DeviceErrors errors;
+  PlaybackRig playback(errors);
+  const wavetest::Footprint before = wavetest::ProcessFootprint();
+  playback.Stream(64);  // more than the pipe holds
+  ASSERT_TRUE(WaitUntil([&] { return !errors.All().empty(); }));
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  EXPECT_EQ(errors.All(), std::vector<std::string>{"ALAudioOut1: Audio device failed. - 6 - 6"});
+  EXPECT_FALSE(playback.out->Enabled());
+  EXPECT_EQ(WaveRegistry::Instance().OpenHandleCount(), 0u);
+  EXPECT_EQ(WaveRegistry::DriversLeftBehind(), 0u) << "its write was cut short by the close";
+  EXPECT_TRUE(wavetest::FootprintReturnsTo(before))
+      << wavetest::ProcessFootprint() << ", at first " << before;
+}
+
 // A capture whose open waits for a writer that never comes fails at the
-// bound and says so; once the writer comes, the late open is closed and its
-// thread ends: nothing is left of it.
+// bound and says so; every start while that open waits fails at once the
+// same way, with no thread or descriptor more. Once the writer comes, the
+// late open is closed and its thread ends: nothing is left of it.
 TEST(ComponentsOnStuckAlsa, AnOpenThatWaitsIsReportedAndLeavesNothingBehind) {
   wavetest::AlsaTestConfig alsa({.routes = wavetest::AlsaRoutes::FifoNoWriter});
   WaveBackendScope use{std::make_shared<AlsaBackend>()};
   ComponentPtr<TALAudioIn> in = TComponent::CreateUnowned<TALAudioIn>();
   in->SetName("ALAudioIn1");
   const wavetest::Footprint before = wavetest::ProcessFootprint();
-  {
+  wavetest::Footprint waiting;
+  for (int click = 0; click < 10; ++click) {
+    SCOPED_TRACE(click);
     HangGuard guard("a capture start");
     try {
       in->SetEnabled(true);
@@ -312,9 +335,12 @@ TEST(ComponentsOnStuckAlsa, AnOpenThatWaitsIsReportedAndLeavesNothingBehind) {
       EXPECT_STREQ(e.what(), "input \"Default\": Can't open audio device. - 1 - 1 "
                              "(the device did not open within 2 s)");
     }
+    EXPECT_FALSE(in->Enabled());
+    EXPECT_EQ(WaveRegistry::Instance().OpenHandleCount(), 0u);
+    EXPECT_EQ(WaveRegistry::OpensLeftBehind(), 1u);
+    if (click == 0) waiting = wavetest::ProcessFootprint();
+    EXPECT_EQ(wavetest::ProcessFootprint(), waiting) << "nothing more than the one open that waits";
   }
-  EXPECT_FALSE(in->Enabled());
-  EXPECT_EQ(WaveRegistry::Instance().OpenHandleCount(), 0u);
   alsa.OpenFifoWriter();
   ASSERT_TRUE(WaitUntil([&] { return WaveRegistry::OpensLeftBehind() == 0; }));
   alsa.ReleaseFifos();

@@ -39,6 +39,8 @@ struct SinkLog {
         kinds.push_back("stop");
       } else if (dynamic_cast<TOWPumpRequestOperation*>(o)) {
         kinds.push_back("pumprequest");
+      } else if (dynamic_cast<TOWMasterPumpOperation*>(o)) {
+        kinds.push_back("masterpump");
       } else if (auto* b = dynamic_cast<TOWSuppliedBufferOperation*>(o)) {
         auto& audio = static_cast<TALAudioBuffer&>(*b->Buffer);
         buffers.emplace_back(audio.Read(), audio.Read() + audio.GetByteSize());

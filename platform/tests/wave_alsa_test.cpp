@@ -1,6 +1,8 @@
 // The wave calls through ALSA's own null and file PCMs, from a configuration
 // written by the test: names, open/close/reset rules, capture from a raw file
-// byte for byte, playback into a file.
+// byte for byte, playback into a file; and through the tests' fault plugin:
+// xruns recovered and said, a device that goes away.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 
@@ -58,7 +60,8 @@ class WaveAlsa : public testing::Test {
   }
 
   std::unique_ptr<wavetest::AlsaTestConfig> config = std::make_unique<wavetest::AlsaTestConfig>();
-  WaveBackendScope use{std::make_shared<AlsaBackend>()};
+  // What a stream says (audio dropped by a full queue) is kept, not printed.
+  WaveBackendScope use{std::make_shared<wavetest::ReportingAlsaBackend>(AlsaPacing::Device)};
   Sink sink;
   WAVEFORMATEXTENSIBLE fmt = Format(44100, 2, 16);
 };
@@ -476,6 +479,131 @@ TEST_F(WaveAlsa, AnImpossibleRateIsRefused) {
   HWAVEOUT out{};
   ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &highest.Format, Sink::Out, sink.Instance(), CALLBACK_FUNCTION), 0u);
   EXPECT_EQ(waveOutClose(out), 0u);
+}
+
+// The default's streams on the test's fault plugin: a device that runs as
+// fast as it is asked, numbers the frames it records, and overruns,
+// underruns or goes away when the test says.
+class WaveAlsaFaults : public testing::Test {
+ protected:
+  // The frame numbers of a recorded header.
+  static std::vector<std::int16_t> Numbers(const WAVEHDR& h) {
+    std::vector<std::int16_t> n;
+    for (std::size_t at = 0; at + 4 <= h.dwBytesRecorded; at += 4) n.push_back(*reinterpret_cast<const std::int16_t*>(h.lpData + at));
+    return n;
+  }
+
+  wavetest::AlsaTestConfig config{{.routes = wavetest::AlsaRoutes::Faults, .faultPlugin = TAVREL_FAULT_PCM}};
+  WaveBackendScope use{std::make_shared<AlsaBackend>()};
+  Sink sink;
+  WAVEFORMATEXTENSIBLE fmt = Format(44100, 2, 16);
+  static constexpr std::size_t kFrames = 64;  // per header: less than the device's 10 ms
+  std::vector<std::unique_ptr<Buffer>> bufs = [] {
+    std::vector<std::unique_ptr<Buffer>> b;
+    for (int i = 0; i < 4; ++i) b.push_back(std::make_unique<Buffer>(kFrames * 4));
+    return b;
+  }();
+};
+
+// An overrun throws away what the device had recorded and not handed
+// over, one period here, which the layer fitted to the headers: the
+// capture goes on after it, and when it stops, says on standard error how
+// many overruns it recovered and how many frames they cost, which are the
+// frames missing.
+TEST_F(WaveAlsaFaults, AnOverrunIsRecoveredAndSaidWithTheFramesItCost) {
+  testing::internal::CaptureStderr();
+  HWAVEIN in{};
+  ASSERT_EQ(waveInOpen(&in, WAVE_MAPPER, &fmt.Format, Sink::In, sink.Instance(), CALLBACK_FUNCTION), 0u);
+  for (auto& b : bufs) waveInPrepareHeader(in, &b->hdr, sizeof(WAVEHDR));
+  std::vector<std::int16_t> numbers;
+  for (int round = 0; round < 2; ++round) {  // the overrun comes with the second
+    if (round == 1) config.Command("overrun");
+    for (auto& b : bufs) ASSERT_EQ(waveInAddBuffer(in, &b->hdr, sizeof(WAVEHDR)), 0u);
+    if (round == 0) ASSERT_EQ(waveInStart(in), 0u);
+    ASSERT_TRUE(sink.WaitFor(WIM_DATA, 4 * (round + 1)));
+    for (auto& b : bufs) {
+      const std::vector<std::int16_t> n = Numbers(b->hdr);
+      numbers.insert(numbers.end(), n.begin(), n.end());
+    }
+  }
+  EXPECT_TRUE(config.CommandTaken());
+  EXPECT_EQ(waveInReset(in), 0u);
+  for (auto& b : bufs) waveInUnprepareHeader(in, &b->hdr, sizeof(WAVEHDR));
+  EXPECT_EQ(waveInClose(in), 0u);
+  const std::string said = testing::internal::GetCapturedStderr();
+
+  ASSERT_EQ(numbers.size(), 8 * kFrames);
+  std::size_t gap = 0, gaps = 0;
+  for (std::size_t i = 1; i < numbers.size(); ++i)
+    if (std::uint16_t(numbers[i] - numbers[i - 1]) != 1) {
+      gap = std::uint16_t(numbers[i] - numbers[i - 1] - 1);
+      ++gaps;
+    }
+  EXPECT_EQ(gaps, 1u);
+  EXPECT_EQ(gap, kFrames) << "a period of the headers' size";
+  EXPECT_EQ(said, "Tavrel: input \"Default\": 1 overrun recovered, " + std::to_string(gap) + " frames dropped\n");
+}
+
+// An underrun is recovered: what comes after it plays, and the stream
+// says it once it stops.
+TEST_F(WaveAlsaFaults, AnUnderrunIsRecoveredAndSaid) {
+  testing::internal::CaptureStderr();
+  HWAVEOUT out{};
+  ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &fmt.Format, Sink::Out, sink.Instance(), CALLBACK_FUNCTION), 0u);
+  for (auto& b : bufs) waveOutPrepareHeader(out, &b->hdr, sizeof(WAVEHDR));
+  for (int round = 0; round < 2; ++round) {  // the underrun comes with the second
+    if (round == 1) config.Command("underrun");
+    for (auto& b : bufs) ASSERT_EQ(waveOutWrite(out, &b->hdr, sizeof(WAVEHDR)), 0u);
+    ASSERT_TRUE(sink.WaitFor(WOM_DONE, 4 * (round + 1)));
+  }
+  EXPECT_TRUE(config.CommandTaken());
+  EXPECT_EQ(waveOutReset(out), 0u);
+  EXPECT_EQ(waveOutClose(out), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tavrel: output \"Default\": 1 underrun recovered\n");
+}
+
+// A device that goes away while it runs ends the stream: its headers come
+// back, later calls say why in the device's words, and with nothing
+// recovered nothing is said.
+TEST_F(WaveAlsaFaults, ALostDeviceEndsTheStreamAndSaysWhy) {
+  for (WaveDirection direction : {WaveDirection::In, WaveDirection::Out}) {
+    const bool capture = direction == WaveDirection::In;
+    SCOPED_TRACE(capture ? "capture" : "playback");
+    Sink events;
+    testing::internal::CaptureStderr();
+    HWAVEIN in{};
+    HWAVEOUT out{};
+    if (capture) {
+      ASSERT_EQ(waveInOpen(&in, WAVE_MAPPER, &fmt.Format, Sink::In, events.Instance(), CALLBACK_FUNCTION), 0u);
+      ASSERT_EQ(waveInStart(in), 0u);
+    } else {
+      ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &fmt.Format, Sink::Out, events.Instance(), CALLBACK_FUNCTION), 0u);
+    }
+    const auto queue = [&](Buffer& b) {
+      if (capture) {
+        waveInPrepareHeader(in, &b.hdr, sizeof(WAVEHDR));
+        return waveInAddBuffer(in, &b.hdr, sizeof(WAVEHDR));
+      }
+      waveOutPrepareHeader(out, &b.hdr, sizeof(WAVEHDR));
+      return waveOutWrite(out, &b.hdr, sizeof(WAVEHDR));
+    };
+    const std::uint32_t done = capture ? WIM_DATA : WOM_DONE;
+    ASSERT_EQ(queue(*bufs[0]), 0u);
+    ASSERT_TRUE(events.WaitFor(done, 1));
+    config.Command("lost");
+    ASSERT_EQ(queue(*bufs[1]), 0u);
+    ASSERT_TRUE(events.WaitFor(done, 2)) << "the header comes back";
+    EXPECT_EQ(queue(*bufs[2]), MMSYSERR_NODRIVER);
+    EXPECT_THAT(WaveLastErrorReason(), testing::HasSubstr("No such device"));
+    EXPECT_EQ(capture ? waveInReset(in) : waveOutReset(out), MMSYSERR_NODRIVER);
+    for (auto& b : bufs)
+      EXPECT_EQ(capture ? waveInUnprepareHeader(in, &b->hdr, sizeof(WAVEHDR))
+                        : waveOutUnprepareHeader(out, &b->hdr, sizeof(WAVEHDR)),
+                0u);
+    EXPECT_EQ(capture ? waveInClose(in) : waveOutClose(out), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    config.Command("");
+  }
 }
 
 }  // namespace

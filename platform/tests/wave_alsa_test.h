@@ -10,6 +10,9 @@
 //   ... the default (the wave mapper, "Default") captures `bytes`;
 //   config.Output();                                        // what playback wrote
 //   AlsaTestConfig plugins({.plugins = true});              // plus what plugin packages define
+//   AlsaTestConfig faults({.routes = AlsaRoutes::Faults, .faultPlugin = TAVREL_FAULT_PCM});
+//   faults.Command("overrun");                              // the default's capture overruns once
+//   ReportingAlsaBackend backend;                           // keeps what the streams report
 //
 // Beside the default it defines devices of the person's own: "Tavrel
 // Capture" and "Tavrel Playback" (the files the default uses) and "Tavrel
@@ -28,9 +31,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/wave/alsa_backend.h"
 
 namespace tavrel::wavetest {
 
@@ -41,12 +47,14 @@ enum class AlsaRoutes {
   Fifos,     // pipes the test holds: capture never fills, playback never drains
   FifoNoWriter,  // capture from a pipe nobody has opened for writing: its open waits
   FullDisk,  // playback into /dev/full (every write fails); capture silence
+  Faults,    // both ways the fault plugin (faultPlugin), driven by Command()
 };
 
 struct AlsaTestOptions {
   std::vector<char> input{};  // the capture file; empty: a fixed pseudo-random pattern
   AlsaRoutes routes = AlsaRoutes::Null;
   bool plugins = false;  // the PCMs sound servers and ALSA's plugin packages define
+  std::string faultPlugin{};  // the test plugin's library, for AlsaRoutes::Faults
 };
 
 // The one listed device besides "Default": defined straight on a card that
@@ -83,7 +91,11 @@ class AlsaTestConfig {
     // the conversions the mapper allows.
     conf << "pcm.null { type null hint { show on description \"Discard all samples\" } }\n"
             "pcm.plug { @args [ SLAVE ] @args.SLAVE { type string } type plug slave.pcm $SLAVE }\n";
-    if (options.routes == AlsaRoutes::Null)
+    if (options.routes == AlsaRoutes::Faults)
+      conf << "pcm_type.tavrel_fault { lib \"" << options.faultPlugin << "\" }\n"
+           << "pcm.!default { type tavrel_fault command \"" << (dir_ / "command").string()
+           << "\" hint { show on description \"System sound server\" } }\n";
+    else if (options.routes == AlsaRoutes::Null)
       conf << "pcm.!default { type null hint { show on description \"System sound server\" } }\n";
     else
       conf << "pcm.!default { type asym capture.pcm \"tavrel_capture\" playback.pcm \"tavrel_playback\" "
@@ -134,6 +146,16 @@ class AlsaTestConfig {
     for (int& fd : fifoPeers_)
       if (fd >= 0) ::close(std::exchange(fd, -1));
   }
+
+  // Faults: what the fault plugin does next ("overrun", "underrun",
+  // "lost"); whole, so the plugin never reads half a word.
+  void Command(const std::string& word) {
+    const std::filesystem::path next = dir_ / "command.next";
+    std::ofstream(next) << word << "\n";
+    std::filesystem::rename(next, dir_ / "command");
+  }
+  // Whether the plugin has taken the last one-shot command.
+  bool CommandTaken() const { return !std::filesystem::exists(dir_ / "command"); }
 
   // FifoNoWriter: a writer comes, so an open waiting for one returns; it
   // stays until ReleaseFifos.
@@ -186,6 +208,25 @@ class AlsaTestConfig {
   int fifoPeers_[2] = {-1, -1};
   bool hadOld_ = false;
   std::string old_;
+};
+
+// The ALSA backend, paced as the program paces it, keeping what its streams
+// report instead of writing it to standard error.
+class ReportingAlsaBackend : public AlsaBackend {
+ public:
+  explicit ReportingAlsaBackend(AlsaPacing pacing = AlsaPacing::Clockless) : AlsaBackend(pacing) {}
+  void Report(const std::string& line) override {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(line);
+  }
+  std::vector<std::string> Reports() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
 };
 
 // Registered by each test program that reaches ALSA: an empty configuration

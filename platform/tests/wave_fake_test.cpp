@@ -200,6 +200,42 @@ TEST_F(WaveFake, PlaybackResetReturnsQueuedHeadersAndStaysPaused) {
   EXPECT_EQ(waveOutClose(h), 0u);
 }
 
+// A playback queue holds a second of audio, or four headers when they
+// hold more: a header written beyond that comes back at once, unplayed,
+// and what it held is said as dropped when the stream stops.
+TEST_F(WaveFake, AFullPlaybackQueueDropsWhatIsWrittenBeyondIt) {
+  struct Case {
+    const char* what;
+    std::size_t frames;  // per header
+    int fit;             // headers the queue takes
+  };
+  const std::uint32_t second = fmt.Format.nSamplesPerSec;
+  for (const Case& c : {Case{"a tenth of a second each", second / 10, 10},
+                        Case{"a second and a half each", second * 3 / 2, 4}}) {
+    SCOPED_TRACE(c.what);
+    Sink events;
+    HWAVEOUT h{};
+    ASSERT_EQ(waveOutOpen(&h, 0, &fmt.Format, Sink::Out, events.Instance(), kFlagsNamed), 0u);
+    ASSERT_EQ(waveOutPause(h), 0u);
+    auto bufs = Numbered(c.fit + 2, c.frames * 4);
+    for (auto& b : bufs) {
+      waveOutPrepareHeader(h, &b->hdr, sizeof(WAVEHDR));
+      ASSERT_EQ(waveOutWrite(h, &b->hdr, sizeof(WAVEHDR)), 0u);
+    }
+    const auto done = events.Headers(WOM_DONE);
+    ASSERT_EQ(done.size(), 2u) << "back at once";
+    EXPECT_EQ(done[0], &bufs[c.fit]->hdr);
+    EXPECT_EQ(done[1], &bufs[c.fit + 1]->hdr);
+    for (WAVEHDR* d : done) EXPECT_EQ(d->dwFlags, WHDR_DONE | WHDR_PREPARED);
+    for (int i = 0; i < c.fit; ++i) EXPECT_TRUE(bufs[i]->hdr.dwFlags & WHDR_INQUEUE) << i;
+    ASSERT_EQ(waveOutReset(h), 0u);
+    EXPECT_EQ(waveOutClose(h), 0u);
+    EXPECT_TRUE(fake->Played().empty());
+    ASSERT_FALSE(fake->Reports().empty());
+    EXPECT_EQ(fake->Reports().back(), "output \"Speakers\": " + std::to_string(2 * c.frames) + " frames dropped");
+  }
+}
+
 TEST_F(WaveFake, PlaybackHeadersNeedNotHoldWholeFrames) {
   HWAVEOUT h = OpenOut();
   waveOutPause(h);
@@ -216,7 +252,9 @@ TEST_F(WaveFake, PlaybackHeadersNeedNotHoldWholeFrames) {
   EXPECT_EQ(waveOutClose(h), 0u);
 }
 
-TEST_F(WaveFake, XrunIsRecoveredSilently) {
+// An xrun is recovered, the stream goes on where it was, and each
+// direction says so once, naming its device.
+TEST_F(WaveFake, XrunIsRecoveredAndSaid) {
   HWAVEIN in = OpenIn();
   HWAVEOUT out = OpenOut();
   Buffer cap[4] = {Buffer(kPeriodBytes), Buffer(kPeriodBytes), Buffer(kPeriodBytes),
@@ -250,6 +288,56 @@ TEST_F(WaveFake, XrunIsRecoveredSilently) {
   waveInReset(in);
   EXPECT_EQ(waveInClose(in), 0u);
   EXPECT_EQ(waveOutClose(out), 0u);
+  std::set<std::string> reports;
+  for (const std::string& r : fake->Reports()) reports.insert(r);
+  EXPECT_EQ(reports, (std::set<std::string>{"input \"Mic\": 1 overrun recovered",
+                                            "output \"Speakers\": 1 underrun recovered"}));
+  EXPECT_EQ(fake->Reports().size(), 2u) << "said once each";
+}
+
+// A running stream says what it recovered from at once, then at most once
+// every kWaveReportEvery of the backend's clock, and what is left when it
+// stops. The frames an overrun threw away are said, and are those missing.
+TEST_F(WaveFake, ARunningStreamSaysItsXrunsAtMostOnceEveryTenSeconds) {
+  HWAVEIN in = OpenIn();
+  Buffer bufs[2] = {Buffer(kPeriodBytes), Buffer(kPeriodBytes)};
+  for (auto& b : bufs) waveInPrepareHeader(in, &b.hdr, sizeof b.hdr);
+  ASSERT_EQ(waveInStart(in), 0u);
+  // One header filled with `xrun` waiting, `lostFrames` of the frames
+  // recorded meanwhile thrown away by it; the driver then waits for more.
+  std::size_t filled = 0;
+  const auto fill = [&](Buffer& b, bool xrun, std::uint32_t lostFrames = 0) {
+    if (xrun) fake->InjectXrun(lostFrames);
+    fake->Advance(FakeWaveBackend::kPeriodFrames + lostFrames);
+    ASSERT_EQ(waveInAddBuffer(in, &b.hdr, sizeof b.hdr), 0u);
+    ASSERT_TRUE(sink.WaitFor(WIM_DATA, ++filled));
+  };
+  fill(bufs[0], false);
+  fill(bufs[1], true, 16);
+  EXPECT_EQ(bufs[1].data, Pattern(kPeriodBytes + 16 * 4, kPeriodBytes)) << "the frames dropped";
+  EXPECT_EQ(fake->Reports(), std::vector<std::string>{"input \"Mic\": 1 overrun recovered, 16 frames dropped"});
+
+  fill(bufs[0], true);
+  fake->AdvanceTime(kWaveReportEvery - std::chrono::milliseconds(1));
+  // With no header queued only the watch looks at the clock: once it has
+  // looked since, it has chosen not to say it yet.
+  const std::uint64_t looked = fake->ClockReads();
+  ASSERT_TRUE(test::WaitUntil([&] { return fake->ClockReads() > looked + 1; }));
+  EXPECT_EQ(fake->Reports().size(), 1u) << "said again before the pace allows";
+  fake->AdvanceTime(std::chrono::milliseconds(1));
+  ASSERT_TRUE(test::WaitUntil([&] { return fake->Reports().size() == 2; }));
+  EXPECT_EQ(fake->Reports()[1], "input \"Mic\": 1 overrun recovered");
+
+  fill(bufs[1], true);
+  fill(bufs[0], true);
+  EXPECT_EQ(fake->Reports().size(), 2u);
+  EXPECT_EQ(waveInReset(in), 0u);
+  EXPECT_EQ(fake->Reports().size(), 3u) << "what is left, when the stream stops";
+  EXPECT_EQ(fake->Reports().back(), "input \"Mic\": 2 overruns recovered");
+  for (auto& b : bufs) waveInUnprepareHeader(in, &b.hdr, sizeof b.hdr);
+  EXPECT_EQ(waveInClose(in), 0u);
+  EXPECT_EQ(fake->Reports().size(), 3u) << "nothing more to say";
+  EXPECT_EQ(fake->Recoveries(), 4);
 }
 
 TEST_F(WaveFake, LostDeviceEndsTheStreamReportsItAndGoesQuiet) {
@@ -358,6 +446,74 @@ TEST_F(WaveFake, AnOpenThatBlocksFailsAtTheBoundAndIsClosedWhenItReturns) {
   EXPECT_EQ(waveInClose(again), 0u);
 }
 
+// While an open of a device has not returned, another open of that device
+// fails at once as the first did (or says it still opens), and never
+// reaches the device: opens do not pile up. Other devices open as ever.
+TEST_F(WaveFake, ADeviceWhoseOpenHasNotReturnedOpensNoMore) {
+  fake->HoldOpens(true);
+  // On a thread of its own, with what it gives kept apart: an open that
+  // reached the device would wait there for a clock that does not move.
+  struct Opened {
+    MMRESULT result = MMSYSERR_NOERROR;
+    std::string reason;
+  };
+  const auto open = [format = fmt](std::uint32_t id, bool& returned) {
+    auto got = std::make_shared<Opened>();
+    returned = wavetest::ReturnsWithin([got, format, id] {
+      HWAVEIN h{};
+      got->result = waveInOpen(&h, id, &format.Format, nullptr, 0, CALLBACK_NULL);
+      got->reason = WaveLastErrorReason();
+    });
+    return *got;
+  };
+  std::shared_ptr<Opened> first = std::make_shared<Opened>();
+  std::thread caller([&, first] {
+    HWAVEIN h{};
+    first->result = waveInOpen(&h, 1, &fmt.Format, nullptr, 0, CALLBACK_NULL);
+    first->reason = WaveLastErrorReason();
+  });
+  struct Release {  // whatever the test meets, the waiting opens end
+    FakeWaveBackend& fake;
+    std::thread& caller;
+    ~Release() {
+      fake.HoldOpens(false);
+      fake.AdvanceTime(kWaveOpenLimit);
+      if (caller.joinable()) caller.join();
+    }
+  } release{*fake, caller};
+  ASSERT_TRUE(test::WaitUntil([&] { return fake->OpensWaiting() == 1; }));
+  bool returned = false;
+  Opened again = open(1, returned);
+  ASSERT_TRUE(returned) << "while the first waits";
+  EXPECT_EQ(again.result, MMSYSERR_ERROR);
+  EXPECT_EQ(again.reason, "the device is still opening");
+  fake->AdvanceTime(kWaveOpenLimit);
+  caller.join();
+  EXPECT_EQ(first->result, MMSYSERR_ERROR);
+  EXPECT_EQ(first->reason, "the device did not open within 2 s");
+  for (int click = 0; click < 10; ++click) {
+    again = open(1, returned);
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(again.result, MMSYSERR_ERROR);
+    EXPECT_EQ(again.reason, first->reason);
+  }
+  EXPECT_EQ(fake->OpensWaiting(), 1) << "one open inside the device";
+  EXPECT_EQ(WaveRegistry::OpensLeftBehind(), 1u);
+
+  // Another device's open still goes to the device.
+  HWAVEIN second{};
+  std::thread other([&] { waveInOpen(&second, 2, &fmt.Format, nullptr, 0, CALLBACK_NULL); });
+  ASSERT_TRUE(test::WaitUntil([&] { return fake->OpensWaiting() == 2; }));
+  fake->HoldOpens(false);
+  other.join();
+  EXPECT_EQ(waveInClose(second), 0u);
+  ASSERT_TRUE(test::WaitUntil([&] { return WaveRegistry::OpensLeftBehind() == 0; }));
+  EXPECT_EQ(fake->OpenStreams(), 0) << "the late device was closed";
+  HWAVEIN again2 = OpenIn();  // once the device's open has returned, it opens again
+  EXPECT_EQ(waveInClose(again2), 0u);
+  EXPECT_EQ(fake->OpenedFormats().size(), 3u);
+}
+
 // A running capture that records nothing for the bound on the backend's
 // clock has lost its device: its headers come back and later calls say
 // why. What it records puts the bound off again.
@@ -397,6 +553,63 @@ TEST_F(WaveFake, ACaptureThatRecordsNothingIsLostAtTheBound) {
   EXPECT_EQ(waveInClose(in), 0u);
 }
 
+// The bound counts from when the stream began to wait for the device: a
+// capture that had no header to fill, or a playback that was paused, for
+// longer than the bound is not lost when it waits again.
+TEST_F(WaveFake, AStreamIdleForAWhileIsNotTakenForAStalledOne) {
+  // The watch has looked at the clock since (with nothing else reading it).
+  const auto watched = [&] {
+    const std::uint64_t looked = fake->ClockReads();
+    return test::WaitUntil([&] { return fake->ClockReads() > looked + 1; });
+  };
+  const auto idle = [&] {
+    fake->AdvanceTime(3 * kWaveCaptureSilenceLimit);
+    return watched();
+  };
+  const auto waiting = [&] { return test::WaitUntil([&] { return fake->TransfersWaiting() == 1; }); };
+
+  {
+    SCOPED_TRACE("a capture with no header");
+    HWAVEIN in = OpenIn();
+    Buffer bufs[2] = {Buffer(kPeriodBytes), Buffer(kPeriodBytes)};
+    for (auto& b : bufs) waveInPrepareHeader(in, &b.hdr, sizeof b.hdr);
+    ASSERT_EQ(waveInStart(in), 0u);
+    ASSERT_EQ(waveInAddBuffer(in, &bufs[0].hdr, sizeof(WAVEHDR)), 0u);
+    fake->Advance(FakeWaveBackend::kPeriodFrames);
+    ASSERT_TRUE(sink.WaitFor(WIM_DATA, 1));
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(waveInAddBuffer(in, &bufs[1].hdr, sizeof(WAVEHDR)), 0u);
+    ASSERT_TRUE(waiting() && watched());
+    EXPECT_EQ(waveInStart(in), 0u) << "lost at once";
+    fake->AdvanceTime(kWaveCaptureSilenceLimit);
+    ASSERT_TRUE(sink.WaitFor(WIM_DATA, 2)) << "lost at the bound";
+    EXPECT_EQ(waveInStart(in), MMSYSERR_NODRIVER);
+    for (auto& b : bufs) waveInUnprepareHeader(in, &b.hdr, sizeof b.hdr);
+    EXPECT_EQ(waveInClose(in), 0u);
+  }
+  {
+    SCOPED_TRACE("a paused playback");
+    sink.Clear();
+    fake->MoveFrames(WaveDirection::Out, false);  // what it holds stays
+    HWAVEOUT out = OpenOut();
+    Buffer b(4 * kPeriodBytes);  // more than the device's ring
+    waveOutPrepareHeader(out, &b.hdr, sizeof b.hdr);
+    ASSERT_EQ(waveOutWrite(out, &b.hdr, sizeof b.hdr), 0u);
+    ASSERT_TRUE(waiting());
+    ASSERT_EQ(waveOutPause(out), 0u);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(waveOutRestart(out), 0u);
+    ASSERT_TRUE(waiting() && watched());
+    EXPECT_EQ(waveOutRestart(out), 0u) << "lost at once";
+    fake->AdvanceTime(kWavePlaybackStallLimit);
+    ASSERT_TRUE(sink.WaitFor(WOM_DONE, 1)) << "lost at the bound";
+    EXPECT_EQ(waveOutRestart(out), MMSYSERR_NODRIVER);
+    EXPECT_EQ(WaveLastErrorReason(), "nothing played for 2 s");
+    waveOutUnprepareHeader(out, &b.hdr, sizeof b.hdr);
+    EXPECT_EQ(waveOutClose(out), 0u);
+  }
+}
+
 // Frames a device claims without filling them are silence, by the format's
 // own zero, never the period read before them.
 TEST_F(WaveFake, FramesADeviceLeavesUnfilledAreSilence) {
@@ -428,6 +641,34 @@ TEST_F(WaveFake, FramesADeviceLeavesUnfilledAreSilence) {
     EXPECT_EQ(waveInClose(in), 0u);
     sink.Clear();
   }
+}
+
+// A capture reads no more than its queued headers can take, whatever the
+// device's period: the rest waits in the device for the next header. The
+// device is fitted to the headers' size before each start.
+TEST_F(WaveFake, ACaptureReadsNoMoreThanItsHeadersTake) {
+  HWAVEIN in = OpenIn();
+  constexpr std::size_t kFrame = 4;
+  Buffer first(16 * kFrame), second(48 * kFrame), third(32 * kFrame);
+  for (Buffer* b : {&first, &second, &third}) waveInPrepareHeader(in, &b->hdr, sizeof(WAVEHDR));
+  ASSERT_EQ(waveInAddBuffer(in, &first.hdr, sizeof(WAVEHDR)), 0u);
+  ASSERT_EQ(waveInStart(in), 0u);
+  fake->Advance(FakeWaveBackend::kPeriodFrames);  // a whole period, four times what the header takes
+  ASSERT_TRUE(sink.WaitFor(WIM_DATA, 1));
+  ASSERT_EQ(waveInAddBuffer(in, &second.hdr, sizeof(WAVEHDR)), 0u);
+  ASSERT_TRUE(sink.WaitFor(WIM_DATA, 2));
+  EXPECT_EQ(first.data, Pattern(0, 16 * kFrame));
+  EXPECT_EQ(second.data, Pattern(16 * kFrame, 48 * kFrame)) << "the rest of the period, none lost";
+
+  ASSERT_EQ(waveInReset(in), 0u);  // restarted with smaller headers: fitted anew
+  ASSERT_EQ(waveInAddBuffer(in, &third.hdr, sizeof(WAVEHDR)), 0u);
+  ASSERT_EQ(waveInStart(in), 0u);
+  ASSERT_TRUE(test::WaitUntil([&] { return fake->Fits().size() == 2; }));  // what the device held is gone
+  fake->Advance(32);
+  ASSERT_TRUE(sink.WaitFor(WIM_DATA, 3));
+  EXPECT_EQ(fake->Fits(), (std::vector<std::uint32_t>{16, 32}));
+  for (Buffer* b : {&first, &second, &third}) waveInUnprepareHeader(in, &b->hdr, sizeof(WAVEHDR));
+  EXPECT_EQ(waveInClose(in), 0u);
 }
 
 // A capture started before its headers are queued loses nothing: what the

@@ -30,12 +30,14 @@ namespace {
 // The longest a driver thread waits on the device before it looks at its
 // handle's state again.
 constexpr int kWaitMs = 100;
-// Periods of about 10 ms. Playback keeps a small ring (its reserve lives in
-// the header queue); capture gets a deeper one so a late driver thread does
-// not overrun.
+// Periods of about 10 ms; a capture's is fitted to its headers, between 1
+// and 10 ms. Playback keeps a small ring (its reserve lives in the header
+// queue); capture gets a deep one, where frames wait while every header is
+// taken and a late driver thread does not overrun.
 constexpr unsigned kPeriodUs = 10000;
+constexpr unsigned kShortestCapturePeriodUs = 1000;
 constexpr unsigned kPlaybackRingUs = 30000;
-constexpr unsigned kCaptureRingUs = 100000;
+constexpr unsigned kCaptureRingUs = 500000;
 // How often a cancelled stream's driver thread is cut short while it closes.
 constexpr std::chrono::milliseconds kCancelCutEvery{10};
 
@@ -218,23 +220,59 @@ int CardOf(const std::string& pcm, snd_config_t* definition) {
   return -1;
 }
 
+snd_pcm_format_t AlsaFormat(std::uint16_t container) {
+  switch (container) {
+    case 8: return SND_PCM_FORMAT_U8;
+    case 16: return SND_PCM_FORMAT_S16_LE;
+    case 24: return SND_PCM_FORMAT_S24_3LE;
+    default: return SND_PCM_FORMAT_S32_LE;
+  }
+}
+
+MMRESULT OpenError(int e) {
+  if (e == -EBUSY || e == -EAGAIN) return MMSYSERR_ALLOCATED;
+  if (e == -ENOENT || e == -ENODEV || e == -ENXIO) return MMSYSERR_BADDEVICEID;
+  if (e == -ENOMEM) return MMSYSERR_NOMEM;
+  return MMSYSERR_ERROR;
+}
+
+std::uint32_t Frames(std::uint32_t rate, unsigned us) {
+  return std::max<std::uint32_t>(1, std::uint32_t(std::uint64_t(rate) * us / 1000000u));
+}
+
+// The format, then a ring and a period near the given sizes in frames.
+int SetParams(snd_pcm_t* pcm, const WavePcmFormat& format, bool convert, snd_pcm_uframes_t ring,
+              snd_pcm_uframes_t period) {
+  snd_pcm_hw_params_t* hw = nullptr;
+  snd_pcm_hw_params_alloca(&hw);
+  int e = snd_pcm_hw_params_any(pcm, hw);
+  if (e >= 0) e = snd_pcm_hw_params_set_rate_resample(pcm, hw, convert ? 1 : 0);
+  if (e >= 0) e = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED);
+  if (e >= 0) e = snd_pcm_hw_params_set_format(pcm, hw, AlsaFormat(format.containerBits));
+  if (e >= 0) e = snd_pcm_hw_params_set_channels(pcm, hw, format.channels);
+  if (e >= 0) e = snd_pcm_hw_params_set_rate(pcm, hw, format.rate, 0);
+  if (e < 0) return -EINVAL;  // the device cannot take this format
+  int dir = 0;
+  snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &ring);
+  snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
+  e = snd_pcm_hw_params(pcm, hw);
+  return e == -EINVAL ? -EIO : e;  // a failure here is not the format's
+}
+
 class AlsaPcm : public WavePcm {
  public:
-  AlsaPcm(snd_pcm_t* pcm, bool capture, std::uint32_t rate, AlsaPacing pacing)
-      : pcm_(pcm), capture_(capture), rate_(rate), paced_(pacing == AlsaPacing::WallClock && rate > 0) {
-    snd_pcm_uframes_t buffer = 0, period = 0;
-    if (snd_pcm_get_params(pcm_, &buffer, &period) == 0 && period > 0) period_ = period;
+  AlsaPcm(snd_pcm_t* pcm, bool capture, const WavePcmFormat& format, bool convert, AlsaPacing pacing)
+      : pcm_(pcm),
+        capture_(capture),
+        format_(format),
+        convert_(convert),
+        rate_(format.rate),
+        paced_(pacing == AlsaPacing::WallClock && format.rate > 0) {
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    int count = snd_pcm_poll_descriptors_count(pcm_);
-    if (wake_ < 0 || count < 0) {
+    if (wake_ < 0 || !Configured()) {
       if (wake_ >= 0) ::close(wake_);
       throw std::bad_alloc();  // the caller closes the PCM
     }
-    // The device's descriptors, then the wake-up; filled once, reused per wait.
-    fds_.resize(std::size_t(count) + 1);
-    if (snd_pcm_poll_descriptors(pcm_, fds_.data(), unsigned(count)) != count) count = 0;
-    fds_.resize(std::size_t(count) + 1);
-    fds_.back() = {wake_, POLLIN, 0};
   }
   // Closing a cancelled stream is cut short too (a file plugin writing out
   // what it holds to a pipe nobody reads).
@@ -248,6 +286,18 @@ class AlsaPcm : public WavePcm {
   }
 
   std::uint32_t PeriodFrames() const override { return period_; }
+
+  // A period of the headers' size, kept within 1 and 10 ms of audio, and a
+  // ring that holds at least four of them.
+  int Fit(std::uint32_t frames) override {
+    AlsaMessages said;
+    const snd_pcm_uframes_t period = std::clamp(frames, Frames(rate_, kShortestCapturePeriodUs), Frames(rate_, kPeriodUs));
+    const snd_pcm_uframes_t ring = std::max<snd_pcm_uframes_t>(Frames(rate_, kCaptureRingUs), 4 * period);
+    int e = SetParams(pcm_, format_, convert_, ring, period);
+    if (e < 0) SetParams(pcm_, format_, convert_, ring_, period_);  // as it was, if it can
+    if (!Configured() && e == 0) e = -EIO;
+    return Failed(said, e);
+  }
 
   int Start() override {
     Cutter();
@@ -264,6 +314,7 @@ class AlsaPcm : public WavePcm {
   // writes) is cut short after a wait and gives nothing: the frames ALSA
   // then claims were never filled.
   long Read(void* data, std::uint32_t frames) override {
+    if (paced_ && Overrun()) return -EPIPE;
     frames = Allowed(frames);
     if (frames == 0) return 0;
     long ready = Wait();
@@ -287,12 +338,19 @@ class AlsaPcm : public WavePcm {
     return n;
   }
 
-  int Recover(int error) override {
+  long Recover(int error) override {
     AlsaMessages said;
-    int e = snd_pcm_recover(pcm_, error, 1);
-    if (e == 0 && capture_) e = snd_pcm_start(pcm_);
+    long lost = 0;
+    int e = 0;
+    if (paced_ && Overrun()) {
+      lost = Skip(Due(false) - moved_);  // as a card that recorded them meanwhile
+    } else {
+      lost = capture_ ? Unread() : 0;
+      e = snd_pcm_recover(pcm_, error, 1);
+      if (e == 0 && capture_) e = snd_pcm_start(pcm_);
+    }
     Restart();
-    return Failed(said, e);
+    return e < 0 ? Failed(said, e) : Failed(said, lost);
   }
 
   // Ends the current or the next wait; the count stays until a wait takes it.
@@ -373,6 +431,45 @@ class AlsaPcm : public WavePcm {
     return ::read(wake_, &count, sizeof count) == sizeof count;
   }
 
+  // Reads the device's period and ring (keeping the last ones it does not
+  // say), and its descriptors; false when it gives none.
+  bool Configured() {
+    snd_pcm_uframes_t ring = 0, period = 0;
+    if (snd_pcm_get_params(pcm_, &ring, &period) == 0 && period > 0 && ring >= period) {
+      period_ = std::uint32_t(period);
+      ring_ = std::uint32_t(ring);
+    }
+    int count = snd_pcm_poll_descriptors_count(pcm_);
+    if (count < 0) return false;
+    // The device's descriptors, then the wake-up; filled here, reused per wait.
+    fds_.resize(std::size_t(count) + 1);
+    if (snd_pcm_poll_descriptors(pcm_, fds_.data(), unsigned(count)) != count) count = 0;
+    fds_.resize(std::size_t(count) + 1);
+    fds_.back() = {wake_, POLLIN, 0};
+    return true;
+  }
+
+  // What a capture's xrun throws away: the recorded frames its ring held.
+  long Unread() {
+    snd_pcm_status_t* status = nullptr;
+    snd_pcm_status_alloca(&status);
+    if (snd_pcm_status(pcm_, status) < 0) return 0;
+    return long(std::min<snd_pcm_uframes_t>(snd_pcm_status_get_avail(status), ring_));
+  }
+
+  // Reads and drops `frames` frames; those it could read.
+  long Skip(std::uint64_t frames) {
+    std::vector<char> scrap(std::size_t(std::max(period_, 1u)) * format_.frameBytes());
+    std::uint64_t skipped = 0;
+    while (skipped < frames) {
+      auto n = snd_pcm_uframes_t(std::min<std::uint64_t>(frames - skipped, period_));
+      snd_pcm_sframes_t read = snd_pcm_readi(pcm_, scrap.data(), n);
+      if (read <= 0) break;
+      skipped += std::uint64_t(read);
+    }
+    return long(skipped);
+  }
+
   // EAGAIN and EINTR move nothing. EPIPE is an xrun only when the stream
   // says so: a plugin whose file or pipe refused the data gives it too, and
   // that ends the stream instead of being recovered for ever.
@@ -390,15 +487,25 @@ class AlsaPcm : public WavePcm {
     if (n > 0) moved_ += std::uint64_t(n);
     return n;
   }
+  // The frames the clock has brought since the (re)start; a capture's
+  // `whole` periods only.
+  std::uint64_t Due(bool whole) const {
+    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_).count();
+    std::uint64_t clock = std::uint64_t(elapsed) * rate_ / 1000000u;
+    return whole ? clock / period_ * period_ : clock;
+  }
+
+  // A paced capture overruns as a card would: when more has been recorded
+  // than its ring holds.
+  bool Overrun() const { return capture_ && Due(true) > moved_ + ring_; }
+
   // Paced as a sound card: capture hands out whole periods once they have
   // been recorded, playback takes one period ahead of the clock. When
   // nothing is due, waits (boundedly, or until interrupted) until something
   // is and allows none.
   std::uint32_t Allowed(std::uint32_t frames) {
     if (!paced_) return frames;
-    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_).count();
-    std::uint64_t clock = std::uint64_t(elapsed) * rate_ / 1000000u;
-    std::uint64_t due = capture_ ? clock / period_ * period_ : clock + period_;
+    std::uint64_t due = capture_ ? Due(true) : Due(false) + period_;
     if (due > moved_) return std::uint32_t(std::min<std::uint64_t>(frames, due - moved_));
     std::uint64_t wanted = capture_ ? (moved_ / period_ + 1) * period_ : moved_ - period_ + 1;
     auto next = started_ + std::chrono::microseconds(wanted * 1000000u / rate_ + 1);
@@ -409,9 +516,12 @@ class AlsaPcm : public WavePcm {
 
   snd_pcm_t* pcm_;
   bool capture_;
+  WavePcmFormat format_;
+  bool convert_;
   std::uint32_t rate_;
   bool paced_;
   std::uint32_t period_ = 256;
+  std::uint32_t ring_ = 4096;
   int wake_ = -1;  // eventfd: Interrupt counts it up, a wait takes it
   std::vector<pollfd> fds_;
   Clock::time_point started_ = Clock::now();
@@ -422,40 +532,6 @@ class AlsaPcm : public WavePcm {
   bool cancelled_ = false;
 };
 
-snd_pcm_format_t AlsaFormat(std::uint16_t container) {
-  switch (container) {
-    case 8: return SND_PCM_FORMAT_U8;
-    case 16: return SND_PCM_FORMAT_S16_LE;
-    case 24: return SND_PCM_FORMAT_S24_3LE;
-    default: return SND_PCM_FORMAT_S32_LE;
-  }
-}
-
-MMRESULT OpenError(int e) {
-  if (e == -EBUSY || e == -EAGAIN) return MMSYSERR_ALLOCATED;
-  if (e == -ENOENT || e == -ENODEV || e == -ENXIO) return MMSYSERR_BADDEVICEID;
-  if (e == -ENOMEM) return MMSYSERR_NOMEM;
-  return MMSYSERR_ERROR;
-}
-
-int SetParams(snd_pcm_t* pcm, const WavePcmFormat& format, bool convert, unsigned ringUs) {
-  snd_pcm_hw_params_t* hw = nullptr;
-  snd_pcm_hw_params_alloca(&hw);
-  int e = snd_pcm_hw_params_any(pcm, hw);
-  if (e >= 0) e = snd_pcm_hw_params_set_rate_resample(pcm, hw, convert ? 1 : 0);
-  if (e >= 0) e = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED);
-  if (e >= 0) e = snd_pcm_hw_params_set_format(pcm, hw, AlsaFormat(format.containerBits));
-  if (e >= 0) e = snd_pcm_hw_params_set_channels(pcm, hw, format.channels);
-  if (e >= 0) e = snd_pcm_hw_params_set_rate(pcm, hw, format.rate, 0);
-  if (e < 0) return -EINVAL;  // the device cannot take this format
-  unsigned ring = ringUs, period = kPeriodUs;
-  int dir = 0;
-  snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &ring, &dir);
-  snd_pcm_hw_params_set_period_time_near(pcm, hw, &period, &dir);
-  e = snd_pcm_hw_params(pcm, hw);
-  return e == -EINVAL ? -EIO : e;  // a failure here is not the format's
-}
-
 // Opens and sets up one PCM; on failure `error` holds ALSA's -errno.
 MMRESULT OpenPcm(const std::string& name, bool capture, const WavePcmFormat& format,
                  bool convert, snd_pcm_t*& out, int& error) {
@@ -465,7 +541,8 @@ MMRESULT OpenPcm(const std::string& name, bool capture, const WavePcmFormat& for
                        SND_PCM_NONBLOCK);
   error = e;
   if (e < 0) return OpenError(e);
-  e = SetParams(pcm, format, convert, capture ? kCaptureRingUs : kPlaybackRingUs);
+  e = SetParams(pcm, format, convert, Frames(format.rate, capture ? kCaptureRingUs : kPlaybackRingUs),
+                Frames(format.rate, kPeriodUs));
   error = e;
   if (e < 0) {
     snd_pcm_close(pcm);
@@ -624,7 +701,7 @@ MMRESULT AlsaBackend::Open(WaveDirection direction, const WaveDevice* device,
   try {
     AlsaPacing pacing = pacing_;
     if (pacing == AlsaPacing::Clockless) pacing = HasNoClock(handle) ? AlsaPacing::WallClock : AlsaPacing::Device;
-    pcm = std::make_unique<AlsaPcm>(handle, capture, format.rate, pacing);
+    pcm = std::make_unique<AlsaPcm>(handle, capture, format, convert, pacing);
   } catch (...) {
     snd_pcm_close(handle);
     reason = snd_strerror(-ENOMEM);

@@ -32,7 +32,14 @@
 // it is asked for, so a capture outruns its reader and drops frames. With
 // AlsaPacing::WallClock every stream moves no more frames than its rate
 // allows since it started, as a sound card would: capture gets each period
-// once it has been recorded, playback runs one period ahead.
+// once it has been recorded, playback runs one period ahead, and a capture
+// read more than its ring behind the clock overruns, its recovery skipping
+// what was recorded meanwhile.
+//
+// A capture's period is fitted to its headers (WavePcm::Fit): their size,
+// kept within 1 and 10 ms of audio, in a ring of half a second at least,
+// where frames wait while every header is taken. An xrun's recovery counts
+// what it throws away: the frames the capture's ring held.
 // AlsaPacing::Clockless (the program's) paces only the PCMs that have no
 // clock: null, or a file plugin with no card below it, so a file PCM a
 // user configures records and plays in real time.

@@ -19,6 +19,7 @@ struct FakeWaveBackend::Stream {
   std::uint64_t position = 0;   // capture bytes delivered so far
   std::deque<char> ring;        // playback bytes not yet played
   bool xrun = false;
+  std::uint32_t xrunLoss = 0;  // capture frames the recovery throws away
   bool lost = false;
   bool interrupted = false;
   bool cancelled = false;
@@ -44,15 +45,18 @@ struct FakeWaveBackend::State {
   std::string failOpenReason;
   bool holdOpens = false;
   int opensWaiting = 0;
-  bool stalled = false;
+  bool stalled[2] = {false, false};  // capture, playback
+  bool moving[2] = {true, true};
   bool unfilled = false;
   std::chrono::milliseconds time{0};
   std::uint64_t clockReads = 0;
   std::vector<Stream*> streams;
   std::uint64_t now = 0;
   std::vector<WaveCall> calls;
+  std::vector<std::string> reports;
   std::vector<char> played;
   int recoveries = 0;
+  std::vector<std::uint32_t> fits;
   std::uint64_t transfers = 0;
   int waiting = 0;
   std::vector<WavePcmFormat> opened;
@@ -81,6 +85,12 @@ class FakePcm : public WavePcm {
 
   std::uint32_t PeriodFrames() const override { return state_->periodFrames; }
 
+  int Fit(std::uint32_t frames) override {
+    std::lock_guard lock(state_->mutex);
+    state_->fits.push_back(frames);
+    return 0;
+  }
+
   int Start() override {
     std::lock_guard lock(state_->mutex);
     if (stream_.lost) return -ENODEV;
@@ -100,7 +110,7 @@ class FakePcm : public WavePcm {
     ++state_->waiting;
     const auto since = state_->time;
     state_->changed.wait(lock, [&] {
-      return !state_->stalled && (stream_.available > 0 || Woken() || state_->time != since);
+      return !Stalled() && (stream_.available > 0 || Woken() || state_->time != since);
     });
     --state_->waiting;
     ++state_->transfers;
@@ -120,7 +130,7 @@ class FakePcm : public WavePcm {
     ++state_->waiting;
     const auto since = state_->time;
     state_->changed.wait(lock, [&] {
-      return !state_->stalled && (stream_.ring.size() < capacity || Woken() || state_->time != since);
+      return !Stalled() && (stream_.ring.size() < capacity || Woken() || state_->time != since);
     });
     --state_->waiting;
     ++state_->transfers;
@@ -132,11 +142,14 @@ class FakePcm : public WavePcm {
     return n;
   }
 
-  int Recover(int) override {
+  long Recover(int) override {
     std::lock_guard lock(state_->mutex);
     if (stream_.lost) return -ENODEV;
     ++state_->recoveries;
-    return 0;
+    const auto lost = std::uint32_t(std::min<std::uint64_t>(std::exchange(stream_.xrunLoss, 0), stream_.available));
+    stream_.available -= lost;
+    stream_.position += std::uint64_t(lost) * stream_.frameBytes;
+    return long(lost);
   }
 
   void Interrupt() override {
@@ -155,6 +168,7 @@ class FakePcm : public WavePcm {
 
  private:
   bool Woken() const { return stream_.interrupted || stream_.cancelled || stream_.xrun || stream_.lost; }
+  bool Stalled() const { return state_->stalled[stream_.capture ? 0 : 1]; }
 
   // A pending fault or interruption, consumed; 0 when there is none.
   long Event() {
@@ -246,9 +260,12 @@ void FakeWaveBackend::LeaveReadsUnfilled(bool leave) {
   state_->unfilled = leave;
 }
 
-void FakeWaveBackend::InjectXrun() {
+void FakeWaveBackend::InjectXrun(std::uint32_t lostFrames) {
   std::lock_guard lock(state_->mutex);
-  for (Stream* s : state_->streams) s->xrun = true;
+  for (Stream* s : state_->streams) {
+    s->xrun = true;
+    if (s->capture) s->xrunLoss = lostFrames;
+  }
   state_->changed.notify_all();
 }
 
@@ -259,10 +276,16 @@ void FakeWaveBackend::LoseDevices(std::optional<WaveDirection> only) {
   state_->changed.notify_all();
 }
 
-void FakeWaveBackend::StallTransfers(bool stall) {
+void FakeWaveBackend::StallTransfers(bool stall, std::optional<WaveDirection> only) {
   std::lock_guard lock(state_->mutex);
-  state_->stalled = stall;
+  if (only != WaveDirection::Out) state_->stalled[0] = stall;
+  if (only != WaveDirection::In) state_->stalled[1] = stall;
   state_->changed.notify_all();
+}
+
+void FakeWaveBackend::MoveFrames(WaveDirection direction, bool move) {
+  std::lock_guard lock(state_->mutex);
+  state_->moving[direction == WaveDirection::In ? 0 : 1] = move;
 }
 
 void FakeWaveBackend::FailMixerSelection(bool fail) {
@@ -274,6 +297,7 @@ void FakeWaveBackend::Advance(std::uint32_t frames) {
   std::lock_guard lock(state_->mutex);
   state_->now += frames;
   for (Stream* s : state_->streams) {
+    if (!state_->moving[s->capture ? 0 : 1]) continue;
     if (s->capture) {
       s->available += frames;
     } else {
@@ -317,6 +341,16 @@ void FakeWaveBackend::ClearCalls() {
   state_->calls.clear();
 }
 
+std::vector<std::string> FakeWaveBackend::Reports() {
+  std::lock_guard lock(state_->mutex);
+  return state_->reports;
+}
+
+void FakeWaveBackend::Report(const std::string& line) {
+  std::lock_guard lock(state_->mutex);
+  state_->reports.push_back(line);
+}
+
 std::vector<char> FakeWaveBackend::Played() {
   std::lock_guard lock(state_->mutex);
   return state_->played;
@@ -325,6 +359,11 @@ std::vector<char> FakeWaveBackend::Played() {
 int FakeWaveBackend::OpenStreams() {
   std::lock_guard lock(state_->mutex);
   return int(state_->streams.size());
+}
+
+std::vector<std::uint32_t> FakeWaveBackend::Fits() {
+  std::lock_guard lock(state_->mutex);
+  return state_->fits;
 }
 
 int FakeWaveBackend::Recoveries() {

@@ -18,6 +18,11 @@
 // The layer's bounds run on the time clock, which moves only by AdvanceTime:
 //
 //   fake->AdvanceTime(kWaveCaptureSilenceLimit);   // a capture that got nothing is lost
+//
+// What streams report is kept, not written to standard error:
+//
+//   fake->InjectXrun(100);       // an overrun that throws 100 recorded frames away
+//   fake->Reports();             // 'input "Mic": 1 overrun recovered, 100 frames dropped' 
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -56,12 +61,20 @@ class FakeWaveBackend : public WaveBackend {
   // opening a pipe nobody writes does); releasing lets them finish.
   void HoldOpens(bool hold);
   int OpensWaiting();
-  void InjectXrun();               // the next transfer of every open stream overruns
+  // The next transfer of every open stream overruns (capture) or underruns
+  // (playback); a capture's recovery throws up to `lostFrames` of the
+  // frames it has recorded away.
+  void InjectXrun(std::uint32_t lostFrames = 0);
   // Every open stream's device goes away, or only those of one direction.
   void LoseDevices(std::optional<WaveDirection> only = std::nullopt);
-  // While stalled, transfers block inside the device and ignore interrupts,
-  // as a file plugin writing to a pipe nobody reads does.
-  void StallTransfers(bool stall);
+  // While stalled, transfers (of one direction only, when given) block
+  // inside the device and ignore interrupts, as a file plugin writing to a
+  // pipe nobody reads does.
+  void StallTransfers(bool stall, std::optional<WaveDirection> only = std::nullopt);
+  // While off, the clock moves no frames for one direction: capture streams
+  // gain none, playback rings keep what they hold. A device that moves
+  // nothing, without blocking.
+  void MoveFrames(WaveDirection direction, bool move);
   // While set, reads report the frames they would give but write nothing,
   // as a file plugin past the end of its file does.
   void LeaveReadsUnfilled(bool leave);
@@ -77,9 +90,11 @@ class FakeWaveBackend : public WaveBackend {
 
   std::vector<WaveCall> Calls();
   void ClearCalls();
+  std::vector<std::string> Reports();
   std::vector<char> Played();
   int OpenStreams();
   int Recoveries();
+  std::vector<std::uint32_t> Fits();  // the transfer sizes streams were fitted to, in order
   std::uint64_t Transfers();  // Read and Write calls that returned, all streams
   int TransfersWaiting();     // Read and Write calls inside the device now
   std::vector<WavePcmFormat> OpenedFormats();
@@ -93,6 +108,7 @@ class FakeWaveBackend : public WaveBackend {
   MMRESULT Fault(const WaveCall& call) override;
   void Trace(const WaveCall& call) override;
   std::chrono::milliseconds Clock() override;
+  void Report(const std::string& line) override;
 
   struct Stream;  // one open fake PCM
   struct State;   // shared by the backend, its streams and its mixers

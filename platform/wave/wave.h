@@ -16,26 +16,50 @@
 //   waveInClose(h);     // WIM_CLOSE; no callback after it returns
 //
 // One driver thread per open handle moves the audio. Callbacks run on that
-// thread, or on the calling thread inside Open, Reset and Close; they should
-// only queue the message (reset and close of the same handle from inside its
-// callback are refused with MMSYSERR_ERROR). Handles are never reused.
-// An xrun is recovered without a word. A device that goes away, or fails
-// a transfer (a file plugin on a full disk or a closed pipe), ends the
-// stream: its queued headers come back marked done, a capture header with
-// the bytes it holds so far, and add, write, start, pause, restart and
-// reset give MMSYSERR_NODRIVER until the handle is closed. So does a
-// running capture that records nothing for kWaveCaptureSilenceLimit. Frames
-// a device claims but does not fill are silence, never older audio.
+// thread, on the layer's watch (below), or on the calling thread inside
+// Open, Reset, Close and a write to a full queue; they should only queue
+// the message (reset and close of the same handle from inside its callback
+// are refused with MMSYSERR_ERROR). Handles are never reused.
+//
+// A capture reads no more than its queued headers can take: what the device
+// records meanwhile waits in the device's ring, whose period is fitted to
+// the size of the headers, so frames are lost only when that ring overruns.
+// A playback queue holds at most kWavePlaybackQueueLimit of audio (four
+// headers at least), so an output that takes audio slower than it comes
+// holds no more: a header written to a full queue comes back done at once,
+// unplayed (its WOM_DONE then comes before those of older headers).
+//
+// An xrun is recovered and counted: each stream counts the overruns and
+// underruns it recovered and the frames it dropped (those an overrun threw
+// away, those a full playback queue refused), and says so on standard error
+// ('Tavrel: input "Default": 3 overruns recovered, 5760 frames dropped')
+// when it stops (reset, close, loss) and, while it runs, at most once every
+// kWaveReportEvery.
+//
+// A device that goes away, or fails a transfer (a file plugin on a full
+// disk or a closed pipe), ends the stream: its queued headers come back
+// marked done, a capture header with the bytes it holds so far, and add,
+// write, start, pause, restart and reset give MMSYSERR_NODRIVER until the
+// handle is closed. So does a running stream with queued headers that moves
+// nothing for kWaveCaptureSilenceLimit (capture) or kWavePlaybackStallLimit
+// (playback), even one whose transfer blocks inside the device: while
+// streams are open, one thread of the layer ("waveWatch") looks at them a
+// few times a second on the backend's clock and gives such a device up
+// (closing the handle ends the stuck transfer). Frames a device claims but
+// does not fill are silence, never older audio.
 //
 // No call waits on the device without a bound. An open that has not
 // returned after kWaveOpenLimit fails with MMSYSERR_ERROR; the device, if it
-// ever opens, is closed at once. Close ends the driver thread and closes the
-// device even when a transfer blocks inside it; it waits at most two seconds
-// for that, and a thread the device still holds then (one the system cannot
-// interrupt) is left behind: it ends when the device lets go and never calls
-// back, the handle is closed all the same and close gives MMSYSERR_ERROR. A
-// broken pipe never raises SIGPIPE in a driver thread. Sample rates above
-// kWaveMaxSampleRate are refused with WAVERR_BADFORMAT.
+// ever opens, is closed at once. Until it has returned, another open of the
+// same device (same direction, same device number) fails at once, the same
+// way, so that clicks on a device that never opens do not pile up threads.
+// Close ends the driver thread and closes the device even when a transfer
+// blocks inside it; it waits at most two seconds for that, and a thread the
+// device still holds then (one the system cannot interrupt) is left behind:
+// it ends when the device lets go and never calls back, the handle is
+// closed all the same and close gives MMSYSERR_ERROR. A broken pipe never
+// raises SIGPIPE in a driver thread. Sample rates above kWaveMaxSampleRate
+// are refused with WAVERR_BADFORMAT.
 //
 // After a call that failed, WaveLastErrorReason says why on the calling
 // thread, in the device's words. The calls go to the backend chosen in
@@ -90,10 +114,16 @@ constexpr std::uint32_t WAVE_MAPPER = 0xFFFFFFFFu;
 // The highest sample rate a device is opened with.
 constexpr std::uint32_t kWaveMaxSampleRate = 384000;
 
-// How long an open may take, and how long a running capture may record
-// nothing before its device counts as gone.
+// How long an open may take, how long a running capture may record nothing
+// and a running playback play nothing before its device counts as gone, and
+// how often a running stream may say what it recovered from.
 constexpr std::chrono::milliseconds kWaveOpenLimit{2000};
 constexpr std::chrono::milliseconds kWaveCaptureSilenceLimit{2000};
+constexpr std::chrono::milliseconds kWavePlaybackStallLimit{2000};
+constexpr std::chrono::milliseconds kWaveReportEvery{10000};
+// How much audio a playback queue holds (four headers at least); a header
+// written beyond it is dropped.
+constexpr std::chrono::milliseconds kWavePlaybackQueueLimit{1000};
 
 // Header flags.
 enum : std::uint32_t {

@@ -11,15 +11,17 @@
 // Device names are made here once for both the wave calls and the recorder:
 // each is cut to 31 UTF-16 units and made unique within its list.
 //
-// The layer's bounds (an open that does not return, a capture that records
-// nothing) are measured on the backend's clock, so a test backend can move
-// time itself.
+// The layer's bounds (an open that does not return, a stream that moves
+// nothing, the pace of its reports) are measured on the backend's clock, so
+// a test backend can move time itself.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/wave/wave.h"
@@ -55,13 +57,18 @@ struct WavePcmFormat {
 // the layer cannot stream, MMSYSERR_INVALPARAM for no record.
 MMRESULT DecodeWaveFormat(const WAVEFORMATEX* wfx, WavePcmFormat& out);
 
-// An open PCM stream. Only the handle's driver thread calls Start, Stop,
-// Read, Write, Recover and Reason; Interrupt and Cancel may come from any
-// thread.
+// An open PCM stream. Only the handle's driver thread calls Fit, Start,
+// Stop, Read, Write, Recover and Reason; Interrupt and Cancel may come from
+// any thread.
 class WavePcm {
  public:
   virtual ~WavePcm() = default;  // closes the device
   virtual std::uint32_t PeriodFrames() const = 0;
+  // Before a start: transfers of about `frames` frames are coming (a
+  // capture header's size), so the device's period is made to fit them and
+  // its ring deep enough for what waits meanwhile. 0 or -errno; PeriodFrames
+  // says what the device chose.
+  virtual int Fit(std::uint32_t frames);
   virtual int Start() = 0;  // 0 or -errno
   virtual void Stop() = 0;  // drops what is buffered
   // Move up to `frames` frames, waiting a bounded time. Frames moved, 0 when
@@ -69,7 +76,9 @@ class WavePcm {
   // A read that reports frames fills them.
   virtual long Read(void* data, std::uint32_t frames) = 0;
   virtual long Write(const void* data, std::uint32_t frames) = 0;
-  virtual int Recover(int error) = 0;  // 0 when the stream runs again
+  // Once the stream runs again, the frames the xrun threw away (a capture's
+  // ring, recorded and never read); else -errno.
+  virtual long Recover(int error) = 0;
   virtual void Interrupt() = 0;        // ends a wait in Read or Write early
   // The stream is closing: the transfer under way and every later one end
   // at once, even one that blocks inside the device, and so does closing.
@@ -79,7 +88,8 @@ class WavePcm {
 };
 
 class RecorderMixer;
-class WaveStream;  // one open handle (wave_layer.cpp)
+class WaveStream;        // one open handle (wave_layer.cpp)
+struct WavePendingOpen;  // one open under way (wave_layer.cpp)
 
 // One wave call as a backend sees it, for logs and injected faults.
 struct WaveCall {
@@ -112,13 +122,19 @@ class WaveBackend {
   virtual void Trace(const WaveCall&) {}
   // The time the layer's bounds are measured on; any thread.
   virtual std::chrono::milliseconds Clock();
+  // What a stream recovered from, in the program's words ('input "Default":
+  // 3 overruns recovered'); any thread. On standard error, after the
+  // program's name, unless a test backend keeps it.
+  virtual void Report(const std::string& line);
 };
 
 // The wave layer's one piece of shared state: the backend in use, the device
-// lists last enumerated, and the open handles.
+// lists last enumerated, the open handles with the thread that watches them
+// while there are any, and the opens under way.
 class WaveRegistry {
  public:
   static WaveRegistry& Instance();
+  ~WaveRegistry();  // ends the watch
 
   std::shared_ptr<WaveBackend> Backend();  // ALSA unless SetBackend chose another
   void SetBackend(std::shared_ptr<WaveBackend> backend);
@@ -135,19 +151,35 @@ class WaveRegistry {
   // Opens given up for taking too long whose thread still waits on the device.
   static std::size_t OpensLeftBehind();
 
-  // The layer's handle table; handles count up and are never reused.
+  // The layer's handle table; handles count up and are never reused. The
+  // first stream added starts the watch, removing the last one ends it.
   std::uint64_t AddStream(std::shared_ptr<WaveStream> stream);
   std::shared_ptr<WaveStream> FindStream(std::uint64_t handle);
   void RemoveStream(std::uint64_t handle);
 
+  // One open under way per device: `open` becomes the one of `device`
+  // unless another still waits on it, which is returned instead.
+  std::shared_ptr<WavePendingOpen> BeginOpen(const std::string& device, std::shared_ptr<WavePendingOpen> open);
+  // The open of `device` returned to its caller.
+  void EndOpen(const std::string& device, const WavePendingOpen* open);
+
  private:
   WaveRegistry() = default;
+  // The watch of run `run`: ends when no stream is open or another run began.
+  void WatchMain(std::uint64_t run);
+  void EndWatch(std::unique_lock<std::mutex>& lock);  // joins it, the lock released meanwhile
+
   std::mutex mutex_;
   std::shared_ptr<WaveBackend> backend_;
   bool listed_[2] = {false, false};
   std::vector<WaveDeviceEntry> devices_[2];
   std::map<std::uint64_t, std::shared_ptr<WaveStream>> streams_;
   std::uint64_t lastHandle_ = 0;
+  std::map<std::string, std::shared_ptr<WavePendingOpen>> opens_;
+  std::thread watch_;
+  bool watching_ = false;
+  std::uint64_t watchRuns_ = 0;
+  std::condition_variable watchWake_;
 };
 
 // Chooses a backend for the lifetime of the scope, then restores the previous one.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -23,12 +24,37 @@ namespace tavrel {
 
 std::string WavePcm::Reason(long error) { return std::generic_category().message(int(-error)); }
 
+int WavePcm::Fit(std::uint32_t) { return 0; }
+
 std::chrono::milliseconds WaveBackend::Clock() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
 }
 
+void WaveBackend::Report(const std::string& line) {
+  // One write per line: driver threads may report at the same moment.
+  const std::string text = "Tavrel: " + line + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 // ---------------------------------------------------------------- registry
+
+// One open under way on a thread of its own.
+struct WavePendingOpen {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;     // the device's open has returned
+  bool givenUp = false;  // the caller stopped waiting: the opener closes what it gets
+  MMRESULT result = MMSYSERR_ERROR;
+  std::unique_ptr<WavePcm> pcm;
+  std::string reason;
+};
+
+namespace {
+
+thread_local bool tOnWatch = false;  // on the registry's watch thread
+
+}  // namespace
 
 WaveRegistry& WaveRegistry::Instance() {
   static WaveRegistry registry;
@@ -76,9 +102,17 @@ std::size_t WaveRegistry::OpenHandleCount() {
 }
 
 std::uint64_t WaveRegistry::AddStream(std::shared_ptr<WaveStream> stream) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   std::uint64_t handle = ++lastHandle_;
   streams_.emplace(handle, std::move(stream));
+  while (!watching_) {
+    if (watch_.joinable()) {
+      EndWatch(lock);  // one the last close could not wait for
+      continue;        // another stream may have started the next meanwhile
+    }
+    watching_ = true;
+    watch_ = std::thread([this, run = ++watchRuns_] { WatchMain(run); });
+  }
   return handle;
 }
 
@@ -90,11 +124,50 @@ std::shared_ptr<WaveStream> WaveRegistry::FindStream(std::uint64_t handle) {
 
 void WaveRegistry::RemoveStream(std::uint64_t handle) {
   std::shared_ptr<WaveStream> last;  // destroyed outside the lock
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   auto it = streams_.find(handle);
   if (it == streams_.end()) return;
   last = std::move(it->second);
   streams_.erase(it);
+  if (!streams_.empty()) return;
+  watching_ = false;
+  watchWake_.notify_all();
+  // From inside one of the watch's callbacks it cannot wait for itself: the
+  // next stream, or the end of the process, joins it.
+  if (!tOnWatch) EndWatch(lock);
+}
+
+WaveRegistry::~WaveRegistry() {
+  std::unique_lock lock(mutex_);
+  watching_ = false;
+  watchWake_.notify_all();
+  EndWatch(lock);
+}
+
+void WaveRegistry::EndWatch(std::unique_lock<std::mutex>& lock) {
+  if (!watch_.joinable()) return;
+  std::thread ending = std::move(watch_);
+  lock.unlock();
+  ending.join();
+  lock.lock();
+}
+
+std::shared_ptr<WavePendingOpen> WaveRegistry::BeginOpen(const std::string& device,
+                                                         std::shared_ptr<WavePendingOpen> open) {
+  std::lock_guard lock(mutex_);
+  auto& pending = opens_[device];
+  if (pending) {
+    std::lock_guard returned(pending->mutex);
+    if (!pending->done) return pending;
+  }
+  pending = std::move(open);
+  return nullptr;
+}
+
+void WaveRegistry::EndOpen(const std::string& device, const WavePendingOpen* open) {
+  std::lock_guard lock(mutex_);
+  auto it = opens_.find(device);
+  if (it != opens_.end() && it->second.get() == open) opens_.erase(it);
 }
 
 WaveBackendScope::WaveBackendScope(std::shared_ptr<WaveBackend> backend)
@@ -112,6 +185,8 @@ namespace {
 // inside the device after that (one the system cannot interrupt) is left
 // behind.
 constexpr auto kDriverCloseWait = std::chrono::seconds(2);
+// How often the watch looks at the open streams.
+constexpr auto kWatchEvery = std::chrono::milliseconds(100);
 
 std::atomic<std::size_t>& DriversLeftBehindCount() {
   static std::atomic<std::size_t> count{0};  // trivially destroyed: safe at exit
@@ -125,6 +200,11 @@ std::atomic<std::size_t>& OpensLeftBehindCount() {
 
 std::string Seconds(std::chrono::milliseconds limit) {
   return std::to_string(limit.count() / 1000) + " s";
+}
+
+// "1 overrun", "3 overruns".
+std::string Counted(std::uint64_t n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
 // A reader that went away makes a write raise SIGPIPE in the writing
@@ -146,9 +226,10 @@ std::size_t WaveRegistry::OpensLeftBehind() { return OpensLeftBehindCount().load
 // by the driver thread itself as it ends, never by the closing one.
 class WaveStream : public std::enable_shared_from_this<WaveStream> {
  public:
+  // `where` names the stream in its reports: 'input "Default"'.
   WaveStream(WaveDirection direction, std::shared_ptr<WaveBackend> backend,
              std::unique_ptr<WavePcm> pcm, const WavePcmFormat& format, WaveInProc inProc,
-             WaveOutProc outProc, std::uintptr_t instance)
+             WaveOutProc outProc, std::uintptr_t instance, std::string where)
       : direction_(direction),
         backend_(std::move(backend)),
         pcm_(std::move(pcm)),
@@ -156,6 +237,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
         inProc_(inProc),
         outProc_(outProc),
         instance_(instance),
+        where_(std::move(where)),
         running_(direction == WaveDirection::Out) {}  // playback opens running
 
   // Only the ending driver thread may be the last holder of a running stream.
@@ -167,8 +249,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
 
   void Launch(std::uint64_t handle) {
     handle_ = handle;
-    period_ = std::max<std::uint32_t>(1, pcm_->PeriodFrames());
-    buffer_.resize(std::size_t(period_) * format_.frameBytes());
+    Resize(pcm_->PeriodFrames());
     done_.reserve(64);
     name_ = (Capture() ? "waveIn " : "waveOut ") + std::to_string(handle);
     driver_ = std::thread([self = shared_from_this()] { self->DriverMain(); });
@@ -207,7 +288,10 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   }
 
   // Add (capture) or write (playback): queue only, never wait for the device.
+  // A playback queue that already holds its bound hands the header back
+  // done at once, unplayed, and counts its frames as dropped.
   MMRESULT Queue(WAVEHDR* h, std::uint32_t size, WaveCall& call) {
+    bool dropped = false;
     {
       std::lock_guard lock(mutex_);
       if (closed_) return MMSYSERR_INVALHANDLE;
@@ -216,13 +300,27 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
       if (!(h->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
       if (h->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
       if (lost_) return MMSYSERR_NODRIVER;
-      h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
       h->dwBytesRecorded = 0;
       h->lpNext = nullptr;
-      queue_.push_back(h);
+      dropped = !Capture() && Full();
+      if (dropped) {
+        h->dwFlags |= WHDR_DONE;
+        dropped_ += h->dwBufferLength / format_.frameBytes();
+      } else {
+        h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+        queue_.push_back(h);
+        queuedBytes_ += h->dwBufferLength;
+      }
       call.headerFlags = h->dwFlags;
     }
-    wake_.notify_all();
+    if (dropped && InCallback()) {
+      Notify(WOM_DONE, h);  // this thread delivers already
+    } else if (dropped) {
+      std::lock_guard delivering(delivery_);
+      Notify(WOM_DONE, h);
+    } else {
+      wake_.notify_all();
+    }
     return MMSYSERR_NOERROR;
   }
 
@@ -232,6 +330,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
       std::lock_guard lock(mutex_);
       if (closed_) return MMSYSERR_INVALHANDLE;
       if (lost_) return MMSYSERR_NODRIVER;
+      if (running_ != run) since_.reset();  // a wait for the device begins anew
       running_ = run;
     }
     wake_.notify_all();
@@ -248,16 +347,15 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
     {
       std::lock_guard lock(mutex_);
       if (closed_) return MMSYSERR_INVALHANDLE;
-      if (Capture())
-        running_ = false;
-      else
-        dropPending_ = true;
+      if (Capture()) running_ = false;
+      dropPending_ = true;  // what the device holds goes, even if started again at once
       taken = TakeQueue();
       result = lost_ ? MMSYSERR_NODRIVER : MMSYSERR_NOERROR;
       pcm_->Interrupt();  // under the lock: a racing Close may not have released it
     }
     wake_.notify_all();
     for (WAVEHDR* h : taken) Notify(Capture() ? WIM_DATA : WOM_DONE, h);
+    Say(std::nullopt);
     return result;
   }
 
@@ -270,9 +368,23 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
       closed_ = true;
     }
     const bool ended = StopDriver();
-    std::lock_guard delivering(delivery_);  // after a Reset still calling back
-    Notify(Capture() ? WIM_CLOSE : WOM_CLOSE, nullptr);
+    {
+      std::lock_guard delivering(delivery_);  // after a Reset still calling back
+      Notify(Capture() ? WIM_CLOSE : WOM_CLOSE, nullptr);
+    }
+    Say(std::nullopt);
     return ended ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+  }
+
+  // The watch's look: a stream that should move frames and has moved none
+  // for its bound has lost its device (a transfer stuck in it ends when the
+  // handle closes); what the stream recovered from is said once the pace
+  // allows.
+  void Watch() {
+    const std::chrono::milliseconds now = backend_->Clock();
+    const std::chrono::milliseconds limit = Capture() ? kWaveCaptureSilenceLimit : kWavePlaybackStallLimit;
+    LoseDevice((Capture() ? "nothing recorded for " : "nothing played for ") + Seconds(limit), now - limit);
+    Say(now);
   }
 
  private:
@@ -285,6 +397,35 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   bool WantsIo() const { return running_ && !lost_ && !queue_.empty(); }
   bool CaptureHalts() const { return Capture() && (!running_ || lost_); }
 
+  // Frames the queued capture headers can take, at least one; under mutex_.
+  std::uint32_t Room() const {
+    return std::uint32_t(std::clamp<std::size_t>((queuedBytes_ - offset_) / format_.frameBytes(), 1, UINT32_MAX));
+  }
+
+  // A playback queue holds no more than kWavePlaybackQueueLimit of audio,
+  // unless that is fewer than kFewestQueued headers; under mutex_.
+  bool Full() const {
+    constexpr std::size_t kFewestQueued = 4;
+    const std::uint64_t limit = std::uint64_t(format_.rate) * kWavePlaybackQueueLimit.count() / 1000;
+    return queue_.size() >= kFewestQueued && queuedBytes_ / format_.frameBytes() >= limit;
+  }
+
+  // The front header leaves the queue; under mutex_. With the last one the
+  // stream waits for nothing until more come.
+  WAVEHDR* PopFront() {
+    WAVEHDR* h = queue_.front();
+    queue_.pop_front();
+    queuedBytes_ -= h->dwBufferLength;
+    offset_ = 0;
+    if (queue_.empty()) since_.reset();
+    return h;
+  }
+
+  void Resize(std::uint32_t period) {
+    period_ = std::max<std::uint32_t>(1, period);
+    buffer_.resize(std::size_t(period_) * format_.frameBytes());
+  }
+
   // Drops the transfer in flight and hands back every queued header marked
   // done, the front one with what it holds so far; under mutex_.
   TRecycledQueue<WAVEHDR*> TakeQueue() {
@@ -293,6 +434,8 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
     taken.swap(queue_);
     if (Capture() && !taken.empty()) taken.front()->dwBytesRecorded = offset_;
     offset_ = 0;
+    queuedBytes_ = 0;
+    since_.reset();
     for (WAVEHDR* h : taken) h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
     return taken;
   }
@@ -354,11 +497,10 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   void DriverLoop() {
     try {
       bool started = false;
-      // Since when a capture with headers to fill has recorded nothing.
-      std::optional<std::chrono::milliseconds> heard;
       for (;;) {
         bool drop, want, halt;
         std::uint64_t epoch;
+        std::uint32_t room = 0, fit = 0;
         {
           std::unique_lock lock(mutex_);
           wake_.wait(lock, [&] { return quit_ || dropPending_ || WantsIo() || (started && CaptureHalts()); });
@@ -367,36 +509,33 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
           want = WantsIo();
           halt = CaptureHalts();
           epoch = epoch_;
+          if (want && Capture()) {
+            room = Room();
+            fit = queue_.front()->dwBufferLength / format_.frameBytes();
+          }
         }
         if (started && (drop || halt)) {
           pcm_->Stop();
           started = false;
         }
-        if (!want) {
-          heard.reset();
-          continue;
-        }
+        if (!want) continue;
         if (!started) {
-          if (int e = pcm_->Start(); e < 0) {
+          int e = Capture() && fit != fitted_ ? Fit(fit) : 0;
+          if (e == 0) e = pcm_->Start();
+          if (e < 0) {
             LoseDevice(pcm_->Reason(e));
             continue;
           }
           started = true;
         }
-        if (Capture() && !heard) heard = backend_->Clock();
-        long moved = Capture() ? CaptureOnce(epoch) : PlayOnce(epoch);
-        if (moved == -EPIPE || moved == -ESTRPIPE) {
-          if (int e = pcm_->Recover(int(moved)); e < 0) LoseDevice(pcm_->Reason(e));  // else carry on silently
-        } else if (moved < 0) {
+        Progress(false);
+        long moved = Capture() ? CaptureOnce(epoch, room) : PlayOnce(epoch);
+        if (moved == -EPIPE || moved == -ESTRPIPE)
+          Recovered(int(moved));
+        else if (moved < 0)
           LoseDevice(pcm_->Reason(moved));
-        } else if (Capture()) {
-          // A capture that stays open and records nothing is as good as gone.
-          const std::chrono::milliseconds now = backend_->Clock();
-          if (moved > 0)
-            heard = now;
-          else if (now - *heard >= kWaveCaptureSilenceLimit)
-            LoseDevice("nothing recorded for " + Seconds(kWaveCaptureSilenceLimit));
-        }
+        else if (moved > 0)
+          Progress(true);
       }
     } catch (const std::exception& e) {
       LoseDevice(e.what());
@@ -405,11 +544,67 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
     }
   }
 
-  long CaptureOnce(std::uint64_t epoch) {
+  // The device's period fitted to capture headers of `frames` frames.
+  int Fit(std::uint32_t frames) {
+    const int e = pcm_->Fit(std::max<std::uint32_t>(frames, 1));
+    if (e < 0) return e;
+    fitted_ = frames;
+    Resize(pcm_->PeriodFrames());
+    return 0;
+  }
+
+  // Since when the stream has waited for the device: from its first
+  // transfer, and again from every one that moved frames, while it still
+  // waits (the last header may just have gone).
+  void Progress(bool moved) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!WantsIo() || (since_ && !moved)) return;
+    }
+    const std::chrono::milliseconds now = backend_->Clock();
+    std::lock_guard lock(mutex_);
+    if (WantsIo()) since_ = now;
+  }
+
+  // An xrun the device recovered from: counted, and said when the pace
+  // allows; one it cannot recover from ends the stream.
+  void Recovered(int error) {
+    const long lost = pcm_->Recover(error);
+    if (lost < 0) {
+      LoseDevice(pcm_->Reason(lost));
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      if (error == -EPIPE) ++(Capture() ? overruns_ : underruns_);
+      dropped_ += std::uint64_t(lost);
+    }
+    Say(backend_->Clock());
+  }
+
+  // What the stream recovered from since it last said so, on the backend's
+  // report line: at `now` when kWaveReportEvery has passed since then, or
+  // at once (nullopt) when the stream stops.
+  void Say(std::optional<std::chrono::milliseconds> now) {
+    std::string line;
+    {
+      std::lock_guard lock(mutex_);
+      if (overruns_ == 0 && underruns_ == 0 && dropped_ == 0) return;
+      if (now && reported_ && *now - *reported_ < kWaveReportEvery) return;
+      if (now) reported_ = now;
+      for (auto [n, what] : {std::pair{overruns_, "overrun"}, {underruns_, "underrun"}})
+        if (n) line += (line.empty() ? "" : ", ") + Counted(n, what) + " recovered";
+      if (dropped_) line += (line.empty() ? "" : ", ") + Counted(dropped_, "frame") + " dropped";
+      overruns_ = underruns_ = dropped_ = 0;
+    }
+    backend_->Report(where_ + ": " + line);
+  }
+
+  long CaptureOnce(std::uint64_t epoch, std::uint32_t room) {
     // Frames a device claims without filling them (a file plugin past the
     // end of its file) are silence, never the period read before.
     std::memset(buffer_.data(), format_.containerBits == 8 ? 0x80 : 0, buffer_.size());
-    long frames = pcm_->Read(buffer_.data(), period_);
+    long frames = pcm_->Read(buffer_.data(), std::min(room, period_));
     if (frames <= 0) return frames;
     std::lock_guard delivering(delivery_);
     done_.clear();
@@ -418,7 +613,10 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
       if (epoch != epoch_ || !running_) return frames;  // read before a reset: dropped
       std::size_t bytes = std::size_t(frames) * format_.frameBytes();
       const char* from = buffer_.data();
-      while (bytes > 0 && !queue_.empty()) {  // frames with no header are dropped
+      // Headers were only added since the room was measured, so all that
+      // was read finds one; only queued headers holding less than a frame
+      // in all leave the rest of that frame over.
+      while (bytes > 0 && !queue_.empty()) {
         WAVEHDR* h = queue_.front();
         std::size_t n = std::min<std::size_t>(bytes, h->dwBufferLength - offset_);
         std::memcpy(h->lpData + offset_, from, n);
@@ -428,9 +626,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
         if (offset_ == h->dwBufferLength) {
           h->dwBytesRecorded = h->dwBufferLength;
           h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-          queue_.pop_front();
-          offset_ = 0;
-          done_.push_back(h);
+          done_.push_back(PopFront());
         }
       }
     }
@@ -462,11 +658,8 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
       std::lock_guard lock(mutex_);
       if (epoch != epoch_) return written;
       auto complete = [&] {
-        WAVEHDR* h = queue_.front();
-        h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-        queue_.pop_front();
-        offset_ = 0;
-        done_.push_back(h);
+        queue_.front()->dwFlags = (queue_.front()->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+        done_.push_back(PopFront());
       };
       if (frames == 0) {
         // Less than one frame was queued: it can never play, so its headers are done.
@@ -488,18 +681,23 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
 
   // The device is gone: the stream ends, its headers come back, and every
   // later call on the handle says so, and why. The driver then only waits
-  // for close.
-  void LoseDevice(std::string reason) {
-    std::lock_guard delivering(delivery_);
-    TRecycledQueue<WAVEHDR*> taken;
+  // for close. With `quietSince`, only a stream that should move frames and
+  // has moved none since then.
+  void LoseDevice(std::string reason, std::optional<std::chrono::milliseconds> quietSince = std::nullopt) {
     {
-      std::lock_guard lock(mutex_);
-      if (lost_) return;
-      lost_ = true;
-      lossReason_ = std::move(reason);
-      taken = TakeQueue();
+      std::lock_guard delivering(delivery_);
+      TRecycledQueue<WAVEHDR*> taken;
+      {
+        std::lock_guard lock(mutex_);
+        if (lost_ || closed_) return;
+        if (quietSince && !(WantsIo() && since_ && *since_ <= *quietSince)) return;
+        lost_ = true;
+        lossReason_ = std::move(reason);
+        taken = TakeQueue();
+      }
+      for (WAVEHDR* h : taken) Notify(Capture() ? WIM_DATA : WOM_DONE, h);
     }
-    for (WAVEHDR* h : taken) Notify(Capture() ? WIM_DATA : WOM_DONE, h);
+    Say(std::nullopt);
   }
 
   const WaveDirection direction_;
@@ -509,8 +707,10 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   const WaveInProc inProc_;
   const WaveOutProc outProc_;
   const std::uintptr_t instance_;
+  const std::string where_;
   std::uint64_t handle_ = 0;
   std::uint32_t period_ = 1;
+  std::uint32_t fitted_ = 0;     // capture header frames the device was fitted to
   std::vector<char> buffer_;     // driver thread only
   std::vector<WAVEHDR*> done_;   // driver thread only
   std::string name_;
@@ -521,6 +721,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   std::mutex mutex_;
   std::condition_variable wake_;
   TRecycledQueue<WAVEHDR*> queue_;
+  std::size_t queuedBytes_ = 0;  // what the queued headers hold
   std::size_t offset_ = 0;  // bytes already moved in the front header
   std::uint64_t epoch_ = 0;  // counts resets, so stale transfers are dropped
   bool running_;
@@ -529,12 +730,35 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   std::string lossReason_;
   bool closed_ = false;
   bool quit_ = false;
+  // Since when the stream has waited for the device, on the backend's
+  // clock: unset whenever it stops waiting (no header queued, paused or
+  // started anew) until its next transfer.
+  std::optional<std::chrono::milliseconds> since_;
+  // Recovered since the last report, and when that was.
+  std::uint64_t overruns_ = 0, underruns_ = 0, dropped_ = 0;
+  std::optional<std::chrono::milliseconds> reported_;
   std::condition_variable driverEnded_;
   bool driverDone_ = false;   // the driver thread has closed the device and ends
   bool leftBehind_ = false;   // Close stopped waiting for it
 };
 
 thread_local const WaveStream* WaveStream::inCallbackOf = nullptr;
+
+void WaveRegistry::WatchMain(std::uint64_t run) {
+  SetCurrentThreadName("waveWatch");
+  tOnWatch = true;
+  std::unique_lock lock(mutex_);
+  std::vector<std::shared_ptr<WaveStream>> streams;
+  for (;;) {
+    watchWake_.wait_for(lock, kWatchEvery, [&] { return !watching_ || watchRuns_ != run; });
+    if (!watching_ || watchRuns_ != run) break;
+    for (auto& [handle, stream] : streams_) streams.push_back(stream);
+    lock.unlock();
+    for (auto& stream : streams) stream->Watch();
+    streams.clear();  // may be a closed stream's last holder: outside the lock
+    lock.lock();
+  }
+}
 
 // --------------------------------------------------------------- the calls
 
@@ -632,49 +856,51 @@ MMRESULT GetCaps(const char* function, WaveDirection direction, std::uintptr_t i
   });
 }
 
-// One open under way on a thread of its own.
-struct PendingOpen {
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-  bool givenUp = false;  // the caller stopped waiting: the opener closes what it gets
-  MMRESULT result = MMSYSERR_ERROR;
-  std::unique_ptr<WavePcm> pcm;
-  std::string reason;
-};
-
 // Opens on a thread of its own, so that a device whose open blocks (a file
 // plugin reading a pipe nobody writes, a network device) holds the caller
 // for kWaveOpenLimit of the backend's clock at most. A device that opens
-// after that is closed at once by the thread that opened it, which then ends.
-MMRESULT OpenWithin(const std::shared_ptr<WaveBackend>& backend, WaveDirection direction,
+// after that is closed at once by the thread that opened it, which then
+// ends; until then `key`, the device, opens no more.
+MMRESULT OpenWithin(const std::shared_ptr<WaveBackend>& backend, const std::string& key, WaveDirection direction,
                     std::optional<WaveDevice> device, const WavePcmFormat& format, bool convert,
                     std::unique_ptr<WavePcm>& pcm, std::string& reason) {
+  const std::string late = "the device did not open within " + Seconds(kWaveOpenLimit);
+  auto pending = std::make_shared<WavePendingOpen>();
+  if (auto earlier = WaveRegistry::Instance().BeginOpen(key, pending)) {
+    std::lock_guard lock(earlier->mutex);
+    reason = earlier->givenUp ? late : "the device is still opening";
+    return MMSYSERR_ERROR;
+  }
   const std::chrono::milliseconds deadline = backend->Clock() + kWaveOpenLimit;
-  auto pending = std::make_shared<PendingOpen>();
-  std::thread opener([pending, backend, direction, device = std::move(device), format, convert] {
-    SetCurrentThreadName("waveOpen");
-    std::unique_ptr<WavePcm> opened;
-    std::string why;
-    MMRESULT result;
-    try {
-      result = backend->Open(direction, device ? &*device : nullptr, format, convert, opened, why);
-    } catch (...) {
-      result = MMSYSERR_NOMEM;
-    }
-    std::unique_lock lock(pending->mutex);
-    if (pending->givenUp) {
-      lock.unlock();
-      opened.reset();
-      --OpensLeftBehindCount();
-      return;
-    }
-    pending->result = result;
-    pending->pcm = std::move(opened);
-    pending->reason = std::move(why);
-    pending->done = true;
-    pending->finished.notify_all();
-  });
+  std::thread opener;
+  try {
+    opener = std::thread([pending, backend, direction, device = std::move(device), format, convert] {
+      SetCurrentThreadName("waveOpen");
+      std::unique_ptr<WavePcm> opened;
+      std::string why;
+      MMRESULT result;
+      try {
+        result = backend->Open(direction, device ? &*device : nullptr, format, convert, opened, why);
+      } catch (...) {
+        result = MMSYSERR_NOMEM;
+      }
+      std::unique_lock lock(pending->mutex);
+      pending->done = true;
+      if (pending->givenUp) {
+        lock.unlock();
+        opened.reset();
+        --OpensLeftBehindCount();
+        return;
+      }
+      pending->result = result;
+      pending->pcm = std::move(opened);
+      pending->reason = std::move(why);
+      pending->finished.notify_all();
+    });
+  } catch (...) {
+    WaveRegistry::Instance().EndOpen(key, pending.get());
+    throw;
+  }
   for (;;) {
     {
       std::unique_lock lock(pending->mutex);
@@ -683,13 +909,14 @@ MMRESULT OpenWithin(const std::shared_ptr<WaveBackend>& backend, WaveDirection d
     if (backend->Clock() < deadline) continue;
     std::lock_guard lock(pending->mutex);
     if (pending->done) break;
-    pending->givenUp = true;
+    pending->givenUp = true;  // stays the device's open until it returns
     ++OpensLeftBehindCount();
     opener.detach();
-    reason = "the device did not open within " + Seconds(kWaveOpenLimit);
+    reason = late;
     return MMSYSERR_ERROR;
   }
   opener.join();
+  WaveRegistry::Instance().EndOpen(key, pending.get());
   pcm = std::move(pending->pcm);
   reason = std::move(pending->reason);
   return pending->result;
@@ -715,23 +942,28 @@ MMRESULT Open(const char* function, WaveDirection direction, Handle* handle,
     if (callback == CALLBACK_NULL) proc = nullptr;
     if (decoded) return decoded;
     std::optional<WaveDevice> device;
+    std::string name = "Default";  // the mapper's, as the lists show it
     if (id != WAVE_MAPPER) {
       std::vector<WaveDeviceEntry> devices = WaveRegistry::Instance().Devices(direction);
       if (id >= devices.size()) return MMSYSERR_BADDEVICEID;
       device = devices[id].device;
+      name = devices[id].name;
     }
+    const bool capture = direction == WaveDirection::In;
+    const std::string key = (capture ? "in " : "out ") + (device ? device->pcm : std::string());
     bool convert = id == WAVE_MAPPER || (flags & WAVE_MAPPED);
     std::unique_ptr<WavePcm> pcm;
-    MMRESULT opened = OpenWithin(backend, direction, std::move(device), format, convert, pcm, c.reason);
+    MMRESULT opened = OpenWithin(backend, key, direction, std::move(device), format, convert, pcm, c.reason);
     if (opened) return opened;
     if (!pcm) return MMSYSERR_ERROR;
+    const std::string where = (capture ? "input \"" : "output \"") + name + "\"";
     std::shared_ptr<WaveStream> stream;
     if constexpr (std::is_same_v<Handle, HWAVEIN>)
       stream = std::make_shared<WaveStream>(direction, backend, std::move(pcm), format, proc,
-                                            nullptr, instance);
+                                            nullptr, instance, where);
     else
       stream = std::make_shared<WaveStream>(direction, backend, std::move(pcm), format, nullptr,
-                                            proc, instance);
+                                            proc, instance, where);
     std::uint64_t h = WaveRegistry::Instance().AddStream(stream);
     try {
       stream->Launch(h);

@@ -1,0 +1,173 @@
+// The program's output followed through its input on file devices, paced
+// as the program paces them: every captured frame carries its own number,
+// every filter is off, so the played file must count up from 0 without a
+// gap or a repeat, at every rate and buffer size the window offers; and an
+// overrun, the one way frames may be lost, is counted, reported and is
+// exactly the frames that are missing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/tests/engine_test_support.h"
+#include "audio/tests/stored_graph.h"
+#include "platform/tests/sweeps.h"
+#include "platform/tests/wave_alsa_test.h"
+
+namespace tavrel {
+namespace {
+
+using namespace enginetest;
+
+// Frame n holds n: its low 16 bits on the left, its high ones on the right.
+std::vector<char> NumberedFrames(size_t frames) {
+  std::vector<int16_t> samples(frames * 2);
+  for (size_t n = 0; n < frames; ++n) {
+    samples[2 * n] = int16_t(uint16_t(n));
+    samples[2 * n + 1] = int16_t(uint16_t(n >> 16));
+  }
+  return Bytes(samples);
+}
+
+// The numbers of the played frames, and where they do not count up by one.
+struct Followed {
+  std::vector<uint32_t> numbers;
+  size_t lost = 0;      // frames skipped by forward jumps
+  size_t repeated = 0;  // frames whose number did not grow
+  std::vector<size_t> jumps;  // where each forward jump lands, in frames played
+};
+
+Followed Follow(const std::vector<char>& played, size_t frames) {
+  Followed f;
+  std::vector<uint16_t> s(std::min(frames, played.size() / 4) * 2);
+  std::memcpy(s.data(), played.data(), s.size() * 2);
+  for (size_t i = 0; i < s.size() / 2; ++i) f.numbers.push_back(uint32_t(s[2 * i]) | uint32_t(s[2 * i + 1]) << 16);
+  uint32_t next = 0;
+  for (size_t i = 0; i < f.numbers.size(); ++i) {
+    const uint32_t n = f.numbers[i];
+    if (n < next) {
+      ++f.repeated;
+      continue;
+    }
+    if (n > next) {
+      f.lost += n - next;
+      f.jumps.push_back(i);
+    }
+    next = n + 1;
+  }
+  return f;
+}
+
+// The stored graph with every filter off, over the test's ALSA files.
+struct FramesThrough {
+  FramesThrough(uint32_t rate, uint32_t bufferFrames, size_t inputFrames, TStoredGraphForm::TapHandler tap = {})
+      : alsa({.input = NumberedFrames(inputFrames), .routes = wavetest::AlsaRoutes::Files}),
+        audio(std::make_unique<AudioControl>(taps)) {
+    TStoredGraphForm* g = audio->g.get();
+    if (tap) g->TapData = std::move(tap);
+    errors.Watch(g->ALAudioIn1(), g->ALAudioOut1());
+    SetProp(*g->ALLowPass1(), "Enabled", false);
+    g->ALAudioIn1()->AudioFormat()->SetSampleRate(rate);
+    g->ALAudioIn1()->AudioFormat()->SetBufferSize(bufferFrames);
+  }
+
+  // Runs the audio until `frames` frames have been played, then stops it
+  // and closes both devices; what was played.
+  std::vector<char> Play(size_t frames) {
+    audio->StartAudio();
+    const bool played = WaitUntil([&] {
+      std::error_code ec;
+      auto size = std::filesystem::file_size(alsa.OutputPath(), ec);
+      return !ec && size >= frames * 4;
+    });
+    audio->StopAudio();
+    audio.reset();  // closes the playback device, which flushes the file
+    EXPECT_TRUE(played) << "played " << alsa.Output().size() / 4 << " of " << frames << " frames";
+    return alsa.Output();
+  }
+
+  wavetest::AlsaTestConfig alsa;
+  std::shared_ptr<wavetest::ReportingAlsaBackend> backend = std::make_shared<wavetest::ReportingAlsaBackend>();
+  WaveBackendScope use{backend};
+  TapLog taps;
+  DeviceErrors errors;
+  std::unique_ptr<AudioControl> audio;
+};
+
+TEST(FramesThroughTheProgram, EveryFrameIsPlayedOnceAtEveryRateAndBufferSize) {
+  struct Case {
+    uint32_t rate, frames;
+  };
+  std::vector<Case> cases;
+  for (uint32_t rate : test::Sweep<uint32_t>({8000, 11025, 22050, 32000, 44100, 48000, 96000, 192000}, {}))
+    for (uint32_t frames : {32u, 64u, 512u, 8192u}) cases.push_back({rate, frames});
+  // Under the sanitizers the graph runs a few times slower than the
+  // program: the smallest buffers at a usual rate, the highest rate, the
+  // largest buffers.
+  if (!test::kFullSweeps) cases = {{44100, 32}, {192000, 512}, {22050, 8192}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " per second, buffers of " + std::to_string(c.frames) + " frames");
+    // Half a second, and three buffers at least, so that every header
+    // boundary is crossed.
+    const size_t check = std::max<size_t>(c.rate / 2, 3 * c.frames);
+    FramesThrough run(c.rate, c.frames, 3 * check);
+    const Followed f = Follow(run.Play(check), check);
+    ASSERT_EQ(f.numbers.size(), check);
+    EXPECT_EQ(f.numbers.front(), 0u) << "played from the first frame recorded";
+    EXPECT_EQ(f.lost, 0u) << "at " << f.jumps.size() << " places";
+    EXPECT_EQ(f.repeated, 0u);
+    EXPECT_EQ(run.backend->Reports(), std::vector<std::string>{});
+    EXPECT_EQ(run.errors.All(), std::vector<std::string>{});
+  }
+}
+
+// A capture wave thread held up far beyond what the device's ring holds
+// (a graph too slow for a while) overruns the device: that one overrun is
+// recovered, reported with the frames it threw away, and those are exactly
+// the frames missing from what is played.
+TEST(FramesThroughTheProgram, AnOverrunIsCountedReportedAndIsTheOnlyLoss) {
+  constexpr uint32_t kRate = 44100, kFrames = 512;
+  // Longer than the queued headers and the device's ring together hold.
+  constexpr auto kHeldUp = std::chrono::seconds(2);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holdUp = false, heldUp = false;
+  const size_t check = 3 * kRate;
+  FramesThrough run(kRate, kFrames, 2 * check, [&](TObject*, const Ref<TALAudioBuffer>&, Ref<TALAudioBuffer>&, bool&) {
+    std::unique_lock lock(mutex);
+    if (!holdUp || heldUp) return;
+    heldUp = true;
+    changed.notify_all();
+    lock.unlock();
+    std::this_thread::sleep_for(kHeldUp);
+  });
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // some audio first
+    std::lock_guard lock(mutex);
+    holdUp = true;
+  });
+  const Followed f = Follow(run.Play(check), check);
+  release.join();
+  ASSERT_TRUE(heldUp);
+  const std::vector<std::string> reports = run.backend->Reports();
+  ASSERT_EQ(reports.size(), 1u) << testing::PrintToString(reports);
+  const std::string said = "input \"Default\": 1 overrun recovered, ";
+  ASSERT_EQ(reports[0].rfind(said, 0), 0u) << reports[0];
+  const size_t dropped = std::stoul(reports[0].substr(said.size()));
+  EXPECT_EQ(reports[0], said + std::to_string(dropped) + " frames dropped");
+  EXPECT_GT(dropped, size_t(kRate) / 2) << "more than the ring held";
+  EXPECT_EQ(f.jumps.size(), 1u);
+  EXPECT_EQ(f.lost, dropped);
+  EXPECT_EQ(f.repeated, 0u);
+  EXPECT_EQ(run.errors.All(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tavrel
