@@ -392,10 +392,15 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
         } else if (Capture()) {
           // A capture that stays open and records nothing is as good as gone.
           const std::chrono::milliseconds now = backend_->Clock();
+          // GCC 12 sees a path on which `heard` is unset here; there is none
+          // (it is set above whenever the stream captures).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
           if (moved > 0)
             heard = now;
           else if (now - *heard >= kWaveCaptureSilenceLimit)
             LoseDevice("nothing recorded for " + Seconds(kWaveCaptureSilenceLimit));
+#pragma GCC diagnostic pop
         }
       }
     } catch (const std::exception& e) {
