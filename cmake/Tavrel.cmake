@@ -75,6 +75,19 @@ function(tavrel_tests folder)
   endforeach()
 endfunction()
 
+# tavrel_test_helper(<folder> <target> <source>... [DEPS lib...])
+# A program the tests of <folder> run as a child process, written beside
+# their test program and built with it.
+function(tavrel_test_helper folder target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${folder})
+  if(TARGET ${folder}_tests)
+    add_dependencies(${folder}_tests ${target})
+  endif()
+endfunction()
+
 # tavrel_foreign_library(<target>)
 # A test library that stands in for an outside vendor's: it declares the
 # vendor's types itself, as the vendor's own header would. Clang's

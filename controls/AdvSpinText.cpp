@@ -135,7 +135,7 @@ std::string GeneralText(double v, int digits) {
     return out;
   }
   out += mantissa.substr(0, 1);
-  if (mantissa.size() > 1) out += "." + mantissa.substr(1);
+  if (mantissa.size() > 1) out.append(".").append(mantissa, 1);
   return out + "E" + std::to_string(exponent);
 }
 

@@ -25,10 +25,10 @@ std::vector<uint8_t> TPictureData::Encode(const TPicture& p) {
   b.SetSize(p.Width(), p.Height());
   p.Graphic()->Draw(b.Canvas(), Rect(0, 0, p.Width(), p.Height()));
   constexpr std::string_view kClass = "TBitmap";
-  std::vector<uint8_t> out{uint8_t(kClass.size())};
-  out.insert(out.end(), kClass.begin(), kClass.end());
   const std::vector<uint8_t> bitmap = TBitmapData::Encode(b);
-  out.insert(out.end(), bitmap.begin(), bitmap.end());
+  std::vector<uint8_t> out(1 + kClass.size() + bitmap.size());
+  out[0] = uint8_t(kClass.size());
+  std::copy(bitmap.begin(), bitmap.end(), std::copy(kClass.begin(), kClass.end(), out.begin() + 1));
   return out;
 }
 

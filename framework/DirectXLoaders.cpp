@@ -4,9 +4,10 @@
 
 namespace tavrel {
 
-LibraryLoader::LibraryLoader(std::string fileName, std::vector<std::string> entryNames,
+LibraryLoader::LibraryLoader(std::string fileName, std::string path, std::vector<std::string> entryNames,
                              size_t keyEntry)
     : fileName_(std::move(fileName)),
+      path_(std::move(path)),
       entryNames_(std::move(entryNames)),
       keyEntry_(keyEntry),
       entries_(entryNames_.size(), nullptr) {}
@@ -15,7 +16,8 @@ LibraryLoader::~LibraryLoader() { Unload(); }
 
 bool LibraryLoader::Load() {
   if (Loaded()) return true;
-  library_ = LoadLibrary(fileName_);
+  if (path_.empty()) return false;
+  library_ = LoadLibrary(path_);
   if (!library_) return false;
   for (size_t i = 0; i < entryNames_.size(); ++i)
     entries_[i] = GetProcAddress(library_, entryNames_[i].c_str());
@@ -31,6 +33,11 @@ bool LibraryLoader::Unload() {
   std::fill(entries_.begin(), entries_.end(), nullptr);
   return freed;
 }
+
+namespace {
+// The path of a library that only Windows has: none.
+constexpr const char* kWindowsOnly = "";
+}  // namespace
 
 const std::vector<std::string>& Direct3D9EntryNames() {
   static const std::vector<std::string> names{"Direct3DCreate9"};
@@ -58,17 +65,17 @@ const std::vector<std::string>& DirectDrawEntryNames() {
 }
 
 LibraryLoader& VLDirect3D9() {
-  static LibraryLoader loader("d3d9.dll", Direct3D9EntryNames(), 0);
+  static LibraryLoader loader("d3d9.dll", kWindowsOnly, Direct3D9EntryNames(), 0);
   return loader;
 }
 
 LibraryLoader& VLDirectSound() {
-  static LibraryLoader loader("dsound.dll", DirectSoundEntryNames(), 0);
+  static LibraryLoader loader("dsound.dll", kWindowsOnly, DirectSoundEntryNames(), 0);
   return loader;
 }
 
 LibraryLoader& VLDirectDraw() {
-  static LibraryLoader loader("ddraw.dll", DirectDrawEntryNames(), 6);
+  static LibraryLoader loader("ddraw.dll", kWindowsOnly, DirectDrawEntryNames(), 6);
   return loader;
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 // On-demand loaders of the multimedia libraries. Each loader binds one
-// library by its Windows-style file name and looks its entry points up by
-// name, in table order, into variables that stay null when absent. A
-// library without the loader's key entry point is unloaded again at once.
-// None of these libraries exists on Linux: Load then returns false and binds
-// nothing, and the program carries on; nothing in the system calls the
-// entry points.
+// library and looks its entry points up by name, in table order, into
+// variables that stay null when absent. A library without the loader's key
+// entry point is unloaded again at once. None of these libraries exists on
+// Linux: the program's loaders have no file to bind, so Load touches no
+// file, returns false and binds nothing, and the program carries on; nothing
+// in the system calls the entry points. A loader given a path (a test's
+// stand-in) binds that file.
 //
 //   LibraryLoader& dd = VLDirectDraw();
 //   if (dd.Load()) create = dd.Entry(6);   // "DirectDrawCreate"
 //   dd.Unload();
+//   LibraryLoader stand_in("ddraw.dll", ProgramFolder() + "libtavrel_ddraw.so", DirectDrawEntryNames(), 6);
 //
 // Loading goes through platform/dynlib: it shows nothing for a missing file
 // and keeps the floating-point environment across the load.
@@ -23,8 +25,10 @@ namespace tavrel {
 
 class LibraryLoader {
  public:
-  // `entryNames` may name one entry point twice; each gets its own variable.
-  LibraryLoader(std::string fileName, std::vector<std::string> entryNames, size_t keyEntry);
+  // The library `fileName` names (its Windows name), bound from `path`; with
+  // an empty path there is nothing to bind. `entryNames` may name one entry
+  // point twice; each gets its own variable.
+  LibraryLoader(std::string fileName, std::string path, std::vector<std::string> entryNames, size_t keyEntry);
   ~LibraryLoader();
   LibraryLoader(const LibraryLoader&) = delete;
   LibraryLoader& operator=(const LibraryLoader&) = delete;
@@ -43,15 +47,16 @@ class LibraryLoader {
 
  private:
   const std::string fileName_;
+  const std::string path_;
   const std::vector<std::string> entryNames_;
   const size_t keyEntry_;
   LibraryHandle library_ = nullptr;
   std::vector<void*> entries_;
 };
 
-// The loaders of the program, made on first use: "d3d9.dll" (1 entry
-// point, key "Direct3DCreate9"), "dsound.dll" (13, key "DirectSoundCreate")
-// and "ddraw.dll" (9, key "DirectDrawCreate").
+// The loaders of the program, made on first use, with no file on Linux:
+// "d3d9.dll" (1 entry point, key "Direct3DCreate9"), "dsound.dll" (13, key
+// "DirectSoundCreate") and "ddraw.dll" (9, key "DirectDrawCreate").
 LibraryLoader& VLDirect3D9();
 LibraryLoader& VLDirectSound();
 LibraryLoader& VLDirectDraw();

@@ -8,13 +8,14 @@ using ShutdownFn = void (*)(uintptr_t token);
 constexpr int32_t StatusOk = 0;
 }  // namespace
 
-GDIPlusModule::GDIPlusModule(std::string fileName) : fileName_(std::move(fileName)) {}
+GDIPlusModule::GDIPlusModule(std::string path) : path_(std::move(path)) {}
 
 GDIPlusModule::~GDIPlusModule() { Shutdown(); }
 
 bool GDIPlusModule::Start() {
   if (started_) return true;
-  library_ = LoadLibrary(fileName_);
+  if (path_.empty()) return false;
+  library_ = LoadLibrary(path_);
   auto startup = reinterpret_cast<StartupFn>(GetProcAddress(library_, "GdiplusStartup"));
   const GdiplusStartupInput input;
   output_ = {};
@@ -39,7 +40,8 @@ void GDIPlusModule::Shutdown() {
 }
 
 GDIPlusModule& GDIPlus() {
-  static GDIPlusModule module("gdiplus.dll");
+  // "gdiplus.dll" is Windows' own: no file of that name is bound here.
+  static GDIPlusModule module("");
   return module;
 }
 

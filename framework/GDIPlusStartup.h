@@ -1,12 +1,14 @@
 #pragma once
 // Start-up and shut-down of the graphics library, run once with the
-// program's module list. The library is bound by name through
-// platform/dynlib; on Linux it is absent, so the module stays "not started"
-// and shut-down has nothing to undo.
+// program's module list. The library exists on Windows only: on Linux the
+// program's module binds nothing and touches no file, so it stays "not
+// started" and shut-down has nothing to undo. A module given a library's
+// path (a test's stand-in) binds that file through platform/dynlib.
 //
 //   StartGDIPlus();      // module start-up; a second call does nothing
 //   ...
 //   ShutdownGDIPlus();   // module shut-down; a second call does nothing
+//   GDIPlusModule stand_in(ProgramFolder() + "libtavrel_gdiplus.so");
 //
 // The module counts as started only when the library's start-up reported
 // success, so shut-down never hands the library a token it did not issue.
@@ -32,21 +34,22 @@ struct GdiplusStartupOutput {
 
 class GDIPlusModule {
  public:
-  explicit GDIPlusModule(std::string fileName);
+  // The library at `path`; none when empty.
+  explicit GDIPlusModule(std::string path);
   ~GDIPlusModule();  // shuts down
   GDIPlusModule(const GDIPlusModule&) = delete;
   GDIPlusModule& operator=(const GDIPlusModule&) = delete;
 
   // When not started: binds the library, calls its start-up and, on
   // success, marks the module started and calls the notification hook.
-  // Returns whether the module is started.
+  // Returns whether the module is started (never, without a library).
   bool Start();
   // When started: the notification unhook, the library's shut-down, unbind.
   void Shutdown();
   bool Started() const { return started_; }
 
  private:
-  const std::string fileName_;
+  const std::string path_;
   LibraryHandle library_ = nullptr;
   bool started_ = false;
   uintptr_t token_ = 0;
@@ -54,7 +57,7 @@ class GDIPlusModule {
   GdiplusStartupOutput output_;
 };
 
-// The program's module, for "gdiplus.dll", made on first use.
+// The program's module, made on first use: with no library on Linux.
 GDIPlusModule& GDIPlus();
 void StartGDIPlus();
 void ShutdownGDIPlus();

@@ -43,11 +43,12 @@ LibraryHandle LoadLibrary(const std::string& name) {
   fenv_t saved;
   fegetenv(&saved);
   void* handle = nullptr;
-  const std::string folder = ProgramFolder();
-  for (const auto& candidate : CandidateNames(name)) {
-    if (candidate.find('/') == std::string::npos) handle = OpenQuietly(folder + candidate);
-    if (!handle) handle = OpenQuietly(candidate);
-    if (handle) break;
+  if (name.find('/') != std::string::npos) {
+    handle = OpenQuietly(name);
+  } else {
+    // dlopen searches only the loader's own places for a name without a '/'.
+    for (const auto& candidate : CandidateNames(name))
+      if ((handle = OpenQuietly(candidate))) break;
   }
   fesetenv(&saved);
   return handle;

@@ -6,8 +6,11 @@
 //   if (h) fn = GetProcAddress(h, "ippsAdd_32f");
 //   FreeLibrary(h);
 //
-// A name "x.dll" is looked for as "x.dll" and then "libx.so", each first in
-// the program's folder and then on the library path. An absent library gives
+// A name "x.dll" is looked for as "x.dll" and then "libx.so", only where the
+// system's loader looks (LD_LIBRARY_PATH, its cache, the system's library
+// folders): never in the program's or the working folder, where anyone who
+// can write a file could plant one. A name with a '/' is a path and opens
+// that file alone (tests load their stand-ins so). An absent library gives
 // null and prints nothing. The floating-point environment (rounding mode,
 // exception masks) is saved before and restored after every load, since a
 // library's constructor may change it.

@@ -78,7 +78,8 @@ class TextFormCompiler : public TWriter {
     std::string name = Ident();
     while (pos_ < text_.size() && text_[pos_] == '.') {
       ++pos_;
-      name += "." + Ident();
+      name += '.';
+      name += Ident();
     }
     return name;
   }

@@ -28,7 +28,7 @@ int HexDigit(char c) {
 }  // namespace
 
 Guid StringToGUID(std::string_view text) {
-  auto bad = [&] { return EConvertError("'" + std::string(text) + "' is not a valid GUID value"); };
+  auto bad = [&] { return EConvertError(std::string("'").append(text).append("' is not a valid GUID value")); };
   if (text.size() != 38 || text.front() != '{' || text.back() != '}') throw bad();
   size_t pos = 1;
   auto hex = [&](int digits) {

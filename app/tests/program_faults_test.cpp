@@ -1,7 +1,9 @@
 // The real program under faults. Without a display it will not start; when
 // the X server goes away under it, it stops its audio, saves its choices,
-// says why and ends, never hangs; a capture device whose open never returns
-// costs it a bounded wait, after which its window is up and says why.
+// says why and ends, never hangs; asked to end by a signal (an interrupt, a
+// termination, its terminal hanging up) it closes its window as its close
+// button would; a capture device whose open never returns costs it a
+// bounded wait, after which its window is up and says why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,6 +126,34 @@ TEST(ProgramDisplay, ALostDisplayEndsItInOrder) {
     }
     // Last made, first gone: each server's DISPLAY setting unwinds to the one before.
     while (!runs.empty()) runs.pop_back();
+  }
+}
+
+TEST(ProgramSignals, EachEndSignalClosesTheWindowInOrder) {
+  if (const std::string why = ProgramWindowMissing(); !why.empty()) GTEST_SKIP() << why;
+  test::TestDisplay x;
+  if (std::string why = x.Open(/*ownServer=*/true); !why.empty()) GTEST_SKIP() << why;
+  const std::string display = std::getenv("DISPLAY");
+  const struct {
+    const char* what;
+    int signal;
+  } cases[] = {{"interrupt", SIGINT}, {"termination", SIGTERM}, {"hang-up", SIGHUP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramFolder folder;
+    ProgramRun run(folder.Program(), folder.Log(), {{"DISPLAY", display}});
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(test::WaitUntil([&] { return run.Exited() || WindowShows(display, "Tavrel"); }))
+        << ReadText(folder.Log());
+    ASSERT_FALSE(run.Exited()) << ReadText(folder.Log());
+    ASSERT_EQ(::kill(run.Pid(), c.signal), 0);
+    ASSERT_TRUE(test::WaitUntil([&] { return run.Exited(); })) << "still running\n" << ReadText(folder.Log());
+    // Ended by its own close, which saved the choices: nothing to say.
+    EXPECT_EQ(run.ExitCode(), 0) << ReadText(folder.Log());
+    EXPECT_EQ(ReadText(folder.Log()).find("Tavrel:"), std::string::npos) << ReadText(folder.Log());
+    TIniFile saved(folder.Ini().string());
+    EXPECT_EQ(saved.ReadString("AudioDevices", "InDevice", "?"), "Default");
+    EXPECT_EQ(saved.ReadString("AudioDevices", "OutDevice", "?"), "Default");
   }
 }
 

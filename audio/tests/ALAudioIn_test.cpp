@@ -154,10 +154,10 @@ TEST_F(CaptureFixture, StopResetsFreesClosesAndSendsAnEndStop) {
   ASSERT_TRUE(Eventually([&] { return CountOf(fake->Calls(), "waveInAddBuffer") == 43; }));
   fake->ClearCalls();
   in->SetEnabled(false);
-  std::vector<std::string> expected{"waveInReset"};
-  for (int i = 0; i < 40; ++i) expected.push_back("waveInUnprepareHeader");
-  expected.push_back("waveInReset");
-  expected.push_back("waveInClose");
+  std::vector<std::string> expected(1 + 40 + 2, "waveInUnprepareHeader");
+  expected.front() = "waveInReset";
+  expected.end()[-2] = "waveInReset";
+  expected.back() = "waveInClose";
   EXPECT_EQ(Functions(fake->Calls()), expected);
   for (auto& c : fake->Calls()) EXPECT_EQ(c.result, MMSYSERR_NOERROR) << c.function;
   EXPECT_EQ(log.kinds.back(), "endstop");

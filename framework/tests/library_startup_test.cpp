@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <array>
+#include <filesystem>
 
 #include "framework/DirectXLoaders.h"
 #include "framework/GDIPlusStartup.h"
 #include "framework/modules.h"
 #include "platform/dynlib.h"
+#include "platform/tests/child_process.h"
 
 namespace tavrel {
 namespace {
+
+namespace fs = std::filesystem;
+
+// The stand-in libraries are built next to this test program.
+std::string StandIn(const std::string& file) { return ProgramFolder() + file; }
 
 // The loaders of the program: the test environment ran their start-up.
 TEST(DirectXLoaders, NoneIsFoundOnLinuxAndEachBindsNothing) {
@@ -30,7 +39,7 @@ TEST(DirectXLoaders, NoneIsFoundOnLinuxAndEachBindsNothing) {
 }
 
 TEST(DirectXLoaders, ALibraryWithItsKeyEntryBindsTheWholeTable) {
-  LibraryLoader loader("tavrel_ddraw.dll", DirectDrawEntryNames(), 6);
+  LibraryLoader loader("ddraw.dll", StandIn("libtavrel_ddraw.so"), DirectDrawEntryNames(), 6);
   ASSERT_TRUE(loader.Load());
   EXPECT_TRUE(loader.Loaded());
   EXPECT_TRUE(loader.Load());  // already loaded
@@ -44,7 +53,7 @@ TEST(DirectXLoaders, ALibraryWithItsKeyEntryBindsTheWholeTable) {
 }
 
 TEST(DirectXLoaders, ALibraryWithoutItsKeyEntryIsUnloadedAtOnce) {
-  LibraryLoader loader("tavrel_dsound_nokey.dll", DirectSoundEntryNames(), 0);
+  LibraryLoader loader("dsound.dll", StandIn("libtavrel_dsound_nokey.so"), DirectSoundEntryNames(), 0);
   EXPECT_FALSE(loader.Load());
   EXPECT_FALSE(loader.Loaded());
   ASSERT_EQ(loader.EntryCount(), 13u);
@@ -59,7 +68,7 @@ struct GdiplusCalls {
 class GraphicsStartup : public testing::Test {
  protected:
   void SetUp() override {
-    library_ = LoadLibrary("tavrel_gdiplus.dll");  // keeps the counters alive
+    library_ = LoadLibrary(StandIn("libtavrel_gdiplus.so"));  // keeps the counters alive
     ASSERT_NE(library_, nullptr);
     setStatus_ = reinterpret_cast<void (*)(int32_t)>(GetProcAddress(library_, "FixtureSetStartupStatus"));
     counts_ = reinterpret_cast<void (*)(int*)>(GetProcAddress(library_, "FixtureCounts"));
@@ -77,7 +86,7 @@ class GraphicsStartup : public testing::Test {
 };
 
 TEST_F(GraphicsStartup, StartsOnceAndShutsDownOnceWithTheTokens) {
-  GDIPlusModule gdi("tavrel_gdiplus.dll");
+  GDIPlusModule gdi(StandIn("libtavrel_gdiplus.so"));
   EXPECT_TRUE(gdi.Start());
   EXPECT_TRUE(gdi.Start());
   EXPECT_TRUE(gdi.Started());
@@ -98,7 +107,7 @@ TEST_F(GraphicsStartup, StartsOnceAndShutsDownOnceWithTheTokens) {
 TEST_F(GraphicsStartup, AFailedStartIsNotMarkedStartedAndNeverShutDown) {
   setStatus_(2);
   {
-    GDIPlusModule gdi("tavrel_gdiplus.dll");
+    GDIPlusModule gdi(StandIn("libtavrel_gdiplus.so"));
     EXPECT_FALSE(gdi.Start());
     EXPECT_FALSE(gdi.Started());
     gdi.Shutdown();
@@ -115,6 +124,35 @@ TEST(GraphicsStartupOnLinux, TheGraphicsLibraryIsAbsentSoNothingIsStarted) {
   StartGDIPlus();
   EXPECT_FALSE(GDIPlus().Started());
   ShutdownGDIPlus();
+}
+
+// The program's start-up in a folder where every name these libraries go by
+// lies ready, as the working folder and on the library path: a library
+// that binds (the graphics stand-in) under each name. Nothing is loaded,
+// and no file there is even opened.
+TEST(GraphicsStartupOnLinux, TheProgramsLoadersTouchNoFile) {
+  const fs::path dir = fs::temp_directory_path() / ("tavrel-loaders-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::copy_file(StandIn("tavrel_loaders_probe"), dir / "probe");
+  for (const std::string stem : {"gdiplus", "ddraw", "dsound", "d3d9"})
+    for (const std::string& file : {stem + ".dll", "lib" + stem + ".so"})
+      fs::copy_file(StandIn("libtavrel_gdiplus.so"), dir / file);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_OPEN), 0);
+
+  const test::ChildRun run = test::RunChild(dir / "probe", {}, {{"LD_LIBRARY_PATH", dir.string()}}, dir);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "graphics absent\nddraw.dll absent\ndsound.dll absent\nd3d9.dll absent\n");
+  std::vector<std::string> opened;
+  alignas(inotify_event) char buf[4096];
+  for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+    for (char* p = buf; p < buf + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+      if (auto* e = reinterpret_cast<inotify_event*>(p); e->len && std::string(e->name) != "probe")
+        opened.push_back(e->name);
+  EXPECT_EQ(opened, std::vector<std::string>{});
+  ::close(watch);
+  fs::remove_all(dir);
 }
 
 TEST(FrameworkModules, PinsFirstThenGraphicsThenTheLoadersInTheirOrder) {

@@ -18,6 +18,12 @@ namespace {
 
 constexpr IppStatus kIpps = 1001, kIppi = 1002, kIppcc = 1003, kIppcv = 1004;
 
+// The stand-in for a library the loaders name ("ipps-7.0.dll"), by its path:
+// it lies beside this test program, where the platform never looks by name.
+LibraryHandle LoadStandIn(const std::string& file) {
+  return LoadLibrary(ProgramFolder() + "lib" + file.substr(0, file.rfind(".dll")) + ".so");
+}
+
 // Starts the numeric layer with only the named libraries present, and
 // records what the loaders did.
 class Libraries {
@@ -26,7 +32,7 @@ class Libraries {
     SetBindingHooks({[this](const std::string& file) -> LibraryHandle {
                        loaded_.push_back(file);
                        if (!present_.count(file)) return nullptr;
-                       LibraryHandle h = LoadLibrary(file);  // by its Windows name
+                       LibraryHandle h = LoadStandIn(file);
                        EXPECT_NE(h, nullptr) << file << " was not built next to the tests";
                        names_[h] = file;
                        return h;
@@ -181,7 +187,7 @@ TEST(LibraryBinding, LoadingKeepsTheFloatingPointEnvironment) {
 TEST(LibraryBinding, ModulesBindTheirOwnVariablesOfASharedName) {
   SLDispatcher::ippsConjCcs_64fc_I = nullptr;
   ALDispatcher::ippsConjCcs_64fc_I = nullptr;
-  SetBindingHooks({[](const std::string& file) { return file == "ipps-7.0.dll" ? LoadLibrary(file) : nullptr; },
+  SetBindingHooks({[](const std::string& file) { return file == "ipps-7.0.dll" ? LoadStandIn(file) : nullptr; },
                    {}, {}});
   {
     ModuleRun loaders(MathLoaderSteps());

@@ -31,6 +31,12 @@ void Decode(Decoder decode, const uint8_t* data, size_t size) {
 
 }  // namespace
 
+// SDL_image keeps the drawing it parsed when it refuses it for having no
+// size (an SVG root with neither a size nor a view box, nor anything drawn):
+// a leak of its own, for SVG text only, which the program never meets in
+// the icon themes it draws.
+extern "C" const char* __lsan_default_suppressions() { return "leak:IMG_LoadSizedSVG_RW\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto svgIcon = [](const uint8_t* d, size_t n, uint64_t) { return tavrel::DecodeSVG(d, n, 16, 16); };
   for (Decoder d : {tavrel::DecodeImage, tavrel::DecodeBMP, tavrel::DecodePNG, tavrel::DecodeGIF,

@@ -1,9 +1,10 @@
 // The recorder: the wave layer's input names in the same order, lines from
-// the card mixer, selection by index.
+// the device's mixer, selection by index.
 #include "platform/wave/recorder.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/alsa_mixer_fixture.h"
 #include "platform/tests/wave_alsa_test.h"
 #include "platform/wave/alsa_backend.h"
 #include "platform/wave/fake_backend.h"
@@ -172,6 +173,73 @@ TEST(RecorderAlsa, SameNamesAsTheWaveLayerAndNoLinesWithoutAMixer) {
     rec.SetDeviceLineIndex(0);
     EXPECT_EQ(rec.DeviceLineIndex(), -1);
   }
+}
+
+// Cards of the tests' own, through ALSA's mixer: the default device's,
+// with capture switches (and the master "Capture" and a playback switch,
+// which are no lines); one whose "Capture Source" the mixer shows as
+// capture switches of which one alone is on; and one with an enumerated
+// input source beside a capture switch. Every line is chosen in turn, from
+// a card where every capture switch is on.
+TEST(RecorderAlsa, LinesOfARealMixerInItsOrderAndEachChoiceSetsThatLineAlone) {
+  wavetest::AlsaTestConfig config;
+  wavetest::AlsaTestMixers mixers(
+      {{.pcm = "default",
+        .switches = {"Master Playback Switch", "Line Capture Switch", "CD Capture Switch", "Mic Capture Switch",
+                     "Aux Capture Switch", "Capture Switch"}},
+       {.pcm = "tavrel_source", .description = "Tavrel Source", .enums = {{"Capture Source", {"Mic", "Line", "CD"}}}},
+       {.pcm = "tavrel_input",
+        .description = "Tavrel Input",
+        .switches = {"Mic Capture Switch"},
+        .enums = {{"Input Source", {"Front Mic", "Rear Mic", "Line"}}}}});
+  using V = wavetest::AlsaMixerValues;
+  const V allOn = {{"Master Playback Switch", {0, 0}}, {"Line Capture Switch", {1, 1}},
+                   {"CD Capture Switch", {1, 1}},      {"Mic Capture Switch", {1, 1}},
+                   {"Aux Capture Switch", {1, 1}},     {"Capture Switch", {1, 1}}};
+  auto allOnBut = [&](const char* on) {
+    V v = allOn;
+    for (const char* line : {"Line Capture Switch", "CD Capture Switch", "Mic Capture Switch", "Aux Capture Switch"})
+      if (std::string(line) != on) v[line] = {0, 0};
+    return v;
+  };
+  const struct {
+    const char* device;
+    const char* pcm;
+    std::vector<std::string> lines;
+    std::vector<V> chosen;  // the card after choosing each line
+  } cards[] = {
+      {"Default", "default", {"Line", "CD", "Mic", "Aux"},
+       {allOnBut("Line Capture Switch"), allOnBut("CD Capture Switch"), allOnBut("Mic Capture Switch"),
+        allOnBut("Aux Capture Switch")}},
+      {"Tavrel Source", "tavrel_source", {"Line", "CD", "Mic"},
+       {{{"Capture Source", {1}}}, {{"Capture Source", {2}}}, {{"Capture Source", {0}}}}},
+      {"Tavrel Input", "tavrel_input", {"Front Mic", "Rear Mic", "Line"},
+       {{{"Mic Capture Switch", {1, 1}}, {"Input Source", {0}}},
+        {{"Mic Capture Switch", {1, 1}}, {"Input Source", {1}}},
+        {{"Mic Capture Switch", {1, 1}}, {"Input Source", {2}}}}},
+  };
+  WaveBackendScope use(std::make_shared<AlsaBackend>());
+  TCAudioRecord rec;
+  const std::vector<std::string> names = RecorderNames(rec);
+  for (const auto& card : cards) {
+    SCOPED_TRACE(card.device);
+    const auto at = std::find(names.begin(), names.end(), card.device);
+    ASSERT_NE(at, names.end());
+    for (const auto& [control, values] : mixers.Values(card.pcm))
+      if (control.find("Capture Switch") != std::string::npos) mixers.Set(card.pcm, control, {1, 1});
+    rec.SetDeviceIndex(int(at - names.begin()));
+    EXPECT_EQ(Lines(rec), card.lines);
+    for (std::size_t line = 0; line < card.lines.size(); ++line) {
+      SCOPED_TRACE(card.lines[line]);
+      rec.SetDeviceLineIndex(int(line));
+      EXPECT_EQ(rec.DeviceLineIndex(), int(line));
+      EXPECT_EQ(mixers.Values(card.pcm), card.chosen[line]);
+    }
+  }
+  // A device with neither a card nor a control of its own has no lines.
+  rec.SetDeviceIndex(int(std::find(names.begin(), names.end(), "Tavrel Capture") - names.begin()));
+  EXPECT_EQ(rec.GetDeviceName(rec.DeviceIndex()), "Tavrel Capture");
+  EXPECT_EQ(rec.GetDeviceLineCount(), 0);
 }
 
 }  // namespace

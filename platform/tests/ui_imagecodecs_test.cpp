@@ -526,5 +526,53 @@ TEST(UiImageCodecs, SvgRendersAtTheSizeAsked) {
   EXPECT_THROW(DecodeSVG(d, svg.size(), 1 << 20, 1 << 20), EInvalidGraphic) << "beyond the pixel budget";
 }
 
+std::string SvgError(const std::string& bytes) {
+  try {
+    DecodeSVG(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 8, 8);
+  } catch (const EInvalidGraphic& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// Only SVG text reaches the renderer, which takes anything for a drawing:
+// the root element must be <svg>, whatever comes before it of what XML
+// allows there.
+TEST(UiImageCodecs, OnlySvgTextIsDrawnAsSvg) {
+  const std::string drawing =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 2 2\"><rect width=\"2\" height=\"2\"/></svg>";
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool svg;
+  } cases[] = {
+      {"a drawing", drawing, true},
+      {"after a byte-order mark, a declaration, a comment and a document type",
+       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- made by hand -->\n"
+       "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"x.dtd\" [ <!ENTITY e \"<b>\"> ]>\n" + drawing,
+       true},
+      {"an empty drawing", "<svg/>", true},
+      {"a GIF", std::string("GIF89a\x06\x00\x00\xFF\x10\x00\x00!\xF9\x04\x01", 18), false},
+      {"a PNG signature", "\x89PNG\r\n\x1A\n", false},
+      {"another root element", "<html><svg/></html>", false},
+      {"an element that only begins like it", "<svgx/>", false},
+      {"an unclosed comment", "<!-- <svg/>", false},
+      {"plain text", "svg", false},
+      {"nothing", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto* d = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    EXPECT_EQ(IsSVGText(d, c.bytes.size()), c.svg);
+    if (!c.svg) {
+      EXPECT_EQ(SvgError(c.bytes), "not an SVG image");
+      continue;
+    }
+    if (c.bytes == "<svg/>") continue;  // nothing to draw, which the renderer refuses
+    CairoSurface s = DecodeSVG(d, c.bytes.size(), 8, 8);
+    EXPECT_EQ(SurfacePixel(s.get(), 4, 4), 0xFF000000u);
+  }
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -191,7 +191,7 @@ TEST_F(SdlLoopTest, ARequestWhileTheCloseRunsIsThatSameClose) {
 }
 
 TEST_F(SdlLoopTest, EndSignalsAskTheMainFormToClose) {
-  for (int sig : {SIGTERM, SIGINT}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(sig);
     closeQueries = 0;
     app->Terminate();
@@ -212,18 +212,23 @@ TEST(SdlBackendEnd, SignalsGoBackToTheirHandlersAfterTheLastBackend) {
   GTEST_SKIP() << "SDL's X11 video driver is not instrumented for ThreadSanitizer";
 #endif
   if (const std::string why = test::OpenProcessDisplay(); !why.empty()) GTEST_SKIP() << "no display: " << why;
-  struct sigaction mine {}, before {}, during {}, after {};
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  struct sigaction mine {}, before[3] {}, during {}, after {};
   mine.sa_handler = [](int) {};
   sigemptyset(&mine.sa_mask);
-  sigaction(SIGTERM, &mine, &before);
+  for (int i = 0; i < 3; ++i) sigaction(signals[i], &mine, &before[i]);
   std::string why;
   if (auto backend = test::OpenSdlBackend(why)) {
-    sigaction(SIGTERM, nullptr, &during);
-    EXPECT_NE(during.sa_handler, mine.sa_handler);
+    for (int sig : signals) {
+      sigaction(sig, nullptr, &during);
+      EXPECT_NE(during.sa_handler, mine.sa_handler) << sig;
+    }
   }
-  sigaction(SIGTERM, &before, &after);
+  for (int i = 0; i < 3; ++i) {
+    sigaction(signals[i], &before[i], &after);
+    if (why.empty()) EXPECT_EQ(after.sa_handler, mine.sa_handler) << signals[i];
+  }
   if (!why.empty()) GTEST_SKIP() << "no display: " << why;
-  EXPECT_EQ(after.sa_handler, mine.sa_handler);
 }
 
 }  // namespace

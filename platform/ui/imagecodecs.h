@@ -54,9 +54,13 @@ CairoSurface DecodeGIF(const uint8_t* data, size_t size, uint64_t maxPixels = kI
 CairoSurface DecodeJPEG(const uint8_t* data, size_t size, uint64_t maxPixels = kImagePixelBudget);
 // The largest image of the icon (the deepest of equal sizes; the first of equals).
 CairoSurface DecodeICO(const uint8_t* data, size_t size, uint64_t maxPixels = kImagePixelBudget);
+// Whether data is SVG text: past a byte-order mark, white space, an XML
+// declaration, comments and a document type, its first element is <svg>.
+bool IsSVGText(const uint8_t* data, size_t size);
 // An SVG drawing rendered into width x height pixels, scaled to fill them
 // (icons of scalable themes); SVG has no size of its own to check, so the
-// caller chooses it, within the pixel budget. Not chosen by DecodeImage.
+// caller chooses it, within the pixel budget. Data that is not SVG text
+// never reaches the renderer. Not chosen by DecodeImage.
 CairoSurface DecodeSVG(const uint8_t* data, size_t size, int width, int height);
 
 // A 24-bit BMP file of the surface's colours.

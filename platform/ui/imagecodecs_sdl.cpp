@@ -10,6 +10,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/ui/imagebytes.h"
 #include "platform/ui/imagecodecs.h"
@@ -168,8 +169,39 @@ CairoSurface DecodeICO(const uint8_t* d, size_t size, uint64_t maxPixels) {
 
 // ---- SVG -------------------------------------------------------------------
 
+bool IsSVGText(const uint8_t* d, size_t size) {
+  std::string_view s(reinterpret_cast<const char*>(d), size);
+  auto skipPast = [&s](std::string_view end) {
+    const size_t at = s.find(end);
+    if (at == std::string_view::npos) return false;
+    s.remove_prefix(at + end.size());
+    return true;
+  };
+  if (s.starts_with("\xEF\xBB\xBF")) s.remove_prefix(3);
+  for (;;) {
+    while (!s.empty() && (s[0] == ' ' || s[0] == '\t' || s[0] == '\r' || s[0] == '\n')) s.remove_prefix(1);
+    if (s.starts_with("<?")) {
+      if (!skipPast("?>")) return false;
+    } else if (s.starts_with("<!--")) {
+      if (!skipPast("-->")) return false;
+    } else if (s.starts_with("<!DOCTYPE")) {
+      // An internal subset may hold '>' of its own.
+      const size_t close = s.find('>'), subset = s.find('[');
+      if (subset < close ? !skipPast("]") || !skipPast(">") : !skipPast(">")) return false;
+    } else {
+      break;
+    }
+  }
+  if (!s.starts_with("<svg") || s.size() == 4) return false;
+  const char next = s[4];
+  return next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r' || next == '\n';
+}
+
 CairoSurface DecodeSVG(const uint8_t* d, size_t size, int width, int height) {
   if (width <= 0 || height <= 0) throw EInvalidGraphic("SVG image needs a size to render at");
+  // The renderer takes anything for a drawing and keeps a little of what
+  // it could not draw.
+  if (!IsSVGText(d, size)) throw EInvalidGraphic("not an SVG image");
   CheckImageSize("SVG", static_cast<uint64_t>(width), static_cast<uint64_t>(height), kImagePixelBudget);
   if (size > static_cast<size_t>(INT_MAX)) throw EInvalidGraphic("SVG image too large");
   SDL_RWops* rw = SDL_RWFromConstMem(d, static_cast<int>(size));

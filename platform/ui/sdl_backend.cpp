@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "platform/ui/resources.h"
@@ -73,14 +74,18 @@ bool SdlBackend::Guarded(F&& call) {
 
 namespace {
 
-// SIGINT and SIGTERM: a flag and a write to a descriptor every backend's
-// wait polls. Installed while backends exist; the handlers before are put
-// back after the last.
+// The signals that ask the program to end: SIGINT (^C), SIGTERM (kill, a
+// shutdown) and SIGHUP (its terminal closed, its user logged out). Each
+// sets a flag and writes to a descriptor every backend's wait polls.
+// Installed while backends exist; the handlers before are put back after
+// the last.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 struct EndSignals {
   int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   std::atomic<bool> raised{false};
   int users = 0;
-  struct sigaction before_int {}, before_term {};
+  struct sigaction before[std::size(kEndSignals)] = {};
 
   static EndSignals& Get() {
     static EndSignals s;
@@ -100,13 +105,11 @@ struct EndSignals {
     sa.sa_handler = Handler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, &before_int);
-    sigaction(SIGTERM, &sa, &before_term);
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &sa, &before[i]);
   }
   void Release() {
     if (--users) return;
-    sigaction(SIGINT, &before_int, nullptr);
-    sigaction(SIGTERM, &before_term, nullptr);
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &before[i], nullptr);
   }
   // True once per signal raised since the last call; drains the
   // descriptor first, so that a wait never finds it readable for nothing.

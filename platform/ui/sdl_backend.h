@@ -15,8 +15,9 @@
 // message layer's wake descriptor, so a post from an audio thread wakes it
 // through an eventfd, never through the display.
 //
-// Ending. SIGINT and SIGTERM (SDL's own handlers are not installed) and
-// SDL_QUIT ask the main form to close, as its close button does. When the
+// Ending. SIGINT, SIGTERM and SIGHUP (SDL's own handlers are not
+// installed) and SDL_QUIT ask the main form to close, as its close button
+// does. When the
 // X connection breaks, Xlib's handlers no longer end the process: the
 // backend stops using the display, asks the main form to close (so the
 // program stops its audio and saves what it keeps) and ends the loop;

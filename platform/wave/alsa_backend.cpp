@@ -22,8 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/wave/recorder.h"
-
 namespace tavrel {
 namespace {
 
@@ -560,59 +558,6 @@ bool HasNoClock(snd_pcm_t* pcm) {
   snd_pcm_info_alloca(&info);
   return snd_pcm_info(pcm, info) < 0 || snd_pcm_info_get_card(info) < 0;
 }
-
-class AlsaMixer : public RecorderMixer {
- public:
-  explicit AlsaMixer(snd_mixer_t* mixer) : mixer_(mixer) {
-    for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer_); e; e = snd_mixer_elem_next(e))
-      if (snd_mixer_selem_is_active(e)) elems_.push_back(e);
-  }
-  ~AlsaMixer() override { snd_mixer_close(mixer_); }
-
-  std::vector<Element> Elements() override {
-    std::vector<Element> out;
-    for (snd_mixer_elem_t* e : elems_) {
-      Element el;
-      el.name = snd_mixer_selem_get_name(e);
-      if (snd_mixer_selem_is_enumerated(e)) {
-        el.captureSource = snd_mixer_selem_is_enum_capture(e) ||
-                           el.name.find("Capture Source") != std::string::npos ||
-                           el.name.find("Input Source") != std::string::npos;
-        int count = snd_mixer_selem_get_enum_items(e);
-        for (int i = 0; i < count; ++i) {
-          char item[64] = {};
-          if (snd_mixer_selem_get_enum_item_name(e, i, sizeof item - 1, item) == 0)
-            el.items.push_back(item);
-        }
-      }
-      el.captureSwitch = snd_mixer_selem_has_capture_switch(e);
-      out.push_back(std::move(el));
-    }
-    return out;
-  }
-
-  bool SelectItem(std::size_t element, std::size_t item) override {
-    if (element >= elems_.size()) return false;
-    bool any = false;
-    for (int ch = 0; ch <= SND_MIXER_SCHN_LAST; ++ch) {
-      unsigned current = 0;
-      auto channel = snd_mixer_selem_channel_id_t(ch);
-      if (snd_mixer_selem_get_enum_item(elems_[element], channel, &current) < 0) continue;
-      any = snd_mixer_selem_set_enum_item(elems_[element], channel, unsigned(item)) == 0 || any;
-    }
-    return any;
-  }
-
-  bool SetCaptureSwitch(std::size_t element, bool on) override {
-    if (element >= elems_.size()) return false;
-    return snd_mixer_selem_set_capture_switch_all(elems_[element], on ? 1 : 0) == 0;
-  }
-
- private:
-  snd_mixer_t* mixer_;
-  std::vector<snd_mixer_elem_t*> elems_;
-};
-
 }  // namespace
 
 AlsaPcmKind ClassifyAlsaPcm(std::string_view name, std::string_view type, bool described) {
@@ -708,19 +653,6 @@ MMRESULT AlsaBackend::Open(WaveDirection direction, const WaveDevice* device,
     return MMSYSERR_NOMEM;
   }
   return MMSYSERR_NOERROR;
-}
-
-std::unique_ptr<RecorderMixer> AlsaBackend::OpenMixer(const WaveDevice& device) {
-  if (device.card < 0) return nullptr;
-  snd_mixer_t* mixer = nullptr;
-  if (snd_mixer_open(&mixer, 0) < 0) return nullptr;
-  std::string card = "hw:" + std::to_string(device.card);
-  if (snd_mixer_attach(mixer, card.c_str()) < 0 ||
-      snd_mixer_selem_register(mixer, nullptr, nullptr) < 0 || snd_mixer_load(mixer) < 0) {
-    snd_mixer_close(mixer);
-    return nullptr;
-  }
-  return std::make_unique<AlsaMixer>(mixer);
 }
 
 }  // namespace tavrel

@@ -1,7 +1,9 @@
 #pragma once
 // The wave layer's backend over ALSA: devices from the PCM name hints, one
 // PCM per open handle (non-blocking, waited on with poll and a bounded
-// timeout that Interrupt ends at once), and the card mixer for the recorder.
+// timeout that Interrupt ends at once), and the recorder's mixers
+// (alsa_mixer.cpp): a device's card's, or for a PCM the configuration
+// defines, the control it defines under the same name.
 //
 //   WaveBackendScope use(std::make_shared<AlsaBackend>());  // the default anyway
 //   auto paced = std::make_shared<AlsaBackend>(AlsaPacing::WallClock);

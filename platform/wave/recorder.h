@@ -9,9 +9,11 @@
 //   for (int i = 0; i < rec.GetDeviceLineCount(); ++i) lines.Add(rec.GetDeviceLineName(i));
 //   rec.SetDeviceLineIndex(0);   // the line the capture records from
 //
-// Lines come from the mixer of the device's card: the items of an enumerated
-// capture source when the card has one, else the mixer elements with a
-// capture switch (choosing one switches it on and the others off). The
+// Lines come from the device's mixer (its sound card's, or the control the
+// ALSA configuration defines under the device's own name): the items of an
+// enumerated capture source when the mixer has one, else the mixer elements
+// with a capture switch, in the mixer's order (choosing one switches it on
+// and the others off). The
 // card's master capture switch (the element "Capture") is never a line and
 // is never switched: it gates every line. A device without a card mixer has
 // no lines. Index -1 and out-of-range indexes change nothing.

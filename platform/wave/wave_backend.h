@@ -34,7 +34,7 @@ enum class WaveDirection { In, Out };
 struct WaveDevice {
   std::string description;  // first line of the description (or the PCM name)
   std::string pcm;          // what the backend opens
-  int card = -1;            // sound card whose mixer holds the input lines, or -1
+  int card = -1;            // sound card whose mixer holds the input lines, or -1 (see OpenMixer)
 };
 
 // One device as the wave calls show it.
@@ -114,7 +114,8 @@ class WaveBackend {
   virtual MMRESULT Open(WaveDirection direction, const WaveDevice* device,
                         const WavePcmFormat& format, bool convert,
                         std::unique_ptr<WavePcm>& pcm, std::string& reason) = 0;
-  // The mixer of a device's card, or nullptr when it has none.
+  // The mixer that holds a device's input lines (its card's, or one of its
+  // own), or nullptr when it has none.
   virtual std::unique_ptr<RecorderMixer> OpenMixer(const WaveDevice& device) = 0;
   // Seen before every wave call: a non-zero result fails the call at once.
   virtual MMRESULT Fault(const WaveCall&) { return MMSYSERR_NOERROR; }
