@@ -16,6 +16,7 @@ namespace {
 
 using test::Click;
 using test::FormPixel;
+using test::InkColumns;
 using test::Type;
 using Log = std::vector<std::string>;
 
@@ -520,19 +521,6 @@ TEST_F(UiComboBox, OwnerDrawnItemsAreMeasuredAndDrawnByTheHandlers) {
   for (int x = Field().X - 15; x < Field().X + 30; ++x)
     for (int y = Field().Y - 6; y < Field().Y + 6; ++y) text = text || FormPixel(*form, x, y) == ink;
   EXPECT_TRUE(text);
-}
-
-// Columns of a form rectangle holding a pixel other than `background`: the first and the last.
-std::pair<int, int> InkColumns(TForm& form, TRect r, TColor background) {
-  int first = -1, last = -1;
-  for (int x = r.Left; x < r.Right; ++x)
-    for (int y = r.Top; y < r.Bottom; ++y)
-      if (FormPixel(form, x, y) != background) {
-        if (first < 0) first = x;
-        last = x;
-        break;
-      }
-  return {first, last};
 }
 
 TEST_F(UiComboBox, RightToLeftPutsTheTextOfFieldAndListAtTheRight) {

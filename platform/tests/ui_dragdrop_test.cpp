@@ -9,11 +9,8 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-std::string NameOf(TObject* o) {
-  auto* c = dynamic_cast<TComponent*>(o);
-  return !o ? "none" : !c ? "object" : c->Name().empty() ? c->ClassName() : c->Name();
-}
-std::string At(int x, int y) { return " " + std::to_string(x) + "," + std::to_string(y); }
+using test::At;
+using test::NameOf;
 
 // A source, a target beside it and a dock site below them; every drag
 // event writes to the log.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/ui/forms.h"
 #include "platform/ui/offscreen.h"
@@ -81,6 +82,28 @@ inline void DoubleClick(TForm& form, int x, int y) {
 inline TColor FormPixel(TForm& form, int x, int y) {
   return PixelToColor(SurfacePixel(form.Surface(), x, y));
 }
+
+// Columns of a form rectangle holding a pixel other than `background`:
+// the first and the last, -1 for none. Where a control put its text.
+inline std::pair<int, int> InkColumns(TForm& form, TRect r, TColor background) {
+  int first = -1, last = -1;
+  for (int x = r.Left; x < r.Right; ++x)
+    for (int y = r.Top; y < r.Bottom; ++y)
+      if (FormPixel(form, x, y) != background) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+
+// For logs of events: a component's name (its class name when it has
+// none), "object" for another object, "none" for null; " x,y".
+inline std::string NameOf(TObject* o) {
+  auto* c = dynamic_cast<TComponent*>(o);
+  return !o ? "none" : !c ? "object" : c->Name().empty() ? c->ClassName() : c->Name();
+}
+inline std::string At(int x, int y) { return " " + std::to_string(x) + "," + std::to_string(y); }
 
 class FormFixture : public testing::Test {
  protected:
