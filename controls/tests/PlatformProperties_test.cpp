@@ -553,12 +553,15 @@ TEST_F(PlatformPropertiesTest, EachPropertyHasItsEffectOnTheControlsRead) {
       {"3-D border and bevel",
        [&] {
          const TRect s = spin->FormRect();
+         const int bw = spin->Button()->Width();
          EXPECT_EQ(spin->ClientOffset(), (TPoint{1, 1})) << "flat";
          EXPECT_EQ(Pixel(s.Left, s.Top), frame);
+         EXPECT_EQ(spin->Button()->BoundsRect(), Bounds(121 - bw - 1, 2, bw, 22 - 3)) << "the flat edit's place";
          spin->SetParentCtl3D(true);  // the form's sunken look
          Paint();
          EXPECT_EQ(spin->ClientOffset(), (TPoint{2, 2}));
          EXPECT_EQ(Pixel(s.Left, s.Top), shadow);
+         EXPECT_EQ(spin->Button()->BoundsRect(), Bounds(121 - bw - 5 + 1, 0, bw, 22 - 5)) << "the sunken edit's";
          EXPECT_FALSE(button->Ctl3D()) << "its own";
          // Flat raised bevel two wide, a space two wide, then the flat border.
          const TRect c = combo->FormRect();

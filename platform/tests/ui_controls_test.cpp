@@ -843,6 +843,56 @@ end)"));
   }
 }
 
+// A windowed control that publishes the platform's inherited settings.
+class TInheriting : public TCustomControl {
+  TAVREL_CLASS_INFO
+ public:
+  using TCustomControl::TCustomControl;
+};
+const ClassInfo& TInheriting::Class() {
+  static const ClassInfo ci = ClassBuilder<TInheriting>("TInheriting", TCustomControl::Class())
+                                  .publish({"BiDiMode", "ParentBiDiMode", "Ctl3D", "ParentCtl3D"})
+                                  .build();
+  return ci;
+}
+
+// BiDiMode and Ctl3D, like ShowHint below, are stored only when they are the
+// control's own, so a value taken from the parent stays the parent's.
+TEST_F(UiControls, ReadingOrderAnd3DLookAreStoredOnlyWhenTheControlsOwn) {
+  ModuleRun classes(UiModuleSteps());
+  RegisterClass(TInheriting::Class());
+  auto root = TComponent::CreateUnowned<TForm>();
+  ReadRootComponent(*root, ObjectTextToBinary(R"(
+object fmMain: TForm
+  object Own: TInheriting
+    BiDiMode = bdRightToLeft
+    Ctl3D = False
+  end
+  object Inherited: TInheriting
+  end
+end)"));
+  auto* own = dynamic_cast<TInheriting*>(root->FindComponent("Own"));
+  auto* inherited = dynamic_cast<TInheriting*>(root->FindComponent("Inherited"));
+  ASSERT_TRUE(own && inherited);
+  EXPECT_FALSE(own->ParentBiDiMode());
+  EXPECT_FALSE(own->ParentCtl3D());
+  root->SetBiDiMode(bdRightToLeftNoAlign);  // the form's, which the other follows
+  root->SetCtl3D(false);
+  const std::vector<uint8_t> bytes = WriteRootComponent(*root);
+  EXPECT_TRUE(Contains(bytes, IdentProperty("BiDiMode", "bdRightToLeft")));
+  EXPECT_FALSE(Contains(bytes, IdentProperty("BiDiMode", "bdRightToLeftNoAlign")));
+  auto copy = TComponent::CreateUnowned<TForm>();
+  ReadRootComponent(*copy, bytes);
+  auto* again = dynamic_cast<TInheriting*>(copy->FindComponent("Inherited"));
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->ParentBiDiMode());
+  EXPECT_TRUE(again->ParentCtl3D());
+  EXPECT_EQ(again->BiDiMode(), bdLeftToRight) << "the new form's";
+  EXPECT_TRUE(again->Ctl3D());
+  EXPECT_TRUE(WriteRootComponent(*copy) == bytes);
+  UnRegisterClass(TInheriting::Class());
+}
+
 // ShowHint is stored only when it is the control's own: one taken from the
 // parent is not, so that reading it back does not make it the control's.
 TEST_F(UiControls, ShowHintIsStoredOnlyWhenItIsTheControlsOwn) {
