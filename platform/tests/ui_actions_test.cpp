@@ -110,6 +110,12 @@ TEST_F(UiActions, EitherSideGoingAwayLeavesNoLinkBehind) {
   ASSERT_EQ(action->ClientCount(), 1);
   action->SetCaption("Encore");  // reaches only the control still there
   EXPECT_EQ(panel->Caption(), "Encore");
+  auto* other = TComponent::Create<TAction>(form);
+  other->SetActionList(list);
+  EXPECT_EQ(list->ActionCount(), 2);
+  other->Destroy();
+  ASSERT_EQ(list->ActionCount(), 1);
+  EXPECT_EQ(list->Actions(0), action);
   list->Destroy();
   EXPECT_EQ(action->ActionList(), nullptr);
   action->Destroy();

@@ -213,7 +213,6 @@ TEST_F(UiDragDrop, DockingPlacesTheControlInADockSiteOrFloatsIt) {
   EXPECT_EQ(src->BoundsRect(), Bounds(0, 0, 40, 30));
 
   // Dragged on its own form it moves that form; Escape leaves it be.
-  Press(20, 20);
   host->InjectMouse(WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
   host->InjectMouse(WM_MOUSEMOVE, 205, 105, MK_LBUTTON);
   host->InjectMouse(WM_LBUTTONUP, 205, 105, 0);
@@ -227,14 +226,28 @@ TEST_F(UiDragDrop, DockingPlacesTheControlInADockSiteOrFloatsIt) {
   EXPECT_EQ(host->BoundsRect(), Bounds(795, 495, 40, 30));
   host->InjectMouse(WM_LBUTTONUP, 50, 50, 0);
 
-  // Back into the site: the empty floating form goes.
+  // Over a window control that is no dock site it floats still ...
   host->InjectMouse(WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
-  host->InjectMouse(WM_MOUSEMOVE, 20 - 795, 110 - 495, MK_LBUTTON);
-  host->InjectMouse(WM_LBUTTONUP, 20 - 795, 110 - 495, 0);
-  EXPECT_EQ(src->Parent(), site);
-  EXPECT_EQ(src->BoundsRect(), Bounds(5, 5, 40, 30));
+  host->InjectMouse(WM_MOUSEMOVE, 130 - 795, 30 - 495, MK_LBUTTON);
+  host->InjectMouse(WM_LBUTTONUP, 130 - 795, 30 - 495, 0);
+  EXPECT_EQ(src->Parent(), host) << "not in the target below it";
+  EXPECT_EQ(host->BoundsRect(), Bounds(125, 25, 40, 30));
+
+  // ... and over one inside a dock site that site takes it; the empty
+  // floating form goes, unless it has a control again by then.
+  auto* inside = Make<TCustomControl>(site, Bounds(100, 50, 40, 40));
+  host->InjectMouse(WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+  host->InjectMouse(WM_MOUSEMOVE, 120 - 125, 160 - 25, MK_LBUTTON);
+  host->InjectMouse(WM_LBUTTONUP, 120 - 125, 160 - 25, 0);
+  EXPECT_EQ(src->Parent(), site) << "not in the control below it";
+  EXPECT_EQ(src->BoundsRect(), Bounds(105, 55, 40, 30));
+  inside->SetParent(host);
   Pump();
-  const std::vector<TForm*> forms = app->Forms();
+  std::vector<TForm*> forms = app->Forms();
+  EXPECT_NE(std::find(forms.begin(), forms.end(), host), forms.end());
+  inside->SetParent(site);
+  Pump();
+  forms = app->Forms();
   EXPECT_EQ(std::find(forms.begin(), forms.end(), host), forms.end());
 }
 

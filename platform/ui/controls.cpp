@@ -261,7 +261,6 @@ TControl::~TControl() = default;
 
 void TControl::BeforeDestruction() {
   TComponent::BeforeDestruction();
-  SetAction(nullptr);
   if (TForm* f = ParentForm()) f->ControlDestroying(this);
   if (TApplication* app = Application()) app->ControlDestroying(this);
   if (parent_) parent_->RemoveControl(this);

@@ -300,6 +300,7 @@ TDockForm::TDockForm(TComponent* owner) : TForm(owner) {
 }
 
 void TDockForm::WndProc(TMessage& m) {
+  if (m.Msg == CM_RELEASE && ControlCount() > 0) return;  // it has a control again: still needed
   TForm::WndProc(m);
   // Empty once its control went elsewhere: it has nothing left to float.
   if (m.Msg == CM_CONTROLLISTCHANGE && m.LParam == 0 && ControlCount() == 0 && !HasState(csDestroying)) Release();
