@@ -319,14 +319,17 @@ const char* const kFormText = R"(object fmPlatform: TForm
     ParentCtl3D = False
 )";
 
-std::string GlyphValue(const char* resource) {
-  return "{" + test::HexText(test::BitmapRecord(LoadBitmap(HInstance(), resource).SaveToBytes())) + "}";
-}
-
 // The spin button writes its glyphs, its default ones too.
 std::string FormText() {
-  return std::string(kFormText) + "    DownGlyph.Data = " + GlyphValue("AdvSpinDown") + "\n    UpGlyph.Data = " +
-         GlyphValue("AdvSpinUp") + "\n  end\nend\n";
+  std::string text = kFormText;
+  for (const char* glyph : {"Down", "Up"}) {
+    const TBitmap picture = LoadBitmap(HInstance(), std::string("AdvSpin") + glyph);
+    text += std::string("    ") + glyph + "Glyph.Data = {";
+    text += test::HexText(test::BitmapRecord(picture.SaveToBytes()));
+    text += "}\n";
+  }
+  text += "  end\nend\n";
+  return text;
 }
 
 using test::At;

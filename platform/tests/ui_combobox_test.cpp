@@ -493,9 +493,13 @@ TEST_F(UiComboBox, OwnerDrawnItemsAreMeasuredAndDrawnByTheHandlers) {
     for (int h : heights) sum += h;
     EXPECT_EQ(list->Height(), sum + 2) << "every row shows";
     std::vector<Draw> rows;
-    for (const Draw& d : draws)
-      if (d.state & odComboBoxEdit) EXPECT_EQ(d.state, odComboBoxEdit) << "the field of an open list shows no focus";
-      else rows.push_back(d);
+    for (const Draw& d : draws) {
+      if (!(d.state & odComboBoxEdit)) {
+        rows.push_back(d);
+        continue;
+      }
+      EXPECT_EQ(d.state, odComboBoxEdit) << "the field of an open list shows no focus";
+    }
     ASSERT_EQ(rows.size(), 8u);
     int top = 0;
     for (int i = 0; i < 8; ++i) {
@@ -564,8 +568,11 @@ TEST_F(UiComboBox, RightToLeftPutsTheTextOfFieldAndListAtTheRight) {
     const TRect row = listRow(0);
     const auto [lfirst, llast] = InkColumns(*form, row, white);
     ASSERT_GE(lfirst, 0);
-    if (c.right) EXPECT_GE(llast, row.Right - 6);
-    else EXPECT_LE(lfirst, row.Left + 6);
+    if (c.right) {
+      EXPECT_GE(llast, row.Right - 6);
+    } else {
+      EXPECT_LE(lfirst, row.Left + 6);
+    }
     combo->SetDroppedDown(false);
   }
 }

@@ -462,8 +462,9 @@ TEST_F(UiControls, BevelTakesItsRoomOutsideTheClientAreaAndDrawsItsCuts) {
     for (size_t i = 0; i < c.rings.size(); ++i) {
       const int d = static_cast<int>(i);
       EXPECT_EQ(test::FormPixel(*form, 10 + d, 10 + d), c.rings[i].topLeft) << "ring " << i;
-      if (c.rings[i].bottomRight != clNone)
+      if (c.rings[i].bottomRight != clNone) {
         EXPECT_EQ(test::FormPixel(*form, 69 - d, 49 - d), c.rings[i].bottomRight) << "ring " << i;
+      }
     }
     // Inside the bevel: the client area.
     EXPECT_EQ(test::FormPixel(*form, 10 + c.insets.Left, 10 + c.insets.Top), clRed);

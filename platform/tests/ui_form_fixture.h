@@ -103,7 +103,13 @@ inline std::string NameOf(TObject* o) {
   auto* c = dynamic_cast<TComponent*>(o);
   return !o ? "none" : !c ? "object" : c->Name().empty() ? c->ClassName() : c->Name();
 }
-inline std::string At(int x, int y) { return " " + std::to_string(x) + "," + std::to_string(y); }
+inline std::string At(int x, int y) {
+  std::string s = " ";  // appended, not added: GCC 12 sees an overflow in " " + ...
+  s += std::to_string(x);
+  s += ',';
+  s += std::to_string(y);
+  return s;
+}
 
 class FormFixture : public testing::Test {
  protected:
