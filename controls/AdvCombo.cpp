@@ -36,8 +36,6 @@ const ClassInfo& TAdvComboBox::Class() {
           .defaultValue(false)
           .prop("ButtonWidth", &C::ButtonWidth, &C::SetButtonWidth)
           .defaultValue(int64_t{19})
-          .prop("Ctl3D", &C::Ctl3D, &C::SetCtl3D)
-          .defaultValue(true)
           .prop("DisabledBorder", &C::DisabledBorder, &C::SetDisabledBorder)
           .defaultValue(true)
           .prop("Flat", &C::Flat, &C::SetFlat)
@@ -74,6 +72,9 @@ const ClassInfo& TAdvComboBox::Class() {
           .prop("Text", &TControl::Text, &TControl::SetText)  // virtual: the combo box's own runs
           .prop("Version", &C::Version, &C::SetVersion)
           .event("OnDropUp", &C::OnDropUp)
+          .publish({"Anchors", "BiDiMode", "Ctl3D", "BevelEdges", "BevelInner", "BevelOuter", "BevelKind",
+                    "BevelWidth", "DragCursor", "DragKind", "DragMode", "OnDrawItem", "OnMeasureItem", "OnDragDrop",
+                    "OnDragOver", "OnEndDock", "OnEndDrag", "OnStartDock", "OnStartDrag"})
           .build();
   return ci;
 }
@@ -116,7 +117,7 @@ void TAdvCustomCombo::SetDisabledBorder(bool v) {
 void TAdvCustomCombo::SetFlat(bool v) {
   if (v == flat_) return;
   flat_ = v;
-  ctl3d_ = !v;
+  SetCtl3D(!v);
   if (flat_parent_color_ && v) {
     if (Parent()) SetColor(Parent()->Color());
   } else {

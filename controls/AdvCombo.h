@@ -23,6 +23,11 @@
 // The drawn look measures in window coordinates, the frame included: the
 // button strip is ButtonWidth wide at the window's right edge.
 //
+// Flat turns the platform's Ctl3D off (a one-pixel native frame under the
+// drawn one) and back on. TAdvComboBox also publishes the platform's
+// Anchors, BiDiMode, Ctl3D, bevel, drag and dock settings and events, and
+// the owner-draw events (controls.h, combobox.h, dragdrop.h).
+//
 // The drawn look is a list of drawing calls (TComboDrawOp) that the paint
 // runs on the canvas, so what it asks of the canvas can be read back.
 #include <cstdint>
@@ -78,9 +83,6 @@ class TAdvCustomCombo : public TCustomComboBox {
   void SetFocusColor(TColor v) { focus_color_ = v; }
   bool FocusLabel() const { return focus_label_; }
   void SetFocusLabel(bool v) { focus_label_ = v; }
-  // Kept for form data; the frame is drawn as the look above says.
-  bool Ctl3D() const { return ctl3d_; }
-  void SetCtl3D(bool v) { ctl3d_ = v; }
   // A width above 0 widens the dropped list to it; 0 leaves the list alone.
   int DropWidth() const { return drop_width_; }
   void SetDropWidth(int v);
@@ -160,7 +162,6 @@ class TAdvCustomCombo : public TCustomComboBox {
   TColor normal_color_ = clNone;
   bool has_focus_ = false;
   bool focus_label_ = false;
-  bool ctl3d_ = true;
   bool focus_color_showing_ = false;
   bool switching_color_ = false;  // the focus colour comes or goes
 };

@@ -147,6 +147,8 @@ const ClassInfo& TAdvSpinEdit::Class() {
           .prop("Version", &E::Version, &E::SetVersion)
           .event("OnUpClick", &E::OnUpClick)
           .event("OnDownClick", &E::OnDownClick)
+          .publish({"Anchors", "ParentCtl3D", "DragCursor", "DragKind", "DragMode", "PopupMenu", "OnDragDrop",
+                    "OnDragOver", "OnEndDrag", "OnStartDrag"})
           .build();
   return ci;
 }

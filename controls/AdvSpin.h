@@ -34,6 +34,9 @@
 // kind's characters; "-" toggles the sign when Signed; paste and cut work
 // only while the field is editable (EditorEnabled and not ReadOnly).
 //
+// It also publishes the platform's Anchors, ParentCtl3D, drag settings and
+// events, and PopupMenu (controls.h, dragdrop.h); Ctl3D comes with the edit.
+//
 // Look: a sunken frame (Ctl3D) or none (Flat: a line in FlatLineColor
 // under the text instead), FocusColor while focused, a FocusBorderColor
 // frame, a transparent background over the parent, and an optional

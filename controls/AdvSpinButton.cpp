@@ -126,6 +126,8 @@ const ClassInfo& TAdvSpinButton::Class() {
           .defaultValue(int64_t{1})
           .event("OnUpClick", &TAdvSpinButton::OnUpClick)
           .event("OnDownClick", &TAdvSpinButton::OnDownClick)
+          .publish({"Anchors", "Ctl3D", "ParentCtl3D", "DragCursor", "DragKind", "DragMode", "PopupMenu",
+                    "OnDragDrop", "OnDragOver", "OnEndDock", "OnEndDrag", "OnStartDock", "OnStartDrag"})
           .build();
   return ci;
 }

@@ -208,6 +208,10 @@ void TAdvSpinEdit::WndProcLook(TMessage& m) {
       TCustomEdit::WndProc(m);
       if (ParentFont()) label_.Place();
       return;
+    case CM_CTL3DCHANGED:  // the frame changed width: the button and the text follow
+      TCustomEdit::WndProc(m);
+      if (!Loading()) RedrawFrame();
+      return;
     case CM_VISIBLECHANGED:
     case CM_SHOWINGCHANGED:
       TCustomEdit::WndProc(m);

@@ -71,6 +71,9 @@ const ClassInfo& TVrLabel::Class() {
           .defaultValue(false)
           .prop("AutoSize", &TVrLabel::AutoSize, &TVrLabel::SetAutoSize)
           .defaultValue(false)
+          .publish({"Anchors", "BiDiMode", "ParentBiDiMode", "DragCursor", "DragKind", "DragMode", "PopupMenu",
+                    "OnContextPopup", "OnDragDrop", "OnDragOver", "OnEndDock", "OnEndDrag", "OnStartDock",
+                    "OnStartDrag"})
           .build();
   return ci;
 }
@@ -145,7 +148,9 @@ void TVrLabel::Paint() {
   TCanvas& ic = ImageCanvas();
   MeasureCaption();
   SetCanvasFontAngle(ic, angle_);
-  const TPoint o = CalcTextOrigin(text_size_, angle_, alignment_, layout_, {ClientWidth(), ClientHeight()});
+  TAlignment alignment = alignment_;
+  if (UseRightToLeftAlignment()) ChangeBiDiModeAlignment(alignment);
+  const TPoint o = CalcTextOrigin(text_size_, angle_, alignment, layout_, {ClientWidth(), ClientHeight()});
   const std::string& text = Caption();
   switch (label_style_) {
     case lsNone:

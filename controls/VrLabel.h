@@ -10,7 +10,12 @@
 //   l->SetCaption("Entrée");                 // reads bottom to top, centred
 //
 // A new label is 100 by 25, clBtnFace, Arial 14, centred both ways,
-// lsRaised with a white highlight and a gray shadow 2 pixels deep.
+// lsRaised with a white highlight and a gray shadow 2 pixels deep. Read
+// right to left (BiDiMode bdRightToLeft), left and right alignment swap.
+//
+// Beside its own properties it publishes the platform's Anchors, BiDiMode,
+// ParentBiDiMode, drag and dock settings and events, PopupMenu and
+// OnContextPopup (controls.h, dragdrop.h).
 #include <string>
 
 #include "controls/PictureData.h"

@@ -6,6 +6,7 @@
 #include "controls/versiontext.h"
 #include "platform/classinfo.h"
 #include "platform/theme.h"
+#include "platform/ui/actions.h"
 #include "platform/ui/drawtext.h"
 #include "platform/ui/edges.h"
 
@@ -84,6 +85,7 @@ const ClassInfo& THTMLCheckBox::Class() {
                                   .prop("State", &C::State, &C::SetState)
                                   .enumType(CheckBoxStateInfo())
                                   .defaultValue(int64_t{cbUnchecked})
+                                  .stored(&C::IsCheckedStored)
                                   .prop("Transparent", &C::Transparent, &C::SetTransparent)
                                   .defaultValue(false)
                                   .prop("URLColor", &C::URLColor, &C::SetURLColor)
@@ -92,9 +94,12 @@ const ClassInfo& THTMLCheckBox::Class() {
                                   .prop("Version", &C::Version, &C::SetVersion)
                                   .prop("Checked", &C::Checked, &C::SetChecked)
                                   .defaultValue(false)
+                                  .stored(&C::IsCheckedStored)
                                   .event("OnAnchorClick", &C::OnAnchorClick)
                                   .event("OnAnchorEnter", &C::OnAnchorEnter)
                                   .event("OnAnchorExit", &C::OnAnchorExit)
+                                  .publish({"Action", "Anchors", "DragCursor", "DragKind", "DragMode", "PopupMenu",
+                                            "OnDragDrop", "OnDragOver", "OnEndDrag"})
                                   .build();
   return ci;
 }
@@ -114,6 +119,11 @@ std::string TCustomHTMLCheckBox::Version() const { return VersionText(VersionNum
 void THTMLCheckBox::SetChecked(bool v) {
   SetState(v ? cbChecked : cbUnchecked);
   Invalidate();
+}
+
+void THTMLCheckBox::ActionChange(TAction& action) {
+  TCustomHTMLCheckBox::ActionChange(action);
+  SetChecked(action.Checked());
 }
 
 // ---- properties ---------------------------------------------------------------------

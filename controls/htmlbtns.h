@@ -19,6 +19,9 @@
 // controls are, else btClassic). The pictures are program resources
 // (platform/ui/resources.h), registered by the controls' module start-up.
 //
+// It also publishes the platform's Action (whose Checked checks the box),
+// Anchors, drag settings and events, and PopupMenu (controls.h).
+//
 // Anchors: once the box has the focus, a press on an anchor of the caption
 // opens it or raises OnAnchorClick, and neither toggles the box nor raises
 // OnClick. Addresses go to the URL opener, which takes only http, https
@@ -177,6 +180,12 @@ class THTMLCheckBox : public TCustomHTMLCheckBox {
   bool Checked() const { return State() == cbChecked; }
   // Invalidates the whole control, even when the state stays.
   void SetChecked(bool v);
+  // Form data keeps the state only while no action gives it.
+  bool IsCheckedStored() const { return !Action(); }
+
+ protected:
+  // A linked action's Checked checks the box too.
+  void ActionChange(TAction& action) override;
 };
 
 }  // namespace tavrel

@@ -122,15 +122,18 @@ std::vector<const PropInfo*> AllProps(const ClassInfo& ci, bool sortedByName) {
       else
         list.push_back(&p);
     }
+  std::erase_if(list, [](const PropInfo* p) { return !p->published; });
   if (sortedByName)
     std::stable_sort(list.begin(), list.end(), [](const PropInfo* a, const PropInfo* b) { return LessText(a->name, b->name); });
   return list;
 }
 
 const PropInfo* FindProp(const ClassInfo& ci, std::string_view name) {
+  // Derived classes first: a class's published copy is met before the
+  // base's unpublished declaration, which alone is not found.
   for (const ClassInfo* c = &ci; c; c = c->parent)
     for (const PropInfo& p : c->props)
-      if (SameText(p.name, name)) return &p;
+      if (SameText(p.name, name)) return p.published ? &p : nullptr;
   return nullptr;
 }
 

@@ -23,10 +23,22 @@
 // float/double/long double Float (Single/Double/Extended); std::string
 // String; pointers to TObject classes Class; Method<Sig> Method; Value
 // Variant. Modifiers after a prop() apply to that property: defaultValue,
-// stored, typeName ("TDateTime"), enumType, setOf.
+// stored, typeName ("TDateTime"), enumType, setOf, unpublished.
+//
+// A base class may declare a property without publishing it (unpublished):
+// it then takes no part in form data or in the lookups by name until a
+// derived class publishes it. So a platform class holds a property once,
+// and only the controls that list it carry it in their form data:
+//
+//   ClassBuilder<TControl>("TControl", TComponent::Class())
+//       .prop("DragMode", &TControl::DragMode, &TControl::SetDragMode)
+//       .enumType(kDragModeInfo).defaultValue(int64_t{dmManual}).unpublished()
+//   ClassBuilder<TVrLabel>("TVrLabel", TVrGraphicImageControl::Class())
+//       .publish({"DragMode", "OnStartDrag"})     // the base's, as declared
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -40,6 +52,7 @@
 #include "platform/guid.h"
 #include "platform/method.h"
 #include "platform/object.h"
+#include "platform/text.h"
 
 namespace tavrel {
 
@@ -82,6 +95,7 @@ struct PropInfo {
   bool storedConstFalse = false;
   std::function<bool(const TObject&)> stored;       // empty => stored
   std::optional<Value> defaultValue;                // the writer skips it
+  bool published = true;                            // false: declared for derived classes to publish
 
   bool writable() const { return bool(set); }
   const ClassInfo* classType() const { return classOf ? &classOf() : nullptr; }
@@ -106,7 +120,9 @@ class ClassInfo {
 };
 
 // Published properties, base class first; a redeclared name keeps the
-// base's place and the derived class's information.
+// base's place and the derived class's information. A property published
+// by a derived class from a base's unpublished declaration takes that
+// declaration's place; one no class publishes is not listed.
 std::vector<const PropInfo*> AllProps(const ClassInfo& ci, bool sortedByName = false);
 inline std::vector<const PropInfo*> AllProps(const TObject& obj, bool sortedByName = false) {
   return AllProps(obj.ClassType(), sortedByName);
@@ -313,6 +329,23 @@ class ClassBuilder {
     last().typeName = "set of " + e.typeName;
     return *this;
   }
+  // Declared for derived classes to publish (see the top of this file).
+  ClassBuilder& unpublished() {
+    last().published = false;
+    return *this;
+  }
+  // Publishes properties the base classes declare, published or not, with
+  // their information as declared. EPropertyError for a name no base has.
+  ClassBuilder& publish(std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names) {
+      const PropInfo* base = FindDeclared(name);
+      if (!base) throw EPropertyError("no base class of " + ci_.name + " declares " + std::string(name));
+      PropInfo p = *base;
+      p.published = true;
+      ci_.props.push_back(std::move(p));
+    }
+    return *this;
+  }
 
   ClassBuilder& formRoot() {
     ci_.formRoot = true;
@@ -334,6 +367,13 @@ class ClassBuilder {
   ClassInfo build() { return std::move(ci_); }
 
  private:
+  const PropInfo* FindDeclared(std::string_view name) const {
+    for (const ClassInfo* c = ci_.parent; c; c = c->parent)
+      for (const PropInfo& p : c->props)
+        if (SameText(p.name, name)) return &p;
+    return nullptr;
+  }
+
   PropInfo& last() {
     if (ci_.props.empty()) throw EPropertyError("property modifier before any property");
     return ci_.props.back();

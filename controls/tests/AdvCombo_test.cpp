@@ -161,6 +161,19 @@ TEST_F(ComboTest, AFlatComboBoxTakesItsParentsColourWhileDisabled) {
   EXPECT_EQ(c->Color(), c->LoadedColor()) << "not flat: the colour stays";
 }
 
+TEST_F(ComboTest, FlatTurnsThePlatforms3DLookOffAndBackOn) {
+  TAdvComboBox* c = RateList(form);
+  EXPECT_TRUE(c->Ctl3D());
+  EXPECT_EQ(c->ClientOffset(), (TPoint{2, 2})) << "the sunken native frame";
+  c->SetFlat(true);
+  EXPECT_FALSE(c->Ctl3D());
+  EXPECT_FALSE(c->ParentCtl3D()) << "its own from now on";
+  EXPECT_EQ(c->ClientOffset(), (TPoint{1, 1})) << "the flat one under the drawn frame";
+  c->SetFlat(false);
+  EXPECT_TRUE(c->Ctl3D());
+  EXPECT_EQ(c->ClientOffset(), (TPoint{2, 2}));
+}
+
 TEST_F(ComboTest, ThemedButtonStates) {
   test::ThemeScope themed(ACXPVS(), theme);
   TAdvComboBox* c = RateList(form);

@@ -69,6 +69,87 @@ TEST(ClassInfo, RedeclaredPropertyKeepsItsPlaceWithTheNewInformation) {
   EXPECT_EQ(FindProp(TRedeclared::Class(), "count"), props[3]);
 }
 
+// A base that declares two properties for derived classes to publish, one
+// class that publishes one of them, and one below it that publishes none.
+class TDeclaring : public TPart {
+  TAVREL_CLASS_INFO
+ public:
+  using TPart::TPart;
+  int Hidden() const { return hidden_; }
+  void SetHidden(int v) { hidden_ = v; }
+  int Other() const { return other_; }
+  void SetOther(int v) { other_ = v; }
+
+ private:
+  int hidden_ = 0, other_ = 0;
+};
+class TPublishing : public TDeclaring {
+  TAVREL_CLASS_INFO
+ public:
+  using TDeclaring::TDeclaring;
+  int mine = 0;
+};
+class TPublishingMore : public TPublishing {
+  TAVREL_CLASS_INFO
+ public:
+  using TPublishing::TPublishing;
+};
+const ClassInfo& TDeclaring::Class() {
+  static const ClassInfo ci = ClassBuilder<TDeclaring>("TDeclaring", TPart::Class())
+                                  .prop("Hidden", &TDeclaring::Hidden, &TDeclaring::SetHidden)
+                                  .defaultValue(int64_t(7))
+                                  .unpublished()
+                                  .prop("Other", &TDeclaring::Other, &TDeclaring::SetOther)
+                                  .unpublished()
+                                  .build();
+  return ci;
+}
+const ClassInfo& TPublishing::Class() {
+  static const ClassInfo ci = ClassBuilder<TPublishing>("TPublishing", TDeclaring::Class())
+                                  .field("Mine", &TPublishing::mine)
+                                  .publish({"hidden"})
+                                  .build();
+  return ci;
+}
+const ClassInfo& TPublishingMore::Class() {
+  static const ClassInfo ci = ClassBuilder<TPublishingMore>("TPublishingMore", TPublishing::Class()).build();
+  return ci;
+}
+
+TEST(ClassInfo, UnpublishedPropertiesExistOnlyWhereAClassPublishesThem) {
+  auto form = TComponent::CreateUnowned<TTestForm>();
+  auto* declaring = TComponent::Create<TDeclaring>(form.get());
+  auto* publishing = TComponent::Create<TPublishing>(form.get());
+  auto* inheriting = TComponent::Create<TPublishingMore>(form.get());
+  const size_t base = AllProps(TPart::Class()).size();
+  struct Case {
+    TComponent* obj;
+    bool hidden, other;
+    size_t own;  // properties of its own
+  } cases[] = {{declaring, false, false, 0}, {publishing, true, false, 1}, {inheriting, true, false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.obj->ClassName());
+    const auto props = AllProps(*c.obj);
+    EXPECT_EQ(props.size(), base + c.hidden + c.own);
+    EXPECT_EQ(FindProp(*c.obj, "Hidden") != nullptr, c.hidden);
+    EXPECT_EQ(IsPublishedProp(*c.obj, "Other"), c.other);
+    EXPECT_THROW(SetProp(*c.obj, "Other", int64_t(3)), EPropertyError);
+    if (!c.hidden) {
+      EXPECT_THROW(GetProp(*c.obj, "Hidden"), EPropertyError);
+      continue;
+    }
+    // Published as declared: in the base's place (before the publishing
+    // class's own), with its exact name and default, through the base.
+    EXPECT_EQ(props[base]->name, "Hidden");
+    EXPECT_EQ(props[base + 1]->name, "Mine");
+    EXPECT_EQ(std::get<int64_t>(*props[base]->defaultValue), 7);
+    SetProp(*c.obj, "HIDDEN", int64_t(42));
+    EXPECT_EQ(static_cast<TDeclaring*>(c.obj)->Hidden(), 42);
+    EXPECT_EQ(std::get<int64_t>(GetProp(*c.obj, "Hidden")), 42);
+  }
+  EXPECT_THROW(ClassBuilder<TPublishing>("TBad", TDeclaring::Class()).publish({"Nowhere"}), EPropertyError);
+}
+
 TEST(ClassInfo, GetAndSetByNameForEveryKind) {
   auto form = TComponent::CreateUnowned<TTestForm>();
   auto* part = TComponent::Create<TPart>(form.get());

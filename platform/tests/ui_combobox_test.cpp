@@ -16,6 +16,7 @@ namespace {
 
 using test::Click;
 using test::FormPixel;
+using test::InkColumns;
 using test::Type;
 using Log = std::vector<std::string>;
 
@@ -490,6 +491,177 @@ TEST_F(UiComboBox, HintShowsAfterTheDelayButNotOverTheOpenList) {
   clock->Advance(app->HintPause());
   Pump();
   EXPECT_FALSE(app->HintShowing());
+}
+
+TEST_F(UiComboBox, OwnerDrawnItemsAreMeasuredAndDrawnByTheHandlers) {
+  struct Draw {
+    int index;
+    TRect rect;
+    TOwnerDrawState state;
+  };
+  std::vector<Draw> draws;
+  std::vector<int> measured;
+  const TColor stripes[] = {clRed, clBlue};
+  combo->OnMeasureItem = TMeasureItemEvent([&](TWinControl* c, int i, int& h) {
+    EXPECT_EQ(c, combo);
+    EXPECT_EQ(h, combo->ItemHeight()) << "asked from the fixed height";
+    measured.push_back(i);
+    h = 10 + 2 * i;
+  });
+  combo->OnDrawItem = TDrawItemEvent([&](TWinControl*, int i, TRect r, TOwnerDrawState st) {
+    draws.push_back({i, r, st});
+    EXPECT_EQ(combo->Canvas().Brush().Color(), st & odSelected ? clHighlight : combo->Color()) << "prepared";
+    combo->Canvas().Brush().SetColor(st & odSelected ? clLime : stripes[i % 2]);
+    combo->Canvas().FillRect(r);
+  });
+  struct Case {
+    TComboBoxStyle style;
+    bool variable;
+  } cases[] = {{csOwnerDrawFixed, false}, {csOwnerDrawVariable, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable ? "variable" : "fixed");
+    combo->SetStyle(c.style);
+    combo->SetItemIndex(2);
+    draws.clear();
+    measured.clear();
+    Pump();
+    // The field: the selected item, focused.
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].index, 2);
+    EXPECT_EQ(draws[0].state, odComboBoxEdit | odSelected | odFocused);
+    EXPECT_EQ(FormPixel(*form, Field().X, Field().Y), clLime);
+
+    draws.clear();
+    Type(*form, "{F4}");
+    ASSERT_TRUE(combo->DroppedDown());
+    Pump();
+    std::vector<int> heights, asked;
+    for (int i = 0; i < 8; ++i) {
+      heights.push_back(c.variable ? 10 + 2 * i : combo->ItemHeight());
+      if (c.variable) asked.push_back(i);
+    }
+    EXPECT_EQ(measured, asked);
+    TComboListBox* list = combo->ListBox();
+    int sum = 0;
+    for (int h : heights) sum += h;
+    EXPECT_EQ(list->Height(), sum + 2) << "every row shows";
+    std::vector<Draw> rows;
+    for (const Draw& d : draws) {
+      if (!(d.state & odComboBoxEdit)) {
+        rows.push_back(d);
+        continue;
+      }
+      EXPECT_EQ(d.state, odComboBoxEdit) << "the field of an open list shows no focus";
+    }
+    ASSERT_EQ(rows.size(), 8u);
+    int top = 0;
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(rows[i].index, i);
+      EXPECT_EQ(rows[i].rect, Rect(0, top, list->ClientWidth(), top + heights[i]));
+      EXPECT_EQ(rows[i].state, i == 2 ? odSelected | odFocused : 0);
+      EXPECT_EQ(list->ItemAtPos({5, top + heights[i] - 1}), i);
+      const TPoint mid = list->ClientToForm({20, top + heights[i] / 2});
+      EXPECT_EQ(FormPixel(*form, mid.X, mid.Y), i == 2 ? clLime : stripes[i % 2]);
+      top += heights[i];
+    }
+    // A pick by the mouse on a measured row.
+    Click(*form, Row(5).X, Row(5).Y);
+    EXPECT_EQ(combo->ItemIndex(), 5);
+  }
+  // Without a handler the item's text is drawn.
+  combo->OnDrawItem = nullptr;
+  combo->Invalidate();
+  Pump();
+  bool text = false;
+  const TColor ink = static_cast<TColor>(ColorToRGB(clHighlightText));
+  for (int x = Field().X - 15; x < Field().X + 30; ++x)
+    for (int y = Field().Y - 6; y < Field().Y + 6; ++y) text = text || FormPixel(*form, x, y) == ink;
+  EXPECT_TRUE(text);
+}
+
+TEST_F(UiComboBox, RightToLeftPutsTheTextOfFieldAndListAtTheRight) {
+  combo->SetItemIndex(4);
+  combo->Perform(CB_SETDROPPEDWIDTH, 300);
+  button->SetFocus();  // the field without the highlight
+  const TColor white = static_cast<TColor>(ColorToRGB(clWindow));
+  const TPoint o = combo->ClientToForm({0, 0});
+  const TRect field = Rect(o.X + 1, o.Y + 2, o.X + combo->ButtonRect().Left - 1, o.Y + combo->ClientHeight() - 2);
+  auto listRow = [&](int i) {
+    const TRect r = combo->ListBox()->ItemRect(i);
+    const TPoint lo = combo->ListBox()->ClientToForm({0, 0});
+    return OffsetRect(r, lo.X, lo.Y);
+  };
+  struct Case {
+    TComboBoxStyle style;
+    TBiDiMode mode;
+    bool right;
+  } cases[] = {{csDropDownList, bdLeftToRight, false},
+               {csDropDownList, bdRightToLeft, true},
+               {csDropDownList, bdRightToLeftReadingOnly, false},
+               {csDropDown, bdRightToLeft, true},
+               {csDropDown, bdLeftToRight, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.style) + " " + std::to_string(c.mode));
+    combo->SetStyle(c.style);
+    combo->SetBiDiMode(c.mode);
+    Pump();
+    const auto [first, last] = InkColumns(*form, field, white);
+    ASSERT_GE(first, 0);
+    if (c.right) {
+      EXPECT_GT(first, field.Left + 40);
+      EXPECT_GE(last, field.Right - 6);
+    } else {
+      EXPECT_LE(first, field.Left + 6);
+      EXPECT_LT(last, field.Right - 40);
+    }
+    if (c.style != csDropDownList) continue;
+    combo->SetDroppedDown(true);
+    Pump();
+    const TRect row = listRow(0);
+    const auto [lfirst, llast] = InkColumns(*form, row, white);
+    ASSERT_GE(lfirst, 0);
+    if (c.right) {
+      EXPECT_GE(llast, row.Right - 6);
+    } else {
+      EXPECT_LE(lfirst, row.Left + 6);
+    }
+    combo->SetDroppedDown(false);
+  }
+}
+
+TEST_F(UiComboBox, Ctl3DChoosesTheSunkenOrTheFlatBorder) {
+  const TColor shadow = static_cast<TColor>(ColorToRGB(clBtnShadow)),
+               dark = static_cast<TColor>(ColorToRGB(cl3DDkShadow)),
+               frame = static_cast<TColor>(ColorToRGB(clWindowFrame)),
+               white = static_cast<TColor>(ColorToRGB(clWindow));
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    int edge;
+    TColor corner, inside;  // at the window's top left and one pixel in
+  } cases[] = {
+      {"sunken by default", [] {}, 2, shadow, dark},
+      {"the parent's flat look", [&] { top->SetCtl3D(false); }, 1, frame, white},
+      {"its own sunken one against the parent's", [&] { combo->SetCtl3D(true); }, 2, shadow, dark},
+      {"its own flat one",
+       [&] {
+         top->SetCtl3D(true);
+         combo->SetCtl3D(false);
+       },
+       1, frame, white},
+  };
+  button->SetFocus();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set();
+    Pump();
+    EXPECT_EQ(combo->ClientOffset(), (TPoint{c.edge, c.edge}));
+    const TRect w = combo->FormRect();
+    EXPECT_EQ(FormPixel(*form, w.Left, w.Top), c.corner);
+    EXPECT_EQ(FormPixel(*form, w.Left + 1, w.Top + 1), c.inside);
+    EXPECT_EQ(FormPixel(*form, w.Right - 1, w.Bottom - 1), c.edge == 2 ? white : frame);
+  }
 }
 
 TEST_F(UiComboBox, DestroyedWhileOpenLeavesNoPopup) {

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/tests/ui_form_fixture.h"
 #include "platform/tests/ui_test_support.h"
 #include "platform/ui/gradient.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/offscreen.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/module.h"
@@ -338,6 +340,212 @@ TEST_F(UiControls, AlignAndAnchors) {
   EXPECT_EQ(left->BoundsRect(), Rect(0, 0, 40, 170));
 }
 
+TEST_F(UiControls, AnchorsKeepTheDistancesToTheAnchoredSides) {
+  struct Case {
+    TAnchors anchors;
+    TRect after;  // the parent grows by 40 x 20
+  } cases[] = {
+      {akLeft | akTop, Bounds(20, 10, 30, 20)},
+      {akRight | akTop, Bounds(60, 10, 30, 20)},
+      {akLeft | akRight | akTop, Bounds(20, 10, 70, 20)},
+      {akLeft | akTop | akBottom, Bounds(20, 10, 30, 40)},
+      {akRight | akBottom, Bounds(60, 30, 30, 20)},
+      {akLeft | akTop | akRight | akBottom, Bounds(20, 10, 70, 40)},
+      {0, Bounds(40, 20, 30, 20)},  // none: the middle stays the middle
+  };
+  Probe* panel = Make(form, "panel", Bounds(0, 0, 100, 60));
+  std::vector<Probe*> kids;
+  for (const Case& c : cases) {
+    kids.push_back(Make(panel, "kid", Bounds(20, 10, 30, 20)));
+    kids.back()->SetAnchors(c.anchors);
+  }
+  panel->SetBounds(0, 0, 140, 80);
+  for (size_t i = 0; i < kids.size(); ++i) EXPECT_EQ(kids[i]->BoundsRect(), cases[i].after) << int(cases[i].anchors);
+}
+
+TEST_F(UiControls, ReadingOrderAnd3DLookFollowTheParentUntilSetOwn) {
+  Probe* panel = Make(form, "panel", Bounds(0, 0, 100, 100));
+  Probe* child = Make(panel, "child", Bounds(0, 0, 50, 50));
+  auto* label = TComponent::Create<TLabel>(form);
+  label->SetParent(panel);
+  panel->SetBiDiMode(bdRightToLeft);
+  panel->SetCtl3D(false);
+  EXPECT_FALSE(panel->ParentBiDiMode());
+  EXPECT_FALSE(panel->ParentCtl3D());
+  for (TControl* c : {static_cast<TControl*>(child), static_cast<TControl*>(label)}) {
+    EXPECT_EQ(c->BiDiMode(), bdRightToLeft);
+    EXPECT_TRUE(c->ParentBiDiMode());
+    EXPECT_TRUE(c->UseRightToLeftAlignment());
+  }
+  EXPECT_FALSE(child->Ctl3D());
+  EXPECT_TRUE(child->ParentCtl3D());
+
+  // Their own values hold against the parent's next change, until given back.
+  child->SetBiDiMode(bdLeftToRight);
+  child->SetCtl3D(true);
+  panel->SetBiDiMode(bdRightToLeftReadingOnly);
+  panel->SetCtl3D(true);
+  panel->SetCtl3D(false);
+  EXPECT_EQ(child->BiDiMode(), bdLeftToRight);
+  EXPECT_TRUE(child->Ctl3D());
+  EXPECT_EQ(label->BiDiMode(), bdRightToLeftReadingOnly);
+  EXPECT_TRUE(label->UseRightToLeftReading());
+  EXPECT_FALSE(label->UseRightToLeftAlignment()) << "only bdRightToLeft mirrors";
+  child->SetParentBiDiMode(true);
+  child->SetParentCtl3D(true);
+  EXPECT_EQ(child->BiDiMode(), bdRightToLeftReadingOnly);
+  EXPECT_FALSE(child->Ctl3D());
+
+  // Moved under another parent, an inheriting control takes that one's.
+  Probe* other = Make(form, "other", Bounds(0, 100, 50, 50));
+  child->SetParent(other);
+  EXPECT_EQ(child->BiDiMode(), bdLeftToRight);
+  EXPECT_TRUE(child->Ctl3D());
+
+  TAlignment a = taLeftJustify;
+  ChangeBiDiModeAlignment(a);
+  EXPECT_EQ(a, taRightJustify);
+  ChangeBiDiModeAlignment(a);
+  EXPECT_EQ(a, taLeftJustify);
+  a = taCenter;
+  ChangeBiDiModeAlignment(a);
+  EXPECT_EQ(a, taCenter);
+}
+
+TEST_F(UiControls, BevelTakesItsRoomOutsideTheClientAreaAndDrawsItsCuts) {
+  const TColor shadow = static_cast<TColor>(ColorToRGB(clBtnShadow)),
+               light = static_cast<TColor>(ColorToRGB(clBtnHighlight)),
+               face = static_cast<TColor>(ColorToRGB(clBtnFace)),
+               dark = static_cast<TColor>(ColorToRGB(cl3DDkShadow)),
+               light3d = static_cast<TColor>(ColorToRGB(cl3DLight));
+  struct Ring {
+    TColor topLeft, bottomRight;
+  };
+  struct Case {
+    const char* what;
+    TBevel bevel;
+    TRect insets;
+    std::vector<Ring> rings;  // outermost first
+  } cases[] = {
+      {"no kind, no bevel", {}, {}, {}},
+      {"tile: lowered outside, raised inside",
+       {beLeft | beTop | beRight | beBottom, bvRaised, bvLowered, bkTile, 1},
+       {2, 2, 2, 2},
+       {{shadow, light}, {light, shadow}}},
+      {"soft, raised outside only, two wide",
+       {beLeft | beTop | beRight | beBottom, bvNone, bvRaised, bkSoft, 2},
+       {2, 2, 2, 2},
+       {{light, dark}, {light, dark}}},
+      {"soft raised inside", {beLeft | beTop | beRight | beBottom, bvRaised, bvNone, bkSoft, 1}, {1, 1, 1, 1},
+       {{light3d, shadow}}},
+      {"flat: a shadow line, then a space",
+       {beLeft | beTop | beRight | beBottom, bvSpace, bvLowered, bkFlat, 1},
+       {2, 2, 2, 2},
+       {{shadow, shadow}, {face, face}}},
+      {"left and top only", {beLeft | beTop, bvNone, bvLowered, bkTile, 3}, {3, 3, 0, 0},
+       {{shadow, clNone}, {shadow, clNone}, {shadow, clNone}}},
+  };
+  Probe* p = Make(form, "p", Bounds(10, 10, 60, 40));
+  p->SetColor(clRed);
+  Show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    p->SetBevelEdges(c.bevel.edges);
+    p->SetBevelInner(c.bevel.inner);
+    p->SetBevelOuter(c.bevel.outer);
+    p->SetBevelWidth(c.bevel.width);
+    p->SetBevelKind(c.bevel.kind);
+    app->ProcessMessages();
+    EXPECT_EQ(p->ClientOffset(), (TPoint{c.insets.Left, c.insets.Top}));
+    EXPECT_EQ(p->ClientRect(), Rect(0, 0, 60 - c.insets.Left - c.insets.Right, 40 - c.insets.Top - c.insets.Bottom));
+    EXPECT_EQ(p->EdgeRect(), Rect(c.insets.Left, c.insets.Top, 60 - c.insets.Right, 40 - c.insets.Bottom));
+    for (size_t i = 0; i < c.rings.size(); ++i) {
+      const int d = static_cast<int>(i);
+      EXPECT_EQ(test::FormPixel(*form, 10 + d, 10 + d), c.rings[i].topLeft) << "ring " << i;
+      if (c.rings[i].bottomRight != clNone) {
+        EXPECT_EQ(test::FormPixel(*form, 69 - d, 49 - d), c.rings[i].bottomRight) << "ring " << i;
+      }
+    }
+    // Inside the bevel: the client area.
+    EXPECT_EQ(test::FormPixel(*form, 10 + c.insets.Left, 10 + c.insets.Top), clRed);
+    EXPECT_EQ(test::FormPixel(*form, 69 - c.insets.Right, 49 - c.insets.Bottom), clRed);
+  }
+}
+
+TEST_F(UiControls, RightReleaseOrMenuKeyAsksOnContextPopupThenOpensTheMenu) {
+  Probe* panel = Make(form, "panel", Bounds(20, 20, 120, 100));
+  Probe* inner = Make(panel, "inner", Bounds(10, 10, 40, 40));
+  auto* menu = TComponent::Create<TPopupMenu>(form);
+  menu->AddItem("Un");
+  panel->SetPopupMenu(menu);
+  bool handle = false;
+  auto asks = [&](Probe* who) {
+    who->OnContextPopup = TContextPopupEvent([&, who](TObject*, TPoint p, bool& handled) {
+      log.push_back(who->Name() + " asks " + std::to_string(p.X) + "," + std::to_string(p.Y));
+      handled = handle;
+    });
+  };
+  panel->SetName("panel");
+  inner->SetName("inner");
+  asks(panel);
+  Show();
+  auto rightClick = [&](int x, int y) {
+    form->InjectMouse(WM_RBUTTONDOWN, x, y, MK_RBUTTON);
+    form->InjectMouse(WM_RBUTTONUP, x, y, 0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    Log asked;
+    bool opens;
+    TPoint at;  // where the menu opens, screen coordinates
+  } cases[] = {
+      {"right release on the control", [&] { rightClick(100, 90); }, {"panel asks 80,70"}, true, {100, 90}},
+      {"handled: no menu", [&] { handle = true; rightClick(100, 90); }, {"panel asks 80,70"}, false, {}},
+      {"a child without a menu asks its parent",
+       [&] {
+         asks(inner);
+         rightClick(35, 35);
+       },
+       {"inner asks 5,5", "panel asks 15,15"}, true, {35, 35}},
+      {"a left click asks nothing", [&] { test::Click(*form, 35, 35); }, {}, false, {}},
+      {"the menu key, at the pointer",
+       [&] {
+         SetCursorPos({60, 70});
+         panel->SetFocus();
+         form->InjectKey(WM_KEYDOWN, VK_APPS, 0);
+         form->InjectKey(WM_KEYUP, VK_APPS, 0);
+       },
+       {"panel asks -1,-1"}, true, {60, 70}},
+      {"Shift+F10",
+       [&] {
+         SetCursorPos({61, 71});
+         inner->SetFocus();
+         form->InjectKey(WM_KEYDOWN, VK_F10, ssShift);
+       },
+       {"panel asks -1,-1"}, true, {61, 71}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.clear();
+    handle = false;
+    inner->OnContextPopup = nullptr;
+    menu->CloseUp();
+    c.act();
+    Log asked;
+    for (const std::string& s : log)
+      if (s.find(" asks ") != std::string::npos) asked.push_back(s);
+    EXPECT_EQ(asked, c.asked);
+    ASSERT_EQ(menu->PopupWindow() != nullptr, c.opens);
+    if (!c.opens) continue;
+    EXPECT_EQ(menu->PopupWindow()->BoundsRect().TopLeft(), c.at);
+    EXPECT_EQ(menu->PopupComponent(), panel);
+  }
+  menu->Destroy();
+  EXPECT_EQ(panel->PopupMenu(), nullptr);
+  rightClick(100, 90);
+}
+
 TEST_F(UiControls, FontAndColourFollowTheParentUntilSetOwn) {
   Probe* panel = Make(form, "panel", Bounds(0, 0, 100, 100));
   auto* label = TComponent::Create<TLabel>(form);
@@ -634,6 +842,56 @@ end)"));
     auto other = TComponent::CreateUnowned<TForm>();
     EXPECT_THROW(ReadRootComponent(*other, ObjectTextToBinary(text)), EReadError);
   }
+}
+
+// A windowed control that publishes the platform's inherited settings.
+class TInheriting : public TCustomControl {
+  TAVREL_CLASS_INFO
+ public:
+  using TCustomControl::TCustomControl;
+};
+const ClassInfo& TInheriting::Class() {
+  static const ClassInfo ci = ClassBuilder<TInheriting>("TInheriting", TCustomControl::Class())
+                                  .publish({"BiDiMode", "ParentBiDiMode", "Ctl3D", "ParentCtl3D"})
+                                  .build();
+  return ci;
+}
+
+// BiDiMode and Ctl3D, like ShowHint below, are stored only when they are the
+// control's own, so a value taken from the parent stays the parent's.
+TEST_F(UiControls, ReadingOrderAnd3DLookAreStoredOnlyWhenTheControlsOwn) {
+  ModuleRun classes(UiModuleSteps());
+  RegisterClass(TInheriting::Class());
+  auto root = TComponent::CreateUnowned<TForm>();
+  ReadRootComponent(*root, ObjectTextToBinary(R"(
+object fmMain: TForm
+  object Own: TInheriting
+    BiDiMode = bdRightToLeft
+    Ctl3D = False
+  end
+  object Inherited: TInheriting
+  end
+end)"));
+  auto* own = dynamic_cast<TInheriting*>(root->FindComponent("Own"));
+  auto* inherited = dynamic_cast<TInheriting*>(root->FindComponent("Inherited"));
+  ASSERT_TRUE(own && inherited);
+  EXPECT_FALSE(own->ParentBiDiMode());
+  EXPECT_FALSE(own->ParentCtl3D());
+  root->SetBiDiMode(bdRightToLeftNoAlign);  // the form's, which the other follows
+  root->SetCtl3D(false);
+  const std::vector<uint8_t> bytes = WriteRootComponent(*root);
+  EXPECT_TRUE(Contains(bytes, IdentProperty("BiDiMode", "bdRightToLeft")));
+  EXPECT_FALSE(Contains(bytes, IdentProperty("BiDiMode", "bdRightToLeftNoAlign")));
+  auto copy = TComponent::CreateUnowned<TForm>();
+  ReadRootComponent(*copy, bytes);
+  auto* again = dynamic_cast<TInheriting*>(copy->FindComponent("Inherited"));
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->ParentBiDiMode());
+  EXPECT_TRUE(again->ParentCtl3D());
+  EXPECT_EQ(again->BiDiMode(), bdLeftToRight) << "the new form's";
+  EXPECT_TRUE(again->Ctl3D());
+  EXPECT_TRUE(WriteRootComponent(*copy) == bytes);
+  UnRegisterClass(TInheriting::Class());
 }
 
 // ShowHint is stored only when it is the control's own: one taken from the

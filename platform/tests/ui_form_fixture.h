@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/ui/forms.h"
 #include "platform/ui/offscreen.h"
@@ -80,6 +81,34 @@ inline void DoubleClick(TForm& form, int x, int y) {
 // The RGB of a form pixel as a colour (0x00BBGGRR).
 inline TColor FormPixel(TForm& form, int x, int y) {
   return PixelToColor(SurfacePixel(form.Surface(), x, y));
+}
+
+// Columns of a form rectangle holding a pixel other than `background`:
+// the first and the last, -1 for none. Where a control put its text.
+inline std::pair<int, int> InkColumns(TForm& form, TRect r, TColor background) {
+  int first = -1, last = -1;
+  for (int x = r.Left; x < r.Right; ++x)
+    for (int y = r.Top; y < r.Bottom; ++y)
+      if (FormPixel(form, x, y) != background) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+
+// For logs of events: a component's name (its class name when it has
+// none), "object" for another object, "none" for null; " x,y".
+inline std::string NameOf(TObject* o) {
+  auto* c = dynamic_cast<TComponent*>(o);
+  return !o ? "none" : !c ? "object" : c->Name().empty() ? c->ClassName() : c->Name();
+}
+inline std::string At(int x, int y) {
+  std::string s = " ";  // appended, not added: GCC 12 sees an overflow in " " + ...
+  s += std::to_string(x);
+  s += ',';
+  s += std::to_string(y);
+  return s;
 }
 
 class FormFixture : public testing::Test {

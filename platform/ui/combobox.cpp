@@ -12,7 +12,8 @@
 namespace tavrel {
 
 namespace {
-const EnumInfo kComboStyleInfo{"TComboBoxStyle", {"csDropDown", "csSimple", "csDropDownList"}};
+const EnumInfo kComboStyleInfo{"TComboBoxStyle",
+                                {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"}};
 const EnumInfo kCharCaseInfo{"TEditCharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"}};
 
 
@@ -54,6 +55,13 @@ const ClassInfo& TComboListBox::Class() {
 TComboListBox::TComboListBox(TComponent* owner, TCustomComboBox* combo) : TCustomListBox(owner), combo_(combo) {
   SetTabStop(false);
   SetVisible(false);
+}
+
+int TComboListBox::RowHeight(int index) const { return combo_->ItemRowHeight(index); }
+
+void TComboListBox::DrawItem(TCanvas& c, int index, const TRect& r, bool selected) {
+  if (combo_->OwnerDraw()) combo_->DrawListItem(c, index, r, selected);
+  else TCustomListBox::DrawItem(c, index, r, selected);
 }
 
 void TComboListBox::SelectByUser(int index) {
@@ -109,6 +117,10 @@ const ClassInfo& TCustomComboBox::Class() {
           .event("OnChange", &TCustomComboBox::OnChange)
           .event("OnDropDown", &TCustomComboBox::OnDropDown)
           .event("OnCloseUp", &TCustomComboBox::OnCloseUp)
+          .event("OnDrawItem", &TCustomComboBox::OnDrawItem)
+          .unpublished()
+          .event("OnMeasureItem", &TCustomComboBox::OnMeasureItem)
+          .unpublished()
           .build();
   return ci;
 }
@@ -258,6 +270,61 @@ void TCustomComboBox::SyncList() {
   list_->SetItemIndex(item_index_);
 }
 
+int TCustomComboBox::ItemRowHeight(int index) const {
+  if (style_kind_ == csOwnerDrawVariable && index >= 0 && index < static_cast<int>(row_heights_.size()))
+    return row_heights_[static_cast<size_t>(index)];
+  return ItemHeight();
+}
+
+void TCustomComboBox::MeasureItems() {
+  row_heights_.clear();
+  if (style_kind_ != csOwnerDrawVariable) return;
+  for (int i = 0; i < items_.Count(); ++i) {
+    int h = ItemHeight();
+    MeasureItem(i, h);
+    row_heights_.push_back(std::max(h, 1));
+  }
+}
+
+void TCustomComboBox::MeasureItem(int index, int& height) {
+  if (OnMeasureItem) OnMeasureItem(this, index, height);
+}
+
+void TCustomComboBox::PrepareItemCanvas(TOwnerDrawState state) {
+  TCanvas& c = Canvas();
+  c.Font().Assign(Font());
+  c.Brush().SetStyle(TBrushStyle::bsSolid);
+  c.Brush().SetColor(Color());
+  if (state & odSelected) {
+    c.Brush().SetColor(clHighlight);
+    c.Font().SetColor(clHighlightText);
+  } else if (state & odDisabled) {
+    c.Font().SetColor(clGrayText);
+  }
+}
+
+void TCustomComboBox::DrawItem(int index, TRect rect, TOwnerDrawState state) {
+  if (OnDrawItem) {
+    OnDrawItem(this, index, rect, state);
+    return;
+  }
+  TCanvas& c = Canvas();
+  c.FillRect(rect);
+  if (index < 0 || index >= items_.Count()) return;
+  c.Brush().SetStyle(TBrushStyle::bsClear);
+  TRect text = Rect(rect.Left + 2, rect.Top, rect.Right - 2, rect.Bottom);
+  DrawText(c, items_.Get(index), text, DT_SINGLELINE | DT_NOPREFIX | (UseRightToLeftAlignment() ? DT_RIGHT : 0u));
+}
+
+void TCustomComboBox::DrawListItem(TCanvas& dc, int index, const TRect& rect, bool selected) {
+  TOwnerDrawState state = selected ? odSelected | odFocused : 0;
+  if (!EnabledInChain()) state |= odDisabled;
+  DrawOn(dc, [&] {
+    PrepareItemCanvas(state);
+    DrawItem(index, rect, state);
+  });
+}
+
 int TCustomComboBox::ButtonWidth() const { return GetSystemMetrics(SM_CXVSCROLL); }
 
 TRect TCustomComboBox::ButtonRect() const {
@@ -305,7 +372,7 @@ void TCustomComboBox::Layout() {
 }
 
 void TCustomComboBox::SetStyle(TComboBoxStyle v) {
-  if (v != csSimple && v != csDropDownList) v = csDropDown;
+  if (v < csDropDown || v > csOwnerDrawVariable) v = csDropDown;
   if (v == style_kind_) return;
   Close(false);
   style_kind_ = v;
@@ -335,12 +402,16 @@ void TCustomComboBox::SetDroppedDown(bool v) {
   list->SetCtl3D(false);
   list->SetColor(Color());
   list->Font().Assign(Font());
+  list->SetBiDiMode(BiDiMode());
   list->SetItemHeight(ItemHeight());
+  MeasureItems();
   SyncList();
   list->SetDropped(true);
   const int rows = std::clamp(items_.Count(), 1, drop_count_);
+  int rowsHeight = 0;
+  for (int i = 0; i < rows; ++i) rowsHeight += ItemRowHeight(i);
   const int frame = 2 * ClientEdgeWidth(bsSingle, false);
-  const int w = DroppedWidth(), h = rows * ItemHeight() + frame;
+  const int w = DroppedWidth(), h = rowsHeight + frame;
   const TRect at = FormRect();
   int y = at.Bottom;
   if (y + h > f->ClientHeight() && at.Top - h >= 0) y = at.Top - h;
@@ -400,7 +471,7 @@ void TCustomComboBox::DoEnter() {
 void TCustomComboBox::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
   if (b == TMouseButton::mbLeft) {
     if (CanFocus() && !Focused()) SetFocus();
-    if (style_kind_ == csDropDownList || (style_kind_ == csDropDown && PtInRect(ButtonRect(), {x, y}))) {
+    if (!Editable() || (style_kind_ == csDropDown && PtInRect(ButtonRect(), {x, y}))) {
       button_down_ = true;
       SetDroppedDown(true);
     }
@@ -461,13 +532,13 @@ void TCustomComboBox::WndProc(TMessage& m) {
     case WM_NCCALCSIZE:
       if (style_kind_ != csSimple) {
         auto* r = reinterpret_cast<TRect*>(m.LParam);
-        const int e = ClientEdgeWidth(bsSingle, true);
+        const int e = ClientEdgeWidth(bsSingle, Ctl3D());
         *r = InflateRect(*r, -e, -e);
       }
       return;
     case WM_NCPAINT:
       if (auto* dc = reinterpret_cast<TCanvas*>(m.WParam); dc && style_kind_ != csSimple)
-        DrawClientEdge(*dc, Rect(0, 0, Width(), Height()), bsSingle, true);
+        DrawClientEdge(*dc, EdgeRect(), bsSingle, Ctl3D());
       return;
     case WM_SETFOCUS:
       if (edit_ && Editable()) edit_->Perform(WM_SETFOCUS);
@@ -569,8 +640,18 @@ void TCustomComboBox::PaintButton(TCanvas& c) {
 void TCustomComboBox::PaintContent(TCanvas& c) {
   if (Editable()) return;  // the edit field paints itself
   const TRect field = ContentRect();
-  c.Font().Assign(Font());
   const bool focusLook = Focused() && !dropped_;
+  if (OwnerDraw()) {
+    TOwnerDrawState state = odComboBoxEdit;
+    if (focusLook) state |= odSelected | odFocused;
+    if (!EnabledInChain()) state |= odDisabled;
+    PrepareItemCanvas(state);
+    if (item_index_ >= 0) DrawItem(item_index_, field, state);
+    else c.FillRect(field);
+    if (focusLook) c.DrawFocusRect(field);
+    return;
+  }
+  c.Font().Assign(Font());
   if (focusLook) {
     c.Brush().SetStyle(TBrushStyle::bsSolid);
     c.Brush().SetColor(clHighlight);
@@ -580,8 +661,9 @@ void TCustomComboBox::PaintContent(TCanvas& c) {
     c.Font().SetColor(clGrayText);
   }
   c.Brush().SetStyle(TBrushStyle::bsClear);
-  TRect text = Rect(field.Left + 2, field.Top, field.Right, field.Bottom);
-  DrawText(c, Text(), text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  const bool right = UseRightToLeftAlignment();
+  TRect text = Rect(field.Left + 2, field.Top, field.Right - (right ? 2 : 0), field.Bottom);
+  DrawText(c, Text(), text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (right ? DT_RIGHT : 0u));
   if (focusLook) c.DrawFocusRect(field);
 }
 

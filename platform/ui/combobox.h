@@ -26,6 +26,18 @@
 // only. Closing sends CBN_CLOSEUP (OnCloseUp); a pick then changes the
 // selection.
 //
+// Owner-drawn styles: csOwnerDrawFixed and csOwnerDrawVariable behave as
+// csDropDownList, but the items are drawn by OnDrawItem, on the combo
+// box's Canvas, prepared with its font and its brush (the highlight colours
+// for a selected item): each row of the dropped list, and the selected
+// item in the field (odComboBoxEdit; with the focus also odSelected and
+// odFocused, and the focus rectangle drawn after). Without a handler the
+// item's text is drawn. csOwnerDrawVariable asks OnMeasureItem for each
+// item's height (starting from ItemHeight) whenever the list drops.
+//
+// Right-to-left reading with mirrored alignment (BiDiMode, controls.h)
+// puts the text of the field and of the list at the right.
+//
 // Each change the user makes to the selection (a pick; Up, Down, PageUp,
 // PageDown, and in the list style Home, End and type-ahead, while the list
 // is closed) raises OnClick then OnChange once (CBN_SELCHANGE); picking the
@@ -38,6 +50,7 @@
 // selected text and its focus look; the edit field paints itself). The
 // sunken edge lies in the non-client frame (WM_NCPAINT), two pixels wide.
 #include <optional>
+#include <vector>
 
 #include "platform/ui/edit.h"
 #include "platform/ui/forms.h"
@@ -45,7 +58,17 @@
 
 namespace tavrel {
 
-enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
+// The state of an item drawn by OnDrawItem.
+enum TOwnerDrawStateFlag : uint16_t {
+  odSelected = 1u << 0, odGrayed = 1u << 1, odDisabled = 1u << 2, odChecked = 1u << 3, odFocused = 1u << 4,
+  odDefault = 1u << 5, odHotLight = 1u << 6, odInactive = 1u << 7, odNoAccel = 1u << 8, odNoFocusRect = 1u << 9,
+  odReserved1 = 1u << 10, odReserved2 = 1u << 11, odComboBoxEdit = 1u << 12,
+};
+using TOwnerDrawState = uint16_t;
+using TDrawItemEvent = Method<void(TWinControl* control, int index, TRect rect, TOwnerDrawState state)>;
+using TMeasureItemEvent = Method<void(TWinControl* control, int index, int& height)>;
 
 inline constexpr UINT CB_SHOWDROPDOWN = 0x014F;
 inline constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
@@ -73,6 +96,8 @@ class TComboListBox : public TCustomListBox {
 
  protected:
   bool FocusOnClick() const override { return false; }
+  int RowHeight(int index) const override;
+  void DrawItem(TCanvas& c, int index, const TRect& r, bool selected) override;
   void SelectByUser(int index) override;
   void MouseDown(TMouseButton b, TShiftState s, int x, int y) override;
   void MouseMove(TShiftState s, int x, int y) override;
@@ -116,6 +141,10 @@ class TCustomComboBox : public TCustomControl {
   void SetSelLength(int v) { edit_->SetSelLength(v); }
   std::string SelText() const { return edit_->SelText(); }
 
+  bool OwnerDraw() const { return style_kind_ == csOwnerDrawFixed || style_kind_ == csOwnerDrawVariable; }
+  // An item's row in the list: ItemHeight, or as OnMeasureItem last gave it.
+  int ItemRowHeight(int index) const;
+
   bool DroppedDown() const { return dropped_; }
   void SetDroppedDown(bool v);
   // The list's width when dropped: the larger of the control's and the dropped width.
@@ -127,6 +156,8 @@ class TCustomComboBox : public TCustomControl {
   TCustomEdit* EditField() const { return edit_; }
 
   TNotifyEvent OnChange, OnDropDown, OnCloseUp;
+  TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
 
   void WndProc(TMessage& m) override;
   void DefaultHandler(TMessage& m) override;
@@ -137,6 +168,9 @@ class TCustomComboBox : public TCustomControl {
   void Paint() override;
   virtual void PaintButton(TCanvas& c);
   virtual void PaintContent(TCanvas& c);
+  // An owner-drawn item, on Canvas() as prepared for it (see above).
+  virtual void DrawItem(int index, TRect rect, TOwnerDrawState state);
+  virtual void MeasureItem(int index, int& height);
   virtual void Change();
   virtual void DropDown();
   virtual void CloseUp();
@@ -148,7 +182,11 @@ class TCustomComboBox : public TCustomControl {
  private:
   friend class TComboListBox;
   friend class TComboEdit;
-  bool Editable() const { return style_kind_ != csDropDownList; }
+  bool Editable() const { return style_kind_ == csDropDown || style_kind_ == csSimple; }
+  void MeasureItems();
+  // Canvas() ready for an item: font, brush, the highlight when selected.
+  void PrepareItemCanvas(TOwnerDrawState state);
+  void DrawListItem(TCanvas& dc, int index, const TRect& rect, bool selected);
   TRect ContentRect() const;
   void Notify(WPARAM code) { Perform(CN_COMMAND, code << 16); }
   void UserSelect(int index);  // the user's choice: OnClick, OnChange
@@ -171,6 +209,7 @@ class TCustomComboBox : public TCustomControl {
   int drop_count_ = 8;
   int dropped_width_ = 0;
   int item_height_ = 0;
+  std::vector<int> row_heights_;  // as measured, csOwnerDrawVariable
   bool auto_complete_ = true;
   bool dropped_ = false;
   bool button_down_ = false;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/ui/actions.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/menus.h"
 
 namespace tavrel {
 
@@ -61,6 +63,48 @@ void TSizeConstraints::Apply(int& w, int& h) const {
 
 namespace {
 const EnumInfo kAlignInfo{"TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"}};
+const EnumInfo kAnchorKindInfo{"TAnchorKind", {"akLeft", "akTop", "akRight", "akBottom"}};
+const EnumInfo kBiDiModeInfo{"TBiDiMode",
+                             {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign", "bdRightToLeftReadingOnly"}};
+const EnumInfo kDragKindInfo{"TDragKind", {"dkDrag", "dkDock"}};
+const EnumInfo kDragModeInfo{"TDragMode", {"dmManual", "dmAutomatic"}};
+const EnumInfo kBevelEdgeInfo{"TBevelEdge", {"beLeft", "beTop", "beRight", "beBottom"}};
+const EnumInfo kBevelCutInfo{"TBevelCut", {"bvNone", "bvLowered", "bvRaised", "bvSpace"}};
+const EnumInfo kBevelKindInfo{"TBevelKind", {"bkNone", "bkTile", "bkSoft", "bkFlat"}};
+
+struct CursorName {
+  TCursor cursor;
+  const char* name;
+};
+constexpr CursorName kCursorNames[] = {
+    {crDefault, "crDefault"},   {crNone, "crNone"},       {crArrow, "crArrow"},     {crCross, "crCross"},
+    {crIBeam, "crIBeam"},       {crSizeNESW, "crSizeNESW"}, {crSizeNS, "crSizeNS"}, {crSizeNWSE, "crSizeNWSE"},
+    {crSizeWE, "crSizeWE"},     {crHourGlass, "crHourGlass"}, {crDrag, "crDrag"},   {crNoDrop, "crNoDrop"},
+    {crNo, "crNo"},             {crHandPoint, "crHandPoint"}, {crSizeAll, "crSizeAll"},
+};
+}  // namespace
+
+bool CursorToIdent(TCursor cursor, std::string& ident) {
+  for (const CursorName& n : kCursorNames)
+    if (n.cursor == cursor) {
+      ident = n.name;
+      return true;
+    }
+  return false;
+}
+
+bool IdentToCursor(const std::string& ident, TCursor& cursor) {
+  for (const CursorName& n : kCursorNames)
+    if (SameText(n.name, ident)) {
+      cursor = n.cursor;
+      return true;
+    }
+  return false;
+}
+
+void ChangeBiDiModeAlignment(TAlignment& a) {
+  if (a == taLeftJustify) a = taRightJustify;
+  else if (a == taRightJustify) a = taLeftJustify;
 }
 
 const EnumInfo& AlignmentInfo() {
@@ -79,6 +123,7 @@ const ClassInfo& TControl::Class() {
           .enumType(kAlignInfo)
           .defaultValue(int64_t{alNone})
           .prop("Caption", &TControl::Caption, &TControl::SetCaption)
+          .stored(&TControl::IsCaptionStored)
           .prop("Color", &TControl::Color, &TControl::SetColor)
           .typeName("TColor")
           .prop("ParentColor", &TControl::ParentColor, &TControl::SetParentColor)
@@ -86,14 +131,18 @@ const ClassInfo& TControl::Class() {
           .prop("ParentFont", &TControl::ParentFont, &TControl::SetParentFont)
           .prop("Enabled", &TControl::Enabled, &TControl::SetEnabled)
           .defaultValue(true)
+          .stored(&TControl::IsEnabledStored)
           .prop("Visible", &TControl::Visible, &TControl::SetVisible)
           .defaultValue(true)
+          .stored(&TControl::IsVisibleStored)
           .prop("Hint", &TControl::Hint, &TControl::SetHint)
+          .stored(&TControl::IsHintStored)
           .prop("ShowHint", &TControl::ShowHint, &TControl::SetShowHint)
           .stored(&TControl::IsShowHintStored)
           .prop("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint)
           .defaultValue(true)
           .prop("Cursor", &TControl::Cursor, &TControl::SetCursor)
+          .typeName("TCursor")
           .defaultValue(int64_t{crDefault})
           .prop("Constraints", &TControl::ConstraintsObject)
           .event("OnClick", &TControl::OnClick)
@@ -102,6 +151,48 @@ const ClassInfo& TControl::Class() {
           .event("OnMouseMove", &TControl::OnMouseMove)
           .event("OnMouseUp", &TControl::OnMouseUp)
           .event("OnResize", &TControl::OnResize)
+          // Declared for the controls that publish them.
+          .prop("Action", &TControl::Action, &TControl::SetAction)
+          .unpublished()
+          .prop("Anchors", &TControl::Anchors, &TControl::SetAnchors)
+          .setOf(kAnchorKindInfo)
+          .defaultValue(int64_t{akLeft | akTop})
+          .unpublished()
+          .prop("BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode)
+          .enumType(kBiDiModeInfo)
+          .stored(&TControl::IsBiDiModeStored)
+          .unpublished()
+          .prop("ParentBiDiMode", &TControl::ParentBiDiMode, &TControl::SetParentBiDiMode)
+          .defaultValue(true)
+          .unpublished()
+          .prop("DragCursor", &TControl::DragCursor, &TControl::SetDragCursor)
+          .typeName("TCursor")
+          .defaultValue(int64_t{crDrag})
+          .unpublished()
+          .prop("DragKind", &TControl::DragKind, &TControl::SetDragKind)
+          .enumType(kDragKindInfo)
+          .defaultValue(int64_t{dkDrag})
+          .unpublished()
+          .prop("DragMode", &TControl::DragMode, &TControl::SetDragMode)
+          .enumType(kDragModeInfo)
+          .defaultValue(int64_t{dmManual})
+          .unpublished()
+          .prop("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu)
+          .unpublished()
+          .event("OnContextPopup", &TControl::OnContextPopup)
+          .unpublished()
+          .event("OnDragDrop", &TControl::OnDragDrop)
+          .unpublished()
+          .event("OnDragOver", &TControl::OnDragOver)
+          .unpublished()
+          .event("OnEndDock", &TControl::OnEndDock)
+          .unpublished()
+          .event("OnEndDrag", &TControl::OnEndDrag)
+          .unpublished()
+          .event("OnStartDock", &TControl::OnStartDock)
+          .unpublished()
+          .event("OnStartDrag", &TControl::OnStartDrag)
+          .unpublished()
           .build();
   return ci;
 }
@@ -116,6 +207,32 @@ const ClassInfo& TWinControl::Class() {
                                   .event("OnKeyDown", &TWinControl::OnKeyDown)
                                   .event("OnKeyUp", &TWinControl::OnKeyUp)
                                   .event("OnKeyPress", &TWinControl::OnKeyPress)
+                                  // Declared for the controls that publish them.
+                                  .prop("BevelEdges", &TWinControl::BevelEdges, &TWinControl::SetBevelEdges)
+                                  .setOf(kBevelEdgeInfo)
+                                  .defaultValue(int64_t{beLeft | beTop | beRight | beBottom})
+                                  .unpublished()
+                                  .prop("BevelInner", &TWinControl::BevelInner, &TWinControl::SetBevelInner)
+                                  .enumType(kBevelCutInfo)
+                                  .defaultValue(int64_t{bvRaised})
+                                  .unpublished()
+                                  .prop("BevelOuter", &TWinControl::BevelOuter, &TWinControl::SetBevelOuter)
+                                  .enumType(kBevelCutInfo)
+                                  .defaultValue(int64_t{bvLowered})
+                                  .unpublished()
+                                  .prop("BevelKind", &TWinControl::BevelKind, &TWinControl::SetBevelKind)
+                                  .enumType(kBevelKindInfo)
+                                  .defaultValue(int64_t{bkNone})
+                                  .unpublished()
+                                  .prop("BevelWidth", &TWinControl::BevelWidth, &TWinControl::SetBevelWidth)
+                                  .defaultValue(int64_t{1})
+                                  .unpublished()
+                                  .prop("Ctl3D", &TWinControl::Ctl3D, &TWinControl::SetCtl3D)
+                                  .stored(&TWinControl::IsCtl3DStored)
+                                  .unpublished()
+                                  .prop("ParentCtl3D", &TWinControl::ParentCtl3D, &TWinControl::SetParentCtl3D)
+                                  .defaultValue(true)
+                                  .unpublished()
                                   .build();
   return ci;
 }
@@ -158,6 +275,8 @@ void TControl::Loaded() {
   if (parent_) {
     if (parent_font_) ParentFontChanged();
     if (parent_color_) ParentColorChanged();
+    ParentBiDiModeChanged();
+    if (auto* w = dynamic_cast<TWinControl*>(this)) w->ParentCtl3DChanged();
   }
   AdjustSize();
   RequestAlign();
@@ -337,6 +456,62 @@ void TControl::SetParentShowHint(bool v) {
   }
 }
 
+void TControl::SetBiDiMode(TBiDiMode v) {
+  parent_bidi_mode_ = false;
+  if (v == bidi_mode_) return;
+  bidi_mode_ = v;
+  Perform(CM_BIDIMODECHANGED);
+}
+
+void TControl::SetParentBiDiMode(bool v) {
+  if (v == parent_bidi_mode_) return;
+  parent_bidi_mode_ = v;
+  ParentBiDiModeChanged();
+}
+
+void TControl::ParentBiDiModeChanged() {
+  if (!parent_bidi_mode_ || !parent_ || bidi_mode_ == parent_->bidi_mode_) return;
+  bidi_mode_ = parent_->bidi_mode_;
+  Perform(CM_BIDIMODECHANGED);
+}
+
+void TControl::SetPopupMenu(TPopupMenu* v) {
+  // The link to the old menu stays: notifications are shared both ways,
+  // and another reference between the two may still need it.
+  popup_menu_ = v;
+  if (v) FreeNotification(v);
+}
+
+void TControl::Notification(TComponent* c, TOperation op) {
+  TComponent::Notification(c, op);
+  if (op != TOperation::opRemove) return;
+  if (c == popup_menu_) popup_menu_ = nullptr;
+  if (c == action_) action_ = nullptr;
+}
+
+void TControl::DoContextPopup(TPoint mousePos, bool& handled) {
+  if (OnContextPopup) OnContextPopup(this, mousePos, handled);
+}
+
+void TControl::ContextMenu(TMessage& m) {
+  const TPoint at = MousePos(m.LParam);
+  const bool byKey = at == TPoint{-1, -1};
+  bool handled = false;
+  DoContextPopup(byKey ? at : ScreenToClient(at), handled);
+  if (handled) {
+    m.Result = 1;
+    return;
+  }
+  if (popup_menu_) {
+    popup_menu_->SetPopupComponent(this);
+    const TPoint p = byKey ? GetCursorPos() : at;
+    popup_menu_->Popup(p.X, p.Y);
+    m.Result = 1;
+    return;
+  }
+  if (parent_) m.Result = parent_->Perform(WM_CONTEXTMENU, m.WParam, m.LParam);
+}
+
 void TControl::SetCursor(TCursor v) {
   if (v == cursor_) return;
   cursor_ = v;
@@ -411,9 +586,6 @@ void TControl::SendToBack() {
   if (auto* w = dynamic_cast<TWinControl*>(this)) w->InvalidateRect(w->ClientRect());
 }
 
-void TControl::Click() {
-  if (OnClick) OnClick(this);
-}
 void TControl::DblClick() {
   if (OnDblClick) OnDblClick(this);
 }
@@ -439,6 +611,10 @@ void TControl::MouseMessage(TMessage& m) {
       break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+      if (drag_mode_ == dmAutomatic) {  // the press is the drag's (dragdrop.h)
+        BeginDragAt(ClientToScreen(p), false, -1);
+        break;
+      }
       if (style_ & csCaptureMouse) SetMouseCapture(true);
       if (style_ & csClickEvents) control_state_ |= csClicked;
       control_state_ |= csLButtonDown;
@@ -458,9 +634,12 @@ void TControl::MouseMessage(TMessage& m) {
     case WM_RBUTTONDBLCLK:
       MouseDown(TMouseButton::mbRight, s, p.X, p.Y);
       break;
-    case WM_RBUTTONUP:
+    case WM_RBUTTONUP: {
       MouseUp(TMouseButton::mbRight, s, p.X, p.Y);
+      const TPoint screen = ClientToScreen(p);
+      Perform(WM_CONTEXTMENU, 0, MakeMousePos(screen.X, screen.Y));
       break;
+    }
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK:
       MouseDown(TMouseButton::mbMiddle, s, p.X, p.Y);
@@ -491,6 +670,15 @@ void TControl::WndProc(TMessage& m) {
       break;
     case CM_PARENTCOLORCHANGED:
       ParentColorChanged();
+      break;
+    case CM_BIDIMODECHANGED:
+      Invalidate();
+      break;
+    case CM_PARENTBIDIMODECHANGED:
+      ParentBiDiModeChanged();
+      break;
+    case WM_CONTEXTMENU:
+      ContextMenu(m);
       break;
     case CM_PARENTSHOWHINTCHANGED:
       if (parent_show_hint_ && parent_ && show_hint_ != parent_->ShowHint()) {
@@ -544,6 +732,8 @@ void TWinControl::InsertControl(TControl* c) {
   if (auto* w = dynamic_cast<TWinControl*>(c)) tab_list_.push_back(w);
   c->ParentFontChanged();
   c->ParentColorChanged();
+  c->ParentBiDiModeChanged();
+  if (auto* w = dynamic_cast<TWinControl*>(c)) w->ParentCtl3DChanged();
   if (c->parent_show_hint_ && c->show_hint_ != ShowHint()) c->show_hint_ = ShowHint();
   if (auto* f = dynamic_cast<TForm*>(this)) f->RaiseOverlays();
   c->Invalidate();
@@ -742,8 +932,58 @@ void TWinControl::InvalidateRectDeep(const TRect& r) {
   }
 }
 
+void TWinControl::SetCtl3D(bool v) {
+  parent_ctl3d_ = false;
+  if (v == ctl3d_) return;
+  ctl3d_ = v;
+  Perform(CM_CTL3DCHANGED);
+}
+
+void TWinControl::SetParentCtl3D(bool v) {
+  if (v == parent_ctl3d_) return;
+  parent_ctl3d_ = v;
+  ParentCtl3DChanged();
+}
+
+void TWinControl::ParentCtl3DChanged() {
+  if (!parent_ctl3d_ || !parent_ || ctl3d_ == parent_->ctl3d_) return;
+  ctl3d_ = parent_->ctl3d_;
+  Perform(CM_CTL3DCHANGED);
+}
+
+void TWinControl::SetBevelEdges(TBevelEdges v) {
+  bevel_.edges = v & (beLeft | beTop | beRight | beBottom);
+  BevelChanged();
+}
+void TWinControl::SetBevelInner(TBevelCut v) {
+  bevel_.inner = v;
+  BevelChanged();
+}
+void TWinControl::SetBevelOuter(TBevelCut v) {
+  bevel_.outer = v;
+  BevelChanged();
+}
+void TWinControl::SetBevelKind(TBevelKind v) {
+  bevel_.kind = v;
+  BevelChanged();
+}
+void TWinControl::SetBevelWidth(int v) {
+  bevel_.width = std::max(v, 1);
+  BevelChanged();
+}
+
+void TWinControl::BevelChanged() {
+  FrameChanged();
+  if (parent_) parent_->InvalidateRectDeep(BoundsRect());  // a narrower frame uncovers the old one
+}
+
+TRect TWinControl::EdgeRect() const {
+  const TRect in = BevelInsets(bevel_);
+  return Rect(in.Left, in.Top, std::max(Width() - in.Right, in.Left), std::max(Height() - in.Bottom, in.Top));
+}
+
 void TWinControl::CalcFrame() {
-  TRect r = Rect(0, 0, Width(), Height());
+  TRect r = EdgeRect();
   Perform(WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&r));
   const TRect insets{std::max(r.Left, 0), std::max(r.Top, 0), std::max(Width() - r.Right, 0),
                      std::max(Height() - r.Bottom, 0)};
@@ -829,6 +1069,10 @@ void TWinControl::WndProc(TMessage& m) {
       const TShiftState s = static_cast<TShiftState>(m.LParam);
       KeyDown(key, s);
       if (key == 0 || DialogKey(key, s)) return;
+      if (key == VK_F10 && (s & ssShift)) {  // the menu key's other form
+        Perform(WM_CONTEXTMENU, 0, MakeMousePos(-1, -1));
+        return;
+      }
       m.WParam = key;
       DefaultHandler(m);
       return;
@@ -838,6 +1082,10 @@ void TWinControl::WndProc(TMessage& m) {
       uint16_t key = static_cast<uint16_t>(m.WParam);
       KeyUp(key, static_cast<TShiftState>(m.LParam));
       if (key == 0) return;
+      if (key == VK_APPS) {  // the menu key asks on its release
+        Perform(WM_CONTEXTMENU, 0, MakeMousePos(-1, -1));
+        return;
+      }
       m.WParam = key;
       DefaultHandler(m);
       return;
@@ -877,6 +1125,17 @@ void TWinControl::WndProc(TMessage& m) {
       return;
     case CM_SHOWHINTCHANGED:
       for (TControl* c : controls_) c->Perform(CM_PARENTSHOWHINTCHANGED);
+      return;
+    case CM_BIDIMODECHANGED:
+      TControl::WndProc(m);
+      for (TControl* c : controls_) c->Perform(CM_PARENTBIDIMODECHANGED);
+      return;
+    case CM_CTL3DCHANGED:
+      FrameChanged();
+      for (TControl* c : controls_) c->Perform(CM_PARENTCTL3DCHANGED);
+      return;
+    case CM_PARENTCTL3DCHANGED:
+      ParentCtl3DChanged();
       return;
     case CM_ENABLEDCHANGED:
       if (!Enabled())
@@ -976,11 +1235,15 @@ TCanvas& TCustomControl::Canvas() {
 }
 
 void TCustomControl::PaintWindow(TCanvas& dc) {
+  DrawOn(dc, [this] { Paint(); });
+}
+
+void TCustomControl::DrawOn(TCanvas& dc, const std::function<void()>& draw) {
   const bool nested = painting_;
   painting_ = true;
   AttachControlCanvas(canvas_, *this, &dc);
   try {
-    Paint();
+    draw();
   } catch (...) {
     painting_ = nested;
     canvas_.Detach();

@@ -28,6 +28,30 @@
 // border on WM_NCPAINT; children, Paint and client coordinates start at the
 // client origin. FrameChanged asks again after a border setting changed.
 //
+// Inherited settings: Color, Font, ShowHint, BiDiMode and (windowed
+// controls) Ctl3D follow the parent while their Parent... flag is on;
+// setting the control's own value turns the flag off, and form data keeps
+// the value only then.
+//
+// Reading order: BiDiMode bdRightToLeft mirrors the alignment of the text
+// a control draws (UseRightToLeftAlignment, ChangeBiDiModeAlignment); the
+// other right-to-left modes keep it.
+//
+// Pop-up menus: a right-button release over a control, or the menu key
+// (VK_APPS, Shift+F10) on the focused one, sends it WM_CONTEXTMENU. It
+// raises OnContextPopup (client point; -1, -1 for a key), which may mark
+// it handled; otherwise the control's PopupMenu opens at the pointer, or,
+// without one, the parent is asked the same.
+//
+// Actions (actions.h): a control linked to an action shows its Caption,
+// Enabled, Visible and Hint (a check box also Checked) whenever the action
+// changes, and a click runs the action instead of OnClick, unless OnClick
+// holds another handler than the action's OnExecute. Form data does not
+// keep what the action gives.
+//
+// Drag and drop, and docking (dragdrop.h): DragMode, DragKind, DragCursor,
+// BeginDrag/EndDrag and the drag and dock events.
+//
 // Keys: WM_KEYDOWN runs the KeyDown stage (subclasses and OnKeyDown; a key
 // set to 0 stops there), then the dialog keys (Tab, Return, Escape, when
 // the control does not ask for them through WM_GETDLGCODE: they move the
@@ -44,6 +68,7 @@
 #include "platform/classes.h"
 #include "platform/messages.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/edges.h"
 
 namespace tavrel {
 
@@ -59,6 +84,7 @@ inline constexpr UINT WM_PAINT = 0x000F;  // wParam: the TCanvas* to paint into
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_ERASEBKGND = 0x0014;  // wParam: TCanvas*
 inline constexpr UINT WM_SETCURSOR = 0x0020;
+inline constexpr UINT WM_CONTEXTMENU = 0x007B;  // lParam: the screen point; -1, -1 for a key
 inline constexpr UINT WM_NCCALCSIZE = 0x0083;  // lParam: TRect* window -> client (own coordinates)
 inline constexpr UINT WM_NCHITTEST = 0x0084;
 inline constexpr UINT WM_NCPAINT = 0x0085;  // wParam: TCanvas* over the whole window
@@ -106,6 +132,8 @@ inline constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 12;
 inline constexpr UINT CM_COLORCHANGED = CM_BASE + 13;
 inline constexpr UINT CM_FONTCHANGED = CM_BASE + 14;
 inline constexpr UINT CM_CURSORCHANGED = CM_BASE + 15;
+inline constexpr UINT CM_CTL3DCHANGED = CM_BASE + 16;
+inline constexpr UINT CM_PARENTCTL3DCHANGED = CM_BASE + 17;
 inline constexpr UINT CM_TEXTCHANGED = CM_BASE + 18;
 inline constexpr UINT CM_MOUSEENTER = CM_BASE + 19;  // lParam: the control entered, when passed up
 inline constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;
@@ -121,6 +149,8 @@ inline constexpr UINT CM_HINTSHOW = CM_BASE + 48;  // lParam: THintInfo*; answer
 inline constexpr UINT CM_RELEASE = CM_BASE + 33;
 inline constexpr UINT CM_INVALIDATE = CM_BASE + 52;
 inline constexpr UINT CM_CONTROLCHANGE = CM_BASE + 54;
+inline constexpr UINT CM_BIDIMODECHANGED = CM_BASE + 60;
+inline constexpr UINT CM_PARENTBIDIMODECHANGED = CM_BASE + 61;
 
 // Notifications a control sends itself, as the platform reflects them back
 // to the control (CN_COMMAND with the code in the high word of wParam).
@@ -151,7 +181,8 @@ inline constexpr uint16_t VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x0
                           VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20,
                           VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24,
                           VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
-                          VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70, VK_F4 = 0x73;
+                          VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_APPS = 0x5D, VK_F1 = 0x70, VK_F4 = 0x73,
+                          VK_F10 = 0x79;
 
 struct TMessage {
   UINT Msg = 0;
@@ -190,11 +221,21 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 const EnumInfo& AlignmentInfo();
 enum TAnchorKind : uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 using TAnchors = uint8_t;
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+// taLeftJustify and taRightJustify swap places; taCenter stays.
+void ChangeBiDiModeAlignment(TAlignment& alignment);
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragKind { dkDrag, dkDock };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 
 using TCursor = int;
 inline constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4,
                          crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9,
-                         crHourGlass = -11, crNo = -18, crHandPoint = -21, crSizeAll = -22;
+                         crHourGlass = -11, crDrag = -12, crNoDrop = -13, crNo = -18, crHandPoint = -21,
+                         crSizeAll = -22;
+// Names of the cursors for form data ("crHandPoint"); false when none fits.
+bool CursorToIdent(TCursor cursor, std::string& ident);
+bool IdentToCursor(const std::string& ident, TCursor& cursor);
 
 enum TControlStyleFlag : uint32_t {
   csAcceptsControls = 1u << 0,
@@ -218,6 +259,10 @@ enum TControlStateFlag : uint32_t {
 
 class TWinControl;
 class TForm;
+class TPopupMenu;
+class TAction;
+class TDragObject;
+class TDragDockObject;
 
 // Size limits of a control (0: no limit), applied by SetBounds.
 class TSizeConstraints : public TPersistent {
@@ -245,6 +290,17 @@ using TMouseEvent = Method<void(TObject*, TMouseButton, TShiftState, int, int)>;
 using TMouseMoveEvent = Method<void(TObject*, TShiftState, int, int)>;
 using TKeyEvent = Method<void(TObject*, uint16_t&, TShiftState)>;
 using TKeyPressEvent = Method<void(TObject*, char32_t&)>;
+// Client point of the request (-1, -1 for a key); true in `handled` keeps the menu shut.
+using TContextPopupEvent = Method<void(TObject*, TPoint mousePos, bool& handled)>;
+// The handler may give an object of its own to drag instead of the control
+// (it keeps it alive until the drag ends); null drags the control itself.
+using TStartDragEvent = Method<void(TObject*, TDragObject*& dragObject)>;
+using TStartDockEvent = Method<void(TObject*, TDragDockObject*& dragObject)>;
+// Over a target: `accept` comes in true; the handler may refuse.
+using TDragOverEvent = Method<void(TObject* sender, TObject* source, int x, int y, TDragState state, bool& accept)>;
+using TDragDropEvent = Method<void(TObject* sender, TObject* source, int x, int y)>;
+// To the source once a drag or dock ends: the target, or null when there was none.
+using TEndDragEvent = Method<void(TObject* sender, TObject* target, int x, int y)>;
 
 class TControl : public TComponent {
   TAVREL_CLASS_INFO
@@ -326,10 +382,55 @@ class TControl : public TComponent {
 
   TAlign Align() const { return align_; }
   void SetAlign(TAlign v);
+  // Sides of the parent the control keeps its distance to when the parent
+  // is resized; both sides of a direction stretch it, none centres it.
   TAnchors Anchors() const { return anchors_; }
   void SetAnchors(TAnchors v) { anchors_ = v; }
   bool AutoSize() const { return auto_size_; }
   virtual void SetAutoSize(bool v);
+
+  TBiDiMode BiDiMode() const { return bidi_mode_; }
+  void SetBiDiMode(TBiDiMode v);
+  bool ParentBiDiMode() const { return parent_bidi_mode_; }
+  void SetParentBiDiMode(bool v);
+  bool IsBiDiModeStored() const { return !parent_bidi_mode_; }
+  // bdRightToLeft: text alignment is mirrored. Any right-to-left mode: text reads right to left.
+  bool UseRightToLeftAlignment() const { return bidi_mode_ == bdRightToLeft; }
+  bool UseRightToLeftReading() const { return bidi_mode_ != bdLeftToRight; }
+
+  // Opens on a right-button release or the menu key (see above).
+  TPopupMenu* PopupMenu() const { return popup_menu_; }
+  void SetPopupMenu(TPopupMenu* v);
+  TContextPopupEvent OnContextPopup;
+
+  // The action the control shows and runs (see above); null unlinks.
+  TAction* Action() const { return action_; }
+  void SetAction(TAction* v);
+  // Form data keeps these only while no action gives them.
+  bool IsCaptionStored() const { return !action_; }
+  bool IsEnabledStored() const { return !action_; }
+  bool IsHintStored() const { return !action_; }
+  bool IsVisibleStored() const { return !action_; }
+
+  // Drag and drop, docking (dragdrop.h).
+  TCursor DragCursor() const { return drag_cursor_; }
+  void SetDragCursor(TCursor v) { drag_cursor_ = v; }
+  TDragKind DragKind() const { return drag_kind_; }
+  void SetDragKind(TDragKind v) { drag_kind_ = v; }
+  TDragMode DragMode() const { return drag_mode_; }
+  void SetDragMode(TDragMode v) { drag_mode_ = v; }
+  // Starts dragging the control now, or once the pointer has moved
+  // `threshold` pixels with the button held (-1: the platform's 5).
+  void BeginDrag(bool immediate, int threshold = -1);
+  // Ends this control's drag: dropping where the pointer is, or not.
+  void EndDrag(bool drop);
+  bool Dragging() const;
+  TStartDragEvent OnStartDrag;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
+  TStartDockEvent OnStartDock;
+  TEndDragEvent OnEndDock;
 
   uint32_t ControlStyle() const { return style_; }
   void SetControlStyle(uint32_t v) { style_ = v; }
@@ -360,10 +461,23 @@ class TControl : public TComponent {
   TRect FormRect() const;
   TRect ClientFormRect() const;
 
+  // What a drag asks of a target and tells the source (dragdrop.h).
+  virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+  virtual void DragDrop(TObject* source, int x, int y);
+  virtual void DoStartDrag(TDragObject*& dragObject);
+  virtual void DoEndDrag(TObject* target, int x, int y);
+  virtual void DoStartDocking(TDragDockObject*& dragObject);
+  virtual void DoEndDocking(TObject* target, int x, int y);
+
  protected:
   ~TControl() override;
   void BeforeDestruction() override;
   void Loaded() override;
+  void Notification(TComponent* c, TOperation op) override;
+  // The action changed (or was linked): take what it shows.
+  virtual void ActionChange(TAction& action);
+  virtual void DoContextPopup(TPoint mousePos, bool& handled);
+  void ParentBiDiModeChanged();
 
   virtual void Click();
   virtual void DblClick();
@@ -388,7 +502,10 @@ class TControl : public TComponent {
  private:
   friend class TWinControl;
   friend class TForm;
+  friend class TAction;
   void MouseMessage(TMessage& m);
+  void ContextMenu(TMessage& m);
+  void BeginDragAt(TPoint screen, bool immediate, int threshold);
 
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = true, enabled_ = true;
@@ -403,6 +520,13 @@ class TControl : public TComponent {
   TAlign align_ = alNone;
   TAnchors anchors_ = akLeft | akTop;
   bool auto_size_ = false;
+  TBiDiMode bidi_mode_ = bdLeftToRight;
+  bool parent_bidi_mode_ = true;
+  TPopupMenu* popup_menu_ = nullptr;
+  TAction* action_ = nullptr;
+  TCursor drag_cursor_ = crDrag;
+  TDragKind drag_kind_ = dkDrag;
+  TDragMode drag_mode_ = dmManual;
   bool font_from_parent_ = false;  // font change triggered by the parent
   TSizeConstraints constraints_;
 };
@@ -435,6 +559,34 @@ class TWinControl : public TControl {
   bool Focused() const;
   bool HasFocusedChild() const;  // the focused control is below this one
   virtual void SetFocus();
+
+  // The sunken 3-D border (on) or the flat one of a control that has a border.
+  bool Ctl3D() const { return ctl3d_; }
+  void SetCtl3D(bool v);
+  bool ParentCtl3D() const { return parent_ctl3d_; }
+  void SetParentCtl3D(bool v);
+  bool IsCtl3DStored() const { return !parent_ctl3d_; }
+
+  // A bevel round the window, outside the control's own border (edges.h):
+  // none unless BevelKind is set.
+  TBevelEdges BevelEdges() const { return bevel_.edges; }
+  void SetBevelEdges(TBevelEdges v);
+  TBevelCut BevelInner() const { return bevel_.inner; }
+  void SetBevelInner(TBevelCut v);
+  TBevelCut BevelOuter() const { return bevel_.outer; }
+  void SetBevelOuter(TBevelCut v);
+  TBevelKind BevelKind() const { return bevel_.kind; }
+  void SetBevelKind(TBevelKind v);
+  int BevelWidth() const { return bevel_.width; }
+  void SetBevelWidth(int v);  // at least 1
+  // The window less its bevel, in window coordinates: where a control
+  // draws its own border.
+  TRect EdgeRect() const;
+
+  // A control dragged with DragKind dkDock and released over this one is
+  // placed in it (dragdrop.h).
+  bool DockSite() const { return dock_site_; }
+  void SetDockSite(bool v) { dock_site_ = v; }
 
   virtual void AlignControls(TControl* changed, TRect& rect);
   virtual void AdjustClientRect(TRect& r) const { (void)r; }
@@ -489,6 +641,10 @@ class TWinControl : public TControl {
   }
   void AnchorChildren(int oldW, int oldH);
   void CalcFrame();
+  void ParentCtl3DChanged();
+  void BevelChanged();
+  // Over the frame the control painted, on a canvas of the whole window.
+  void PaintBevel(TCanvas& window) { DrawBevel(window, Rect(0, 0, Width(), Height()), bevel_); }
   // Tab, Return and Escape the control does not ask for; true when used.
   bool DialogKey(uint16_t key, TShiftState s);
 
@@ -496,6 +652,9 @@ class TWinControl : public TControl {
   std::vector<TWinControl*> tab_list_;
   HWND handle_ = 0;
   bool tab_stop_ = false;
+  bool ctl3d_ = true, parent_ctl3d_ = true;
+  TBevel bevel_;
+  bool dock_site_ = false;
   int align_disabled_ = 0;
   TRect update_;
   bool nc_dirty_ = false;
@@ -528,6 +687,9 @@ class TCustomControl : public TWinControl {
  protected:
   void PaintWindow(TCanvas& dc) override;
   virtual void Paint();
+  // Runs `draw` with Canvas() bound to a painting canvas, as Paint runs:
+  // how a control draws into another control's paint (its list's items).
+  void DrawOn(TCanvas& dc, const std::function<void()>& draw);
 
  private:
   TCanvas canvas_;

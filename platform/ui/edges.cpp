@@ -171,6 +171,32 @@ void DrawClientEdge(TCanvas& c, TRect r, TBorderStyle style, bool ctl3d) {
   Ring(c, r, BF_RECT, clWindowFrame, clWindowFrame);
 }
 
+TRect BevelInsets(const TBevel& b) {
+  if (b.kind == bkNone) return {};
+  const int w = (b.outer != bvNone ? b.width : 0) + (b.inner != bvNone ? b.width : 0);
+  return {b.edges & beLeft ? w : 0, b.edges & beTop ? w : 0, b.edges & beRight ? w : 0, b.edges & beBottom ? w : 0};
+}
+
+void DrawBevel(TCanvas& c, const TRect& window, const TBevel& b) {
+  if (b.kind == bkNone) return;
+  // The bevel's edges are the edge sides; BF_ flags and be flags agree bit for bit.
+  const uint32_t sides = b.edges & BF_RECT;
+  const uint32_t look = b.kind == bkSoft ? BF_SOFT : b.kind == bkFlat ? BF_FLAT : 0u;
+  TRect r = window;
+  auto cut = [&](TBevelCut kind, uint32_t lowered, uint32_t raised) {
+    for (int i = 0; i < b.width && kind != bvNone; ++i) {
+      if (kind == bvSpace) {
+        Ring(c, r, sides, clBtnFace, clBtnFace);
+        r = Shrink(r, sides);
+      } else {
+        DrawEdge(c, r, kind == bvLowered ? lowered : raised, sides | look | BF_ADJUST);
+      }
+    }
+  };
+  cut(b.outer, BDR_SUNKENOUTER, BDR_RAISEDOUTER);
+  cut(b.inner, BDR_SUNKENINNER, BDR_RAISEDINNER);
+}
+
 void Frame3D(TCanvas& c, TRect& r, TColor topColor, TColor bottomColor, int width) {
   for (int i = 0; i < width && !IsRectEmpty(r); ++i) {
     Ring(c, r, BF_RECT, topColor, bottomColor);

@@ -62,6 +62,27 @@ enum TBorderStyle { bsNone, bsSingle };
 int ClientEdgeWidth(TBorderStyle style, bool ctl3d);
 void DrawClientEdge(TCanvas& c, TRect window, TBorderStyle style, bool ctl3d);
 
+// A bevel round a window, outside the control's own border: the outer
+// cut, then the inner one, each BevelWidth pixels wide on the chosen
+// edges. A lowered or raised cut is that many rings of the matching edge
+// (BDR_SUNKENOUTER, BDR_RAISEDOUTER, BDR_SUNKENINNER, BDR_RAISEDINNER),
+// soft for bkSoft and flat for bkFlat; bvSpace is a ring of button face;
+// bvNone takes no room. BevelKind bkNone draws no bevel at all.
+enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+enum TBevelKind { bkNone, bkTile, bkSoft, bkFlat };
+enum TBevelEdge : uint8_t { beLeft = 1, beTop = 2, beRight = 4, beBottom = 8 };
+using TBevelEdges = uint8_t;
+struct TBevel {
+  TBevelEdges edges = beLeft | beTop | beRight | beBottom;
+  TBevelCut inner = bvRaised;
+  TBevelCut outer = bvLowered;
+  TBevelKind kind = bkNone;
+  int width = 1;
+};
+// The room the bevel takes on each side (Left, Top, Right, Bottom widths).
+TRect BevelInsets(const TBevel& b);
+void DrawBevel(TCanvas& c, const TRect& window, const TBevel& b);
+
 // Lines of `width` pixels round r, top and left in `topColor`, bottom and
 // right in `bottomColor`; r shrinks by width on every side.
 void Frame3D(TCanvas& c, TRect& r, TColor topColor, TColor bottomColor, int width);

@@ -53,8 +53,7 @@ const ClassInfo& TCustomEdit::Class() {
           .prop("CharCase", &TCustomEdit::CharCase, &TCustomEdit::SetCharCase)
           .enumType(kCharCaseInfo)
           .defaultValue(int64_t{ecNormal})
-          .prop("Ctl3D", &TCustomEdit::Ctl3D, &TCustomEdit::SetCtl3D)
-          .defaultValue(true)
+          .publish({"Ctl3D"})
           .prop("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength)
           .defaultValue(int64_t{0})
           .prop("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly)
@@ -108,12 +107,6 @@ void TCustomEdit::SetBorderStyle(TBorderStyle v) {
   if (v != bsNone) v = bsSingle;
   if (v == border_style_) return;
   border_style_ = v;
-  FrameChanged();
-}
-
-void TCustomEdit::SetCtl3D(bool v) {
-  if (v == ctl3d_) return;
-  ctl3d_ = v;
   FrameChanged();
 }
 
@@ -197,8 +190,10 @@ void TCustomEdit::ResetTextRect() {
 int TCustomEdit::TextOrigin() const {
   const TRect r = TextRect();
   const int width = bounds_.back(), room = r.Width() - 1;  // the last column holds the caret
-  if (width > room || alignment_ == taLeftJustify) return r.Left - scroll_;
-  if (alignment_ == taRightJustify) return r.Left + room - width;
+  TAlignment a = alignment_;
+  if (UseRightToLeftAlignment()) ChangeBiDiModeAlignment(a);
+  if (width > room || a == taLeftJustify) return r.Left - scroll_;
+  if (a == taRightJustify) return r.Left + room - width;
   return r.Left + (room - width) / 2;
 }
 
@@ -475,13 +470,13 @@ void TCustomEdit::WndProc(TMessage& m) {
       return;
     case WM_NCCALCSIZE: {
       auto* r = reinterpret_cast<TRect*>(m.LParam);
-      const int e = ClientEdgeWidth(border_style_, ctl3d_);
+      const int e = ClientEdgeWidth(border_style_, Ctl3D());
       *r = InflateRect(*r, -e, -e);
       return;
     }
     case WM_NCPAINT:
       if (auto* dc = reinterpret_cast<TCanvas*>(m.WParam))
-        DrawClientEdge(*dc, Rect(0, 0, Width(), Height()), border_style_, ctl3d_);
+        DrawClientEdge(*dc, EdgeRect(), border_style_, Ctl3D());
       return;
     case CM_TEXTCHANGED:
       MeasureText();

@@ -32,8 +32,8 @@
 // left of the text rectangle (EM_GETRECT / EM_SETRECTNP; by default the
 // client area less one pixel on every side), left, right or centre
 // aligned, and scrolled sideways to keep the caret inside it. BorderStyle
-// bsSingle draws a sunken edge in the non-client frame (Ctl3D) or a plain
-// line; bsNone no border.
+// bsSingle draws a sunken edge in the non-client frame (Ctl3D, controls.h)
+// or a plain line; bsNone no border.
 #include <string>
 #include <vector>
 
@@ -79,8 +79,6 @@ class TCustomEdit : public TCustomControl {
   void SetAlignment(TAlignment v);
   TBorderStyle BorderStyle() const { return border_style_; }
   void SetBorderStyle(TBorderStyle v);
-  bool Ctl3D() const { return ctl3d_; }
-  void SetCtl3D(bool v);
 
   // Selection: SelStart is its first character, the caret sits at one of
   // its ends (where Shift+arrows move it).
@@ -163,7 +161,6 @@ class TCustomEdit : public TCustomControl {
   TEditCharCase char_case_ = ecNormal;
   TAlignment alignment_ = taLeftJustify;
   TBorderStyle border_style_ = bsSingle;
-  bool ctl3d_ = true;
 };
 
 class TEdit : public TCustomEdit {

@@ -387,6 +387,7 @@ void TForm::PaintTree(TWinControl* c) {
     dc.ExcludeClipRect(inner.Left, inner.Top, inner.Right, inner.Bottom);
     ClipAbove(dc, *c);
     c->Perform(WM_NCPAINT, reinterpret_cast<WPARAM>(&dc));
+    c->PaintBevel(dc);
     presented_dirty_ = UnionRect(presented_dirty_, visible);
   }
   const TRect update = c->UpdateRect();
@@ -452,9 +453,8 @@ void TForm::InjectMouse(UINT msg, int x, int y, WPARAM keys) {
     if (msg == WM_MOUSEMOVE) {
       app->MouseTracker()->Move(screen);
     } else if (msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP) {
-      std::unique_ptr<TMouseTracker> t = std::move(app->tracker_);
       SetCaptureControl(nullptr);
-      t->Release(screen);
+      app->EndMouseTracking(screen);
     }
     return;
   }
@@ -679,6 +679,12 @@ void TApplication::HandleMessage() {
   MSG msg;
   const bool pending = backend_->InputPending() || PeekMessage(msg, false);
   ProcessMessages();
+  try {
+    UpdateActions();  // the queue is empty now: the loop goes idle
+    RepaintForms();   // what the updates changed shows before the wait
+  } catch (...) {
+    HandleException(this);
+  }
   if (!pending && !terminated_) WaitMessage();
 }
 
@@ -801,6 +807,10 @@ void TApplication::BeginMouseTracking(std::unique_ptr<TMouseTracker> tracker) {
 
 void TApplication::CancelMouseTracking() {
   if (std::unique_ptr<TMouseTracker> t = std::move(tracker_)) t->Cancel();
+}
+
+void TApplication::EndMouseTracking(TPoint screen) {
+  if (std::unique_ptr<TMouseTracker> t = std::move(tracker_)) t->Release(screen);
 }
 
 void TApplication::ControlDestroying(TControl* c) {

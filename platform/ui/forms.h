@@ -272,8 +272,11 @@ class TApplication : public TComponent {
 
   // Pumps input, dispatches posted messages and due timers, repaints.
   void ProcessMessages();
-  // ProcessMessages; when nothing was pending, waits for the next message or input.
+  // ProcessMessages, then UpdateActions; when nothing was pending, waits
+  // for the next message or input.
   void HandleMessage();
+  // Runs OnUpdate of every action linked to a control of a showing form (actions.h).
+  void UpdateActions();
   // Runs the loop until Terminate or the main form closes.
   void Run();
   void Terminate() { terminated_ = true; }
@@ -314,6 +317,8 @@ class TApplication : public TComponent {
   void BeginMouseTracking(std::unique_ptr<TMouseTracker> tracker);
   TMouseTracker* MouseTracker() const { return tracker_.get(); }
   void CancelMouseTracking();
+  // Ends the running loop as a button release at a screen point would.
+  void EndMouseTracking(TPoint screen);
 
   // The innermost modal form showing now, or null: only it takes input.
   TForm* ModalForm() const { return modal_.empty() ? nullptr : modal_.back(); }

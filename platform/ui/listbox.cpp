@@ -104,8 +104,7 @@ const ClassInfo& TCustomListBox::Class() {
           .prop("BorderStyle", &TCustomListBox::BorderStyle, &TCustomListBox::SetBorderStyle)
           .enumType(kBorderStyleInfo)
           .defaultValue(int64_t{bsSingle})
-          .prop("Ctl3D", &TCustomListBox::Ctl3D, &TCustomListBox::SetCtl3D)
-          .defaultValue(true)
+          .publish({"Ctl3D"})
           .prop("ItemHeight", &TCustomListBox::ItemHeight, &TCustomListBox::SetItemHeight)
           .prop("Sorted", &TCustomListBox::Sorted, &TCustomListBox::SetSorted)
           .defaultValue(false)
@@ -152,10 +151,26 @@ void TCustomListBox::SetItemHeight(int v) {
   Invalidate();
 }
 
-int TCustomListBox::VisibleRows() const { return std::max(ClientHeight() / item_height_, 1); }
+int TCustomListBox::VisibleRows() const {
+  int rows = 0;
+  for (int i = top_, y = 0; i < items_.Count() && (y += RowHeight(i)) <= ClientHeight(); ++i) ++rows;
+  // Past the last item, rows of ItemHeight.
+  if (top_ + rows >= items_.Count()) {
+    int y = 0;
+    for (int i = top_; i < items_.Count(); ++i) y += RowHeight(i);
+    rows += std::max(ClientHeight() - y, 0) / item_height_;
+  }
+  return std::max(rows, 1);
+}
+
+int TCustomListBox::LastTop() const {
+  int top = items_.Count();
+  for (int y = 0; top > 0 && (y += RowHeight(top - 1)) <= ClientHeight();) --top;
+  return std::min(top, std::max(items_.Count() - 1, 0));
+}
 
 void TCustomListBox::SetTopIndex(int v) {
-  v = std::clamp(v, 0, std::max(items_.Count() - VisibleRows(), 0));
+  v = std::clamp(v, 0, LastTop());
   if (v == top_) return;
   top_ = v;
   Invalidate();
@@ -163,8 +178,13 @@ void TCustomListBox::SetTopIndex(int v) {
 
 void TCustomListBox::MakeVisible(int index) {
   if (index < 0) return;
-  if (index < top_) SetTopIndex(index);
-  else if (index >= top_ + VisibleRows()) SetTopIndex(index - VisibleRows() + 1);
+  if (index < top_) {
+    SetTopIndex(index);
+  } else if (ItemRect(index).Bottom > ClientHeight()) {
+    int top = index;  // the highest top that still shows the whole row
+    for (int y = RowHeight(index); top > 0 && (y += RowHeight(top - 1)) <= ClientHeight();) --top;
+    SetTopIndex(top);
+  }
 }
 
 void TCustomListBox::SetSorted(bool v) {
@@ -179,25 +199,22 @@ void TCustomListBox::SetBorderStyle(TBorderStyle v) {
   FrameChanged();
 }
 
-void TCustomListBox::SetCtl3D(bool v) {
-  if (v == ctl3d_) return;
-  ctl3d_ = v;
-  FrameChanged();
-}
-
 int TCustomListBox::ItemsWidth() const {
   return ScrollBarVisible() ? std::max(ClientWidth() - GetSystemMetrics(SM_CXVSCROLL), 0) : ClientWidth();
 }
 
 int TCustomListBox::ItemAtPos(TPoint p) const {
   if (p.X < 0 || p.X >= ItemsWidth() || p.Y < 0 || p.Y >= ClientHeight()) return -1;
-  const int i = top_ + p.Y / item_height_;
-  return i < items_.Count() ? i : -1;
+  for (int i = top_, y = 0; i < items_.Count(); ++i)
+    if ((y += RowHeight(i)) > p.Y) return i;
+  return -1;
 }
 
 TRect TCustomListBox::ItemRect(int index) const {
-  const int y = (index - top_) * item_height_;
-  return Rect(0, y, ItemsWidth(), y + item_height_);
+  int y = 0;
+  for (int i = top_; i < index; ++i) y += RowHeight(i);
+  for (int i = index; i < top_; ++i) y -= RowHeight(i);
+  return Rect(0, y, ItemsWidth(), y + RowHeight(index));
 }
 
 void TCustomListBox::SyncBar() const {
@@ -226,7 +243,9 @@ void TCustomListBox::DrawItem(TCanvas& c, int index, const TRect& r, bool select
   c.FillRect(r);
   c.Font().SetColor(!EnabledInChain() ? clGrayText : selected ? clHighlightText : Font().Color());
   c.Brush().SetStyle(TBrushStyle::bsClear);
-  c.TextRect(r, r.Left + 2, r.Top, items_.Get(index));
+  const std::string text = items_.Get(index);
+  const int x = UseRightToLeftAlignment() ? r.Right - 2 - c.TextWidth(text) : r.Left + 2;
+  c.TextRect(r, x, r.Top, text);
 }
 
 void TCustomListBox::Paint() {
@@ -234,10 +253,11 @@ void TCustomListBox::Paint() {
   c.Font().Assign(Font());
   const int width = ItemsWidth();
   int y = 0;
-  for (int i = top_; i < items_.Count() && y < ClientHeight(); ++i, y += item_height_) {
-    const TRect r = ItemRect(i);
+  for (int i = top_; i < items_.Count() && y < ClientHeight(); ++i) {
+    const TRect r = Rect(0, y, width, y + RowHeight(i));
     DrawItem(c, i, r, i == item_index_);
     if (i == item_index_ && Focused()) c.DrawFocusRect(r);
+    y = r.Bottom;
   }
   if (y < ClientHeight()) {
     c.Brush().SetStyle(TBrushStyle::bsSolid);
@@ -293,13 +313,13 @@ void TCustomListBox::WndProc(TMessage& m) {
       return;
     case WM_NCCALCSIZE: {
       auto* r = reinterpret_cast<TRect*>(m.LParam);
-      const int e = ClientEdgeWidth(border_style_, ctl3d_);
+      const int e = ClientEdgeWidth(border_style_, Ctl3D());
       *r = InflateRect(*r, -e, -e);
       return;
     }
     case WM_NCPAINT:
       if (auto* dc = reinterpret_cast<TCanvas*>(m.WParam))
-        DrawClientEdge(*dc, Rect(0, 0, Width(), Height()), border_style_, ctl3d_);
+        DrawClientEdge(*dc, EdgeRect(), border_style_, Ctl3D());
       return;
     case WM_LBUTTONDBLCLK: {
       // Only a double click on an item is one; on the scroll bar it scrolls again.

@@ -81,12 +81,10 @@ class TCustomListBox : public TCustomControl {
   void SetSorted(bool v);
   TBorderStyle BorderStyle() const { return border_style_; }
   void SetBorderStyle(TBorderStyle v);
-  bool Ctl3D() const { return ctl3d_; }
-  void SetCtl3D(bool v);
 
-  // Rows that fit whole in the client area (at least 1).
+  // Rows from the top one that fit whole in the client area (at least 1).
   int VisibleRows() const;
-  bool ScrollBarVisible() const { return items_.Count() > VisibleRows(); }
+  bool ScrollBarVisible() const { return LastTop() > 0; }
   // The item at a client point; -1 when there is none there.
   int ItemAtPos(TPoint p) const;
   // An item's row in client coordinates (outside the client area when scrolled away).
@@ -109,11 +107,19 @@ class TCustomListBox : public TCustomControl {
   virtual void MouseWheel(int delta);
   // Whether a press on the list takes the focus (the dropped list does not).
   virtual bool FocusOnClick() const { return true; }
+  // The height of one item's row: ItemHeight, unless a list of items of
+  // their own heights says otherwise.
+  virtual int RowHeight(int index) const {
+    (void)index;
+    return item_height_;
+  }
   // Whether a drag with the button down moves the selection.
   bool tracking_ = false;
 
  private:
   void ItemsChanged(TItemsChange what, int index);
+  // The highest top index: the last rows then fill the client area.
+  int LastTop() const;
   void SyncBar() const;
   int ItemsWidth() const;
   TListItems items_;
@@ -121,7 +127,6 @@ class TCustomListBox : public TCustomControl {
   int top_ = 0;
   int item_height_ = 13;
   TBorderStyle border_style_ = bsSingle;
-  bool ctl3d_ = true;
   mutable TVertScrollBar bar_;
 };
 

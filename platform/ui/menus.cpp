@@ -98,6 +98,12 @@ void TPopupMenu::Notification(TComponent* c, TOperation op) {
   if (op != TOperation::opRemove) return;
   std::erase(items_, c);
   if (c == window_) window_ = nullptr;
+  if (c == popup_component_) popup_component_ = nullptr;
+}
+
+void TPopupMenu::SetPopupComponent(TComponent* c) {
+  popup_component_ = c;
+  if (c) FreeNotification(c);
 }
 
 void TPopupMenu::Popup(int x, int y) {

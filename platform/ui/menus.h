@@ -6,6 +6,7 @@
 //   auto* menu = TComponent::Create<TPopupMenu>(form);
 //   menu->AddItem("Ancrer")->OnClick = TNotifyEvent([&](TObject*) { ... });
 //   menu->Popup(screen.X, screen.Y);
+//   control->SetPopupMenu(menu);     // opens on its right click (controls.h)
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ class TPopupMenu : public TComponent {
   void CloseUp();
   // The menu's window while it is open, else null.
   TForm* PopupWindow() const;
+  // The control whose right click or menu key opened the menu last.
+  TComponent* PopupComponent() const { return popup_component_; }
+  void SetPopupComponent(TComponent* c);
   // Height of one item in the window.
   static constexpr int ItemHeight = 20;
   TNotifyEvent OnPopup;
@@ -56,6 +60,7 @@ class TPopupMenu : public TComponent {
  private:
   std::vector<TMenuItem*> items_;
   TPopupList* window_ = nullptr;
+  TComponent* popup_component_ = nullptr;
 };
 
 }  // namespace tavrel

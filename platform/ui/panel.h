@@ -12,7 +12,9 @@
 
 namespace tavrel {
 
-enum TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
+// The panel's bevels lie inside it, drawn by its Paint; they are its own
+// and stand for the window bevel of controls.h (BevelKind and the rest).
+using TPanelBevel = TBevelCut;
 
 class TCustomPanel : public TCustomControl {
   TAVREL_CLASS_INFO

@@ -382,8 +382,9 @@ SDL_Cursor* SdlBackend::SystemCursor(TCursor c) {
     case crSizeWE: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
     case crSizeNWSE: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
     case crSizeNESW: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
-    case crNo: id = SDL_SYSTEM_CURSOR_NO; break;
-    default: break;
+    case crNo:
+    case crNoDrop: id = SDL_SYSTEM_CURSOR_NO; break;
+    default: break;  // crDrag and the rest: the arrow
   }
   SDL_Cursor* cursor = nullptr;
   Guarded([&] { cursor = SDL_CreateSystemCursor(id); });
