@@ -249,9 +249,16 @@ void HandleSent(const std::shared_ptr<SentMessage>& s) {
   Complete(s, result);
 }
 
-// Handles every message other threads have sent to this one.
+// Handles the messages other threads had sent to this one when it was
+// called. Those sent meanwhile wait for the next look: senders that send
+// again as soon as they are answered would otherwise keep it here forever.
 void HandlePendingSent(MessageQueue& q) {
-  for (;;) {
+  size_t pending;
+  {
+    std::lock_guard lock(q.mutex);
+    pending = q.sent.size();
+  }
+  for (; pending > 0; --pending) {
     std::shared_ptr<SentMessage> s;
     {
       std::lock_guard lock(q.mutex);

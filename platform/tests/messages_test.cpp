@@ -418,6 +418,13 @@ TEST(TimersOnTheSteadyClock, GetMessageWaitsForTheTimer) {
 namespace tavrel {
 namespace {
 
+// Dispatches at most `limit` messages. ProcessMessages would wait for an
+// empty queue, which senders that never stop need not ever leave.
+void PumpSome(int limit) {
+  MSG msg;
+  for (int i = 0; i < limit && PeekMessage(msg, true); ++i) DispatchMessage(msg);
+}
+
 // Windows come and go while other threads post and send to them: every send
 // returns (the procedure's 1, or 0 for a window gone), nothing is handled
 // after its window went, and nothing crashes (run under the sanitizers).
@@ -447,13 +454,13 @@ TEST(MessagesStress, WindowsGoingAwayWhileOtherThreadsPostAndSend) {
         });
         current = h;
         for (int i = 0; i < 3; ++i) {
-          ProcessMessages();
+          PumpSome(64);
           Sleep(0);
         }
         if (ending == Ending::Deallocate) {
           DeallocateHWnd(h);
           *alive = false;
-          ProcessMessages();  // late arrivals for the gone window are dropped
+          PumpSome(64);  // late arrivals for the gone window are dropped
         }
       });
       owner.join();
