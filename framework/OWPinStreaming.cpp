@@ -343,11 +343,12 @@ bool TOWSinkPin::ConnectToStateThrough(const Ref<TOWStateDispatcher>& ADispatche
                                        const Guid& AToID) {
   TOWFormatConverterClass make = FindTypeConverter(AFromID, AToID);
   if (!ADispatcher || !make) return false;
-  return JoinStateThrough(ADispatcher, make(), AFromID, AToID, nullptr);
+  return JoinStateThrough(ADispatcher, make(), AFromID, AToID, nullptr, nullptr);
 }
 
 bool TOWSinkPin::JoinStateThrough(const Ref<TOWStateDispatcher>& ADispatcher, const Ref<IOWFormatConverter>& AConverter,
-                                  const Guid& AFromID, const Guid& AToID, TOWBasicPin* NotifyAfterPin) {
+                                  const Guid& AFromID, const Guid& AToID, TOWBasicPin* NotifyAfterPin,
+                                  TOWPin* ASender) {
   // Held from the start: whatever fails below, a new converter goes.
   Ref<IOWFormatConverter> conv = AConverter;
   TOWFormatConverter* c = conv ? conv->Instance() : nullptr;
@@ -357,7 +358,7 @@ bool TOWSinkPin::JoinStateThrough(const Ref<TOWStateDispatcher>& ADispatcher, co
   Disconnect();
   if (!ConnectAfter(c->OutputPin(), nullptr)) return false;
   if (!ADispatcher->FormatConverterOf(c->InputPin()).Instance) ADispatcher->AddFormatConverter({conv, AFromID, AToID});
-  ADispatcher->AddPinAfter(c->InputPin(), this, NotifyAfterPin);
+  ADispatcher->AddPinAfter(c->InputPin(), this, NotifyAfterPin, ASender);
   BroadcastLinked(ADispatcher.get());
   BroadcastChanged();
   StateLinkChanged();

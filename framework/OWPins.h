@@ -735,9 +735,10 @@ class TOWSinkPin : public TOWBasicSinkPin {
   void Assign(TPersistent* Source) override;
   // The pin this one is linked to as a user sees it: its source, a
   // placeholder for one, or, where a state link reaches this pin through a
-  // converter, the first member of the link whose data that converter
-  // takes (nil while there is none). Data comes from ConnectionSourcePin,
-  // the converter's output in that case.
+  // converter, the member that placed it; once that member has left (or
+  // when the link was read from form data), the first member whose data
+  // the converter takes (nil while there is none). Data comes from
+  // ConnectionSourcePin, the converter's output in that case.
   TOWBasicPin* SourcePin();
   TOWBasicPin* ConnectionSourcePin();
   Ref<IOWFormatConverter> FormatConverter();
@@ -810,9 +811,10 @@ class TOWSinkPin : public TOWBasicSinkPin {
   // converter's output cannot feed this pin.
   bool ConnectToStateThrough(const Ref<TOWStateDispatcher>& ADispatcher, const Guid& AFromID, const Guid& AToID);
   // The same with a converter at hand (a new one, or one already in the
-  // link, which then feeds this pin too).
+  // link, which then feeds this pin too), placed by member ASender (nil
+  // when no member did, as when stored links are read).
   bool JoinStateThrough(const Ref<TOWStateDispatcher>& ADispatcher, const Ref<IOWFormatConverter>& AConverter,
-                        const Guid& AFromID, const Guid& AToID, TOWBasicPin* NotifyAfterPin);
+                        const Guid& AFromID, const Guid& AToID, TOWBasicPin* NotifyAfterPin, TOWPin* ASender);
   // An input pin is in a state link or linked to a source, never both.
   // Joining offers the pin to the members in order until one links it; a
   // link without members only records the pin, answering False, and one

@@ -153,12 +153,17 @@ TOWBasicPin* TOWSinkPin::SourcePin() {
   }
   if (!s || !s->IsConverterPin()) return s;
   // The output of a converter the state link placed is nobody's pin: the
-  // member sending through it is the source. The link's references keep
-  // the converter alive while it is asked.
+  // member that placed it is the source, or, once it has left, the member
+  // sending through it. The link's references keep the converter alive
+  // while it is asked.
   Ref<TOWStateDispatcher> d = Dispatcher();
   if (!d) return s;
-  for (const TOWStateDispatcher::Converter& c : d->FormatConverters())
-    if (c.Instance->Instance()->OutputPin() == s) return FirstSenderTo(*d, c.Instance->Instance()->InputPin());
+  for (const TOWStateDispatcher::Converter& c : d->FormatConverters()) {
+    if (c.Instance->Instance()->OutputPin() != s) continue;
+    for (auto& m : d->Members())
+      if (m.RealPin == this && m.Sender) return m.Sender;
+    return FirstSenderTo(*d, c.Instance->Instance()->InputPin());
+  }
   return s;
 }
 

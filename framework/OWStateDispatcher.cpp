@@ -144,12 +144,13 @@ bool TOWStateDispatcher::IsConnectedTo(TOWBasicPin* APin) {
   return false;
 }
 
-void TOWStateDispatcher::AddPinAfter(TOWPin* AConnectionPin, TOWPin* ARealPin, TOWBasicPin* NotifyAfterPin) {
+void TOWStateDispatcher::AddPinAfter(TOWPin* AConnectionPin, TOWPin* ARealPin, TOWBasicPin* NotifyAfterPin,
+                                     TOWPin* ASender) {
   {
     auto w = WriteLock();
     for (auto& m : FPins)
       if (m.RealPin == AConnectionPin || m.RealPin == ARealPin) return;
-    FPins.push_back({AConnectionPin, ARealPin, NotifyAfterPin});
+    FPins.push_back({AConnectionPin, ARealPin, NotifyAfterPin, ASender});
   }
   for (TOWPin* p : {AConnectionPin, ARealPin}) {
     auto w = p->WriteLock();
@@ -198,6 +199,8 @@ void TOWStateDispatcher::RemovePin(TOWBasicPin* APin) {
         m.AfterPin = nullptr;
         break;
       }
+    for (auto& m : FPins)
+      if (m.Sender == gone.RealPin) m.Sender = nullptr;
     if (FPins.size() == 1) {
       dissolved = FPins[0].RealPin;
       leaving.push_back(FPins[0].RealPin);
@@ -270,8 +273,10 @@ void TOWStateDispatcher::StateLinkChanged(TOWPin* APin) {
 
 void TOWStateDispatcher::RemovePinReferences(TOWBasicPin* APin) {
   auto w = WriteLock();
-  for (auto& m : FPins)
+  for (auto& m : FPins) {
     if (m.AfterPin == APin) m.AfterPin = nullptr;
+    if (m.Sender == APin) m.Sender = nullptr;
+  }
 }
 
 void TOWStateDispatcher::SetAfterPinByName(TOWBasicPin* APin, const std::string& AName) {
@@ -505,9 +510,9 @@ bool TOWPin::ConnectByStateAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfter
     if (!converted) return other->ConnectToStateAfter(d, NotifyAfterPin);
     if (via.Converter) {
       TOWStateDispatcher::Converter known = d->FormatConverterOf(via.Converter->Instance()->InputPin());
-      return sink->JoinStateThrough(d, via.Converter, known.FromID, known.ToID, NotifyAfterPin);
+      return sink->JoinStateThrough(d, via.Converter, known.FromID, known.ToID, NotifyAfterPin, this);
     }
-    return sink->JoinStateThrough(d, via.ConverterClass(), via.ID, via.ConverterOutputID, NotifyAfterPin);
+    return sink->JoinStateThrough(d, via.ConverterClass(), via.ID, via.ConverterOutputID, NotifyAfterPin, this);
   };
   Ref<TOWStateDispatcher> mine = Dispatcher(), theirs = other->Dispatcher();
   if (mine && mine == theirs) return true;

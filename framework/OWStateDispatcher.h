@@ -109,10 +109,12 @@ class TOWStateDispatcher : public TOWPinObject, public RefCounted {
   bool IsConnectedTo(TOWBasicPin* APin);
 
   // ARealPin joins; deliveries to it go to AConnectionPin (ARealPin
-  // itself, or the input pin of a converter that feeds it). A pin already
-  // in the link changes nothing.
+  // itself, or the input pin of a converter that feeds it, placed there
+  // when ASender joined it to the link). A pin already in the link changes
+  // nothing.
   void AddPin(TOWPin* AConnectionPin, TOWPin* ARealPin) { AddPinAfter(AConnectionPin, ARealPin, nullptr); }
-  void AddPinAfter(TOWPin* AConnectionPin, TOWPin* ARealPin, TOWBasicPin* NotifyAfterPin);
+  void AddPinAfter(TOWPin* AConnectionPin, TOWPin* ARealPin, TOWBasicPin* NotifyAfterPin,
+                   TOWPin* ASender = nullptr);
   // A converter placed in the link, from one data type to another; it
   // goes with the member it feeds.
   struct Converter {
@@ -153,6 +155,9 @@ class TOWStateDispatcher : public TOWPinObject, public RefCounted {
     TOWPin* ConnectionPin;
     TOWPin* RealPin;
     TOWBasicPin* AfterPin;
+    // The member that joined RealPin through a converter it placed; nil
+    // when none did (a link read from form data) or once it has left.
+    TOWPin* Sender = nullptr;
   };
   std::vector<Member> Members();
 

@@ -2,6 +2,7 @@
 // and which pin events it raises.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,15 +20,22 @@ namespace {
 using testing_pins::TTestOwner;
 using testing_pins::TTestSinkPin;
 
-// A state pin that sends values of its types to whatever stream receives them.
+// A state pin that sends values of its types to whatever stream receives
+// them, and takes the types it is given besides.
 class TTypedStatePin : public TOWStatePin {
  public:
-  TTypedStatePin(TComponent* owner, std::initializer_list<Guid> types) : TOWStatePin(owner, nullptr) {
+  TTypedStatePin(TComponent* owner, std::initializer_list<Guid> types, std::initializer_list<Guid> takes = {})
+      : TOWStatePin(owner, nullptr), takes_(takes) {
     for (const Guid& type : types) AddType(type, TOWSubmit::Of<&TTypedStatePin::Submit>(this));
   }
   ~TTypedStatePin() override { Disconnect(); }
+  bool SupportsStreamInterface(const Guid& IID) override {
+    return std::find(takes_.begin(), takes_.end(), IID) != takes_.end() || TOWStatePin::SupportsStreamInterface(IID);
+  }
 
  private:
+  std::vector<Guid> takes_;
+
   TOWNotifyResult Submit(IOWStream* h, const TDataTypeID& id, IOWNotifyOperation* op, TOWNotifyState s) {
     IOWBasicStream* b = QueryBasicStream(h, id);
     return b ? b->DispatchData(id, op, s) : TOWNotifyResult{};
@@ -118,10 +126,11 @@ const ClassInfo& TPanel::Class() {
 }
 
 // Boolean state pins X, Y, Z, W; a Float state pin L, a text state pin S
-// and a state pin M of both; state pins N of Integer and Float and I of
-// Integer; a Boolean sink B; text sinks T and U with a text source for them,
-// one that agrees no type and a Float source F; a sink Q of Float and text;
-// a plain pin P; named links d1, d2 and an empty one.
+// and a state pin M of both; state pins N of Integer and Float, I of
+// Integer, and R of Integer that takes Boolean besides; a Boolean sink B;
+// text sinks T and U with a text source for them, one that agrees no type
+// and a Float source F; a sink Q of Float and text; a plain pin P; named
+// links d1, d2 and an empty one.
 struct Pins {
   ComponentPtr<TTestOwner> form = [] {
     auto f = TComponent::CreateUnowned<TTestOwner>();
@@ -137,6 +146,7 @@ struct Pins {
   TTypedStatePin L{panel, {IID_IOWFloatStream}}, S{panel, {IID_IOWStringStream}};
   TTypedStatePin M{panel, {IID_IOWFloatStream, IID_IOWStringStream}};
   TTypedStatePin N{panel, {IID_OWIntegerStream, IID_IOWFloatStream}}, I{panel, {IID_OWIntegerStream}};
+  TTypedStatePin R{panel, {IID_OWIntegerStream}, {IID_IOWBoolStream}};
   TOWBoolSinkPin B{panel, nullptr, {}};
   TOWStringSinkPin T{panel, nullptr, {}}, U{panel, nullptr, {}};
   TOWStringSourcePin Text{panel};
@@ -171,7 +181,7 @@ struct Pins {
   }
   ~Pins() {
     for (TOWPin* p :
-         std::initializer_list<TOWPin*>{&X, &Y, &Z, &W, &L, &S, &M, &N, &I, &B, &T, &U, &Text, &Unsettled, &F, &Q})
+         std::initializer_list<TOWPin*>{&X, &Y, &Z, &W, &L, &S, &M, &N, &I, &R, &B, &T, &U, &Text, &Unsettled, &F, &Q})
       p->Disconnect();
     panel->Forget();
   }
@@ -229,6 +239,13 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
          return p.Text.ConnectToState(p.d1) || !p.Text.IsConnectedToState(p.d2) || p.T.SourcePin() != &p.Text;
        },
        false, "X:d1 Y:- Z:- W:- L:- B:- T:-", {}},
+      {"a sink refused by a link of another type keeps the link it is in",
+       [](Pins& p) {
+         p.X.ConnectToState(p.d1);
+         p.B.ConnectToState(p.d1);
+         p.L.ConnectToState(p.d2);
+       },
+       [](Pins& p) { return p.B.ConnectToState(p.d2); }, false, "X:d1 Y:- Z:- W:- L:d2 B:d1 T:-", {}},
       {"a sink offered to a link of input pins only is refused and keeps its source",
        [](Pins& p) {
          p.B.ConnectToState(p.empty);
@@ -420,6 +437,9 @@ const std::map<std::string, std::function<std::string(Pins&)>>& Questions() {
       {"T.IsConnectedByConverterTo(SourcePin)",
        [](Pins& p) { return YesNo(p.T.IsConnectedByConverterTo(p.T.SourcePin())); }},
       {"T.DependsOn(L)", [](Pins& p) { return YesNo(p.T.DependsOn(&p.L)); }},
+      {"T.DependsOn(Text)", [](Pins& p) { return YesNo(p.T.DependsOn(&p.Text)); }},
+      {"T.DependsOn(S)", [](Pins& p) { return YesNo(p.T.DependsOn(&p.S)); }},
+      {"T.IsConnectedByConverterTo(S)", [](Pins& p) { return YesNo(p.T.IsConnectedByConverterTo(&p.S)); }},
       {"T.FormatConverter", [](Pins& p) { return ConverterOf(p.T); }},
       {"T.ConnectionSourcePin", [](Pins& p) { return DelivererOf(p.T); }},
       {"T.GetConnectionID", [](Pins& p) { return TypeOf(p.T.GetConnectionID(nullptr)); }},
@@ -433,6 +453,9 @@ const std::map<std::string, std::function<std::string(Pins&)>>& Questions() {
       {"T.IsLinkedTo(fmMain.Panel.L)", [](Pins& p) { return YesNo(p.T.IsLinkedTo("fmMain.Panel.L")); }},
       {"T.IsLinkedTo(Panel.L)", [](Pins& p) { return YesNo(p.T.IsLinkedTo("Panel.L")); }},
       {"T.IsLinkedTo()", [](Pins& p) { return YesNo(p.T.IsLinkedTo("")); }},
+      {"U.SourcePin", [](Pins& p) { return NameOf(p.U.SourcePin()); }},
+      {"U and T share a converter",
+       [](Pins& p) { return YesNo(p.U.FormatConverter() && p.U.FormatConverter() == p.T.FormatConverter()); }},
       {"Q.DownStreamID", [](Pins& p) { return TypeOf(p.Q.DownStreamID()); }},
       {"Q.UpStreamLinkName", [](Pins& p) { return p.Q.UpStreamLinkName(); }},
       {"Q.DownStreamLinkName", [](Pins& p) { return p.Q.DownStreamLinkName(); }},
@@ -443,6 +466,9 @@ const std::map<std::string, std::function<std::string(Pins&)>>& Questions() {
       {"N.SelectStreamType(U)", [](Pins& p) { return Selection(p.N, &p.U); }},
       {"I.SelectStreamType(U)", [](Pins& p) { return Selection(p.I, &p.U); }},
       {"P.GetIsRealPin", [](Pins& p) { return YesNo(p.P.GetIsRealPin()); }},
+      {"P.GetConnectionID(X)", [](Pins& p) { return TypeOf(p.P.GetConnectionID(&p.X)); }},
+      {"P.GetConnectionName(L)", [](Pins& p) { return p.P.GetConnectionName(&p.L); }},
+      {"P.IsCompatible(R)", [](Pins& p) { return YesNo(p.P.IsCompatible(&p.R, true)); }},
       {"P.IsCompatible(X)", [](Pins& p) { return YesNo(p.P.IsCompatible(&p.X, true)); }},
       {"P.IsCompatible(L)", [](Pins& p) { return YesNo(p.P.IsCompatible(&p.L, true)); }},
       {"P.IsCompatible(S)", [](Pins& p) { return YesNo(p.P.IsCompatible(&p.S, true)); }},
@@ -517,7 +543,12 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
         {"Text.IsStateConnected", "no"},
         // A plain pin of Boolean that takes text too: either side may send.
         {"P.GetIsRealPin", "yes"},
+        // What a plain pin would send, with or without a link between them.
+        {"P.GetConnectionID(X)", "Boolean"},
+        {"P.GetConnectionName(L)", ""},
         {"P.IsCompatible(X)", "yes"},
+        // P sends R Boolean; R sends P nothing it takes.
+        {"P.IsCompatible(R)", "yes"},
         {"P.IsCompatible(S)", "yes"},
         {"P.IsCompatible(L)", "no"},
         {"P.IsCompatible(B)", "no"}}},
@@ -593,7 +624,13 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
        {{"T.ConnectedDispatcherCount", "1"},
         {"T.DownStreamID", "Sting"},
         {"T.UpStreamLinkName", "Sting"},
-        {"T.DownStreamLinkName", "Sting"}}},
+        {"T.DownStreamLinkName", "Sting"},
+        // S reaches T without a converter: T has no source of its own.
+        {"T.SourcePin", "-"},
+        {"T.ConnectedPinCount", "0"},
+        {"T.IsConnectedByConverterTo(S)", "no"},
+        {"T.GetSourceLinkName", ""},
+        {"T.DependsOn(S)", "no"}}},
       // T is the first member: it names what it selects with the second.
       {"T recorded first, then S",
        [](Pins& p) {
@@ -656,6 +693,40 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
          for (TOWPin* pin : std::initializer_list<TOWPin*>{&p.L, &p.M, &p.T}) pin->ConnectToState(p.d1);
        },
        {{"T.FormatConverter", "TOWFloatToStringFormatConverter"}, {"T.SourcePin", "Panel.L"}}},
+      // L placed the converter, though M, the first member, sends into it too.
+      {"M and L in d1, then L to T through a converter",
+       [](Pins& p) {
+         p.M.ConnectToState(p.d1);
+         p.L.ConnectToState(p.d1);
+         p.L.Connect(&p.T);
+       },
+       {{"T.FormatConverter", "TOWFloatToStringFormatConverter"},
+        {"T.SourcePin", "Panel.L"},
+        {"T.GetConnectedPin(0)", "Panel.L"},
+        {"T.IsConnectedByConverterTo(L)", "yes"},
+        {"T.GetSourceLinkName", "Panel.L"},
+        {"T.IsLinkedTo(Panel.L)", "yes"},
+        {"T.DependsOn(L)", "yes"}}},
+      // L reuses the converter it placed for T to reach U as well.
+      {"M and L in d1, then L to T and to U through one converter",
+       [](Pins& p) {
+         p.M.ConnectToState(p.d1);
+         p.L.ConnectToState(p.d1);
+         p.L.Connect(&p.T);
+         p.L.Connect(&p.U);
+       },
+       {{"U and T share a converter", "yes"}, {"T.SourcePin", "Panel.L"}, {"U.SourcePin", "Panel.L"}}},
+      // Once L has left, the member sending through the converter is T's source.
+      {"M and L in d1, L to T through a converter, then L leaves",
+       [](Pins& p) {
+         p.M.ConnectToState(p.d1);
+         p.L.ConnectToState(p.d1);
+         p.L.Connect(&p.T);
+         p.L.Disconnect();
+       },
+       {{"T.FormatConverter", "TOWFloatToStringFormatConverter"},
+        {"T.SourcePin", "Panel.M"},
+        {"T.GetSourceLinkName", "Panel.M"}}},
       // The converter stays for T, and M sends through it now.
       {"L, M and T in d1, then L leaves",
        [](Pins& p) {
@@ -714,6 +785,9 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
          p.U.ConnectAfter(&p.Text, &p.T);
        },
        {{"T.ConnectedDispatcherCount", "0"},
+        {"T.ConnectedPinCount", "1"},
+        {"T.GetConnectedPin(0)", "Panel.Text"},
+        {"T.DependsOn(Text)", "yes"},
         {"T.DownStreamID", "Sting"},
         {"T.UpStreamLinkName", "Sting"},
         {"T.DownStreamLinkName", "Sting"},
