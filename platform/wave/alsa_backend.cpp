@@ -498,14 +498,23 @@ class AlsaPcm : public WavePcm {
   bool Overrun() const { return capture_ && Due(true) > moved_ + ring_; }
 
   // Paced as a sound card: capture hands out whole periods once they have
-  // been recorded, playback takes one period ahead of the clock. When
-  // nothing is due, waits (boundedly, or until interrupted) until something
-  // is and allows none.
+  // been recorded; playback takes a whole period (or all it is given, when
+  // less) one period ahead of the clock, so that its thread wakes once a
+  // period, as for a card, rather than for every frame the clock brings.
+  // When too little is due, waits (boundedly, or until interrupted) until
+  // enough is and allows none.
   std::uint32_t Allowed(std::uint32_t frames) {
     if (!paced_) return frames;
-    std::uint64_t due = capture_ ? Due(true) : Due(false) + period_;
-    if (due > moved_) return std::uint32_t(std::min<std::uint64_t>(frames, due - moved_));
-    std::uint64_t wanted = capture_ ? (moved_ / period_ + 1) * period_ : moved_ - period_ + 1;
+    std::uint64_t wanted;  // the clock's frame at which enough is due
+    if (capture_) {
+      const std::uint64_t due = Due(true);
+      if (due > moved_) return std::uint32_t(std::min<std::uint64_t>(frames, due - moved_));
+      wanted = (moved_ / period_ + 1) * period_;
+    } else {
+      const std::uint64_t due = Due(false) + period_, whole = std::min<std::uint64_t>(frames, period_);
+      if (due >= moved_ + whole) return std::uint32_t(std::min<std::uint64_t>(frames, due - moved_));
+      wanted = moved_ + whole - period_;
+    }
     auto next = started_ + std::chrono::microseconds(wanted * 1000000u / rate_ + 1);
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
     Sleep(int(std::clamp<long long>(ms, 0, kWaitMs)));
