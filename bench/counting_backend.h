@@ -1,7 +1,8 @@
 #pragma once
 // The fake wave backend as the audio benchmarks drive it: its call log
 // replaced by the few counts they wait on (so its growth costs nothing per
-// buffer), and a bounded wait for one of them.
+// buffer), and a bounded wait for one of them. CountingCalls adds the same
+// counts to any backend (the ALSA one, say).
 //
 //   auto backend = std::make_shared<bench::CountingBackend>();
 //   WaveBackendScope use(backend);
@@ -17,9 +18,10 @@
 
 namespace tavrel::bench {
 
-class CountingBackend : public FakeWaveBackend {
+template <class Backend>
+class CountingCalls : public Backend {
  public:
-  using FakeWaveBackend::FakeWaveBackend;
+  using Backend::Backend;
   void Trace(const WaveCall& call) override {
     if (call.result != MMSYSERR_NOERROR) failures.fetch_add(1);
     if (!std::strcmp(call.function, "waveInAddBuffer")) captureAdds.fetch_add(1);
@@ -29,6 +31,8 @@ class CountingBackend : public FakeWaveBackend {
   }
   std::atomic<uint64_t> captureAdds{0}, playbackWrites{0}, playbackDone{0}, restarts{0}, failures{0};
 };
+
+using CountingBackend = CountingCalls<FakeWaveBackend>;
 
 // Waits until `done()` holds, for at most 10 s; false when it never did.
 // `pause` is slept between looks (zero: the thread only yields).

@@ -8,7 +8,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "platform/tests/wave_alsa_test.h"
 #include "platform/tests/wait_until.h"
@@ -239,6 +242,111 @@ TEST_F(WaveAlsa, PlaybackWritesTheFile) {
   auto out = config->Output();
   ASSERT_GE(out.size(), expected.size());
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
+}
+
+// The program's backend (pacing the devices that have no clock), whose
+// playback streams keep how many frames each write moved.
+class WriteCountingAlsa : public wavetest::ReportingAlsaBackend {
+ public:
+  MMRESULT Open(WaveDirection direction, const WaveDevice* device, const WavePcmFormat& format, bool convert,
+                std::unique_ptr<WavePcm>& pcm, std::string& reason) override {
+    const MMRESULT r = AlsaBackend::Open(direction, device, format, convert, pcm, reason);
+    if (r == MMSYSERR_NOERROR && direction == WaveDirection::Out) {
+      {
+        std::lock_guard lock(writes_->mutex);
+        writes_->period = pcm->PeriodFrames();
+      }
+      pcm = std::make_unique<Counted>(std::move(pcm), writes_);
+    }
+    return r;
+  }
+  std::uint32_t Period() {
+    std::lock_guard lock(writes_->mutex);
+    return writes_->period;
+  }
+  // The frames of every write that moved some, in order.
+  std::vector<long> Writes() {
+    std::lock_guard lock(writes_->mutex);
+    return writes_->frames;
+  }
+
+ private:
+  struct Log {
+    std::mutex mutex;
+    std::uint32_t period = 0;
+    std::vector<long> frames;
+  };
+  class Counted : public WavePcm {
+   public:
+    Counted(std::unique_ptr<WavePcm> pcm, std::shared_ptr<Log> log) : pcm_(std::move(pcm)), log_(std::move(log)) {}
+    std::uint32_t PeriodFrames() const override { return pcm_->PeriodFrames(); }
+    int Fit(std::uint32_t frames) override { return pcm_->Fit(frames); }
+    int Start() override { return pcm_->Start(); }
+    void Stop() override { pcm_->Stop(); }
+    long Read(void* data, std::uint32_t frames) override { return pcm_->Read(data, frames); }
+    long Write(const void* data, std::uint32_t frames) override {
+      const long n = pcm_->Write(data, frames);
+      if (n > 0) {
+        std::lock_guard lock(log_->mutex);
+        log_->frames.push_back(n);
+      }
+      return n;
+    }
+    long Recover(int error) override { return pcm_->Recover(error); }
+    void Interrupt() override { pcm_->Interrupt(); }
+    void Cancel() override { pcm_->Cancel(); }
+    std::string Reason(long error) override { return pcm_->Reason(error); }
+
+   private:
+    std::unique_ptr<WavePcm> pcm_;
+    std::shared_ptr<Log> log_;
+  };
+  std::shared_ptr<Log> writes_ = std::make_shared<Log>();
+};
+
+// Null and file devices have no clock: paced as the program paces them,
+// playback still writes a whole period at a time (headers that are no
+// multiple of it are gathered), never the few frames the clock brought
+// since the last write.
+TEST_F(WaveAlsa, PacedPlaybackWritesWholePeriods) {
+  struct Case {
+    const char* what;
+    wavetest::AlsaRoutes routes;
+    const char16_t* device;
+  };
+  const Case cases[] = {{"null", wavetest::AlsaRoutes::Null, u"Default"},
+                        {"file", wavetest::AlsaRoutes::Files, u"Tavrel Playback"}};
+  constexpr std::size_t kHeaders = 6, kHeaderFrames = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Use({.routes = c.routes});
+    auto backend = std::make_shared<WriteCountingAlsa>();
+    WaveBackendScope paced(backend);
+    Sink events;
+    HWAVEOUT h{};
+    ASSERT_EQ(waveOutOpen(&h, OutId(c.device), &fmt.Format, Sink::Out, events.Instance(), kFlagsNamed), 0u);
+    ASSERT_EQ(waveOutPause(h), 0u);  // all queued before the first write
+    std::vector<std::unique_ptr<Buffer>> bufs;
+    for (std::size_t i = 0; i < kHeaders; ++i) {
+      bufs.push_back(std::make_unique<Buffer>(kHeaderFrames * 4));
+      waveOutPrepareHeader(h, &bufs.back()->hdr, sizeof(WAVEHDR));
+      ASSERT_EQ(waveOutWrite(h, &bufs.back()->hdr, sizeof(WAVEHDR)), 0u);
+    }
+    ASSERT_EQ(waveOutRestart(h), 0u);
+    ASSERT_TRUE(events.WaitFor(WOM_DONE, kHeaders));
+    for (auto& b : bufs) EXPECT_EQ(waveOutUnprepareHeader(h, &b->hdr, sizeof(WAVEHDR)), 0u);
+    EXPECT_EQ(waveOutClose(h), 0u);
+
+    const std::uint32_t period = backend->Period();
+    const std::vector<long> writes = backend->Writes();
+    ASSERT_GT(period, 0u);
+    const std::size_t frames = kHeaders * kHeaderFrames;
+    EXPECT_EQ(std::accumulate(writes.begin(), writes.end(), 0L), long(frames));
+    EXPECT_EQ(writes.size(), (frames + period - 1) / period) << "one write per period of " << period << " frames";
+    std::size_t partial = 0;  // writes before the last that took less than a period
+    for (std::size_t i = 0; i + 1 < writes.size(); ++i) partial += writes[i] != long(period);
+    EXPECT_EQ(partial, 0u);
+  }
 }
 
 TEST_F(WaveAlsa, OpenResetAndCloseRules) {

@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -43,7 +45,9 @@ constexpr std::chrono::milliseconds kCancelCutEvery{10};
 
 // What ALSA says while one call runs on this thread, kept to explain that
 // call's failure. ALSA's messages never go to standard error: outside such
-// a call nobody asked, and they are dropped.
+// a call nobody asked, and they are dropped. They are kept in place, so
+// that a call that goes well allocates nothing for them: a file device
+// past the end of its file says so on every read.
 class AlsaMessages {
  public:
   AlsaMessages() : outer_(std::exchange(Current(), this)) {}
@@ -53,40 +57,46 @@ class AlsaMessages {
 
   // Why the call failed with `error`: what ALSA said, else the error's text.
   std::string Reason(int error) const {
-    if (lines_.empty()) return snd_strerror(error);
+    if (count_ == 0) return snd_strerror(error);
     std::string text;
-    for (const std::string& line : lines_) text += (text.empty() ? "" : "; ") + line;
+    for (std::size_t i = 0; i < count_; ++i) text += (text.empty() ? "" : "; ") + std::string(lines_[i].data());
     return text;
   }
 
-  static void Say(std::string line) {
-    constexpr std::size_t kKept = 4;  // a failing call says one or two things
+  static void Say(const char* line) {
     AlsaMessages* current = Current();
-    if (!current || current->lines_.size() == kKept) return;
-    if (std::find(current->lines_.begin(), current->lines_.end(), line) == current->lines_.end())
-      current->lines_.push_back(std::move(line));
+    if (!current || current->count_ == kKept) return;
+    for (std::size_t i = 0; i < current->count_; ++i)
+      if (std::strcmp(current->lines_[i].data(), line) == 0) return;
+    std::snprintf(current->lines_[current->count_++].data(), kLineBytes, "%s", line);
   }
 
+  static constexpr std::size_t kLineBytes = 512;
+
  private:
+  static constexpr std::size_t kKept = 4;  // a failing call says one or two things
   static AlsaMessages*& Current() {
     thread_local AlsaMessages* current = nullptr;
     return current;
   }
   AlsaMessages* outer_;
-  std::vector<std::string> lines_;
+  std::array<std::array<char, kLineBytes>, kKept> lines_;  // the first count_ hold a line
+  std::size_t count_ = 0;
 };
 
 // ALSA's error handler: the message as ALSA would print it, without the
 // place in its sources.
 void OnAlsaMessage(const char*, int, const char*, int error, const char* format, ...) {
-  char text[512];
+  char text[AlsaMessages::kLineBytes];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  std::string line = text;
-  if (error) line += std::string(": ") + snd_strerror(error);
-  AlsaMessages::Say(std::move(line));
+  if (error) {
+    const std::size_t used = std::strlen(text);
+    std::snprintf(text + used, sizeof text - used, ": %s", snd_strerror(error));
+  }
+  AlsaMessages::Say(text);
 }
 
 void RouteAlsaMessages() {
@@ -498,14 +508,23 @@ class AlsaPcm : public WavePcm {
   bool Overrun() const { return capture_ && Due(true) > moved_ + ring_; }
 
   // Paced as a sound card: capture hands out whole periods once they have
-  // been recorded, playback takes one period ahead of the clock. When
-  // nothing is due, waits (boundedly, or until interrupted) until something
-  // is and allows none.
+  // been recorded; playback takes a whole period (or all it is given, when
+  // less) one period ahead of the clock, so that its thread wakes once a
+  // period, as for a card, rather than for every frame the clock brings.
+  // When too little is due, waits (boundedly, or until interrupted) until
+  // enough is and allows none.
   std::uint32_t Allowed(std::uint32_t frames) {
     if (!paced_) return frames;
-    std::uint64_t due = capture_ ? Due(true) : Due(false) + period_;
-    if (due > moved_) return std::uint32_t(std::min<std::uint64_t>(frames, due - moved_));
-    std::uint64_t wanted = capture_ ? (moved_ / period_ + 1) * period_ : moved_ - period_ + 1;
+    std::uint64_t wanted;  // the clock's frame at which enough is due
+    if (capture_) {
+      const std::uint64_t due = Due(true);
+      if (due > moved_) return std::uint32_t(std::min<std::uint64_t>(frames, due - moved_));
+      wanted = (moved_ / period_ + 1) * period_;
+    } else {
+      const std::uint64_t due = Due(false) + period_, whole = std::min<std::uint64_t>(frames, period_);
+      if (due >= moved_ + whole) return std::uint32_t(std::min<std::uint64_t>(frames, due - moved_));
+      wanted = moved_ + whole - period_;
+    }
     auto next = started_ + std::chrono::microseconds(wanted * 1000000u / rate_ + 1);
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
     Sleep(int(std::clamp<long long>(ms, 0, kWaitMs)));

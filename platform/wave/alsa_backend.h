@@ -34,9 +34,10 @@
 // it is asked for, so a capture outruns its reader and drops frames. With
 // AlsaPacing::WallClock every stream moves no more frames than its rate
 // allows since it started, as a sound card would: capture gets each period
-// once it has been recorded, playback runs one period ahead, and a capture
-// read more than its ring behind the clock overruns, its recovery skipping
-// what was recorded meanwhile.
+// once it has been recorded, playback takes a whole period at a time, one
+// period ahead, so either wakes once a period; and a capture read more than
+// its ring behind the clock overruns, its recovery skipping what was
+// recorded meanwhile.
 //
 // A capture's period is fitted to its headers (WavePcm::Fit): their size,
 // kept within 1 and 10 ms of audio, in a ring of half a second at least,
