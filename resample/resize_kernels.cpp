@@ -2,7 +2,7 @@
 // Lanczos for 8u, 16u and 32f with one, three or four channels. Each kernel
 // is written once as a template and built twice: plain x86-64 and, chosen
 // at run time, AVX2. The AVX2 build adds hand-written passes (8u nearest
-// and linear here; cubic and 16u linear in resize_wide.h) with the same
+// and linear here; cubic, Lanczos and 16u linear in resize_wide.h) with the same
 // arithmetic in the same order, so both builds give the same results.
 #include <algorithm>
 #include <climits>
@@ -978,21 +978,38 @@ TAVREL_INLINE void Cubic(const ResizeKernelArgs& a) {
 
 // ---- Lanczos-3: six taps, edge pixels replicated ----
 
+// Columns [from, to) of one row; the column weights lie planar.
 template <class T, int C>
-TAVREL_INLINE void LanczosRow(const T* s, float* __restrict out, const ResizeKernelArgs& a) {
+TAVREL_INLINE void LanczosColumns(const T* s, float* __restrict out, const ResizeKernelArgs& a, ptrdiff_t from,
+                                  ptrdiff_t to) {
   const auto* lw = static_cast<const float*>(a.colWeights);
-  for (ptrdiff_t k = 0; k < a.width; ++k) {
+  const ptrdiff_t w = a.width;
+  for (ptrdiff_t k = from; k < to; ++k) {
     const ptrdiff_t* o = a.colOffset + 6 * k;
-    const float* w = lw + 6 * k;
     for (int c = 0; c < C; ++c) {
-      out[k * C + c] = w[0] * float(s[o[0] + c]) + w[1] * float(s[o[1] + c]) +
-                       w[2] * float(s[o[2] + c]) + w[3] * float(s[o[3] + c]) +
-                       w[4] * float(s[o[4] + c]) + w[5] * float(s[o[5] + c]);
+      out[k * C + c] = lw[k] * float(s[o[0] + c]) + lw[w + k] * float(s[o[1] + c]) +
+                       lw[2 * w + k] * float(s[o[2] + c]) + lw[3 * w + k] * float(s[o[3] + c]) +
+                       lw[4 * w + k] * float(s[o[4] + c]) + lw[5 * w + k] * float(s[o[5] + c]);
     }
   }
 }
 
-template <class T>
+// Whether the wide build has a horizontal Lanczos pass for T and C.
+template <class T, int C, bool Simd>
+constexpr bool kLanczosWideRow = Simd && sizeof(T) < 4 && (C == 1 || sizeof(T) == 1);
+
+template <class T, int C, bool Simd>
+TAVREL_INLINE void LanczosRow(const T* s, float* __restrict out, const ResizeKernelArgs& a, LanczosSpan span,
+                              std::ptrdiff_t ahead) {
+  ptrdiff_t k = 0;
+  if constexpr (kLanczosWideRow<T, C, Simd>) {
+    LanczosColumns<T, C>(s, out, a, 0, span.begin);
+    k = LanczosRowWide<T, C>(s, out, a, span, ahead);
+  }
+  LanczosColumns<T, C>(s, out, a, k, a.width);
+}
+
+template <class T, bool Simd>
 TAVREL_INLINE void LanczosColumn(void* const (&rows)[6], T* __restrict d, ptrdiff_t n, const float* w) {
   const float* __restrict r0 = static_cast<const float*>(rows[0]);
   const float* __restrict r1 = static_cast<const float*>(rows[1]);
@@ -1001,25 +1018,34 @@ TAVREL_INLINE void LanczosColumn(void* const (&rows)[6], T* __restrict d, ptrdif
   const float* __restrict r4 = static_cast<const float*>(rows[4]);
   const float* __restrict r5 = static_cast<const float*>(rows[5]);
   const float w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3], w4 = w[4], w5 = w[5];
-  for (ptrdiff_t e = 0; e < n; ++e)
+  ptrdiff_t e = 0;
+  if constexpr (Simd) e = LanczosColumnWide<T>(rows, d, n, w);
+  for (; e < n; ++e)
     d[e] = StoreRounded<T>(w0 * r0[e] + w1 * r1[e] + w2 * r2[e] + w3 * r3[e] + w4 * r4[e] +
                            w5 * r5[e]);
 }
 
-template <class T, int C>
+template <class T, int C, bool Simd>
 TAVREL_INLINE void Lanczos(const ResizeKernelArgs& a) {
   RowCache<6> cache(a);
   const ptrdiff_t n = ptrdiff_t{a.width} * C;
   const auto* rw = static_cast<const float*>(a.rowWeights);
+  LanczosSpan span{0, 0};
+  if constexpr (kLanczosWideRow<T, C, Simd>) span = LanczosSpanWide<T, C>(a);
   for (ptrdiff_t i = 0; i < a.height; ++i) {
     const int j = a.rowIndex[i];
     int need[6];
     for (int m = 0; m < 6; ++m) need[m] = std::clamp(j - 2 + m, a.firstRow, a.lastRow);
     void* rows[6];
+    // The row below is fetched meanwhile when this destination row or the
+    // next one takes it.
+    const int next = i + 1 < a.height ? a.rowIndex[i + 1] : j;
     cache.Window(need, rows, [&](int row, void* out) __attribute__((always_inline)) {
-      LanczosRow<T, C>(RowAt<T>(a, row), static_cast<float*>(out), a);
+      const int below = row + 1;
+      const bool wanted = below <= a.lastRow && (below <= j + 3 || (below >= next - 2 && below <= next + 3));
+      LanczosRow<T, C, Simd>(RowAt<T>(a, row), static_cast<float*>(out), a, span, wanted ? a.srcStep : 0);
     });
-    LanczosColumn<T>(rows, DstRow<T>(a, i), n, rw + 6 * i);
+    LanczosColumn<T, Simd>(rows, DstRow<T>(a, i), n, rw + 6 * i);
   }
 }
 
@@ -1048,7 +1074,6 @@ struct Wide {
   }
 };
 
-// Lanczos has no wide passes of its own: both builds run the same template.
 #define TAVREL_KERNEL_CLASS(Name, ...)                                                \
   template <class T, int C, bool Simd>                                                \
   struct Name##K {                                                                    \
@@ -1057,7 +1082,7 @@ struct Wide {
 TAVREL_KERNEL_CLASS(Nearest, T, C, Simd)
 TAVREL_KERNEL_CLASS(Linear, T, C, Simd)
 TAVREL_KERNEL_CLASS(Cubic, T, C, Simd)
-TAVREL_KERNEL_CLASS(Lanczos, T, C)
+TAVREL_KERNEL_CLASS(Lanczos, T, C, Simd)
 #undef TAVREL_KERNEL_CLASS
 
 template <template <Body> class V, bool Simd>
