@@ -416,6 +416,43 @@ void ShuffleControlsC1(const ResizeKernelArgs& a, Ipp8u* controls) {
                          _mm256_slli_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0xFF00)), 8));
 }
 
+// ---- 8u linear in 16-bit lanes (the wide build only) ----
+//
+// With w0 = 16384 - w1 the two integer steps take 16-bit lanes and give
+// the same values:
+//   (L w0 + R w1 + 128) >> 8 = 64 L + (64 (L - R) (-2 w1) + 2^14) >> 15
+//   (U w0 + D w1 + 2^19) >> 20 = (U + 32 + floor((D - U) 4 w1 / 2^16)) >> 6
+// (the first because 16384 L is a multiple of 256, the second because the
+// dropped remainder of (D - U) w1 / 2^14 never carries past a multiple of
+// 2^20). In the first -2 w1 fits a lane up to w1 = 16384, and 64 (L - R)
+// is one multiply-add of the bytes. In the second 4 w1 fits a signed lane
+// below 8192; from 8192 on the lane holds 4 w1 - 2^16, whose product's
+// high half is (D - U) less, so the sum starts from D instead of U.
+
+// The horizontal step of sixteen values: pairs holds their (L, R) bytes,
+// nw1 their right weights times -2.
+[[gnu::target("avx2")]] inline __m256i RowLanes(__m256i pairs, __m256i nw1) {
+  const __m256i diff = _mm256_maddubs_epi16(pairs, _mm256_set1_epi16(static_cast<short>(0xC040)));  // (64, -64)
+  const __m256i left = _mm256_maddubs_epi16(pairs, _mm256_set1_epi16(64));                         // (64, 0)
+  return _mm256_add_epi16(left, _mm256_mulhrs_epi16(diff, nw1));
+}
+
+// The vertical step of sixteen values of the upper and lower rows; w4
+// holds four times the lower row's weight, wrapped to a signed lane
+// (Wrapped: from 8192 on).
+template <bool Wrapped>
+[[gnu::target("avx2")]] inline __m256i ColumnLanes(__m256i U, __m256i D, __m256i w4) {
+  const __m256i q = _mm256_mulhi_epi16(_mm256_sub_epi16(D, U), w4);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(Wrapped ? D : U, q), _mm256_set1_epi16(32)), 6);
+}
+
+// Both steps of sixteen values from the (L, R) bytes of the upper and
+// lower rows.
+template <bool Wrapped>
+[[gnu::target("avx2")]] inline __m256i HalvedValues(__m256i u, __m256i dn, __m256i nw1, __m256i w4) {
+  return ColumnLanes<Wrapped>(RowLanes(u, nw1), RowLanes(dn, nw1), w4);
+}
+
 // (L w0 + R w1 + 128) >> 8 of eight lanes, stored as 16 bits.
 [[gnu::target("avx2")]] inline void StoreC1(__m256i lr, __m256i w, Ipp16u* o) {
   const __m256i r = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(lr, w), _mm256_set1_epi32(128)), 8);
@@ -428,6 +465,50 @@ void ShuffleControlsC1(const ResizeKernelArgs& a, Ipp8u* controls) {
   const __m128i px = _mm_cvtepu8_epi16(_mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), order));
   const __m128i r = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(px, w), _mm_set1_epi32(128)), 8);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi32(r, r));
+}
+
+// Eight bytes from each of p and q, side by side.
+[[gnu::target("avx2")]] inline __m128i EightAndEight(const Ipp8u* p, const Ipp8u* q) {
+  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                                       reinterpret_cast<const double*>(q)));
+}
+
+// The right weights of four pixels' columns, from their (w0, w1) pairs,
+// times -2: four lanes each.
+[[gnu::target("avx2")]] inline __m256i FourRightWeights(const std::uint32_t* pairs) {
+  const __m256i w = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs)));
+  const __m256i w1 = _mm256_shuffle_epi8(
+      w, _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7, 10, 11, 10, 11, 10, 11, 10, 11, 14, 15, 14,
+                          15, 14, 15, 14, 15));
+  return _mm256_sub_epi16(_mm256_setzero_si256(), _mm256_add_epi16(w1, w1));
+}
+
+// The horizontal step of four pixels of C (three or four) channels whose
+// left taps are at s + off[0 .. 3], stored at o: four values a pixel, the
+// fourth of a three-channel pixel written over by the next (buffers have
+// four pixels spare).
+template <int C>
+[[gnu::target("avx2")]] inline void StoreFourPixels(const Ipp8u* s, const std::ptrdiff_t* off, __m256i nw1,
+                                                    Ipp16u* o) {
+  // L0..L(C-1) R0..R(C-1) -> L0 R0 L1 R1 ..., per pixel.
+  constexpr char z = -1;
+  const __m256i order = C == 4 ? _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5,
+                                                  2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15)
+                               : _mm256_setr_epi8(0, 3, 1, 4, 2, 5, z, z, 8, 11, 9, 12, 10, 13, z, z, 0, 3, 1, 4,
+                                                  2, 5, z, z, 8, 11, 9, 12, 10, 13, z, z);
+  const __m256i bytes =
+      _mm256_set_m128i(EightAndEight(s + off[2], s + off[3]), EightAndEight(s + off[0], s + off[1]));
+  const __m256i v = RowLanes(_mm256_shuffle_epi8(bytes, order), nw1);
+  if constexpr (C == 4) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
+  } else {
+    // Per half the six values of its two pixels first.
+    const __m256i packed = _mm256_shuffle_epi8(
+        v, _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, z, z, z, z, 0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12,
+                            13, z, z, z, z));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 6), _mm256_extracti128_si256(packed, 1));
+  }
 }
 
 // The leading columns of one row, or of a row and the row `step` after it
@@ -452,6 +533,21 @@ template <int C, bool Pair>
       }
     }
   } else {
+    for (; k + 4 <= a.width && off[k + 3] + 8 <= a.rowElements; k += 4) {
+      const __m256i nw1 = FourRightWeights(wt + k);
+      if (ahead) {
+        __builtin_prefetch(s + off[k] + ahead);
+        __builtin_prefetch(s + off[k + 3] + ahead);
+      }
+      StoreFourPixels<C>(s, off + k, nw1, out + k * C);
+      if constexpr (Pair) {
+        if (ahead) {
+          __builtin_prefetch(s + step + off[k] + ahead);
+          __builtin_prefetch(s + step + off[k + 3] + ahead);
+        }
+        StoreFourPixels<C>(s + step, off + k, nw1, out2 + k * C);
+      }
+    }
     // L0..L(C-1) R0..R(C-1) -> L0 R0 L1 R1 ...
     const __m128i order = C == 4 ? _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, -1, -1, -1, -1, -1, -1, -1, -1)
                                  : _mm_setr_epi8(0, 3, 1, 4, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -471,22 +567,31 @@ template <int C, bool Pair>
   return k;
 }
 
-// Vertical pass of 8u linear: (U (16384 - w) + D w + 2^19) >> 20 per element.
-[[gnu::target("avx2")]] inline ptrdiff_t LinearColumnU8Avx2(const Ipp16u* u, const Ipp16u* dn, Ipp8u* d, ptrdiff_t n,
+// Vertical pass of 8u linear: (U (16384 - w) + D w + 2^19) >> 20 per
+// element, in 16-bit lanes.
+template <bool Wrapped>
+[[gnu::target("avx2")]] ptrdiff_t LinearColumnU8Lanes(const Ipp16u* u, const Ipp16u* dn, Ipp8u* d, ptrdiff_t n,
                                                      std::uint32_t w) {
-  const __m256i weights = _mm256_set1_epi32(static_cast<int>((16384 - w) | (w << 16)));
-  const __m256i round = _mm256_set1_epi32(524288);
+  const __m256i w4 = _mm256_set1_epi16(static_cast<short>(4 * w));
   ptrdiff_t e = 0;
+  auto at = [](const Ipp16u* p) __attribute__((always_inline)) { return reinterpret_cast<const __m256i*>(p); };
+  for (; e + 32 <= n; e += 32) {
+    const __m256i lo = ColumnLanes<Wrapped>(_mm256_loadu_si256(at(u + e)), _mm256_loadu_si256(at(dn + e)), w4);
+    const __m256i hi =
+        ColumnLanes<Wrapped>(_mm256_loadu_si256(at(u + e + 16)), _mm256_loadu_si256(at(dn + e + 16)), w4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + e), _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8));
+  }
   for (; e + 16 <= n; e += 16) {
-    const __m256i U = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + e));
-    const __m256i D = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dn + e));
-    const __m256i lo = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(U, D), weights), round), 20);
-    const __m256i hi = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(U, D), weights), round), 20);
-    const __m256i words = _mm256_packus_epi32(lo, hi);
-    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + e), _mm256_castsi256_si128(bytes));
+    const __m256i r = ColumnLanes<Wrapped>(_mm256_loadu_si256(at(u + e)), _mm256_loadu_si256(at(dn + e)), w4);
+    const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + e), bytes);
   }
   return e;
+}
+
+[[gnu::target("avx2")]] inline ptrdiff_t LinearColumnU8Avx2(const Ipp16u* u, const Ipp16u* dn, Ipp8u* d, ptrdiff_t n,
+                                                            std::uint32_t w) {
+  return w < 8192 ? LinearColumnU8Lanes<false>(u, dn, d, n, w) : LinearColumnU8Lanes<true>(u, dn, d, n, w);
 }
 
 // (U (16384 - wr) + D wr + 2^19) >> 20 of the rows' (L w0 + R w1 + 128) >> 8,
@@ -515,9 +620,7 @@ template <int C, bool Pair>
 
 // L0 R0 L1 R1 ... of two pixels whose left taps are at p and q, as 16-bit values.
 [[gnu::target("avx2")]] inline __m256i TwoPixelPairs(const Ipp8u* p, const Ipp8u* q, __m128i order) {
-  const __m128i two = _mm_castpd_si128(_mm_loadh_pd(
-      _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))), reinterpret_cast<const double*>(q)));
-  return _mm256_cvtepu8_epi16(_mm_shuffle_epi8(two, order));
+  return _mm256_cvtepu8_epi16(_mm_shuffle_epi8(EightAndEight(p, q), order));
 }
 
 // Blended results of the eight one-channel columns from k.
@@ -546,36 +649,7 @@ template <int C, bool Pair>
 //
 // Column k's taps are the source pixels 2k and 2k + 1, so a row's (L, R)
 // pairs are its bytes as they lie, the channels' bytes side by side after
-// a shuffle. With w0 = 16384 - w1 the two integer steps take 16-bit lanes
-// and give the same values:
-//   (L w0 + R w1 + 128) >> 8 = 64 L + (64 (L - R) (-2 w1) + 2^14) >> 15
-//   (U w0 + D w1 + 2^19) >> 20 = (U + 32 + floor((D - U) 4 w1 / 2^16)) >> 6
-// (the first because 16384 L is a multiple of 256, the second because the
-// dropped remainder of (D - U) w1 / 2^14 never carries past a multiple of
-// 2^20), the second for w1 below 16384. In the first -2 w1 fits a lane up
-// to w1 = 16384, and 64 (L - R) is one multiply-add of the bytes. In the
-// second 4 w1 fits a signed lane below 8192; from 8192 on the lane holds
-// 4 w1 - 2^16, whose product's high half is (D - U) less, so the sum
-// starts from D instead of U.
-
-// The horizontal step of sixteen values: pairs holds their (L, R) bytes,
-// nw1 their right weights times -2.
-[[gnu::target("avx2")]] inline __m256i HalvedRow(__m256i pairs, __m256i nw1) {
-  const __m256i diff = _mm256_maddubs_epi16(pairs, _mm256_set1_epi16(static_cast<short>(0xC040)));  // (64, -64)
-  const __m256i left = _mm256_maddubs_epi16(pairs, _mm256_set1_epi16(64));                         // (64, 0)
-  return _mm256_add_epi16(left, _mm256_mulhrs_epi16(diff, nw1));
-}
-
-// Sixteen results as 16-bit lanes from the (L, R) bytes of the upper and
-// lower rows; w4 holds four times the lower row's weight, wrapped to a
-// signed lane (Wrapped: from 8192 on).
-template <bool Wrapped>
-[[gnu::target("avx2")]] inline __m256i HalvedValues(__m256i u, __m256i dn, __m256i nw1, __m256i w4) {
-  const __m256i U = HalvedRow(u, nw1);
-  const __m256i D = HalvedRow(dn, nw1);
-  const __m256i q = _mm256_mulhi_epi16(_mm256_sub_epi16(D, U), w4);
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(Wrapped ? D : U, q), _mm256_set1_epi16(32)), 6);
-}
+// a shuffle; both steps then take 16-bit lanes (above).
 
 template <class E>
 [[gnu::target("avx2")]] inline __m256i Load32(const E* p) {
