@@ -453,6 +453,15 @@ template <bool Wrapped>
   return ColumnLanes<Wrapped>(RowLanes(u, nw1), RowLanes(dn, nw1), w4);
 }
 
+// The same place in the two rows the next destination row takes, `ahead`
+// bytes on (none when 0).
+TAVREL_INLINE void FetchAhead(const Ipp8u* p, std::ptrdiff_t step, std::ptrdiff_t ahead) {
+  if (ahead) {
+    __builtin_prefetch(p + ahead);
+    __builtin_prefetch(p + step + ahead);
+  }
+}
+
 // (L w0 + R w1 + 128) >> 8 of eight lanes, stored as 16 bits.
 [[gnu::target("avx2")]] inline void StoreC1(__m256i lr, __m256i w, Ipp16u* o) {
   const __m256i r = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(lr, w), _mm256_set1_epi32(128)), 8);
@@ -484,12 +493,12 @@ template <bool Wrapped>
 }
 
 // The horizontal step of four pixels of C (three or four) channels whose
-// left taps are at s + off[0 .. 3], stored at o: four values a pixel, the
+// left taps are at s + off[0 .. 3], four lanes a pixel (for three channels
+// the fourth is zero); and the same stored at o, four values a pixel, the
 // fourth of a three-channel pixel written over by the next (buffers have
 // four pixels spare).
 template <int C>
-[[gnu::target("avx2")]] inline void StoreFourPixels(const Ipp8u* s, const std::ptrdiff_t* off, __m256i nw1,
-                                                    Ipp16u* o) {
+[[gnu::target("avx2")]] inline __m256i FourPixelsLanes(const Ipp8u* s, const std::ptrdiff_t* off, __m256i nw1) {
   // L0..L(C-1) R0..R(C-1) -> L0 R0 L1 R1 ..., per pixel.
   constexpr char z = -1;
   const __m256i order = C == 4 ? _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5,
@@ -498,7 +507,14 @@ template <int C>
                                                   2, 5, z, z, 8, 11, 9, 12, 10, 13, z, z);
   const __m256i bytes =
       _mm256_set_m128i(EightAndEight(s + off[2], s + off[3]), EightAndEight(s + off[0], s + off[1]));
-  const __m256i v = RowLanes(_mm256_shuffle_epi8(bytes, order), nw1);
+  return RowLanes(_mm256_shuffle_epi8(bytes, order), nw1);
+}
+
+template <int C>
+[[gnu::target("avx2")]] inline void StoreFourPixels(const Ipp8u* s, const std::ptrdiff_t* off, __m256i nw1,
+                                                    Ipp16u* o) {
+  constexpr char z = -1;
+  const __m256i v = FourPixelsLanes<C>(s, off, nw1);
   if constexpr (C == 4) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
   } else {
@@ -618,11 +634,6 @@ template <bool Wrapped>
   return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5)));
 }
 
-// L0 R0 L1 R1 ... of two pixels whose left taps are at p and q, as 16-bit values.
-[[gnu::target("avx2")]] inline __m256i TwoPixelPairs(const Ipp8u* p, const Ipp8u* q, __m128i order) {
-  return _mm256_cvtepu8_epi16(_mm_shuffle_epi8(EightAndEight(p, q), order));
-}
-
 // Blended results of the eight one-channel columns from k.
 [[gnu::target("avx2")]] inline __m256i EightC1(const Ipp8u* s, std::ptrdiff_t step, const ResizeKernelArgs& a,
                                                const Ipp8u* controls, ptrdiff_t k, __m256i wv) {
@@ -630,19 +641,6 @@ template <bool Wrapped>
   const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wt + k));
   const Ipp8u* g = controls + kControlBytes / 8 * k;
   return BlendU8(PairsC1(s, a.colOffset + k, g), PairsC1(s + step, a.colOffset + k, g), w, wv);
-}
-
-// Blended results of the pixels k and k + 1, four values each.
-[[gnu::target("avx2")]] inline __m256i TwoPixels(const Ipp8u* s, std::ptrdiff_t step, const ResizeKernelArgs& a,
-                                                 ptrdiff_t k, __m128i order, __m256i wv) {
-  const auto* wt = static_cast<const std::uint32_t*>(a.colWeights);
-  const std::ptrdiff_t* off = a.colOffset;
-  // The two pixels' weight pairs, each across its half.
-  const __m256i w = _mm256_permutevar8x32_epi32(
-      _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(wt + k))),
-      _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
-  return BlendU8(TwoPixelPairs(s + off[k], s + off[k + 1], order),
-                 TwoPixelPairs(s + step + off[k], s + step + off[k + 1], order), w, wv);
 }
 
 // ---- halving 8u rows (the wide build only) ----
@@ -666,15 +664,6 @@ template <class E>
 }
 [[gnu::target("avx2")]] inline __m256i Shuffled12(const Ipp8u* p, __m256i order) {
   return _mm256_shuffle_epi8(Load12(p), order);
-}
-
-// The same place in the two rows the next destination row takes, `ahead`
-// bytes on (none when 0).
-TAVREL_INLINE void FetchAhead(const Ipp8u* p, std::ptrdiff_t step, std::ptrdiff_t ahead) {
-  if (ahead) {
-    __builtin_prefetch(p + ahead);
-    __builtin_prefetch(p + step + ahead);
-  }
 }
 
 // The halving columns of a destination row with row weight wr (Wrapped:
@@ -764,6 +753,40 @@ ptrdiff_t HalvingColumns(const ResizeKernelArgs& a) {
   return k;
 }
 
+// Fused rows of three- or four-channel pixels from k on, four pixels a
+// pass in 16-bit lanes (pixels whose taps end near the row's end are left
+// to the plain loop); w4 as for ColumnLanes. Returns how many columns were
+// done.
+template <int C, bool Wrapped>
+[[gnu::target("avx2")]] ptrdiff_t FusedPixelsU8(const Ipp8u* s, std::ptrdiff_t step, Ipp8u* d,
+                                               const ResizeKernelArgs& a, __m256i w4, std::ptrdiff_t ahead,
+                                               ptrdiff_t k) {
+  // The argument block in locals: byte stores could alias it.
+  const std::ptrdiff_t* off = a.colOffset;
+  const auto* wt = static_cast<const std::uint32_t*>(a.colWeights);
+  const ptrdiff_t width = a.width;
+  const std::ptrdiff_t limit = a.rowElements;
+  // Three channels: the fourth value of each pixel dropped.
+  const __m128i pack3 = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  for (; k + 4 <= width && off[k + 3] + 8 <= limit; k += 4) {
+    FetchAhead(s + off[k], step, ahead);
+    const __m256i nw1 = FourRightWeights(wt + k);
+    const __m256i v =
+        ColumnLanes<Wrapped>(FourPixelsLanes<C>(s, off + k, nw1), FourPixelsLanes<C>(s + step, off + k, nw1), w4);
+    const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    if constexpr (C == 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * k), bytes);
+    } else if (k + 6 <= width) {
+      // Four bytes over, into pixels written after.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * k), _mm_shuffle_epi8(bytes, pack3));
+    } else {
+      const __m128i twelve = _mm_shuffle_epi8(bytes, pack3);
+      std::memcpy(d + 3 * k, &twelve, 12);
+    }
+  }
+  return k;
+}
+
 // Both rows of a destination row filtered and blended in registers, for
 // rows no later destination row needs: the same two integer steps as the
 // row and column passes, with no trip through the row buffers. One channel:
@@ -792,32 +815,9 @@ template <int C>
       _mm_storel_epi64(reinterpret_cast<__m128i*>(d + k), LowBytes(EightC1(s, step, a, controls, k, wv)));
     }
   } else {
-    // Two pixels: L0 R0 L1 R1 ... of each, as 16-bit values.
-    const __m128i order = C == 4 ? _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15)
-                                 : _mm_setr_epi8(0, 3, 1, 4, 2, 5, -1, -1, 8, 11, 9, 12, 10, 13, -1, -1);
-    // Three channels: the fourth byte of each pixel dropped.
-    const __m128i pack3 = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    for (; k + 4 <= a.width && off[k + 3] + 8 <= a.rowElements; k += 4) {
-      prefetch(k);
-      const __m128i r = SixteenBytes(TwoPixels(s, step, a, k, order, wv), TwoPixels(s, step, a, k + 2, order, wv));
-      if constexpr (C == 4) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * k), r);
-      } else if (k + 6 <= a.width) {
-        // Four bytes over, written next.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * k), _mm_shuffle_epi8(r, pack3));
-      } else {
-        const __m128i twelve = _mm_shuffle_epi8(r, pack3);
-        std::memcpy(d + 3 * k, &twelve, 12);
-      }
-    }
-    for (; k + 2 <= a.width && off[k + 1] + 8 <= a.rowElements; k += 2) {
-      prefetch(k);
-      const __m128i six = _mm_shuffle_epi8(LowBytes(TwoPixels(s, step, a, k, order, wv)), pack3);
-      if constexpr (C == 4)
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 4 * k), LowBytes(TwoPixels(s, step, a, k, order, wv)));
-      else
-        std::memcpy(d + 3 * k, &six, 6);
-    }
+    const __m256i w4 = _mm256_set1_epi16(static_cast<short>(4 * wr));
+    k = wr < 8192 ? FusedPixelsU8<C, false>(s, step, d, a, w4, ahead, k)
+                  : FusedPixelsU8<C, true>(s, step, d, a, w4, ahead, k);
   }
   return k;
 }

@@ -293,6 +293,38 @@ TEST(ResizeKernels, WidePassesMatchThePlainBuild) {
   CompareCases<float>(cases, methods);
 }
 
+// Linear rows whose lower row weighs w / 16384 for weights around the
+// limits of the wide build's 16-bit lanes (8192: four times the weight no
+// longer fits a signed lane), every row alike by a shift: rows one apart
+// share their source rows (the rows are filtered once and blended), rows
+// two apart do not (both filtered and blended in registers).
+TEST(ResizeKernels, LinearRowWeightsAroundTheLaneLimitsMatchThePlainBuild) {
+  if (!ProcessorHasAvx2())
+    GTEST_SKIP() << "this processor has no AVX2: the best variant would be the plain one";
+  for (int C : {1, 3, 4})
+    for (double fy : {1.0, 11.0 / 21})
+      for (int w : {0, 1, 4096, 7999, 8191, 8192, 8193, 12288, 16383}) {
+        SCOPED_TRACE(::testing::Message() << "C" << C << " y factor " << fy << " weight " << w);
+        const double t = w / 16384.0;
+        auto compare = [&](auto element) {
+          using T = decltype(element);
+          const Image<T> src = RandomImage<T>(64, 21, C, 90 + w);
+          Canvas<T> plain(35, 21, C), best(35, 21, C);
+          const ResizeImage a{src.px.data(), {64, 21}, src.StepBytes(), {0, 0, 64, 21}, plain.Region(),
+                              plain.StepBytes(), {35, 21}, 0.55, fy};
+          ResizeImage b = a;
+          b.dst = best.Region();
+          ASSERT_EQ(ResizeGeneral(a, 0.0, t, ElementOf<T>(), C, IPPI_INTER_LINEAR, {nullptr, ResizeVariant::plain}),
+                    ippStsNoErr);
+          ASSERT_EQ(ResizeGeneral(b, 0.0, t, ElementOf<T>(), C, IPPI_INTER_LINEAR, {nullptr, ResizeVariant::best}),
+                    ippStsNoErr);
+          EXPECT_EQ(plain.px, best.px);
+        };
+        compare(Ipp8u{});
+        compare(Ipp16u{});
+      }
+}
+
 // A Lanczos value a hair below one half, where the rounding constant's
 // last digit decides: one source pixel of 1 that the column at `x` weighs
 // by its centre weight, just under 0.5 at the shift found; rows at whole
