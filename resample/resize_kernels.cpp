@@ -476,12 +476,6 @@ TAVREL_INLINE void FetchAhead(const Ipp8u* p, std::ptrdiff_t step, std::ptrdiff_
   _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi32(r, r));
 }
 
-// Eight bytes from each of p and q, side by side.
-[[gnu::target("avx2")]] inline __m128i EightAndEight(const Ipp8u* p, const Ipp8u* q) {
-  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
-                                       reinterpret_cast<const double*>(q)));
-}
-
 // The right weights of four pixels' columns, from their (w0, w1) pairs,
 // times -2: four lanes each.
 [[gnu::target("avx2")]] inline __m256i FourRightWeights(const std::uint32_t* pairs) {
@@ -490,6 +484,21 @@ TAVREL_INLINE void FetchAhead(const Ipp8u* p, std::ptrdiff_t step, std::ptrdiff_
       w, _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7, 10, 11, 10, 11, 10, 11, 10, 11, 14, 15, 14,
                           15, 14, 15, 14, 15));
   return _mm256_sub_epi16(_mm256_setzero_si256(), _mm256_add_epi16(w1, w1));
+}
+
+// The same from the weights laid out per value (four-channel pixels) or
+// the pairs.
+template <int C>
+[[gnu::target("avx2")]] inline __m256i FourRightWeights(const std::uint32_t* pairs, const Ipp16u* nw1) {
+  if constexpr (C == 4) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(nw1));
+  return FourRightWeights(pairs);
+}
+
+// Eight bytes from p, in each quarter.
+[[gnu::target("avx2")]] inline __m256i EightBytesEach(const Ipp8u* p) {
+  long long v;
+  std::memcpy(&v, p, sizeof v);
+  return _mm256_set1_epi64x(v);
 }
 
 // The horizontal step of four pixels of C (three or four) channels whose
@@ -505,8 +514,11 @@ template <int C>
                                                   2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15)
                                : _mm256_setr_epi8(0, 3, 1, 4, 2, 5, z, z, 8, 11, 9, 12, 10, 13, z, z, 0, 3, 1, 4,
                                                   2, 5, z, z, 8, 11, 9, 12, 10, 13, z, z);
-  const __m256i bytes =
-      _mm256_set_m128i(EightAndEight(s + off[2], s + off[3]), EightAndEight(s + off[0], s + off[1]));
+  // Eight bytes of each pixel in its quarter: broadcasts and blends, which
+  // leave the shuffle unit free.
+  const __m256i first = _mm256_blend_epi32(EightBytesEach(s + off[0]), EightBytesEach(s + off[1]), 0x0C);
+  const __m256i second = _mm256_blend_epi32(EightBytesEach(s + off[2]), EightBytesEach(s + off[3]), 0xC0);
+  const __m256i bytes = _mm256_blend_epi32(first, second, 0xF0);
   return RowLanes(_mm256_shuffle_epi8(bytes, order), nw1);
 }
 
@@ -537,6 +549,7 @@ template <int C, bool Pair>
   const auto* wt = static_cast<const std::uint32_t*>(a.colWeights);
   const std::ptrdiff_t* off = a.colOffset;
   const auto* controls = static_cast<const Ipp8u*>(a.buffers[2]);
+  const auto* laid = static_cast<const Ipp16u*>(a.buffers[3]);
   ptrdiff_t k = 0;
   if constexpr (C == 1) {
     for (; k + 8 <= a.width && off[k + 7] + 4 <= a.rowElements; k += 8) {
@@ -550,7 +563,7 @@ template <int C, bool Pair>
     }
   } else {
     for (; k + 4 <= a.width && off[k + 3] + 8 <= a.rowElements; k += 4) {
-      const __m256i nw1 = FourRightWeights(wt + k);
+      const __m256i nw1 = FourRightWeights<C>(wt + k, laid + C * k);
       if (ahead) {
         __builtin_prefetch(s + off[k] + ahead);
         __builtin_prefetch(s + off[k + 3] + ahead);
@@ -741,16 +754,15 @@ ptrdiff_t HalvingCount(const ResizeKernelArgs& a, int C) {
   return k;
 }
 
-// The same for 8u, the right weights times -2 laid out once per value in
-// the fourth buffer.
+// The same for 8u, with every column's right weight times -2 laid out
+// once per value in the fourth buffer.
 template <int C>
 ptrdiff_t HalvingColumns(const ResizeKernelArgs& a) {
-  const ptrdiff_t k = HalvingCount(a, C);
   auto* nw1 = static_cast<Ipp16u*>(a.buffers[3]);
   const auto* wt = static_cast<const Ipp16u*>(a.colWeights);
-  for (ptrdiff_t m = 0; m < k; ++m)
+  for (ptrdiff_t m = 0; m < a.width; ++m)
     for (int c = 0; c < C; ++c) nw1[m * C + c] = static_cast<Ipp16u>(-2 * wt[2 * m + 1]);
-  return k;
+  return HalvingCount(a, C);
 }
 
 // Fused rows of three- or four-channel pixels from k on, four pixels a
@@ -764,13 +776,14 @@ template <int C, bool Wrapped>
   // The argument block in locals: byte stores could alias it.
   const std::ptrdiff_t* off = a.colOffset;
   const auto* wt = static_cast<const std::uint32_t*>(a.colWeights);
+  const auto* laid = static_cast<const Ipp16u*>(a.buffers[3]);
   const ptrdiff_t width = a.width;
   const std::ptrdiff_t limit = a.rowElements;
   // Three channels: the fourth value of each pixel dropped.
   const __m128i pack3 = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   for (; k + 4 <= width && off[k + 3] + 8 <= limit; k += 4) {
     FetchAhead(s + off[k], step, ahead);
-    const __m256i nw1 = FourRightWeights(wt + k);
+    const __m256i nw1 = FourRightWeights<C>(wt + k, laid + C * k);
     const __m256i v =
         ColumnLanes<Wrapped>(FourPixelsLanes<C>(s, off + k, nw1), FourPixelsLanes<C>(s + step, off + k, nw1), w4);
     const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
