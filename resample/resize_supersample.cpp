@@ -131,8 +131,15 @@ template <int C>
   const std::ptrdiff_t ahead = Ahead(s0, s1);
   std::ptrdiff_t x = 0;
   if constexpr (C == 1) {
-    for (; x + 16 <= count; x += 16) {
+    for (; x + 32 <= count; x += 32) {
       FetchAhead(s0 + 2 * x, s1 + 2 * x, ahead);
+      FetchAhead(s0 + 2 * x + 32, s1 + 2 * x + 32, ahead);
+      const __m256i t1 = Boxes(Load(s0 + 2 * x), Load(s1 + 2 * x));
+      const __m256i t2 = Boxes(Load(s0 + 2 * x + 32), Load(s1 + 2 * x + 32));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
+                          _mm256_permute4x64_epi64(_mm256_packus_epi16(t1, t2), 0xD8));
+    }
+    for (; x + 16 <= count; x += 16) {
       const __m256i t = Boxes(Load(s0 + 2 * x), Load(s1 + 2 * x));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
                        _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(t, t), 0x08)));
