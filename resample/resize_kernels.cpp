@@ -2,8 +2,9 @@
 // Lanczos for 8u, 16u and 32f with one, three or four channels. Each kernel
 // is written once as a template and built twice: plain x86-64 and, chosen
 // at run time, AVX2. The AVX2 build adds hand-written passes (8u nearest
-// and linear here; cubic, Lanczos and 16u linear in resize_wide.h) with the same
-// arithmetic in the same order, so both builds give the same results.
+// and linear here; cubic, Lanczos and 16u linear in resize_wide.h) with
+// the same arithmetic in the same order, so both builds give the same
+// results.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
