@@ -7,11 +7,15 @@
 #include <immintrin.h>
 
 #include "resample/resize_wide.h"
+#include "resample/resize_wide_floats.h"
 
 namespace tavrel {
 namespace {
 
 using std::ptrdiff_t;
+using wide::Float;
+using wide::PairOf;
+using wide::TapOfTwo;
 
 struct Taps {
   __m256 pm, p0, p1, p2;
@@ -28,8 +32,6 @@ struct Taps {
   const __m256 v = _mm256_add_ps(t.pm, _mm256_mul_ps(c1, d1));
   return _mm256_add_ps(_mm256_add_ps(v, _mm256_mul_ps(c2, d2)), _mm256_mul_ps(c3, d3));
 }
-
-[[gnu::target("avx2")]] inline __m256 Float(__m256i v) { return _mm256_cvtepi32_ps(v); }
 
 // Four consecutive bytes (or two 16-bit pairs) from each of eight offsets,
 // element-scaled, starting `first` elements from each.
@@ -59,27 +61,10 @@ template <class T>
   }
 }
 
-// The taps of two 8-bit pixels of C channels, from 16-byte windows that
-// start at their first taps: each pixel in its half, channels in its first
-// C lanes (for three channels the fourth lane is zero).
-template <int C, int M>
-[[gnu::target("avx2")]] inline __m256 TapOfTwo(__m256i v) {
-  constexpr char z = -1, b = M * C, l = C == 4 ? b + 3 : z;
-  const __m256i order = _mm256_setr_epi8(b, z, z, z, b + 1, z, z, z, b + 2, z, z, z, l, z, z, z,  //
-                                         b, z, z, z, b + 1, z, z, z, b + 2, z, z, z, l, z, z, z);
-  return Float(_mm256_shuffle_epi8(v, order));
-}
-
 template <int C>
 [[gnu::target("avx2")]] inline Taps TapsTwoPixels(const Ipp8u* p, const Ipp8u* q) {
   const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(q), reinterpret_cast<const __m128i*>(p));
-  return {TapOfTwo<C, 0>(v), TapOfTwo<C, 1>(v), TapOfTwo<C, 2>(v), TapOfTwo<C, 3>(v)};
-}
-
-// Coefficients of columns k and k + 1, each across its half.
-[[gnu::target("avx2")]] inline __m256 PairOf(const float* c, ptrdiff_t k) {
-  const __m128 two = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + k)));
-  return _mm256_permutevar8x32_ps(_mm256_castps128_ps256(two), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+  return {TapOfTwo<C>(v, 0), TapOfTwo<C>(v, C), TapOfTwo<C>(v, 2 * C), TapOfTwo<C>(v, 3 * C)};
 }
 
 // The vertical pass over four filtered rows with one row's coefficients.
@@ -89,12 +74,6 @@ struct Rows4 {
   [[gnu::target("avx2")]] __m256 Value(ptrdiff_t e) const {
     const Taps t{_mm256_loadu_ps(r0 + e), _mm256_loadu_ps(r1 + e), _mm256_loadu_ps(r2 + e), _mm256_loadu_ps(r3 + e)};
     return Newton(t, c1, c2, c3);
-  }
-  // trunc(v + 0.5000001) clamped to [0, top], NaN to 0, as the plain pass
-  // rounds.
-  [[gnu::target("avx2")]] __m256i Rounded(ptrdiff_t e, float top) const {
-    const __m256 r = _mm256_add_ps(Value(e), _mm256_set1_ps(0.5000001f));
-    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(r, _mm256_setzero_ps()), _mm256_set1_ps(top)));
   }
 };
 
@@ -125,14 +104,8 @@ template <class T, int C>
     for (; k + 2 <= a.width && off[k + 1] + 3 * C + over <= a.rowElements; k += 2) {
       if (ahead) __builtin_prefetch(s + off[k + 1] + ahead);
       const Taps t = TapsTwoPixels<C>(s + off[k] - C, s + off[k + 1] - C);
-      const __m256 v = Newton(t, PairOf(c1, k), PairOf(c2, k), PairOf(c3, k));
-      if constexpr (C == 4) {
-        _mm256_storeu_ps(out + 4 * k, v);
-      } else {
-        // Four values each; the first pixel's fourth is written over by the second's first.
-        _mm_storeu_ps(out + 3 * k, _mm256_castps256_ps128(v));
-        _mm_storeu_ps(out + 3 * k + 3, _mm256_extractf128_ps(v, 1));
-      }
+      const __m256 v = Newton(t, PairOf(c1 + k), PairOf(c2 + k), PairOf(c3 + k));
+      wide::StorePixels<C>(out + C * k, v);
     }
   }
   return k;
@@ -147,18 +120,7 @@ template <class T>
   if constexpr (sizeof(T) == 4) {
     for (; e + 8 <= n; e += 8) _mm256_storeu_ps(reinterpret_cast<float*>(d + e), r.Value(e));
   } else {
-    constexpr float top = sizeof(T) == 1 ? 255.0f : 65535.0f;
-    for (; e + 16 <= n; e += 16) {
-      // packus works within halves: the permute puts the halves in order.
-      const __m256i words =
-          _mm256_permute4x64_epi64(_mm256_packus_epi32(r.Rounded(e, top), r.Rounded(e + 8, top)), 0xD8);
-      if constexpr (sizeof(T) == 2) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + e), words);
-      } else {
-        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + e), bytes);
-      }
-    }
+    for (; e + 16 <= n; e += 16) wide::StoreRounded16(d + e, r.Value(e), r.Value(e + 8));
   }
   return e;
 }

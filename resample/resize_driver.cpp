@@ -210,11 +210,16 @@ IppStatus ResizeGeneral(const ResizeImage& m, double xShift, double yShift, Resi
       auto* rw = blocks.Take<float>(6 * static_cast<std::size_t>(ay.count));
       auto* cw = blocks.Take<float>(6 * static_cast<std::size_t>(ax.count));
       if (!rw || !cw) return ippStsMemAllocErr;
+      // Column weights lie planar (all first weights, then all second
+      // ones, ...), so the wide build loads eight columns' weights at once.
       const int lastCol = ax.Last();
       ForEachPosition(ax, method, [&](std::ptrdiff_t i, double p, int j) {
-        LanczosWeights(LanczosFraction(p, j), cw + 6 * i);
-        for (int t = 0; t < 6; ++t)
+        float w[6];
+        LanczosWeights(LanczosFraction(p, j), w);
+        for (int t = 0; t < 6; ++t) {
+          cw[t * static_cast<std::ptrdiff_t>(ax.count) + i] = w[t];
           cols[6 * i + t] = std::ptrdiff_t{std::clamp(j - 2 + t, -roi.x, lastCol)} * C;
+        }
       });
       ForEachPosition(ay, method, [&](std::ptrdiff_t i, double p, int j) {
         rows[i] = j;

@@ -86,7 +86,8 @@ struct ResizeKernelArgs {
   // linear 32f: one float fraction each;
   // cubic: three float coefficients each ((t+1), (t+1)t/2, (t+1)t(t-1)/6),
   // together per row, planar for the columns (all firsts, seconds, thirds);
-  // Lanczos: six float weights each.
+  // Lanczos: six float weights each, together per row, planar for the
+  // columns.
   const void* rowWeights;
   const void* colWeights;
   void* buffers[6];  // (width + 4) x channels elements each; linear 8u one channel adds

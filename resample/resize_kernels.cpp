@@ -2,8 +2,9 @@
 // Lanczos for 8u, 16u and 32f with one, three or four channels. Each kernel
 // is written once as a template and built twice: plain x86-64 and, chosen
 // at run time, AVX2. The AVX2 build adds hand-written passes (8u nearest
-// and linear here; cubic and 16u linear in resize_wide.h) with the same
-// arithmetic in the same order, so both builds give the same results.
+// and linear here; cubic, Lanczos and 16u linear in resize_wide.h) with
+// the same arithmetic in the same order, so both builds give the same
+// results.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -416,6 +417,52 @@ void ShuffleControlsC1(const ResizeKernelArgs& a, Ipp8u* controls) {
                          _mm256_slli_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0xFF00)), 8));
 }
 
+// ---- 8u linear in 16-bit lanes (the wide build only) ----
+//
+// With w0 = 16384 - w1 the two integer steps take 16-bit lanes and give
+// the same values:
+//   (L w0 + R w1 + 128) >> 8 = 64 L + (64 (L - R) (-2 w1) + 2^14) >> 15
+//   (U w0 + D w1 + 2^19) >> 20 = (U + 32 + floor((D - U) 4 w1 / 2^16)) >> 6
+// (the first because 16384 L is a multiple of 256, the second because the
+// dropped remainder of (D - U) w1 / 2^14 never carries past a multiple of
+// 2^20). In the first -2 w1 fits a lane up to w1 = 16384, and 64 (L - R)
+// is one multiply-add of the bytes. In the second 4 w1 fits a signed lane
+// below 8192; from 8192 on the lane holds 4 w1 - 2^16, whose product's
+// high half is (D - U) less, so the sum starts from D instead of U.
+
+// The horizontal step of sixteen values: pairs holds their (L, R) bytes,
+// nw1 their right weights times -2.
+[[gnu::target("avx2")]] inline __m256i RowLanes(__m256i pairs, __m256i nw1) {
+  const __m256i diff = _mm256_maddubs_epi16(pairs, _mm256_set1_epi16(static_cast<short>(0xC040)));  // (64, -64)
+  const __m256i left = _mm256_maddubs_epi16(pairs, _mm256_set1_epi16(64));                         // (64, 0)
+  return _mm256_add_epi16(left, _mm256_mulhrs_epi16(diff, nw1));
+}
+
+// The vertical step of sixteen values of the upper and lower rows; w4
+// holds four times the lower row's weight, wrapped to a signed lane
+// (Wrapped: from 8192 on).
+template <bool Wrapped>
+[[gnu::target("avx2")]] inline __m256i ColumnLanes(__m256i U, __m256i D, __m256i w4) {
+  const __m256i q = _mm256_mulhi_epi16(_mm256_sub_epi16(D, U), w4);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(Wrapped ? D : U, q), _mm256_set1_epi16(32)), 6);
+}
+
+// Both steps of sixteen values from the (L, R) bytes of the upper and
+// lower rows.
+template <bool Wrapped>
+[[gnu::target("avx2")]] inline __m256i HalvedValues(__m256i u, __m256i dn, __m256i nw1, __m256i w4) {
+  return ColumnLanes<Wrapped>(RowLanes(u, nw1), RowLanes(dn, nw1), w4);
+}
+
+// The same place in the two rows the next destination row takes, `ahead`
+// bytes on (none when 0).
+TAVREL_INLINE void FetchAhead(const Ipp8u* p, std::ptrdiff_t step, std::ptrdiff_t ahead) {
+  if (ahead) {
+    __builtin_prefetch(p + ahead);
+    __builtin_prefetch(p + step + ahead);
+  }
+}
+
 // (L w0 + R w1 + 128) >> 8 of eight lanes, stored as 16 bits.
 [[gnu::target("avx2")]] inline void StoreC1(__m256i lr, __m256i w, Ipp16u* o) {
   const __m256i r = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(lr, w), _mm256_set1_epi32(128)), 8);
@@ -430,6 +477,69 @@ void ShuffleControlsC1(const ResizeKernelArgs& a, Ipp8u* controls) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi32(r, r));
 }
 
+// The right weights of four pixels' columns, from their (w0, w1) pairs,
+// times -2: four lanes each.
+[[gnu::target("avx2")]] inline __m256i FourRightWeights(const std::uint32_t* pairs) {
+  const __m256i w = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs)));
+  const __m256i w1 = _mm256_shuffle_epi8(
+      w, _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7, 10, 11, 10, 11, 10, 11, 10, 11, 14, 15, 14,
+                          15, 14, 15, 14, 15));
+  return _mm256_sub_epi16(_mm256_setzero_si256(), _mm256_add_epi16(w1, w1));
+}
+
+// The same from the weights laid out per value (four-channel pixels) or
+// the pairs.
+template <int C>
+[[gnu::target("avx2")]] inline __m256i FourRightWeights(const std::uint32_t* pairs, const Ipp16u* nw1) {
+  if constexpr (C == 4) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(nw1));
+  return FourRightWeights(pairs);
+}
+
+// Eight bytes from p, in each quarter.
+[[gnu::target("avx2")]] inline __m256i EightBytesEach(const Ipp8u* p) {
+  long long v;
+  std::memcpy(&v, p, sizeof v);
+  return _mm256_set1_epi64x(v);
+}
+
+// The horizontal step of four pixels of C (three or four) channels whose
+// left taps are at s + off[0 .. 3], four lanes a pixel (for three channels
+// the fourth is zero); and the same stored at o, four values a pixel, the
+// fourth of a three-channel pixel written over by the next (buffers have
+// four pixels spare).
+template <int C>
+[[gnu::target("avx2")]] inline __m256i FourPixelsLanes(const Ipp8u* s, const std::ptrdiff_t* off, __m256i nw1) {
+  // L0..L(C-1) R0..R(C-1) -> L0 R0 L1 R1 ..., per pixel.
+  constexpr char z = -1;
+  const __m256i order = C == 4 ? _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5,
+                                                  2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15)
+                               : _mm256_setr_epi8(0, 3, 1, 4, 2, 5, z, z, 8, 11, 9, 12, 10, 13, z, z, 0, 3, 1, 4,
+                                                  2, 5, z, z, 8, 11, 9, 12, 10, 13, z, z);
+  // Eight bytes of each pixel in its quarter: broadcasts and blends, which
+  // leave the shuffle unit free.
+  const __m256i first = _mm256_blend_epi32(EightBytesEach(s + off[0]), EightBytesEach(s + off[1]), 0x0C);
+  const __m256i second = _mm256_blend_epi32(EightBytesEach(s + off[2]), EightBytesEach(s + off[3]), 0xC0);
+  const __m256i bytes = _mm256_blend_epi32(first, second, 0xF0);
+  return RowLanes(_mm256_shuffle_epi8(bytes, order), nw1);
+}
+
+template <int C>
+[[gnu::target("avx2")]] inline void StoreFourPixels(const Ipp8u* s, const std::ptrdiff_t* off, __m256i nw1,
+                                                    Ipp16u* o) {
+  constexpr char z = -1;
+  const __m256i v = FourPixelsLanes<C>(s, off, nw1);
+  if constexpr (C == 4) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
+  } else {
+    // Per half the six values of its two pixels first.
+    const __m256i packed = _mm256_shuffle_epi8(
+        v, _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, z, z, z, z, 0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12,
+                            13, z, z, z, z));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 6), _mm256_extracti128_si256(packed, 1));
+  }
+}
+
 // The leading columns of one row, or of a row and the row `step` after it
 // (Pair): both walked together, sharing offsets and weights. Up to 16 bytes
 // are read from a column's left tap, so columns near the row's end are left
@@ -440,6 +550,7 @@ template <int C, bool Pair>
   const auto* wt = static_cast<const std::uint32_t*>(a.colWeights);
   const std::ptrdiff_t* off = a.colOffset;
   const auto* controls = static_cast<const Ipp8u*>(a.buffers[2]);
+  const auto* laid = static_cast<const Ipp16u*>(a.buffers[3]);
   ptrdiff_t k = 0;
   if constexpr (C == 1) {
     for (; k + 8 <= a.width && off[k + 7] + 4 <= a.rowElements; k += 8) {
@@ -452,6 +563,21 @@ template <int C, bool Pair>
       }
     }
   } else {
+    for (; k + 4 <= a.width && off[k + 3] + 8 <= a.rowElements; k += 4) {
+      const __m256i nw1 = FourRightWeights<C>(wt + k, laid + C * k);
+      if (ahead) {
+        __builtin_prefetch(s + off[k] + ahead);
+        __builtin_prefetch(s + off[k + 3] + ahead);
+      }
+      StoreFourPixels<C>(s, off + k, nw1, out + k * C);
+      if constexpr (Pair) {
+        if (ahead) {
+          __builtin_prefetch(s + step + off[k] + ahead);
+          __builtin_prefetch(s + step + off[k + 3] + ahead);
+        }
+        StoreFourPixels<C>(s + step, off + k, nw1, out2 + k * C);
+      }
+    }
     // L0..L(C-1) R0..R(C-1) -> L0 R0 L1 R1 ...
     const __m128i order = C == 4 ? _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, -1, -1, -1, -1, -1, -1, -1, -1)
                                  : _mm_setr_epi8(0, 3, 1, 4, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -471,22 +597,31 @@ template <int C, bool Pair>
   return k;
 }
 
-// Vertical pass of 8u linear: (U (16384 - w) + D w + 2^19) >> 20 per element.
-[[gnu::target("avx2")]] inline ptrdiff_t LinearColumnU8Avx2(const Ipp16u* u, const Ipp16u* dn, Ipp8u* d, ptrdiff_t n,
+// Vertical pass of 8u linear: (U (16384 - w) + D w + 2^19) >> 20 per
+// element, in 16-bit lanes.
+template <bool Wrapped>
+[[gnu::target("avx2")]] ptrdiff_t LinearColumnU8Lanes(const Ipp16u* u, const Ipp16u* dn, Ipp8u* d, ptrdiff_t n,
                                                      std::uint32_t w) {
-  const __m256i weights = _mm256_set1_epi32(static_cast<int>((16384 - w) | (w << 16)));
-  const __m256i round = _mm256_set1_epi32(524288);
+  const __m256i w4 = _mm256_set1_epi16(static_cast<short>(4 * w));
   ptrdiff_t e = 0;
+  auto at = [](const Ipp16u* p) __attribute__((always_inline)) { return reinterpret_cast<const __m256i*>(p); };
+  for (; e + 32 <= n; e += 32) {
+    const __m256i lo = ColumnLanes<Wrapped>(_mm256_loadu_si256(at(u + e)), _mm256_loadu_si256(at(dn + e)), w4);
+    const __m256i hi =
+        ColumnLanes<Wrapped>(_mm256_loadu_si256(at(u + e + 16)), _mm256_loadu_si256(at(dn + e + 16)), w4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + e), _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8));
+  }
   for (; e + 16 <= n; e += 16) {
-    const __m256i U = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + e));
-    const __m256i D = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dn + e));
-    const __m256i lo = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(U, D), weights), round), 20);
-    const __m256i hi = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(U, D), weights), round), 20);
-    const __m256i words = _mm256_packus_epi32(lo, hi);
-    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + e), _mm256_castsi256_si128(bytes));
+    const __m256i r = ColumnLanes<Wrapped>(_mm256_loadu_si256(at(u + e)), _mm256_loadu_si256(at(dn + e)), w4);
+    const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + e), bytes);
   }
   return e;
+}
+
+[[gnu::target("avx2")]] inline ptrdiff_t LinearColumnU8Avx2(const Ipp16u* u, const Ipp16u* dn, Ipp8u* d, ptrdiff_t n,
+                                                            std::uint32_t w) {
+  return w < 8192 ? LinearColumnU8Lanes<false>(u, dn, d, n, w) : LinearColumnU8Lanes<true>(u, dn, d, n, w);
 }
 
 // (U (16384 - wr) + D wr + 2^19) >> 20 of the rows' (L w0 + R w1 + 128) >> 8,
@@ -513,13 +648,6 @@ template <int C, bool Pair>
   return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5)));
 }
 
-// L0 R0 L1 R1 ... of two pixels whose left taps are at p and q, as 16-bit values.
-[[gnu::target("avx2")]] inline __m256i TwoPixelPairs(const Ipp8u* p, const Ipp8u* q, __m128i order) {
-  const __m128i two = _mm_castpd_si128(_mm_loadh_pd(
-      _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))), reinterpret_cast<const double*>(q)));
-  return _mm256_cvtepu8_epi16(_mm_shuffle_epi8(two, order));
-}
-
 // Blended results of the eight one-channel columns from k.
 [[gnu::target("avx2")]] inline __m256i EightC1(const Ipp8u* s, std::ptrdiff_t step, const ResizeKernelArgs& a,
                                                const Ipp8u* controls, ptrdiff_t k, __m256i wv) {
@@ -529,53 +657,11 @@ template <int C, bool Pair>
   return BlendU8(PairsC1(s, a.colOffset + k, g), PairsC1(s + step, a.colOffset + k, g), w, wv);
 }
 
-// Blended results of the pixels k and k + 1, four values each.
-[[gnu::target("avx2")]] inline __m256i TwoPixels(const Ipp8u* s, std::ptrdiff_t step, const ResizeKernelArgs& a,
-                                                 ptrdiff_t k, __m128i order, __m256i wv) {
-  const auto* wt = static_cast<const std::uint32_t*>(a.colWeights);
-  const std::ptrdiff_t* off = a.colOffset;
-  // The two pixels' weight pairs, each across its half.
-  const __m256i w = _mm256_permutevar8x32_epi32(
-      _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(wt + k))),
-      _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
-  return BlendU8(TwoPixelPairs(s + off[k], s + off[k + 1], order),
-                 TwoPixelPairs(s + step + off[k], s + step + off[k + 1], order), w, wv);
-}
-
 // ---- halving 8u rows (the wide build only) ----
 //
 // Column k's taps are the source pixels 2k and 2k + 1, so a row's (L, R)
 // pairs are its bytes as they lie, the channels' bytes side by side after
-// a shuffle. With w0 = 16384 - w1 the two integer steps take 16-bit lanes
-// and give the same values:
-//   (L w0 + R w1 + 128) >> 8 = 64 L + (64 (L - R) (-2 w1) + 2^14) >> 15
-//   (U w0 + D w1 + 2^19) >> 20 = (U + 32 + floor((D - U) 4 w1 / 2^16)) >> 6
-// (the first because 16384 L is a multiple of 256, the second because the
-// dropped remainder of (D - U) w1 / 2^14 never carries past a multiple of
-// 2^20), the second for w1 below 16384. In the first -2 w1 fits a lane up
-// to w1 = 16384, and 64 (L - R) is one multiply-add of the bytes. In the
-// second 4 w1 fits a signed lane below 8192; from 8192 on the lane holds
-// 4 w1 - 2^16, whose product's high half is (D - U) less, so the sum
-// starts from D instead of U.
-
-// The horizontal step of sixteen values: pairs holds their (L, R) bytes,
-// nw1 their right weights times -2.
-[[gnu::target("avx2")]] inline __m256i HalvedRow(__m256i pairs, __m256i nw1) {
-  const __m256i diff = _mm256_maddubs_epi16(pairs, _mm256_set1_epi16(static_cast<short>(0xC040)));  // (64, -64)
-  const __m256i left = _mm256_maddubs_epi16(pairs, _mm256_set1_epi16(64));                         // (64, 0)
-  return _mm256_add_epi16(left, _mm256_mulhrs_epi16(diff, nw1));
-}
-
-// Sixteen results as 16-bit lanes from the (L, R) bytes of the upper and
-// lower rows; w4 holds four times the lower row's weight, wrapped to a
-// signed lane (Wrapped: from 8192 on).
-template <bool Wrapped>
-[[gnu::target("avx2")]] inline __m256i HalvedValues(__m256i u, __m256i dn, __m256i nw1, __m256i w4) {
-  const __m256i U = HalvedRow(u, nw1);
-  const __m256i D = HalvedRow(dn, nw1);
-  const __m256i q = _mm256_mulhi_epi16(_mm256_sub_epi16(D, U), w4);
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(Wrapped ? D : U, q), _mm256_set1_epi16(32)), 6);
-}
+// a shuffle; both steps then take 16-bit lanes (above).
 
 template <class E>
 [[gnu::target("avx2")]] inline __m256i Load32(const E* p) {
@@ -592,15 +678,6 @@ template <class E>
 }
 [[gnu::target("avx2")]] inline __m256i Shuffled12(const Ipp8u* p, __m256i order) {
   return _mm256_shuffle_epi8(Load12(p), order);
-}
-
-// The same place in the two rows the next destination row takes, `ahead`
-// bytes on (none when 0).
-TAVREL_INLINE void FetchAhead(const Ipp8u* p, std::ptrdiff_t step, std::ptrdiff_t ahead) {
-  if (ahead) {
-    __builtin_prefetch(p + ahead);
-    __builtin_prefetch(p + step + ahead);
-  }
 }
 
 // The halving columns of a destination row with row weight wr (Wrapped:
@@ -678,15 +755,49 @@ ptrdiff_t HalvingCount(const ResizeKernelArgs& a, int C) {
   return k;
 }
 
-// The same for 8u, the right weights times -2 laid out once per value in
-// the fourth buffer.
+// The same for 8u, with every column's right weight times -2 laid out
+// once per value in the fourth buffer.
 template <int C>
 ptrdiff_t HalvingColumns(const ResizeKernelArgs& a) {
-  const ptrdiff_t k = HalvingCount(a, C);
   auto* nw1 = static_cast<Ipp16u*>(a.buffers[3]);
   const auto* wt = static_cast<const Ipp16u*>(a.colWeights);
-  for (ptrdiff_t m = 0; m < k; ++m)
+  for (ptrdiff_t m = 0; m < a.width; ++m)
     for (int c = 0; c < C; ++c) nw1[m * C + c] = static_cast<Ipp16u>(-2 * wt[2 * m + 1]);
+  return HalvingCount(a, C);
+}
+
+// Fused rows of three- or four-channel pixels from k on, four pixels a
+// pass in 16-bit lanes (pixels whose taps end near the row's end are left
+// to the plain loop); w4 as for ColumnLanes. Returns how many columns were
+// done.
+template <int C, bool Wrapped>
+[[gnu::target("avx2")]] ptrdiff_t FusedPixelsU8(const Ipp8u* s, std::ptrdiff_t step, Ipp8u* d,
+                                               const ResizeKernelArgs& a, __m256i w4, std::ptrdiff_t ahead,
+                                               ptrdiff_t k) {
+  // The argument block in locals: byte stores could alias it.
+  const std::ptrdiff_t* off = a.colOffset;
+  const auto* wt = static_cast<const std::uint32_t*>(a.colWeights);
+  const auto* laid = static_cast<const Ipp16u*>(a.buffers[3]);
+  const ptrdiff_t width = a.width;
+  const std::ptrdiff_t limit = a.rowElements;
+  // Three channels: the fourth value of each pixel dropped.
+  const __m128i pack3 = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  for (; k + 4 <= width && off[k + 3] + 8 <= limit; k += 4) {
+    FetchAhead(s + off[k], step, ahead);
+    const __m256i nw1 = FourRightWeights<C>(wt + k, laid + C * k);
+    const __m256i v =
+        ColumnLanes<Wrapped>(FourPixelsLanes<C>(s, off + k, nw1), FourPixelsLanes<C>(s + step, off + k, nw1), w4);
+    const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    if constexpr (C == 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * k), bytes);
+    } else if (k + 6 <= width) {
+      // Four bytes over, into pixels written after.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * k), _mm_shuffle_epi8(bytes, pack3));
+    } else {
+      const __m128i twelve = _mm_shuffle_epi8(bytes, pack3);
+      std::memcpy(d + 3 * k, &twelve, 12);
+    }
+  }
   return k;
 }
 
@@ -718,32 +829,9 @@ template <int C>
       _mm_storel_epi64(reinterpret_cast<__m128i*>(d + k), LowBytes(EightC1(s, step, a, controls, k, wv)));
     }
   } else {
-    // Two pixels: L0 R0 L1 R1 ... of each, as 16-bit values.
-    const __m128i order = C == 4 ? _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15)
-                                 : _mm_setr_epi8(0, 3, 1, 4, 2, 5, -1, -1, 8, 11, 9, 12, 10, 13, -1, -1);
-    // Three channels: the fourth byte of each pixel dropped.
-    const __m128i pack3 = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    for (; k + 4 <= a.width && off[k + 3] + 8 <= a.rowElements; k += 4) {
-      prefetch(k);
-      const __m128i r = SixteenBytes(TwoPixels(s, step, a, k, order, wv), TwoPixels(s, step, a, k + 2, order, wv));
-      if constexpr (C == 4) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * k), r);
-      } else if (k + 6 <= a.width) {
-        // Four bytes over, written next.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * k), _mm_shuffle_epi8(r, pack3));
-      } else {
-        const __m128i twelve = _mm_shuffle_epi8(r, pack3);
-        std::memcpy(d + 3 * k, &twelve, 12);
-      }
-    }
-    for (; k + 2 <= a.width && off[k + 1] + 8 <= a.rowElements; k += 2) {
-      prefetch(k);
-      const __m128i six = _mm_shuffle_epi8(LowBytes(TwoPixels(s, step, a, k, order, wv)), pack3);
-      if constexpr (C == 4)
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 4 * k), LowBytes(TwoPixels(s, step, a, k, order, wv)));
-      else
-        std::memcpy(d + 3 * k, &six, 6);
-    }
+    const __m256i w4 = _mm256_set1_epi16(static_cast<short>(4 * wr));
+    k = wr < 8192 ? FusedPixelsU8<C, false>(s, step, d, a, w4, ahead, k)
+                  : FusedPixelsU8<C, true>(s, step, d, a, w4, ahead, k);
   }
   return k;
 }
@@ -978,21 +1066,38 @@ TAVREL_INLINE void Cubic(const ResizeKernelArgs& a) {
 
 // ---- Lanczos-3: six taps, edge pixels replicated ----
 
+// Columns [from, to) of one row; the column weights lie planar.
 template <class T, int C>
-TAVREL_INLINE void LanczosRow(const T* s, float* __restrict out, const ResizeKernelArgs& a) {
+TAVREL_INLINE void LanczosColumns(const T* s, float* __restrict out, const ResizeKernelArgs& a, ptrdiff_t from,
+                                  ptrdiff_t to) {
   const auto* lw = static_cast<const float*>(a.colWeights);
-  for (ptrdiff_t k = 0; k < a.width; ++k) {
+  const ptrdiff_t w = a.width;
+  for (ptrdiff_t k = from; k < to; ++k) {
     const ptrdiff_t* o = a.colOffset + 6 * k;
-    const float* w = lw + 6 * k;
     for (int c = 0; c < C; ++c) {
-      out[k * C + c] = w[0] * float(s[o[0] + c]) + w[1] * float(s[o[1] + c]) +
-                       w[2] * float(s[o[2] + c]) + w[3] * float(s[o[3] + c]) +
-                       w[4] * float(s[o[4] + c]) + w[5] * float(s[o[5] + c]);
+      out[k * C + c] = lw[k] * float(s[o[0] + c]) + lw[w + k] * float(s[o[1] + c]) +
+                       lw[2 * w + k] * float(s[o[2] + c]) + lw[3 * w + k] * float(s[o[3] + c]) +
+                       lw[4 * w + k] * float(s[o[4] + c]) + lw[5 * w + k] * float(s[o[5] + c]);
     }
   }
 }
 
-template <class T>
+// Whether the wide build has a horizontal Lanczos pass for T and C.
+template <class T, int C, bool Simd>
+constexpr bool kLanczosWideRow = Simd && sizeof(T) < 4 && (C == 1 || sizeof(T) == 1);
+
+template <class T, int C, bool Simd>
+TAVREL_INLINE void LanczosRow(const T* s, float* __restrict out, const ResizeKernelArgs& a, LanczosSpan span,
+                              std::ptrdiff_t ahead) {
+  ptrdiff_t k = 0;
+  if constexpr (kLanczosWideRow<T, C, Simd>) {
+    LanczosColumns<T, C>(s, out, a, 0, span.begin);
+    k = LanczosRowWide<T, C>(s, out, a, span, ahead);
+  }
+  LanczosColumns<T, C>(s, out, a, k, a.width);
+}
+
+template <class T, bool Simd>
 TAVREL_INLINE void LanczosColumn(void* const (&rows)[6], T* __restrict d, ptrdiff_t n, const float* w) {
   const float* __restrict r0 = static_cast<const float*>(rows[0]);
   const float* __restrict r1 = static_cast<const float*>(rows[1]);
@@ -1001,25 +1106,34 @@ TAVREL_INLINE void LanczosColumn(void* const (&rows)[6], T* __restrict d, ptrdif
   const float* __restrict r4 = static_cast<const float*>(rows[4]);
   const float* __restrict r5 = static_cast<const float*>(rows[5]);
   const float w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3], w4 = w[4], w5 = w[5];
-  for (ptrdiff_t e = 0; e < n; ++e)
+  ptrdiff_t e = 0;
+  if constexpr (Simd) e = LanczosColumnWide<T>(rows, d, n, w);
+  for (; e < n; ++e)
     d[e] = StoreRounded<T>(w0 * r0[e] + w1 * r1[e] + w2 * r2[e] + w3 * r3[e] + w4 * r4[e] +
                            w5 * r5[e]);
 }
 
-template <class T, int C>
+template <class T, int C, bool Simd>
 TAVREL_INLINE void Lanczos(const ResizeKernelArgs& a) {
   RowCache<6> cache(a);
   const ptrdiff_t n = ptrdiff_t{a.width} * C;
   const auto* rw = static_cast<const float*>(a.rowWeights);
+  LanczosSpan span{0, 0};
+  if constexpr (kLanczosWideRow<T, C, Simd>) span = LanczosSpanWide<T, C>(a);
   for (ptrdiff_t i = 0; i < a.height; ++i) {
     const int j = a.rowIndex[i];
     int need[6];
     for (int m = 0; m < 6; ++m) need[m] = std::clamp(j - 2 + m, a.firstRow, a.lastRow);
     void* rows[6];
+    // The row below is fetched meanwhile when this destination row or the
+    // next one takes it.
+    const int next = i + 1 < a.height ? a.rowIndex[i + 1] : j;
     cache.Window(need, rows, [&](int row, void* out) __attribute__((always_inline)) {
-      LanczosRow<T, C>(RowAt<T>(a, row), static_cast<float*>(out), a);
+      const int below = row + 1;
+      const bool wanted = below <= a.lastRow && (below <= j + 3 || (below >= next - 2 && below <= next + 3));
+      LanczosRow<T, C, Simd>(RowAt<T>(a, row), static_cast<float*>(out), a, span, wanted ? a.srcStep : 0);
     });
-    LanczosColumn<T>(rows, DstRow<T>(a, i), n, rw + 6 * i);
+    LanczosColumn<T, Simd>(rows, DstRow<T>(a, i), n, rw + 6 * i);
   }
 }
 
@@ -1048,7 +1162,6 @@ struct Wide {
   }
 };
 
-// Lanczos has no wide passes of its own: both builds run the same template.
 #define TAVREL_KERNEL_CLASS(Name, ...)                                                \
   template <class T, int C, bool Simd>                                                \
   struct Name##K {                                                                    \
@@ -1057,7 +1170,7 @@ struct Wide {
 TAVREL_KERNEL_CLASS(Nearest, T, C, Simd)
 TAVREL_KERNEL_CLASS(Linear, T, C, Simd)
 TAVREL_KERNEL_CLASS(Cubic, T, C, Simd)
-TAVREL_KERNEL_CLASS(Lanczos, T, C)
+TAVREL_KERNEL_CLASS(Lanczos, T, C, Simd)
 #undef TAVREL_KERNEL_CLASS
 
 template <template <Body> class V, bool Simd>

@@ -96,6 +96,18 @@ struct SuperArgs {
 // The same value as the accumulation row and the shifted store give for a
 // box of scale 1/4, read straight from the two source rows.
 
+// The rows two destination rows on, fetched meanwhile: `ahead` elements
+// from the same place in each of the box's rows.
+template <class E>
+std::ptrdiff_t Ahead(const E* s0, const E* s1) {
+  return 4 * (s1 - s0);
+}
+template <class E>
+TAVREL_INLINE void FetchAhead(const E* p, const E* q, std::ptrdiff_t ahead) {
+  __builtin_prefetch(p + ahead);
+  __builtin_prefetch(q + ahead);
+}
+
 // (top pairs + bottom pairs + 2) >> 2 of 16 byte pairs, as 16-bit values.
 [[gnu::target("avx2")]] inline __m256i Boxes(__m256i top, __m256i bottom) {
   const __m256i ones = _mm256_set1_epi8(1);
@@ -116,8 +128,17 @@ template <class E>
 template <int C>
 [[gnu::target("avx2")]] std::ptrdiff_t HalvesU8Avx2(const std::uint8_t* s0, const std::uint8_t* s1,
                                                     std::uint8_t* d, std::ptrdiff_t count) {
+  const std::ptrdiff_t ahead = Ahead(s0, s1);
   std::ptrdiff_t x = 0;
   if constexpr (C == 1) {
+    for (; x + 32 <= count; x += 32) {
+      FetchAhead(s0 + 2 * x, s1 + 2 * x, ahead);
+      FetchAhead(s0 + 2 * x + 32, s1 + 2 * x + 32, ahead);
+      const __m256i t1 = Boxes(Load(s0 + 2 * x), Load(s1 + 2 * x));
+      const __m256i t2 = Boxes(Load(s0 + 2 * x + 32), Load(s1 + 2 * x + 32));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
+                          _mm256_permute4x64_epi64(_mm256_packus_epi16(t1, t2), 0xD8));
+    }
     for (; x + 16 <= count; x += 16) {
       const __m256i t = Boxes(Load(s0 + 2 * x), Load(s1 + 2 * x));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
@@ -130,6 +151,8 @@ template <int C>
     for (; x + 8 <= count; x += 8) {
       const std::uint8_t* p = s0 + 8 * x;
       const std::uint8_t* q = s1 + 8 * x;
+      FetchAhead(p, q, ahead);
+      FetchAhead(p + 32, q + 32, ahead);
       const __m256i t1 = Boxes(_mm256_shuffle_epi8(Load(p), order), _mm256_shuffle_epi8(Load(q), order));
       const __m256i t2 =
           Boxes(_mm256_shuffle_epi8(Load(p + 32), order), _mm256_shuffle_epi8(Load(q + 32), order));
@@ -143,6 +166,7 @@ template <int C>
     // The high lane reads 4 bytes past the boxes and the second store
     // writes 2 past: both stay inside the row's boxes before the end.
     for (; 6 * x + 28 <= 6 * count; x += 4) {
+      if (x % 8 == 0) FetchAhead(s0 + 6 * x, s1 + 6 * x, ahead);
       const __m256i t = Boxes(_mm256_shuffle_epi8(Load12(s0 + 6 * x), order),
                               _mm256_shuffle_epi8(Load12(s1 + 6 * x), order));
       const __m256i b = _mm256_packus_epi16(t, t);
@@ -165,8 +189,10 @@ template <int C>
 
 [[gnu::target("avx2")]] std::ptrdiff_t HalvesU16C1Avx2(const std::uint16_t* s0, const std::uint16_t* s1,
                                                        std::uint16_t* d, std::ptrdiff_t count) {
+  const std::ptrdiff_t ahead = Ahead(s0, s1);
   std::ptrdiff_t x = 0;
   for (; x + 16 <= count; x += 16) {
+    FetchAhead(s0 + 2 * x, s1 + 2 * x, ahead);
     const __m256i first = BoxesU16(Load(s0 + 2 * x), Load(s1 + 2 * x));
     const __m256i second = BoxesU16(Load(s0 + 2 * x + 16), Load(s1 + 2 * x + 16));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),

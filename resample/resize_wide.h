@@ -40,4 +40,21 @@ template <class T>
                                                           const ResizeKernelArgs& a, std::uint32_t wr,
                                                           std::ptrdiff_t ahead, std::ptrdiff_t halving);
 
+// Lanczos: the columns [begin, end) the wide horizontal pass may take
+// (six taps in a row, every load within the image's row), for 8u with one,
+// three or four channels and 16u with one; the pass itself, from
+// span.begin (`ahead` as for cubic); and the vertical pass of n elements
+// over the six filtered rows with one row's weights.
+struct LanczosSpan {
+  std::ptrdiff_t begin, end;
+};
+template <class T, int C>
+LanczosSpan LanczosSpanWide(const ResizeKernelArgs& a);
+template <class T, int C>
+[[gnu::target("avx2")]] std::ptrdiff_t LanczosRowWide(const T* s, float* out, const ResizeKernelArgs& a,
+                                                      LanczosSpan span, std::ptrdiff_t ahead);
+template <class T>
+[[gnu::target("avx2")]] std::ptrdiff_t LanczosColumnWide(void* const (&rows)[6], T* d, std::ptrdiff_t n,
+                                                         const float* weights);
+
 }  // namespace tavrel

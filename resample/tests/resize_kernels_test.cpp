@@ -274,9 +274,10 @@ TEST(ResizeKernels, HalvingMatchesThePlainBuild) {
 }
 
 // The wide passes at any scale: eight or sixteen columns, or two pixels, at
-// a time with a plain tail; nearest and cubic read whole windows of pixels
-// (windows near the row's end are left to the plain loop), and cubic clamps
-// the checkerboard's overshoot.
+// a time with a plain tail; nearest, cubic and Lanczos read whole windows of
+// pixels (windows near the row's end are left to the plain loop, and so are
+// Lanczos columns whose taps meet the image's edges), and cubic and Lanczos
+// clamp the checkerboard's overshoot.
 TEST(ResizeKernels, WidePassesMatchThePlainBuild) {
   if (!ProcessorHasAvx2())
     GTEST_SKIP() << "this processor has no AVX2: the best variant would be the plain one";
@@ -284,10 +285,88 @@ TEST(ResizeKernels, WidePassesMatchThePlainBuild) {
       EdgeCase{37, 9, {0, 0, 37, 9}, {74, 18}},    EdgeCase{64, 12, {5, 2, 59, 10}, {35, 6}},
       EdgeCase{200, 24, {0, 0, 200, 24}, {34, 4}}, EdgeCase{9, 5, {0, 0, 9, 5}, {25, 11}},
       EdgeCase{33, 7, {10, 0, 23, 7}, {23, 7}},    EdgeCase{50, 8, {0, 1, 50, 7}, {121, 13}},
+      EdgeCase{41, 10, {30, 0, 11, 10}, {23, 20}},
   };
-  CompareCases<Ipp8u>(cases, {IPPI_INTER_NN, IPPI_INTER_LINEAR, IPPI_INTER_CUBIC});
-  CompareCases<Ipp16u>(cases, {IPPI_INTER_NN, IPPI_INTER_LINEAR, IPPI_INTER_CUBIC});
-  CompareCases<float>(cases, {IPPI_INTER_NN, IPPI_INTER_LINEAR, IPPI_INTER_CUBIC});
+  const std::initializer_list<int> methods = {IPPI_INTER_NN, IPPI_INTER_LINEAR, IPPI_INTER_CUBIC, IPPI_INTER_LANCZOS};
+  CompareCases<Ipp8u>(cases, methods);
+  CompareCases<Ipp16u>(cases, methods);
+  CompareCases<float>(cases, methods);
+}
+
+// Linear rows whose lower row weighs w / 16384 for weights around the
+// limits of the wide build's 16-bit lanes (8192: four times the weight no
+// longer fits a signed lane), every row alike by a shift: rows one apart
+// share their source rows (the rows are filtered once and blended), rows
+// two apart do not (both filtered and blended in registers).
+TEST(ResizeKernels, LinearRowWeightsAroundTheLaneLimitsMatchThePlainBuild) {
+  if (!ProcessorHasAvx2())
+    GTEST_SKIP() << "this processor has no AVX2: the best variant would be the plain one";
+  for (int C : {1, 3, 4})
+    for (double fy : {1.0, 11.0 / 21})
+      for (int w : {0, 1, 4096, 7999, 8191, 8192, 8193, 12288, 16383}) {
+        SCOPED_TRACE(::testing::Message() << "C" << C << " y factor " << fy << " weight " << w);
+        const double t = w / 16384.0;
+        auto compare = [&](auto element) {
+          using T = decltype(element);
+          const Image<T> src = RandomImage<T>(64, 21, C, 90 + w);
+          Canvas<T> plain(35, 21, C), best(35, 21, C);
+          const ResizeImage a{src.px.data(), {64, 21}, src.StepBytes(), {0, 0, 64, 21}, plain.Region(),
+                              plain.StepBytes(), {35, 21}, 0.55, fy};
+          ResizeImage b = a;
+          b.dst = best.Region();
+          ASSERT_EQ(ResizeGeneral(a, 0.0, t, ElementOf<T>(), C, IPPI_INTER_LINEAR, {nullptr, ResizeVariant::plain}),
+                    ippStsNoErr);
+          ASSERT_EQ(ResizeGeneral(b, 0.0, t, ElementOf<T>(), C, IPPI_INTER_LINEAR, {nullptr, ResizeVariant::best}),
+                    ippStsNoErr);
+          EXPECT_EQ(plain.px, best.px);
+        };
+        compare(Ipp8u{});
+        compare(Ipp16u{});
+      }
+}
+
+// A Lanczos value a hair below one half, where the rounding constant's
+// last digit decides: one source pixel of 1 that the column at `x` weighs
+// by its centre weight, just under 0.5 at the shift found; rows at whole
+// positions weigh their centre row by exactly 1.
+template <class T>
+void ExpectHalfRoundsAsPlain() {
+  // The largest fraction whose centre weight is still at least one half.
+  float lo = 0.0f, hi = 1.0f, w[6];
+  for (int n = 0; n < 60; ++n) {
+    const float mid = (lo + hi) / 2;
+    LanczosWeights(mid, w);
+    (w[2] >= 0.5f ? lo : hi) = mid;
+  }
+  float t = lo;
+  for (int n = 0; n < 1000; ++n) {
+    t = std::nextafter(t, 1.0f);
+    LanczosWeights(t, w);
+    if (w[2] > 0.4999998f) break;
+  }
+  ASSERT_TRUE(w[2] > 0.4999998f && w[2] < 0.5f) << "no fraction found";
+  const int x = 20;
+  Image<T> src{48, 8, 1, 48, std::vector<T>(48 * 8, 0)};
+  for (int y = 0; y < 8; ++y) src.at(x, y, 0) = 1;
+  const ResizeImage im{src.px.data(), {48, 8}, src.StepBytes(), {0, 0, 48, 8}, nullptr, 0, {48, 8}, 1.0, 1.0};
+  Canvas<T> plain(48, 8, 1), best(48, 8, 1);
+  ResizeImage a = im, b = im;
+  a.dst = plain.Region();
+  a.dstStep = plain.StepBytes();
+  b.dst = best.Region();
+  b.dstStep = best.StepBytes();
+  ASSERT_EQ(ResizeGeneral(a, t, 0.0, ElementOf<T>(), 1, IPPI_INTER_LANCZOS, {nullptr, ResizeVariant::plain}),
+            ippStsNoErr);
+  ASSERT_EQ(ResizeGeneral(b, t, 0.0, ElementOf<T>(), 1, IPPI_INTER_LANCZOS, {nullptr, ResizeVariant::best}),
+            ippStsNoErr);
+  EXPECT_EQ(plain.px, best.px);
+}
+
+TEST(ResizeKernels, ValuesJustBelowOneHalfRoundAsInThePlainBuild) {
+  if (!ProcessorHasAvx2())
+    GTEST_SKIP() << "this processor has no AVX2: the best variant would be the plain one";
+  ExpectHalfRoundsAsPlain<Ipp8u>();
+  ExpectHalfRoundsAsPlain<Ipp16u>();
 }
 
 // Fails the n-th allocation and keeps count of what is still held.
