@@ -72,7 +72,9 @@ class MixerWindowTest : public MainWindowTest {
 
 // Nothing saved yet: the list shows the default card's lines in the
 // mixer's order with none selected, the first line was set as the list
-// filled, and closing saves an empty line.
+// filled, and closing saves an empty line. The next start selects the
+// saved device and, for the empty line, no line: the card keeps the line
+// the filling set, and the empty line is saved again.
 TEST_F(MixerWindowTest, AFirstRunShowsTheLinesAndSavesAnEmptyLine) {
   CreateOverAlsa();
   ASSERT_EQ(Selected(fm->lstInDevices), "<none>");
@@ -81,7 +83,18 @@ TEST_F(MixerWindowTest, AFirstRunShowsTheLinesAndSavesAnEmptyLine) {
   EXPECT_EQ(Selected(fm->lstInDeviceLines), "<none>");
   EXPECT_EQ(mixers.Values("default"), DefaultCardWith("Line"));
   Close();
-  const TUserPrefs saved = LoadPrefs((dir / "tavrel.ini").string());
+  TUserPrefs saved = LoadPrefs((dir / "tavrel.ini").string());
+  EXPECT_EQ(saved.InDevice, "Default");
+  EXPECT_EQ(saved.InDeviceLine, "");
+
+  mixers.Set("default", "CD Capture Switch", {1, 1});  // another program's change
+  CreateOverAlsa();
+  EXPECT_EQ(Selected(fm->lstInDevices), "Default");
+  EXPECT_THAT(Items(fm->lstInDeviceLines), ElementsAre("Line", "CD", "Mic"));
+  EXPECT_EQ(Selected(fm->lstInDeviceLines), "<none>");
+  EXPECT_EQ(mixers.Values("default"), DefaultCardWith("Line"));
+  Close();
+  saved = LoadPrefs((dir / "tavrel.ini").string());
   EXPECT_EQ(saved.InDevice, "Default");
   EXPECT_EQ(saved.InDeviceLine, "");
 }

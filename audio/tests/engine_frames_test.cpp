@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -112,6 +113,8 @@ TEST(FramesThroughTheProgram, EveryFrameIsPlayedOnceAtEveryRateAndBufferSize) {
   // program: the smallest buffers at a usual rate, the highest rate, the
   // largest buffers.
   if (!test::kFullSweeps) cases = {{44100, 32}, {192000, 512}, {22050, 8192}};
+  // The table of what was followed, for the run's log.
+  std::printf("%8s %8s %8s %8s %8s\n", "rate", "buffer", "played", "lost", "repeated");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rate) + " per second, buffers of " + std::to_string(c.frames) + " frames");
     // Half a second, and three buffers at least, so that every header
@@ -119,6 +122,8 @@ TEST(FramesThroughTheProgram, EveryFrameIsPlayedOnceAtEveryRateAndBufferSize) {
     const size_t check = std::max<size_t>(c.rate / 2, 3 * c.frames);
     FramesThrough run(c.rate, c.frames, 3 * check);
     const Followed f = Follow(run.Play(check), check);
+    std::printf("%8u %8u %8zu %8zu %8zu\n", c.rate, c.frames, f.numbers.size(), f.lost, f.repeated);
+    std::fflush(stdout);
     ASSERT_EQ(f.numbers.size(), check);
     EXPECT_EQ(f.numbers.front(), 0u) << "played from the first frame recorded";
     EXPECT_EQ(f.lost, 0u) << "at " << f.jumps.size() << " places";
@@ -158,6 +163,8 @@ TEST(FramesThroughTheProgram, AnOverrunIsCountedReportedAndIsTheOnlyLoss) {
   ASSERT_TRUE(heldUp);
   const std::vector<std::string> reports = run.backend->Reports();
   ASSERT_EQ(reports.size(), 1u) << testing::PrintToString(reports);
+  std::printf("held up %lld s: %s; %zu frames missing at %zu places\n", (long long)kHeldUp.count(), reports[0].c_str(),
+              f.lost, f.jumps.size());
   const std::string said = "input \"Default\": 1 overrun recovered, ";
   ASSERT_EQ(reports[0].rfind(said, 0), 0u) << reports[0];
   const size_t dropped = std::stoul(reports[0].substr(said.size()));

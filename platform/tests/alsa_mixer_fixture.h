@@ -14,7 +14,8 @@
 //   mixers.Values("default");   // {{"Capture Switch", {0, 0}}, {"Mic Capture Switch", {1, 1}}}
 //
 // A card other than the default's comes with a capture device the lists
-// show (a PCM on "null" with that description). Switches are stereo and off
+// show (a file PCM on "null" with that description, paced as the program
+// paces file devices). Switches are stereo and off
 // at first, enumerated controls at their first item; the values live in
 // files of the fixture's, so every handle opened on a card sees the same
 // mixer. The configuration is added to the one in use while the fixture
@@ -31,13 +32,9 @@
 #include <utility>
 #include <vector>
 
-namespace tavrel::wavetest {
+#include "platform/tests/wave_alsa_test.h"
 
-#ifdef TAVREL_ALSA_MIXER_PLUGIN
-inline constexpr const char* kAlsaMixerPlugin = TAVREL_ALSA_MIXER_PLUGIN;
-#else
-inline constexpr const char* kAlsaMixerPlugin = "";
-#endif
+namespace tavrel::wavetest {
 
 struct AlsaMixerCard {
   std::string pcm;          // the device it belongs to ("default": the default device)
@@ -59,7 +56,7 @@ class AlsaTestMixers {
     conf << "ctl_type.tavrel_mixer { lib \"" << kAlsaMixerPlugin << "\" }\n";
     for (const AlsaMixerCard& card : cards) {
       if (card.pcm != "default")
-        conf << "pcm." << card.pcm << " { type plug slave.pcm \"null\" hint { show on description \""
+        conf << "pcm." << card.pcm << " { type file slave.pcm \"null\" file \"/dev/null\" hint { show on description \""
              << card.description << "\" } }\n";
       conf << "ctl.!" << card.pcm << " { type tavrel_mixer state \"" << (dir_ / (card.pcm + ".state")).string()
            << "\" switches [";

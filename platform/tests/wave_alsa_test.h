@@ -19,6 +19,12 @@
 // Route", which the lists show, and a described rate converter and an
 // undescribed PCM, which they do not.
 //
+// ALSA's device list also walks the machine's sound cards, asking each
+// for its devices through the configuration's "hw" control; without one
+// the whole list fails. The configuration makes that control the tests'
+// own card (fixtures/tavrel_alsa_mixer.cpp, with no controls and no
+// devices), so a machine with sound cards lists what one without does.
+//
 // Every test program also points ALSA at an empty configuration before its
 // first test (PrivateAlsaEnvironment), so a test that forgets the fixture
 // still reads nothing of the machine's.
@@ -57,6 +63,14 @@ struct AlsaTestOptions {
   std::string faultPlugin{};  // the test plugin's library, for AlsaRoutes::Faults
 };
 
+// The tests' control plugin: a sound card whose mixer the configuration
+// lists (alsa_mixer_fixture.h).
+#ifdef TAVREL_ALSA_MIXER_PLUGIN
+inline constexpr const char* kAlsaMixerPlugin = TAVREL_ALSA_MIXER_PLUGIN;
+#else
+inline constexpr const char* kAlsaMixerPlugin = "";
+#endif
+
 // The one listed device besides "Default": defined straight on a card that
 // is not there, so it never opens. Its description is cut to 31 units.
 inline constexpr const char* kBrokenName = "Tavrel Broken card, a descripti";
@@ -87,6 +101,10 @@ class AlsaTestConfig {
     if (options.routes == AlsaRoutes::FullDisk) out = "/dev/full";
 
     std::ofstream conf(dir_ / "asound.conf");
+    EXPECT_NE(*kAlsaMixerPlugin, '\0') << "the test program names no control plugin";
+    conf << "ctl_type.tavrel_mixer { lib \"" << kAlsaMixerPlugin << "\" }\n"
+         << "ctl.hw { @args [ CARD ] @args.CARD { type string } type tavrel_mixer state \""
+         << (dir_ / "hw.state").string() << "\" switches [ ] enums [ ] }\n";
     // What the layer needs of ALSA's stock definitions: null, and plug for
     // the conversions the mapper allows.
     conf << "pcm.null { type null hint { show on description \"Discard all samples\" } }\n"

@@ -340,6 +340,44 @@ TEST_F(WaveFake, ARunningStreamSaysItsXrunsAtMostOnceEveryTenSeconds) {
   EXPECT_EQ(fake->Recoveries(), 4);
 }
 
+// What a stream recovered from and has not said yet, held back by the
+// pace, is said when it stops, whichever way it stops: a reset, a close
+// with nothing queued, the loss of its device.
+TEST_F(WaveFake, WhatIsLeftToSayIsSaidWhenTheStreamStops) {
+  const std::string said = "output \"Speakers\": 1 underrun recovered";
+  for (const char* stop : {"reset", "close", "loss"}) {
+    SCOPED_TRACE(stop);
+    Sink events;
+    HWAVEOUT h{};
+    ASSERT_EQ(waveOutOpen(&h, 0, &fmt.Format, Sink::Out, events.Instance(), kFlagsNamed), 0u);
+    auto bufs = Numbered(3, kPeriodBytes);
+    for (auto& b : bufs) waveOutPrepareHeader(h, &b->hdr, sizeof(WAVEHDR));
+    const std::size_t before = fake->Reports().size();
+    // Two underruns while the time clock stands: the first is said at
+    // once, the second waits for the pace.
+    for (std::size_t i = 0; i < 2; ++i) {
+      fake->InjectXrun();
+      ASSERT_EQ(waveOutWrite(h, &bufs[i]->hdr, sizeof(WAVEHDR)), 0u);
+      ASSERT_TRUE(RunClockUntil([&] { return events.Count(WOM_DONE) == i + 1; }));
+    }
+    ASSERT_EQ(fake->Reports().size(), before + 1);
+    EXPECT_EQ(fake->Reports().back(), said);
+    if (std::string(stop) == "reset") {
+      EXPECT_EQ(waveOutReset(h), 0u);
+    } else if (std::string(stop) == "loss") {
+      fake->LoseDevices();
+      ASSERT_EQ(waveOutWrite(h, &bufs[2]->hdr, sizeof(WAVEHDR)), 0u);
+      ASSERT_TRUE(RunClockUntil([&] { return events.Count(WOM_DONE) == 3; }));
+    }
+    if (std::string(stop) == "close") EXPECT_EQ(waveOutClose(h), 0u);
+    // The loss is said by the driver thread once it has handed the headers back.
+    ASSERT_TRUE(test::WaitUntil([&] { return fake->Reports().size() == before + 2; }));
+    EXPECT_EQ(fake->Reports().back(), said);
+    if (std::string(stop) != "close") EXPECT_EQ(waveOutClose(h), 0u);
+    EXPECT_EQ(fake->Reports().size(), before + 2) << "said once";
+  }
+}
+
 TEST_F(WaveFake, LostDeviceEndsTheStreamReportsItAndGoesQuiet) {
   HWAVEIN in = OpenIn();
   Buffer bufs[3] = {Buffer(kPeriodBytes), Buffer(kPeriodBytes), Buffer(kPeriodBytes)};
