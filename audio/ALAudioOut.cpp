@@ -215,7 +215,7 @@ bool TALAudioOut::WaitingBeyondPrefill(TOWNotifyOperation* AOp) {
 }
 
 void TALAudioOut::ProcessQueue(bool AFromWaveThread) {
-  Ref<IOWLockSection> hold = FLock->WriteLock();
+  TOWWriteHold hold(*FLock);
   if (!hold) return;
   while (Ref<IOWNotifyOperation> op = FBufferQueue->Pop())
     if (!ProcessOperation(op, AFromWaveThread)) break;

@@ -435,12 +435,13 @@ class TOWPin : public TOWBasicPin {
 
  protected:
   TOWPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TObject* ACustomData);
-  // Stack sections (no heap): the pin lock with the owner's lock as slave.
+  // Stack sections (no heap, and the pin keeps its lock): the pin lock
+  // with the owner's lock as slave.
   struct ReadHold : TOWSimpleReadLockSection {
-    explicit ReadHold(TOWPin* p) : TOWSimpleReadLockSection(p->FIntLock, p->FOwnerLock) {}
+    explicit ReadHold(TOWPin* p) : TOWSimpleReadLockSection(p->FIntLock->Instance(), p->FOwnerLock) {}
   };
   struct WriteHold : TOWSimpleWriteLockSection {
-    explicit WriteHold(TOWPin* p) : TOWSimpleWriteLockSection(p->FIntLock, p->FOwnerLock) {}
+    explicit WriteHold(TOWPin* p) : TOWSimpleWriteLockSection(p->FIntLock->Instance(), p->FOwnerLock) {}
   };
 
   Ref<IOWLock> FOwnerLock;

@@ -59,13 +59,13 @@ class Snapshot {
 };
 
 // The owner's locks given up by the calling thread; taken back input
-// first, then output. Stack sections only.
+// first, then output. Stack sections only, on locks the pin keeps.
 class OwnerLocksGivenUp {
  public:
   OwnerLocksGivenUp(const Ref<IOWLock>& ownerLock, const Ref<IOWLock>& inputLock) {
     if (!ownerLock) return;
-    if (inputLock) input_.emplace(inputLock, nullptr);
-    output_.emplace(ownerLock, nullptr);
+    if (inputLock) input_.emplace(inputLock->Instance(), nullptr);
+    output_.emplace(ownerLock->Instance(), nullptr);
   }
   ~OwnerLocksGivenUp() { Restore(); }
   void Restore() {
@@ -566,7 +566,7 @@ TOWNotifyResult TOWSourcePin::NotifyPin(TOWBasicPin* APin, IOWNotifyOperation* O
         if (raised) --pin->FInSending;
       }
       {
-        TOWSimpleUnlockSection free(pin->FIntLock, nullptr);
+        TOWSimpleUnlockSection free(pin->FIntLock->Instance(), nullptr);
         snap.DropConverters();
       }
       use.reset();

@@ -215,7 +215,7 @@ std::shared_ptr<TSLFilterThread> TSLBasicThreadedFilter::FilterThread() {
 }
 
 void TSLBasicThreadedFilter::ProcessQueuedOperation(IOWNotifyOperation* AOperation) {
-  Ref<IOWLockSection> hold = FOutputLock->WriteLock();
+  TOWWriteHold hold(*FOutputLock);
   if (!hold) return;
   ProcessBufferOperation(AOperation);
 }
@@ -301,7 +301,7 @@ void TSLBasicThreadedEnableFilter::DoSetEnabled(bool v) {
 TOWNotifyResult TSLBasicCommonFilter::QueueOperation(IOWNotifyOperation* AOperation, TOWNotifyState) {
   if (PushToWorker(AOperation)) return {};
   // On the delivering thread the same way as on the worker.
-  Ref<IOWLockSection> hold = FOutputLock->WriteLock();
+  TOWWriteHold hold(*FOutputLock);
   if (!hold) return {};
   return ProcessBufferOperation(AOperation);
 }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/LPLock.h"
 #include "framework/OWObject.h"
 #include "framework/OWSync.h"
 #include "framework/tests/lock_testing.h"
@@ -209,6 +210,102 @@ TEST(TOWLock, UnlockAllAgainstAnotherOwnerChangesNothingButTakesTheFirstLock) {
     EXPECT_THAT(order, ElementsAre(std::pair{F, 2}, std::pair{L, 16}, std::pair{L, 17}, std::pair{L, 18},
                                    std::pair{F, 4}, std::pair{F, 5}, std::pair{L, 19}, std::pair{F, 6},
                                    std::pair{F, 7}));
+  });
+}
+
+// Each script runs step by step on two locks, one of which takes the
+// guarded road for every step, as when another thread waits: the counts
+// must agree after every step. W/R take a write or read section, U an
+// unlock-all section, S a stop section; P gives back the last section,
+// F the first one still held, T the last one on another thread.
+TEST(TOWLock, EveryStepCountsAlikeOnTheGuardedRoad) {
+  const char* scripts[] = {
+      "WWRPPP", "WUWPPP", "UWPP", "WWUPWPPP", "UUPP", "WSPP", "SWWPPP", "WWWFPP", "WRTP", "WUTP", "SURPPP",
+  };
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    WithWatchdog([script] {
+      Ref<IOWLock> fast = MakeRef<TOWLock>(), guarded = MakeRef<TOWLock>();
+      guarded->Instance()->SetGuardedOnlyForTesting(true);
+      std::vector<Ref<IOWLockSection>> heldFast, heldGuarded;
+      auto step = [](IOWLock& lock, std::vector<Ref<IOWLockSection>>& held, char c) {
+        switch (c) {
+          case 'W': held.push_back(lock.WriteLock()); break;
+          case 'R': held.push_back(lock.ReadLock()); break;
+          case 'U': held.push_back(lock.UnlockAll()); break;
+          case 'S': held.push_back(lock.StopLock()); break;
+          case 'P': held.pop_back(); break;
+          case 'F': held.erase(held.begin()); break;
+          case 'T': {
+            Ref<IOWLockSection> last = std::move(held.back());
+            held.pop_back();
+            std::thread([&] { last.reset(); }).join();
+            break;
+          }
+        }
+      };
+      for (const char* c = script; *c; ++c) {
+        step(*fast, heldFast, *c);
+        step(*guarded, heldGuarded, *c);
+        const auto a = fast->Instance()->GetCounts(), b = guarded->Instance()->GetCounts();
+        const int at = int(c - script);
+        EXPECT_EQ(a.owningThread, b.owningThread) << script << " step " << at;
+        EXPECT_EQ(a.countLocks, b.countLocks) << script << " step " << at;
+        EXPECT_EQ(a.countStopLocks, b.countStopLocks) << script << " step " << at;
+        EXPECT_EQ(a.countStopLocksOwner, b.countStopLocksOwner) << script << " step " << at;
+        EXPECT_EQ(a.inStopCount, b.inStopCount) << script << " step " << at;
+        EXPECT_EQ(heldFast.empty() || heldFast.back(), heldGuarded.empty() || heldGuarded.back())
+            << script << " step " << at;
+      }
+      ASSERT_TRUE(heldFast.empty() && heldGuarded.empty()) << script << " gives back what it takes";
+      EXPECT_EQ(Owner(fast), 0u) << script;
+      // A lock freed on the fast road is free for another thread at once.
+      std::thread([&] { EXPECT_TRUE(fast->WriteLock()); }).join();
+    });
+  }
+}
+
+// A scoped hold is what WriteLock() gives, kept on the stack for a plain
+// lock and a component lock over one, and the lock's own section for a
+// lock that takes two.
+TEST(TOWScopedHold, HoldsWhatWriteLockHoldsAndNothingWhenLetThrough) {
+  WithWatchdog([] {
+    Ref<IOWLock> plain = MakeRef<TOWLock>();
+    Ref<TLPLock> component = MakeRef<TLPLock>(), first = MakeRef<TLPLock>(), second = MakeRef<TLPLock>();
+    Ref<TLPPairedLock> pair = MakeRef<TLPPairedLock>(first, second);
+    const uint32_t me = GetCurrentThreadId();
+    for (IOWLock* lock : {plain.get(), static_cast<IOWLock*>(component.get()), static_cast<IOWLock*>(pair.get())}) {
+      TOWLock* inner = lock->Instance();
+      {
+        TOWWriteHold hold(*lock);
+        EXPECT_TRUE(hold);
+        EXPECT_EQ(inner->GetCounts().owningThread, me);
+        EXPECT_EQ(inner->GetCounts().countLocks, 1);
+        if (lock == pair.get()) EXPECT_EQ(second->Instance()->GetCounts().owningThread, me);
+        TOWReadHold again(*lock);
+        EXPECT_EQ(inner->GetCounts().countLocks, 2);
+        again.Release();
+        EXPECT_EQ(inner->GetCounts().countLocks, 1);
+      }
+      EXPECT_EQ(inner->GetCounts().owningThread, 0u);
+      EXPECT_EQ(second->Instance()->GetCounts().owningThread, 0u);
+    }
+    // During another thread's stop: nothing held, as WriteLock() answers null.
+    TOWEvent stopped(true, false), done(true, false);
+    std::thread stopper([&] {
+      Ref<IOWLockSection> stop = component->StopLock();
+      stopped.Signal();
+      done.WaitFor(INFINITE);
+    });
+    stopped.WaitFor(INFINITE);
+    EXPECT_EQ(component->WriteLock(), nullptr);
+    {
+      TOWWriteHold hold(*component);
+      EXPECT_FALSE(hold);
+      EXPECT_EQ(component->Instance()->GetCounts().countStopLocks, 0);
+    }
+    done.Signal();
+    stopper.join();
   });
 }
 
