@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -348,54 +350,108 @@ TEST(TOWLock, EverySectionKindReportsItsEvents) {
   for (int i = 0; i < 20; ++i) EXPECT_EQ(LockEventName(TOWLockEvent(i)).size(), 18u);
 }
 
+// A use token taken either way: as a section (Lock) or for a scope on the
+// delivery path (TOWDestroyUse), which takes another road through the lock.
+class Token {
+ public:
+  Token(TOWDestroyLock& lock, bool delivery) {
+    if (delivery)
+      use_.emplace(lock);
+    else
+      section_ = lock.Lock();
+  }
+  bool Granted() const { return use_ ? use_->Granted() : bool(section_); }
+
+ private:
+  std::optional<TOWDestroyUse> use_;
+  Ref<IOWDestroyLockSection> section_;
+};
+
 TEST(TOWDestroyLock, DestroyWaitsForTokensOfOtherThreadsAndRefusesNewOnes) {
-  WithWatchdog([] {
-    TOWObject obj;
-    Ref<IOWDestroyLock> guard = MakeRef<TOWDestroyLock>(&obj);
-    TOWEvent tokenTaken(true, false), letGo(true, false);
-    std::atomic<bool> destroyed{false}, ownTokenAfter{false};
-    int32_t holdsAfter = 0;
-    std::thread user([&] {
-      Ref<IOWDestroyLockSection> token = guard->Lock();
-      ASSERT_TRUE(token);
-      tokenTaken.Signal();
-      letGo.WaitFor(INFINITE);
-      // Finishing the delivery needs the object's lock, which the
-      // destroying thread holds: it must have dropped it while waiting.
-      Ref<IOWLockSection> s = obj.WriteLock();
+  for (bool delivery : {false, true}) {
+    SCOPED_TRACE(delivery ? "delivery tokens" : "token sections");
+    WithWatchdog([delivery] {
+      TOWObject obj;
+      Ref<IOWDestroyLock> guard = MakeRef<TOWDestroyLock>(&obj);
+      TOWEvent tokenTaken(true, false), letGo(true, false);
+      std::atomic<bool> destroyed{false}, ownTokenAfter{false};
+      int32_t holdsAfter = 0;
+      std::thread user([&] {
+        Token token(*guard->Instance(), delivery);
+        ASSERT_TRUE(token.Granted());
+        tokenTaken.Signal();
+        letGo.WaitFor(INFINITE);
+        // Finishing the delivery needs the object's lock, which the
+        // destroying thread holds: it must have dropped it while waiting.
+        Ref<IOWLockSection> s = obj.WriteLock();
+      });
+      tokenTaken.WaitFor(INFINITE);
+      std::thread destroyer([&] {
+        Ref<IOWLockSection> w1 = obj.WriteLock(), w2 = obj.WriteLock();
+        Ref<IOWDestroyLockSection> d = guard->DestroyLock();
+        destroyed = true;
+        holdsAfter = Holds(obj.Lock());
+        ownTokenAfter = Token(*guard->Instance(), delivery).Granted();
+      });
+      EXPECT_TRUE(test::WaitUntil([&] { return guard->Instance()->Destroying() != 0; }));
+      EXPECT_FALSE(destroyed);  // the user's token is still out
+      EXPECT_EQ(guard->Instance()->LockCounter(), 1);
+      std::thread third([&] {
+        EXPECT_FALSE(Token(*guard->Instance(), delivery).Granted());
+        EXPECT_FALSE(Token(*guard->Instance(), !delivery).Granted());
+      });
+      third.join();
+      letGo.Signal();
+      user.join();
+      destroyer.join();
+      EXPECT_TRUE(destroyed);
+      EXPECT_TRUE(ownTokenAfter);
+      EXPECT_EQ(holdsAfter, 2);
+      EXPECT_EQ(guard->Instance()->Destroying(), 0);
+      EXPECT_EQ(guard->Instance()->LockCounter(), 0);
     });
-    tokenTaken.WaitFor(INFINITE);
-    std::thread destroyer([&] {
-      Ref<IOWLockSection> w1 = obj.WriteLock(), w2 = obj.WriteLock();
-      Ref<IOWDestroyLockSection> d = guard->DestroyLock();
-      destroyed = true;
-      holdsAfter = Holds(obj.Lock());
-      ownTokenAfter = bool(guard->Lock());
-    });
-    EXPECT_TRUE(test::WaitUntil([&] { return guard->Instance()->Destroying() != 0; }));
-    EXPECT_FALSE(destroyed);  // the user's token is still out
-    std::thread third([&] { EXPECT_EQ(guard->Lock(), nullptr); });
-    third.join();
-    letGo.Signal();
-    user.join();
-    destroyer.join();
-    EXPECT_TRUE(destroyed);
-    EXPECT_TRUE(ownTokenAfter);
-    EXPECT_EQ(holdsAfter, 2);
-    EXPECT_EQ(guard->Instance()->Destroying(), 0);
-    EXPECT_EQ(guard->Instance()->LockCounter(), 0);
-  });
+  }
 }
 
 TEST(TOWDestroyLock, DestroyingFromInsideOwnDeliveryRaisesInsteadOfHanging) {
+  for (bool delivery : {false, true}) {
+    SCOPED_TRACE(delivery ? "delivery token" : "token section");
+    WithWatchdog([delivery] {
+      TOWObject obj;
+      Ref<IOWDestroyLock> guard = MakeRef<TOWDestroyLock>(&obj);
+      {
+        Token token(*guard->Instance(), delivery);
+        EXPECT_THROW(guard->DestroyLock(), EOWException);
+        EXPECT_EQ(guard->Instance()->Destroying(), 0);
+        std::thread other([&] { EXPECT_TRUE(Token(*guard->Instance(), delivery).Granted()); });
+        other.join();
+      }
+      EXPECT_TRUE(guard->DestroyLock());  // given back: nothing of this thread's is out
+    });
+  }
+}
+
+TEST(TOWDestroyLock, ADeliveryThroughManyPinsAtOnceKeepsTrackOfEveryToken) {
+  // More pins than a thread records on its own: the rest are recorded under
+  // their locks, and every one of them still refuses its own destruction.
   WithWatchdog([] {
-    TOWObject obj;
-    Ref<IOWDestroyLock> guard = MakeRef<TOWDestroyLock>(&obj);
-    Ref<IOWDestroyLockSection> token = guard->Lock();
-    EXPECT_THROW(guard->DestroyLock(), EOWException);
-    EXPECT_EQ(guard->Instance()->Destroying(), 0);
-    std::thread other([&] { EXPECT_TRUE(guard->Lock()); });
-    other.join();
+    std::vector<Ref<IOWDestroyLock>> guards;
+    std::vector<std::unique_ptr<TOWDestroyUse>> uses;
+    for (int i = 0; i < 40; ++i) {
+      guards.push_back(MakeRef<TOWDestroyLock>(nullptr));
+      uses.push_back(std::make_unique<TOWDestroyUse>(*guards.back()->Instance()));
+      ASSERT_TRUE(uses.back()->Granted());
+    }
+    uses.push_back(std::make_unique<TOWDestroyUse>(*guards.front()->Instance()));  // the first one again
+    for (auto& g : guards) {
+      EXPECT_EQ(g->Instance()->LockCounter(), g == guards.front() ? 2 : 1);
+      EXPECT_THROW(g->DestroyLock(), EOWException);
+    }
+    uses.clear();
+    for (auto& g : guards) {
+      EXPECT_EQ(g->Instance()->LockCounter(), 0);
+      EXPECT_TRUE(g->DestroyLock());
+    }
   });
 }
 
