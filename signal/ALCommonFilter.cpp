@@ -46,22 +46,22 @@ void TALCommonFilter::BeforeDestruction() {
 
 TOWNotifyResult TALCommonFilter::InputOperation(TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* Operation,
                                                 TOWNotifyState State) {
-  Ref<IOWLockSection> hold = FInputLock->WriteLock();
+  TOWWriteHold hold(*FInputLock);
   if (!hold) return {};
   TOWNotifyOperation* op = Operation->Instance();
-  if (auto* start = dynamic_cast<TOWStartWaveOperation*>(op)) {
+  if (auto* start = OperationAs<TOWStartWaveOperation>(op)) {
     StartWave(*start);
     return {};
   }
-  if (dynamic_cast<TOWStopOperation*>(op)) {
+  if (OperationAs<TOWStopOperation>(op)) {
     StopProcessing();
     return FOutputPin->Notify(Operation);
   }
-  if (dynamic_cast<TOWPumpRequestOperation*>(op)) {
+  if (OperationAs<TOWPumpRequestOperation>(op)) {
     ForwardPumpRequest(Operation);
     return {};
   }
-  if (auto* supplied = dynamic_cast<TOWSuppliedBufferOperation*>(op)) {
+  if (auto* supplied = OperationAs<TOWSuppliedBufferOperation>(op)) {
     auto& audio = BufferAs<TALAudioBuffer>(*supplied->Buffer);
     TMLTimeStamp stamp = audio.GetTimeStamp();
     if (stamp.Available()) {
@@ -137,7 +137,7 @@ void TALCommonFilter::PumpUpstream(IOWNotifyOperation* AOperation) { SendUpstrea
 
 TOWNotifyResult TALCommonFilter::OutputOperation(TOWBasicPin* Sender, const TDataTypeID& DataTypeID,
                                                  IOWNotifyOperation* Operation, TOWNotifyState State) {
-  if (dynamic_cast<TOWMasterPumpOperation*>(Operation->Instance())) {
+  if (OperationAs<TOWMasterPumpOperation>(Operation->Instance())) {
     PumpUpstream(Operation);
     return {};
   }

@@ -1,5 +1,7 @@
 #include "signal/SLCommonFilter.h"
 
+#include <typeinfo>
+
 #include "platform/classinfo.h"
 #include "platform/filer.h"
 
@@ -221,8 +223,9 @@ void TSLBasicThreadedFilter::ProcessQueuedOperation(IOWNotifyOperation* AOperati
 }
 
 TOWNotifyResult TSLBasicThreadedFilter::ProcessBufferOperation(IOWNotifyOperation* AOperation) {
-  auto& op = dynamic_cast<TOWSuppliedBufferOperation&>(*AOperation->Instance());
-  Ref<TSLData> copy = op.Buffer->MakeCopy();
+  auto* op = OperationAs<TOWSuppliedBufferOperation>(AOperation);
+  if (!op) throw std::bad_cast();
+  Ref<TSLData> copy = op->Buffer->MakeCopy();
   return ProcessBuffer(Ref<TSLGenericBuffer>(&BufferAs<TSLGenericBuffer>(*copy)));
 }
 
@@ -261,14 +264,14 @@ void TSLBasicThreadedFilter::StartProcessing() {
 
 TOWNotifyResult TSLBasicThreadedFilter::InputOperation(TOWBasicPin*, const TDataTypeID&,
                                                        IOWNotifyOperation* Operation, TOWNotifyState State) {
-  Ref<IOWLockSection> hold = FInputLock->WriteLock();
+  TOWWriteHold hold(*FInputLock);
   if (!hold) return {};
   TOWNotifyOperation* op = Operation->Instance();
-  if (dynamic_cast<TOWStartSampleRateOperation*>(op)) {
+  if (OperationAs<TOWStartSampleRateOperation>(op)) {
     StartProcessing();
-  } else if (dynamic_cast<TOWStopOperation*>(op)) {
+  } else if (OperationAs<TOWStopOperation>(op)) {
     StopProcessing();
-  } else if (dynamic_cast<TOWSuppliedBufferOperation*>(op)) {
+  } else if (OperationAs<TOWSuppliedBufferOperation>(op)) {
     return QueueOperation(Operation, State);
   }
   return ForwardOperation(Operation);
