@@ -51,6 +51,7 @@
 namespace tavrel {
 
 class TOWBasicPin;
+class IOWBasicStream;
 class TOWPin;
 class TOWSourcePin;
 class TOWBasicSinkPin;
@@ -197,6 +198,10 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
  public:
   ~TOWBasicPin() override;
   TOWBasicPin* StreamPin() override { return this; }
+  // This pin as a receiver of deliveries, null when it is none: what
+  // dynamic_cast<IOWBasicStream*> answers (OWStdPins.cpp). A receiving pin
+  // class answers itself, without the cast.
+  virtual IOWBasicStream* BasicStream();
 
   TComponent* Owner() const { return FOwner; }
   // The pin list of the owner that holds this pin as a named member.

@@ -47,9 +47,12 @@ bool KeepBool(TOWPin* pin, bool& field, const TOWBoolChangeEvent& change, IOWNot
 
 }  // namespace
 
+IOWBasicStream* TOWBasicPin::BasicStream() { return dynamic_cast<IOWBasicStream*>(this); }
+
 IOWBasicStream* QueryBasicStream(IOWStream* Handler, const Guid& IID) {
-  if (!Handler || !Handler->StreamPin()->SupportsStreamInterface(IID)) return nullptr;
-  return dynamic_cast<IOWBasicStream*>(Handler);
+  if (!Handler) return nullptr;
+  TOWBasicPin* pin = Handler->StreamPin();
+  return pin->SupportsStreamInterface(IID) ? pin->BasicStream() : nullptr;
 }
 
 // ---------------------------------------------------------------------------

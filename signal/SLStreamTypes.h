@@ -105,6 +105,7 @@ class TSLOWSourcePin : public TOWSourcePin, public IOWBasicStream {
   TSLOWSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, Ref<IOWLock> AInputOwnerLock,
                  TSLOperationEvent AOperationEvent, int AMaxConnections = 0, TOWPinEvent AOnConnect = {});
 
+  IOWBasicStream* BasicStream() override { return this; }
   TOWNotifyResult Notify(IOWNotifyOperation* Operation) override;
   // Never raises; [] when something failed.
   TOWNotifyResult SubmitBuffer(const TSLData& Buffer);
