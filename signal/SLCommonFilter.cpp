@@ -311,7 +311,10 @@ TOWNotifyResult TSLBasicCommonFilter::QueueOperation(IOWNotifyOperation* AOperat
 
 TOWNotifyResult TSLBasicCommonFilter::ProcessBuffer(const Ref<TSLGenericBuffer>& ABuffer) {
   Ref<TSLData> outCopy = ABuffer->MakeCopy();
-  return ProcessBufferPair(ABuffer, Ref<TSLGenericBuffer>(&BufferAs<TSLGenericBuffer>(*outCopy)));
+  // A copy is of its original's class, so a generic buffer like it.
+  auto& out = typeid(*outCopy) == typeid(*ABuffer) ? static_cast<TSLGenericBuffer&>(*outCopy)
+                                                   : BufferAs<TSLGenericBuffer>(*outCopy);
+  return ProcessBufferPair(ABuffer, Ref<TSLGenericBuffer>(&out));
 }
 
 }  // namespace tavrel
