@@ -1,5 +1,7 @@
 #include "signal/ALCommonFilter.h"
 
+#include <typeinfo>
+
 #include "math/buffer_helpers.h"
 #include "platform/classinfo.h"
 
@@ -103,23 +105,38 @@ void TALCommonFilter::StopProcessing() {
   FCurrentTime = 0;
 }
 
+template <class Input>
+TOWNotifyResult TALCommonFilter::ProcessAudioPair(Input In, Ref<TALAudioBuffer> AOutBuffer) {
+  bool send = true;
+  // Not running: a filter that missed its start has nothing to process with.
+  if (IsEnabled() && FRunning.load()) {
+    const bool allowed = FOutputPin->IsConnected() || !SkipWhenUnconnected();
+    ProcessData(In(), AOutBuffer, allowed, send);
+  }
+  if (!send || !AOutBuffer) return {};
+  return FOutputPin->SubmitBuffer(*AOutBuffer);
+}
+
+TOWNotifyResult TALCommonFilter::ProcessAudioBuffer(const Ref<TALAudioBuffer>& AInBuffer) {
+  // The output starts as a copy sharing the input's data.
+  return ProcessAudioPair([&]() -> const Ref<TALAudioBuffer>& { return AInBuffer; },
+                          TALAudioBuffer::CreateEx(*AInBuffer));
+}
+
 TOWNotifyResult TALCommonFilter::ProcessBufferOperation(IOWNotifyOperation* AOperation) {
-  auto& op = dynamic_cast<TOWSuppliedBufferOperation&>(*AOperation->Instance());
-  return ProcessBuffer(TALAudioBuffer::CreateUniversal(*op.Buffer));
+  auto* op = OperationAs<TOWSuppliedBufferOperation>(AOperation);
+  if (!op) throw std::bad_cast();
+  return ProcessAudioBuffer(TALAudioBuffer::CreateUniversal(*op->Buffer));
+}
+
+TOWNotifyResult TALCommonFilter::ProcessBuffer(const Ref<TSLGenericBuffer>& ABuffer) {
+  return ProcessAudioBuffer(Ref<TALAudioBuffer>(&BufferAs<TALAudioBuffer>(*ABuffer)));
 }
 
 TOWNotifyResult TALCommonFilter::ProcessBufferPair(const Ref<TSLGenericBuffer>& AInBuffer,
                                                    const Ref<TSLGenericBuffer>& AOutBuffer) {
-  bool send = true;
-  Ref<TALAudioBuffer> out(&BufferAs<TALAudioBuffer>(*AOutBuffer));
-  // Not running: a filter that missed its start has nothing to process with.
-  if (IsEnabled() && FRunning.load()) {
-    const bool allowed = FOutputPin->IsConnected() || !SkipWhenUnconnected();
-    Ref<TALAudioBuffer> in(&BufferAs<TALAudioBuffer>(*AInBuffer));
-    ProcessData(in, out, allowed, send);
-  }
-  if (!send || !out) return {};
-  return FOutputPin->SubmitBuffer(*out);
+  return ProcessAudioPair([&] { return Ref<TALAudioBuffer>(&BufferAs<TALAudioBuffer>(*AInBuffer)); },
+                          Ref<TALAudioBuffer>(&BufferAs<TALAudioBuffer>(*AOutBuffer)));
 }
 
 void TALCommonFilter::ProcessData(const Ref<TALAudioBuffer>& AInBuffer, Ref<TALAudioBuffer>& AOutBuffer, bool Allowed,
