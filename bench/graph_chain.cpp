@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
       const double ours = table.Time(ourName);
       const double plain = table.Time(
           bench::SizedName(allFour ? "plain_direct_form/all_four" : "plain_direct_form/stored", frames));
-      if (std::isnan(ours) || std::isnan(plain)) continue;
+      if (std::isnan(ours)) continue;  // the plain loop may be filtered out
       timed.push_back(frames);
       oursNs.push_back(ours);
       plainNs.push_back(plain);
