@@ -110,8 +110,8 @@ class TALAudioBuffer : public TMLMediaBuffer {
   // frames. Otherwise a byte copy of the sample bytes.
   void CopyRange(uint32_t offset, TSLGenericBuffer& target, uint32_t targetOffset,
                  uint32_t count) const override;
-  uint32_t GetByteSize() const override;
-  uint32_t GetSize() const override;  // frames
+  uint32_t GetByteSize() const final;
+  uint32_t GetSize() const final;  // frames
   uint32_t GetDataByteSize() const { return GetByteSize(); }
   // Frames. 0 does nothing; fewer frames, or more within the capacity for a
   // single owner, keep the container; otherwise a new container with the

@@ -214,7 +214,11 @@ void TALAudioBuffer::CheckSample(uint32_t index, uint32_t channel) const {
 }
 
 int32_t TALAudioBuffer::GetSample(uint32_t index, uint32_t channel) const {
-  CheckSample(index, channel);
+  // The test of CheckSample without a division per sample: index < bytes /
+  // step exactly when (index + 1) * step <= bytes. Out of range, CheckSample
+  // raises what it raises.
+  if (channel >= FChannels || FDataStep == 0 || (uint64_t(index) + 1) * FDataStep > GetByteSize())
+    CheckSample(index, channel);
   return LoadSample(SampleAt(Read(), index, channel), SampleWidth());
 }
 
