@@ -199,11 +199,6 @@ std::vector<std::pair<uint32_t, uint32_t>> PairChannels(TALSpeakers mask, uint32
 
 }  // namespace
 
-uint32_t TALAudioBuffer::SampleWidth() const {
-  const uint32_t w = FSampleBitWidth;
-  return (w == 8 || w == 16 || w == 24 || w == 32) && FBitsPerSample <= w ? w : 0;
-}
-
 void TALAudioBuffer::CheckChannel(uint32_t channel) const {
   if (channel >= FChannels) throw ERangeError(FormatRange("Channel", channel));
 }
