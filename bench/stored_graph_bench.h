@@ -106,7 +106,7 @@ struct EndSink {
   explicit EndSink(TComponent* owner)
       : pin(owner, nullptr,
             TSLOperationEvent([this](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
-              if (auto* supplied = dynamic_cast<TOWSuppliedBufferOperation*>(op->Instance())) {
+              if (auto* supplied = OperationAs<TOWSuppliedBufferOperation>(op)) {
                 ++buffers;
                 if (keep) {
                   auto audio = TALAudioBuffer::CreateUniversal(*supplied->Buffer);
