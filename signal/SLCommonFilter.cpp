@@ -312,8 +312,9 @@ TOWNotifyResult TSLBasicCommonFilter::QueueOperation(IOWNotifyOperation* AOperat
 TOWNotifyResult TSLBasicCommonFilter::ProcessBuffer(const Ref<TSLGenericBuffer>& ABuffer) {
   Ref<TSLData> outCopy = ABuffer->MakeCopy();
   // A copy is of its original's class, so a generic buffer like it.
-  auto& out = typeid(*outCopy) == typeid(*ABuffer) ? static_cast<TSLGenericBuffer&>(*outCopy)
-                                                   : BufferAs<TSLGenericBuffer>(*outCopy);
+  TSLData& copy = *outCopy;
+  const TSLGenericBuffer& original = *ABuffer;
+  auto& out = typeid(copy) == typeid(original) ? static_cast<TSLGenericBuffer&>(copy) : BufferAs<TSLGenericBuffer>(copy);
   return ProcessBufferPair(ABuffer, Ref<TSLGenericBuffer>(&out));
 }
 
