@@ -267,6 +267,54 @@ TEST(TOWLock, EveryStepCountsAlikeOnTheGuardedRoad) {
   }
 }
 
+// Threads taking the lock on every road at once (a free lock, again,
+// giving everything up and back, against waiters and stops) never hold it
+// together: a plain count changed only under the lock comes out exact, and
+// the thread sanitizer sees no race on it.
+TEST(TOWLock, HoldersExcludeEachOtherOnEveryRoad) {
+  WithWatchdog([] {
+    Ref<IOWLock> lock = MakeRef<TOWLock>();
+    constexpr int kThreads = 4, kRounds = 2000;
+    int64_t count = 0;  // changed only while the lock is held
+    std::atomic<int64_t> letThrough{0};
+    auto work = [&](int id) {
+      for (int i = 0; i < kRounds; ++i) {
+        Ref<IOWLockSection> outer = lock->WriteLock();
+        if (!outer) {
+          ++letThrough;  // a stop was on: nothing held, the count not touched
+          continue;
+        }
+        ++count;
+        {
+          Ref<IOWLockSection> again = lock->ReadLock();
+          ++count;
+          --count;
+          // Another thread may take it meanwhile; during a stop the holds
+          // come back only as let-through holds, so the count is left alone.
+          if (i % 7 == id) Ref<IOWLockSection> away = lock->UnlockAll();
+        }
+        if (id == 0 && i % 100 == 0) Ref<IOWLockSection> stop = lock->StopLock();  // the owner stops its own lock
+      }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+    std::thread stopper([&] {
+      for (int i = 0; i < 20; ++i) Ref<IOWLockSection> stop = lock->StopLock();
+    });
+    for (auto& t : threads) t.join();
+    stopper.join();
+    EXPECT_EQ(count + letThrough.load(), int64_t(kThreads) * kRounds);
+    // Let-through holds are counted for no thread in particular: an owner's
+    // unlock-all takes along those another thread still holds, so they need
+    // not come back to 0. Nothing is owned or stopped any more.
+    const auto counts = lock->Instance()->GetCounts();
+    EXPECT_EQ(counts.owningThread, 0u);
+    EXPECT_EQ(counts.countLocks, 0);
+    EXPECT_EQ(counts.inStopCount, 0);
+    std::thread([&] { EXPECT_TRUE(lock->WriteLock()); }).join();
+  });
+}
+
 // A scoped hold is what WriteLock() gives, kept on the stack for a plain
 // lock and a component lock over one, and the lock's own section for a
 // lock that takes two.
