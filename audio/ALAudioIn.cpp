@@ -320,15 +320,15 @@ TOWNotifyResult TALAudioIn::OutputPinOperation(IOWNotifyOperation* Operation) {
   Ref<IOWLockSection> hold = FLock->WriteLock();
   if (!hold) return {};
   TOWNotifyOperation* op = Operation->Instance();
-  if (auto* start = dynamic_cast<TOWStartWaveOperation*>(op)) {
+  if (auto* start = OperationAs<TOWStartWaveOperation>(op)) {
     OpenDevice(start->WaveFormat, FAudioFormat->BufferSize());
     return FOutputPin->Notify(Operation);
   }
-  if (dynamic_cast<TOWStopOperation*>(op)) {
+  if (OperationAs<TOWStopOperation>(op)) {
     Stop();
     return FOutputPin->Notify(Operation);
   }
-  if (dynamic_cast<TOWMasterPumpOperation*>(op)) return {};
+  if (OperationAs<TOWMasterPumpOperation>(op)) return {};
   return FOutputPin->Notify(Operation);
 }
 

@@ -161,13 +161,13 @@ void TALAudioOut::Flush() {
 }
 
 TOWNotifyResult TALAudioOut::OperationReceived(IOWNotifyOperation* Op) {
-  Ref<IOWLockSection> hold = FLock->WriteLock();
+  TOWWriteHold hold(*FLock);
   if (!hold) return {};
   TOWNotifyOperation* op = Op->Instance();
-  if (dynamic_cast<TOWSLResumeOperation*>(op)) {
+  if (OperationAs<TOWSLResumeOperation>(op)) {
     ResumeDevice();
   } else if (FEnabled) {
-    if (dynamic_cast<TOWStopOperation*>(op)) {
+    if (OperationAs<TOWStopOperation>(op)) {
       bool cutPrefill;
       {
         std::lock_guard guard(*FParams);
@@ -177,14 +177,14 @@ TOWNotifyResult TALAudioOut::OperationReceived(IOWNotifyOperation* Op) {
         if (cutPrefill) FRun.StartResumed = true;
       }
       if (cutPrefill) ResumeDevice();
-    } else if (dynamic_cast<TOWStartWaveOperation*>(op)) {
+    } else if (OperationAs<TOWStartWaveOperation>(op)) {
       std::lock_guard guard(*FParams);
       ++FRun.Stopping;
     }
     FBufferQueue->Push(Ref<IOWNotifyOperation>(Op));
   } else {
-    if (auto* start = dynamic_cast<TOWStartWaveOperation*>(op)) SetWaveFormat(start->WaveFormat);
-    else if (dynamic_cast<TOWStopOperation*>(op)) ClearWaveFormat();
+    if (auto* start = OperationAs<TOWStartWaveOperation>(op)) SetWaveFormat(start->WaveFormat);
+    else if (OperationAs<TOWStopOperation>(op)) ClearWaveFormat();
     return {};
   }
   bool starting;
@@ -206,7 +206,7 @@ TOWNotifyResult TALAudioOut::OperationReceived(IOWNotifyOperation* Op) {
 }
 
 bool TALAudioOut::WaitingBeyondPrefill(TOWNotifyOperation* AOp) {
-  auto* supplied = dynamic_cast<TOWSuppliedBufferOperation*>(AOp);
+  auto* supplied = OperationAs<TOWSuppliedBufferOperation>(AOp);
   auto* buffer = supplied ? dynamic_cast<const TALAudioBuffer*>(supplied->Buffer.get()) : nullptr;
   if (!buffer) return false;
   // The buffers of a stream have one size and rate.
@@ -215,17 +215,17 @@ bool TALAudioOut::WaitingBeyondPrefill(TOWNotifyOperation* AOp) {
 }
 
 void TALAudioOut::ProcessQueue(bool AFromWaveThread) {
-  Ref<IOWLockSection> hold = FLock->WriteLock();
+  TOWWriteHold hold(*FLock);
   if (!hold) return;
   while (Ref<IOWNotifyOperation> op = FBufferQueue->Pop())
     if (!ProcessOperation(op, AFromWaveThread)) break;
 }
 
 bool TALAudioOut::ProcessOperation(const Ref<IOWNotifyOperation>& Op, bool AFromWaveThread) {
-  Ref<IOWLockSection> hold = FLock->WriteLock();
+  TOWWriteHold hold(*FLock);
   if (!hold) return false;
   TOWNotifyOperation* op = Op->Instance();
-  if (auto* start = dynamic_cast<TOWStartWaveOperation*>(op)) {
+  if (auto* start = OperationAs<TOWStartWaveOperation>(op)) {
     bool open, stopped;
     {
       std::lock_guard guard(*FParams);
@@ -252,24 +252,24 @@ bool TALAudioOut::ProcessOperation(const Ref<IOWNotifyOperation>& Op, bool AFrom
     Reopen(start->WaveFormat);
     return true;
   }
-  if (dynamic_cast<TOWStopOperation*>(op)) {
+  if (OperationAs<TOWStopOperation>(op)) {
     {
       std::lock_guard guard(*FParams);
       --FRun.Stopping;
       FRun.Stopped = true;
     }
-    if (!dynamic_cast<TOWEndStopOperation*>(op) && FNotifyThread) FNotifyThread->Notify();
+    if (!OperationAs<TOWEndStopOperation>(op) && FNotifyThread) FNotifyThread->Notify();
     return true;
   }
-  if (dynamic_cast<TOWSLPauseOperation*>(op)) {
+  if (OperationAs<TOWSLPauseOperation>(op)) {
     PauseDevice();
     return true;
   }
-  if (auto* request = dynamic_cast<TOWPumpRequestOperation*>(op)) {
+  if (auto* request = OperationAs<TOWPumpRequestOperation>(op)) {
     ClaimPump(*request);
     return true;
   }
-  if (auto* supplied = dynamic_cast<TOWSuppliedBufferOperation*>(op)) {
+  if (auto* supplied = OperationAs<TOWSuppliedBufferOperation>(op)) {
     { std::lock_guard wait(*FParams); }  // lets a running done-handler finish
     QueueBuffer(TALAudioBuffer::CreateUniversal(*supplied->Buffer));
     bool prefilling;

@@ -125,7 +125,8 @@ void TALCommonFIRFilter::StopProcessing() {
 
 void TALCommonFIRFilter::ProcessAudio(const Ref<TALAudioBuffer>& AInBuffer, Ref<TALAudioBuffer>& AOutBuffer,
                                       bool&) {
-  if (FNeedsRecalc.exchange(false)) {
+  // Read first: the exchange alone would be a locked step on every buffer.
+  if (FNeedsRecalc.load(std::memory_order_relaxed) && FNeedsRecalc.exchange(false)) {
     CalculateTaps();
     ReportFailures(FChannels.Redesign(FTaps));
   }

@@ -79,14 +79,14 @@ void TALBasicGenericFilter::ProcessData(const Ref<TALAudioBuffer>& AInBuffer, Re
                                         bool& Send) {
   // The application's tap has no link on its output: the handler runs anyway.
   // The output arrives as a copy of the input, sharing its data already.
-  Ref<IOWLockSection> hold = FOutputLock->WriteLock();
+  TOWWriteHold hold(*FOutputLock);
   if (!hold || !HasProcessHandler()) return;
   const TSLSynchronizeType sync = FSynchronizeNow.load();
   if (sync == TSLSynchronizeType::stNone) {
     GuardedProcessData(AInBuffer, AOutBuffer, Send);
     return;
   }
-  hold = nullptr;
+  hold.Release();
   {
     // A full queue waits for the GUI thread, which needs the output lock to
     // work it off: give up this thread's holds while waiting.

@@ -3,12 +3,13 @@
 // stages in a row, all enabled, with their stored settings (41 taps,
 // Hamming: low-pass 1500 Hz, band-stop and band-pass 1000-2000 Hz,
 // high-pass 5000 Hz), through the components' per-channel filtering, on
-// ChainInput() (512 stereo 16-bit frames at 44100 Hz). The captured buffer
+// ChainInput() (512 stereo 16-bit frames at 44100 Hz, or as many frames as
+// asked). The captured buffer
 // stays shared with its source, as in the graph, so the first stage copies
 // it once; the others filter it in place.
 //
 //   ModuleRun modules(MathModuleSteps());
-//   bench::FourStages chain;
+//   bench::FourStages chain;   // or chain(32): 32-frame buffers
 //   chain.Run();   // one buffer through the four stages
 #include <cstdint>
 #include <vector>
@@ -51,9 +52,9 @@ struct FourStages {
   Ref<TALAudioBuffer> captured;
   std::vector<TALFIRChannels> stages = std::vector<TALFIRChannels>(4);
 
-  FourStages() {
-    const std::vector<int16_t> samples = ChainInput();
-    captured = TALAudioBuffer::CreateData(samples.data(), 44100, 16, 2, 512, pool);
+  explicit FourStages(uint32_t frames = 512) {
+    const std::vector<int16_t> samples = ChainInput(frames);
+    captured = TALAudioBuffer::CreateData(samples.data(), 44100, 16, 2, frames, pool);
     const auto taps = FourStageTaps();
     for (size_t i = 0; i < 4; ++i) stages[i].Open(FourStageFormat(), taps[i]);
   }

@@ -1,6 +1,7 @@
 // Our two filter chains against GStreamer's time-domain windowed-sinc
-// elements on the same buffers (ChainInput(): 512 stereo 16-bit frames at
-// 44100 Hz):
+// elements on the same buffers (ChainInput(): stereo 16-bit frames at
+// 44100 Hz, at every buffer size the program offers, 32 to 8192 frames;
+// --frames=a,b,... times only those):
 //   appsrc ! audioconvert ! F64 ! audiowsinclimit (low-pass 1500 Hz)
 //     ! audiowsincband (band-reject 1000-2000 Hz) ! audiowsincband (band-pass
 //     1000-2000 Hz) ! audiowsinclimit (high-pass 5000 Hz) ! audioconvert
@@ -13,13 +14,17 @@
 // pushing it, taking the sample) and appsrc's streaming thread (its queue,
 // both conversions, the filters, the sink). Ours is the CPU time of the
 // thread that submits, which does all of our work.
-// Two comparisons, each like against like:
+// Per size, the stored graph with all four filters enabled (graph_chain's
+// figure: capture pin, tap, the four components, sinks on the open ends)
+// against GStreamer's four filters (the pipeline less the pipeline without
+// the filters): the graph's whole road of a buffer against the filters
+// alone, the figure that must stay below 1 at every size. Then two
+// comparisons, each like against like:
 //   - filters against filters: the four FIR stages alone (fir_chain's
-//     figure) against the pipeline less the pipeline without the filters;
-//   - whole against whole: the stored graph with all four filters enabled
-//     (graph_chain's figure: capture pin, tap, the four components, sinks on
-//     the open ends) against the whole pipeline.
-// Prints our time / GStreamer's time for each.
+//     figure) against GStreamer's four filters;
+//   - whole against whole: the stored graph against the whole pipeline.
+// Prints our time / GStreamer's time for each, and each side's cost per
+// buffer as a fixed part plus a part per frame (the line through the sizes).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -46,13 +51,13 @@ namespace {
 using namespace tavrel;
 
 void Graph(benchmark::State& state) {
-  bench::GraphChain chain(true);
+  bench::GraphChain chain(true, uint32_t(state.range(0)));
   for (int i = 0; i < 4; ++i) chain.Submit();
   for (auto _ : state) chain.Submit();
 }
 
 void FourStages(benchmark::State& state) {
-  bench::FourStages chain;
+  bench::FourStages chain(uint32_t(state.range(0)));
   for (auto _ : state) chain.Run();
 }
 
@@ -60,7 +65,7 @@ void FourStages(benchmark::State& state) {
 
 class Pipeline {
  public:
-  explicit Pipeline(bool filters) : filters_(filters) {
+  Pipeline(bool filters, uint32_t frames) : filters_(filters) {
     const std::string description =
         std::string("appsrc name=src format=time is-live=false block=true "
                     "caps=audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved "
@@ -92,8 +97,13 @@ class Pipeline {
     };
     gst_app_sink_set_callbacks(GST_APP_SINK(sink_), &callbacks, this, nullptr);
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) problem_ = "cannot play";
-    const std::vector<int16_t> input = bench::ChainInput();
-    samples_.assign(input.begin(), input.end());
+    // The filters keep back the first samples of their output (their
+    // latency), so small buffers would come out late or in part: one large
+    // buffer first takes the pipeline past them, and from then on each
+    // buffer comes out whole as soon as it went in.
+    samples_ = bench::ChainInput(kPrimingFrames);
+    if (problem_.empty() && !Buffer()) problem_ = "the first buffer did not come out";
+    samples_ = bench::ChainInput(frames);
   }
   ~Pipeline() {
     if (src_ != nullptr) gst_app_src_end_of_stream(GST_APP_SRC(src_));
@@ -114,7 +124,7 @@ class Pipeline {
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
     gst_buffer_fill(buffer, 0, samples_.data(), bytes);
     GST_BUFFER_PTS(buffer) = pts_;
-    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(512, GST_SECOND, 44100);
+    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(samples_.size() / 2, GST_SECOND, 44100);
     pts_ += GST_BUFFER_DURATION(buffer);
     if (gst_app_src_push_buffer(GST_APP_SRC(src_), buffer) != GST_FLOW_OK) return false;
     GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink_), 10 * GST_SECOND);
@@ -151,6 +161,8 @@ class Pipeline {
     gst_object_unref(e);
   }
 
+  static constexpr uint32_t kPrimingFrames = 4096;
+
   const bool filters_;
   GstElement* pipeline_ = nullptr;
   GstElement* src_ = nullptr;
@@ -165,7 +177,7 @@ class Pipeline {
 // The pipeline with or without the filters; CPU time of the application
 // thread and the streaming thread per buffer.
 void GStreamer(benchmark::State& state, bool filters) {
-  Pipeline pipeline(filters);
+  Pipeline pipeline(filters, uint32_t(state.range(0)));
   if (!pipeline.Problem().empty()) {
     state.SkipWithError(pipeline.Problem().c_str());
     return;
@@ -201,37 +213,67 @@ void GStreamer(benchmark::State& state, bool filters) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<uint32_t> sizes = bench::FrameCounts(&argc, argv);
   benchmark::Initialize(&argc, argv);
 #ifdef TAVREL_HAVE_GSTREAMER
   gst_init(&argc, &argv);
 #endif
   ModuleRun modules(bench::AudioProgramModules());
-  benchmark::RegisterBenchmark("graph_chain/all_four", Graph);
-  benchmark::RegisterBenchmark("fir_chain", FourStages);
+  for (const uint32_t frames : sizes) {
+    benchmark::RegisterBenchmark("graph_chain/all_four", Graph)->Arg(frames);
+    benchmark::RegisterBenchmark("fir_chain", FourStages)->Arg(frames);
 #ifdef TAVREL_HAVE_GSTREAMER
-  benchmark::RegisterBenchmark("gstreamer/wsinc_four", GStreamer, true)->UseManualTime();
-  benchmark::RegisterBenchmark("gstreamer/no_filters", GStreamer, false)->UseManualTime();
+    benchmark::RegisterBenchmark("gstreamer/wsinc_four", GStreamer, true)->Arg(frames)->UseManualTime();
+    benchmark::RegisterBenchmark("gstreamer/no_filters", GStreamer, false)->Arg(frames)->UseManualTime();
 #endif
+  }
   bench::RatioTable table;
   benchmark::RunSpecifiedBenchmarks(&table);
 
-  const double graph = table.Time("graph_chain/all_four"), stages = table.Time("fir_chain");
-  std::printf("\nFour 41-tap filters on 512 stereo 16-bit frames at 44100 Hz (%.0f us of sound)\n",
-              bench::kChainBufferNs / 1e3);
-  std::printf("  %-44s %10.0f ns/buffer\n", "stored graph, all four enabled", graph);
-  std::printf("  %-44s %10.0f ns/buffer\n", "four FIR stages", stages);
+  std::printf("\nFour 41-tap filters on stereo 16-bit frames at 44100 Hz, us per buffer\n");
 #ifdef TAVREL_HAVE_GSTREAMER
-  const double whole = table.Time("gstreamer/wsinc_four/manual_time");
-  const double bare = table.Time("gstreamer/no_filters/manual_time");
-  const double filters = whole - bare;
-  std::printf("  %-44s %10.0f ns/buffer\n", "GStreamer pipeline with audiowsinc* filters", whole);
-  std::printf("  %-44s %10.0f ns/buffer\n", "GStreamer pipeline without them", bare);
-  std::printf("  %-44s %10.0f ns/buffer\n", "GStreamer's four filters (the difference)", filters);
-  std::printf("  ratio %.2f (four FIR stages / GStreamer's four filters), filters against filters\n",
-              stages / filters);
-  std::printf("  ratio %.2f (stored graph / GStreamer pipeline with filters), whole against whole\n",
-              graph / whole);
+  std::vector<uint32_t> timed;
+  std::vector<double> graphNs, stagesNs, filtersNs, wholeNs;
+  for (const uint32_t frames : sizes) {
+    const double graph = table.Time(bench::SizedName("graph_chain/all_four", frames));
+    const double stages = table.Time(bench::SizedName("fir_chain", frames));
+    const double whole = table.Time(bench::SizedName("gstreamer/wsinc_four", frames, true));
+    const double bare = table.Time(bench::SizedName("gstreamer/no_filters", frames, true));
+    if (std::isnan(graph) || std::isnan(stages) || std::isnan(whole) || std::isnan(bare)) continue;
+    timed.push_back(frames);
+    graphNs.push_back(graph);
+    stagesNs.push_back(stages);
+    filtersNs.push_back(whole - bare);
+    wholeNs.push_back(whole);
+  }
+  std::printf("  %6s %22s %24s %7s\n", "frames", "ours (stored graph)", "GStreamer's four filters", "ratio");
+  for (size_t i = 0; i < timed.size(); ++i)
+    std::printf("  %6u %22.2f %24.2f %7.2f\n", timed[i], graphNs[i] / 1e3, filtersNs[i] / 1e3,
+                graphNs[i] / filtersNs[i]);
+  std::printf("  (ours: the stored graph with all four filters enabled, its whole road of a buffer; GStreamer's\n"
+              "   four filters: its pipeline less the same pipeline without them)\n");
+  std::printf("Like against like:\n");
+  std::printf("  %6s %16s %8s %20s %8s\n", "frames", "four FIR stages", "ratio", "GStreamer pipeline", "ratio");
+  for (size_t i = 0; i < timed.size(); ++i)
+    std::printf("  %6u %16.2f %8.2f %20.2f %8.2f\n", timed[i], stagesNs[i] / 1e3, stagesNs[i] / filtersNs[i],
+                wholeNs[i] / 1e3, graphNs[i] / wholeNs[i]);
+  std::printf("  (four FIR stages / GStreamer's four filters, filters against filters; stored graph / the\n"
+              "   GStreamer pipeline with the filters, whole against whole)\n");
+  const auto line = [&](const char* what, const std::vector<double>& ns) {
+    const bench::Line l = bench::FitLine(timed, ns);
+    if (!std::isnan(l.Fixed))
+      std::printf("  %-36s %8.2f us fixed + %7.2f ns per frame\n", what, l.Fixed / 1e3, l.PerFrame);
+  };
+  std::printf("Per buffer, the line through the sizes:\n");
+  line("stored graph, all four enabled", graphNs);
+  line("four FIR stages", stagesNs);
+  line("GStreamer's four filters", filtersNs);
+  line("GStreamer pipeline with the filters", wholeNs);
 #else
+  for (const uint32_t frames : sizes)
+    std::printf("  %6u frames: stored graph %10.2f us, four FIR stages %10.2f us\n", frames,
+                table.Time(bench::SizedName("graph_chain/all_four", frames)) / 1e3,
+                table.Time(bench::SizedName("fir_chain", frames)) / 1e3);
   std::printf("  GStreamer was not found at configure time: no ratio\n");
 #endif
   benchmark::Shutdown();

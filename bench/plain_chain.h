@@ -101,8 +101,11 @@ inline std::vector<int16_t> RandomSamples16(size_t n, double scale, unsigned see
   return s;
 }
 
-// The buffer every chain benchmark filters: 512 stereo 16-bit frames of
-// noise at up to 20000, the same in every program.
-inline std::vector<int16_t> ChainInput() { return RandomSamples16(512 * 2, 20000.0, 11); }
+// The buffer every chain benchmark filters: stereo 16-bit frames of noise at
+// up to 20000 (512 unless a program times other sizes), the same in every
+// program.
+inline std::vector<int16_t> ChainInput(uint32_t frames = 512) {
+  return RandomSamples16(std::size_t(frames) * 2, 20000.0, 11);
+}
 
 }  // namespace tavrel::bench

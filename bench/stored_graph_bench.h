@@ -14,6 +14,7 @@
 //   bench::PlainGraphWork(state, bench::FilteringTaps(*graph, 44100), input, 2);
 //
 //   bench::GraphChain chain(true);   // all four filters on, ChainInput() held as the captured buffer
+//   bench::GraphChain small(true, 32);   // the capture's buffer size set to 32 frames
 //   chain.Submit();                  // one buffer down the stored links
 #include <atomic>
 #include <cstdint>
@@ -105,7 +106,7 @@ struct EndSink {
   explicit EndSink(TComponent* owner)
       : pin(owner, nullptr,
             TSLOperationEvent([this](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
-              if (auto* supplied = dynamic_cast<TOWSuppliedBufferOperation*>(op->Instance())) {
+              if (auto* supplied = OperationAs<TOWSuppliedBufferOperation>(op)) {
                 ++buffers;
                 if (keep) {
                   auto audio = TALAudioBuffer::CreateUniversal(*supplied->Buffer);
@@ -123,7 +124,7 @@ struct GraphChain {
   EndSink tapEnd, highPassEnd;
   Ref<TALAudioBuffer> captured;
 
-  explicit GraphChain(bool allFour)
+  explicit GraphChain(bool allFour, uint32_t frames = 512)
       : graph(LoadStoredGraph([this](TObject*, const Ref<TALAudioBuffer>& in, Ref<TALAudioBuffer>&, bool&) {
           Analyse(*in, tap);
         })),
@@ -133,8 +134,9 @@ struct GraphChain {
     highPassEnd.pin.Connect(graph->ALHighPass1()->OutputPin());
     if (allFour) CheckAllFilterBoxes(*graph);
     TALAudioIn& in = *graph->ALAudioIn1();
+    in.AudioFormat()->SetBufferSize(frames);
     const TALWaveFormatExtensible format = *in.AudioFormat()->GetWaveFormat();
-    const std::vector<int16_t> samples = ChainInput();
+    const std::vector<int16_t> samples = ChainInput(frames);
     captured = TALAudioBuffer::CreateData(samples.data(), format.nSamplesPerSec, format.wValidBitsPerSample,
                                           format.nChannels, in.AudioFormat()->BufferSize());
     in.OutputPin()->Notify(MakeRef<TOWStartWaveOperation>(&format, false).get());

@@ -31,7 +31,7 @@ struct Chain {
   TALOWAudioSinkPin sink{form.get(), nullptr,
                          TSLOperationEvent([this](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op,
                                                   TOWNotifyState) {
-                           if (dynamic_cast<TOWSuppliedBufferOperation*>(op->Instance())) ++received;
+                           if (OperationAs<TOWSuppliedBufferOperation>(op)) ++received;
                            return TOWNotifyResult{};
                          })};
   Chain() {

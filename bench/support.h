@@ -16,12 +16,21 @@
 //
 //   auto wave = ThreadCpuClock::Find("ALAudioOut1.TALWaveThread");   // or ::Of(a pthread_t)
 //   const uint64_t before = wave->Nanoseconds();
+//
+// The buffer sizes of the programs that time one buffer at several sizes
+// (--frames=32,512; by default every size the program offers), and the
+// straight line through their times, a fixed part plus a part per frame:
+//
+//   const std::vector<uint32_t> sizes = FrameCounts(&argc, argv);   // before benchmark::Initialize
+//   const Line line = FitLine(sizes, nsPerBuffer);   // one time per size
+//   table.Time(SizedName("graph_chain/all_four", 32));   // registered with ->Arg(32)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -134,6 +143,70 @@ class RatioTable : public benchmark::ConsoleReporter {
   }
   std::map<std::string, Entry> entries_;
 };
+
+// The buffer sizes the program offers, in frames.
+inline const std::vector<uint32_t> kOfferedFrameCounts = {32, 128, 512, 2048, 8192};
+
+// The sizes of --frames=a,b,... (taken out of argv), else every offered
+// size. A size that is not a positive number ends the program with a
+// message, so a typing error never times something else.
+inline std::vector<uint32_t> FrameCounts(int* argc, char** argv) {
+  std::vector<uint32_t> sizes;
+  const char prefix[] = "--frames=";
+  int kept = 1;
+  for (int i = 1; i < *argc; ++i) {
+    if (std::strncmp(argv[i], prefix, sizeof prefix - 1) != 0) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    for (const char* p = argv[i] + sizeof prefix - 1; *p != '\0';) {
+      char* end = nullptr;
+      const long v = std::strtol(p, &end, 10);
+      if (end == p || v <= 0 || v > (1L << 20) || (*end != ',' && *end != '\0')) {
+        std::fprintf(stderr, "%s: --frames takes positive frame counts separated by commas\n", argv[0]);
+        std::exit(2);
+      }
+      sizes.push_back(uint32_t(v));
+      p = *end == ',' ? end + 1 : end;
+    }
+  }
+  *argc = kept;
+  argv[kept] = nullptr;
+  return sizes.empty() ? kOfferedFrameCounts : sizes;
+}
+
+// The name RatioTable keeps for a benchmark registered with Arg(frames):
+// "name/frames", then "/manual_time" for one that times itself.
+inline std::string SizedName(const char* name, uint32_t frames, bool manualTime = false) {
+  std::string key = name;
+  key += '/';
+  key += std::to_string(frames);
+  if (manualTime) key += "/manual_time";
+  return key;
+}
+
+// time = Fixed + PerFrame * frames, in the unit of the times given.
+struct Line {
+  double Fixed = std::nan("");
+  double PerFrame = std::nan("");
+};
+
+// The least-squares line through (frames, time), each point weighed by its
+// relative error: the sizes span two and a half decades, and plain least
+// squares would leave the fixed part to the noise of the largest size. NaN
+// with fewer than two sizes or a time that is not positive.
+inline Line FitLine(const std::vector<uint32_t>& frames, const std::vector<double>& times) {
+  long double s = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  if (frames.size() != times.size()) return {};
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (!(times[i] > 0)) return {};
+    const long double w = 1.0L / ((long double)times[i] * times[i]), x = frames[i], y = times[i];
+    s += w, sx += w * x, sy += w * y, sxx += w * x * x, sxy += w * x * y;
+  }
+  const long double d = s * sxx - sx * sx;
+  if (frames.size() < 2 || d <= 0) return {};
+  return Line{double((sy * sxx - sx * sxy) / d), double((s * sxy - sx * sy) / d)};
+}
 
 // n values uniform in [-1, 1), the same for the same seed.
 inline std::vector<double> RandomValues(std::size_t n, unsigned seed = 42) {

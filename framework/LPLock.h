@@ -169,6 +169,7 @@ class TLPLock : public TLPBasicLock {
     return FLock->UnlockAllLockInOrder(AFirstLock);
   }
   TOWLock* Instance() override { return FLock->Instance(); }
+  TOWLock* PlainLock() override { return FLock->PlainLock(); }
 
  private:
   TLPLock(Ref<IOWLock> lock, TLPPropUpdateFunc ANotify) : TLPBasicLock(std::move(ANotify)), FLock(std::move(lock)) {}

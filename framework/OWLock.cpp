@@ -34,7 +34,6 @@ namespace {
 struct Listeners {
   std::mutex guard;
   std::vector<Ref<IOWLockListener>> list;
-  std::atomic<int> count{0};  // read without the guard on every lock step
 };
 
 Listeners& LockListeners() {
@@ -48,19 +47,19 @@ void AddLockListener(const Ref<IOWLockListener>& listener) {
   Listeners& l = LockListeners();
   std::lock_guard hold(l.guard);
   l.list.push_back(listener);
-  l.count = int(l.list.size());
+  LockListenerCount() = int(l.list.size());
 }
 
 void RemoveLockListener(const Ref<IOWLockListener>& listener) {
   Listeners& l = LockListeners();
   std::lock_guard hold(l.guard);
   l.list.erase(std::remove(l.list.begin(), l.list.end(), listener), l.list.end());
-  l.count = int(l.list.size());
+  LockListenerCount() = int(l.list.size());
 }
 
 void NotifyLockListeners(TOWLock* lock, TOWLockSection* section, TOWLockEvent event, uint32_t threadId) {
+  if (LockListenerCount().load(std::memory_order_acquire) == 0) return;
   Listeners& l = LockListeners();
-  if (l.count.load(std::memory_order_acquire) == 0) return;
   std::lock_guard hold(l.guard);
   for (auto& listener : l.list) listener->LockEvent(lock, section, event, threadId);
 }
@@ -74,33 +73,82 @@ TOWLock::~TOWLock() { NotifyLockListeners(this, nullptr, TOWLockEvent::Destroy, 
 
 TOWLock::Counts TOWLock::GetCounts() {
   Guard g(guard_);
-  return {owningThread_, countLocks_, countStopLocks_, countStopLocksOwner_, inStopCount_};
+  const uint64_t w = word_.load(std::memory_order_acquire);
+  return {OwnerOf(w), CountOf(w), countStopLocks_, countStopLocksOwner_, inStopCount_};
+}
+
+void TOWLock::SetGuardedOnlyForTesting(bool v) {
+  Guard g(guard_);
+  State s = Freeze();
+  guardedOnly_ = v;
+  Store(s);
+}
+
+bool TOWLock::TryLockFast(uint32_t thread) {
+  uint64_t w = word_.load(std::memory_order_relaxed);
+  // Without the flag an owner has ordinary holds: a free lock is owned by none.
+  if ((w & kSlow) || (OwnerOf(w) != 0 && OwnerOf(w) != thread)) return false;
+  return word_.compare_exchange_strong(w, Word(thread, CountOf(w) + 1), std::memory_order_acquire,
+                                       std::memory_order_relaxed);
+}
+
+bool TOWLock::ReleaseFast(uint32_t thread) {
+  uint64_t w = word_.load(std::memory_order_relaxed);
+  if ((w & kSlow) || OwnerOf(w) != thread) return false;
+  const int32_t count = CountOf(w) - 1;
+  // Nobody waits while the flag is clear: the last hold just frees the lock.
+  return word_.compare_exchange_strong(w, count > 0 ? Word(thread, count) : 0, std::memory_order_release,
+                                       std::memory_order_relaxed);
+}
+
+bool TOWLock::GiveUpFast(uint32_t thread, int32_t& saved) {
+  uint64_t w = word_.load(std::memory_order_relaxed);
+  if (w & kSlow) return false;
+  saved = 0;
+  // A free lock, or another thread's: nothing of this thread's to give up.
+  if (OwnerOf(w) != thread) return true;
+  saved = CountOf(w);
+  return word_.compare_exchange_strong(w, 0, std::memory_order_release, std::memory_order_relaxed);
+}
+
+bool TOWLock::TakeBackFast(uint32_t thread, int32_t count) {
+  uint64_t free = 0;
+  return word_.compare_exchange_strong(free, Word(thread, count), std::memory_order_acquire,
+                                       std::memory_order_relaxed);
 }
 
 bool TOWLock::TryLock(uint32_t milliseconds, uint32_t thread) {
+  if (TryLockFast(thread)) return true;
   Guard g(guard_);
-  if (owningThread_ == thread && countLocks_ > 0) {
-    ++countLocks_;
+  State s = Freeze();
+  if (s.owner == thread && s.count > 0) {
+    ++s.count;
+    Store(s);
     return true;
   }
   // A stop asked for by another thread: give up at once, the caller is let through.
-  auto free = [&] { return inStopCount_ > 0 || owningThread_ == 0; };
-  if (!changed_.wait_for(g, std::chrono::milliseconds(milliseconds), free) || inStopCount_ > 0) return false;
-  owningThread_ = thread;
-  countLocks_ = 1;
-  return true;
+  auto free = [&] { return inStopCount_ > 0 || CurrentOwner() == 0; };
+  const bool met = WaitChanged(g, milliseconds, free);
+  // The flag stayed set while this thread waited: the word is as the guard left it.
+  s = {CurrentOwner(), CountOf(word_.load(std::memory_order_relaxed))};
+  const bool taken = met && inStopCount_ == 0;
+  if (taken) s = {thread, 1};
+  Store(s);
+  return taken;
 }
 
 void TOWLock::ReleaseHold(uint32_t thread) {
-  if (owningThread_ == thread && countLocks_ > 0) {
-    if (--countLocks_ == 0 && countStopLocksOwner_ == 0) {
-      owningThread_ = 0;
+  State s = Freeze();
+  if (s.owner == thread && s.count > 0) {
+    if (--s.count == 0 && countStopLocksOwner_ == 0) {
+      s.owner = 0;
       Changed();
     }
   } else if (countStopLocks_ > 0) {
     // Holds that were taken back as let-through during a stop.
     --countStopLocks_;
   }
+  Store(s);
 }
 
 Ref<IOWLockSection> TOWLock::ReadLock() {
@@ -128,12 +176,23 @@ Ref<IOWLockSection> TOWLock::UnlockAllLockInOrder(const Ref<IOWLock>& AFirstLock
 // ---------------------------------------------------------------------------
 // Sections
 
-TOWLockSection::TOWLockSection(const Ref<IOWLock>& lock)
-    : ownerIntf_(lock), owner_(lock->Instance()), thread_(GetCurrentThreadId()) {}
+TOWLockSection::TOWLockSection(Ref<IOWLock> lock)
+    : ownerIntf_(std::move(lock)), owner_(ownerIntf_->Instance()), thread_(GetCurrentThreadId()) {}
 
-TOWAccessLockSection::TOWAccessLockSection(const Ref<IOWLock>& lock, const Ref<IOWLock>& slaveLock,
+TOWLockSection::TOWLockSection(TOWLock* lock) : owner_(lock), thread_(GetCurrentThreadId()) {}
+
+TOWAccessLockSection::TOWAccessLockSection(Ref<IOWLock> lock, const Ref<IOWLock>& slaveLock,
                                            TOWLockEvent beginCreate)
+    : TOWLockSection(std::move(lock)), first_(beginCreate) {
+  Take(slaveLock);
+}
+
+TOWAccessLockSection::TOWAccessLockSection(TOWLock* lock, const Ref<IOWLock>& slaveLock, TOWLockEvent beginCreate)
     : TOWLockSection(lock), first_(beginCreate) {
+  Take(slaveLock);
+}
+
+void TOWAccessLockSection::Take(const Ref<IOWLock>& slaveLock) {
   const auto created = TOWLockEvent(int(first_) + 1);
   Report(first_);
   for (uint32_t t = 1;;) {
@@ -145,8 +204,10 @@ TOWAccessLockSection::TOWAccessLockSection(const Ref<IOWLock>& lock, const Ref<I
     {
       TOWLock::Guard g(owner_->guard_);
       if (owner_->inStopCount_ > 0) {
-        ownerLetThrough_ = owner_->owningThread_ == thread_;
+        TOWLock::State s = owner_->Freeze();
+        ownerLetThrough_ = s.owner == thread_;
         ++(ownerLetThrough_ ? owner_->countStopLocksOwner_ : owner_->countStopLocks_);
+        owner_->Store(s);
         Report(created);
         return;
       }
@@ -160,38 +221,42 @@ TOWAccessLockSection::TOWAccessLockSection(const Ref<IOWLock>& lock, const Ref<I
 
 TOWAccessLockSection::~TOWAccessLockSection() {
   Report(TOWLockEvent(int(first_) + 2));
-  {
+  if (!locked_ || !owner_->ReleaseFast(thread_)) {
     TOWLock::Guard g(owner_->guard_);
     if (locked_) {
       owner_->ReleaseHold(thread_);
-    } else if (ownerLetThrough_ && owner_->countStopLocksOwner_ > 0) {
-      if (--owner_->countStopLocksOwner_ == 0 && owner_->countLocks_ == 0 && owner_->owningThread_ == thread_) {
-        owner_->owningThread_ = 0;
-        owner_->Changed();
+    } else {
+      TOWLock::State s = owner_->Freeze();
+      if (ownerLetThrough_ && owner_->countStopLocksOwner_ > 0) {
+        if (--owner_->countStopLocksOwner_ == 0 && s.count == 0 && s.owner == thread_) {
+          s.owner = 0;
+          owner_->Changed();
+        }
+      } else if (owner_->countStopLocks_ > 0) {
+        --owner_->countStopLocks_;
       }
-    } else if (owner_->countStopLocks_ > 0) {
-      --owner_->countStopLocks_;
+      owner_->Store(s);
     }
   }
   Report(TOWLockEvent(int(first_) + 3));
   unlockSection_.reset();  // takes the slave lock back after this one is free
 }
 
-TOWSimpleStopLockSection::TOWSimpleStopLockSection(const Ref<IOWLock>& lock) : TOWLockSection(lock) {
+TOWSimpleStopLockSection::TOWSimpleStopLockSection(Ref<IOWLock> lock) : TOWLockSection(std::move(lock)) {
   Report(TOWLockEvent::BeginStopCreate);
   {
     TOWLock::Guard g(owner_->guard_);
+    TOWLock::State s = owner_->Freeze();
     ++owner_->inStopCount_;  // from now on other threads are let through
     owner_->Changed();
-    if (owner_->owningThread_ == thread_ && owner_->countLocks_ > 0) {
-      ++owner_->countLocks_;
+    if (s.owner == thread_ && s.count > 0) {
+      ++s.count;
     } else {
-      while (!owner_->changed_.wait_for(g, std::chrono::milliseconds(1000),
-                                        [&] { return owner_->owningThread_ == 0; })) {
+      while (!owner_->WaitChanged(g, 1000, [&] { return owner_->CurrentOwner() == 0; })) {
       }
-      owner_->owningThread_ = thread_;
-      owner_->countLocks_ = 1;
+      s = {thread_, 1};
     }
+    owner_->Store(s);
   }
   Report(TOWLockEvent::StopCreate);
 }
@@ -207,17 +272,30 @@ TOWSimpleStopLockSection::~TOWSimpleStopLockSection() {
   Report(TOWLockEvent::StopDestroy);
 }
 
-TOWSimpleUnlockSection::TOWSimpleUnlockSection(const Ref<IOWLock>& lock, const Ref<IOWLock>& firstLock)
+TOWSimpleUnlockSection::TOWSimpleUnlockSection(Ref<IOWLock> lock, const Ref<IOWLock>& firstLock)
+    : TOWLockSection(std::move(lock)), firstLockIntf_(firstLock) {
+  GiveUp();
+}
+
+TOWSimpleUnlockSection::TOWSimpleUnlockSection(TOWLock* lock, const Ref<IOWLock>& firstLock)
     : TOWLockSection(lock), firstLockIntf_(firstLock) {
+  GiveUp();
+}
+
+void TOWSimpleUnlockSection::GiveUp() {
+  // Listeners hear these steps under the guard.
+  if (LockListenerCount().load(std::memory_order_acquire) == 0 && owner_->GiveUpFast(thread_, countLocks_)) return;
   TOWLock::Guard g(owner_->guard_);
   Report(TOWLockEvent::BeginUnlockCreate);
-  if (owner_->owningThread_ == 0 || owner_->owningThread_ == thread_) {
-    countLocks_ = owner_->countLocks_ + owner_->countStopLocksOwner_;
+  TOWLock::State s = owner_->Freeze();
+  if (s.owner == 0 || s.owner == thread_) {
+    countLocks_ = s.count + owner_->countStopLocksOwner_;
     countOtherLocks_ = owner_->countStopLocks_;
-    owner_->countLocks_ = owner_->countStopLocks_ = owner_->countStopLocksOwner_ = 0;
-    owner_->owningThread_ = 0;
+    s = {0, 0};
+    owner_->countStopLocks_ = owner_->countStopLocksOwner_ = 0;
     owner_->Changed();
   }
+  owner_->Store(s);
   Report(TOWLockEvent::UnlockCreate);
 }
 
@@ -226,24 +304,32 @@ TOWSimpleUnlockSection::~TOWSimpleUnlockSection() {
   Ref<IOWLockSection> first;
   if (firstLockIntf_) first = firstLockIntf_->WriteLock();
   if (countLocks_ > 0) {
-    for (;;) {
-      if (owner_->TryLock(1, thread_)) {
+    if (countOtherLocks_ != 0 || !owner_->TakeBackFast(thread_, countLocks_)) {
+      for (;;) {
+        if (owner_->TryLock(1, thread_)) {
+          TOWLock::Guard g(owner_->guard_);
+          TOWLock::State s = owner_->Freeze();
+          s.count += countLocks_ - 1;
+          owner_->countStopLocks_ += countOtherLocks_;
+          owner_->Store(s);
+          break;
+        }
         TOWLock::Guard g(owner_->guard_);
-        owner_->countLocks_ += countLocks_ - 1;
-        owner_->countStopLocks_ += countOtherLocks_;
-        break;
-      }
-      TOWLock::Guard g(owner_->guard_);
-      if (owner_->inStopCount_ > 0) {
-        // Another thread stops the lock: the holds come back as let-through
-        // holds, which the thread's outer sections give back one by one.
-        owner_->countStopLocks_ += countLocks_ + countOtherLocks_;
-        break;
+        if (owner_->inStopCount_ > 0) {
+          // Another thread stops the lock: the holds come back as let-through
+          // holds, which the thread's outer sections give back one by one.
+          TOWLock::State s = owner_->Freeze();
+          owner_->countStopLocks_ += countLocks_ + countOtherLocks_;
+          owner_->Store(s);
+          break;
+        }
       }
     }
   } else if (countOtherLocks_ > 0) {
     TOWLock::Guard g(owner_->guard_);
+    TOWLock::State s = owner_->Freeze();
     owner_->countStopLocks_ += countOtherLocks_;
+    owner_->Store(s);
   }
   Report(TOWLockEvent::UnlockDestroy);
   first.reset();

@@ -27,14 +27,27 @@
 //  - Every step is reported to the registered lock listeners (events 2..19).
 //
 // One inner mutex and a condition variable guard the owner and all counts,
-// so "held" means exactly: an owner with a hold. Each section remembers the
+// so "held" means exactly: an owner with a hold. The owner and its ordinary
+// holds also live in one atomic word, so that the steps an audio buffer
+// takes most (taking a free lock, taking it again, giving a hold back,
+// giving all holds up and taking them back) are one compare-and-swap each
+// while no stop, let-through hold or waiting thread exists; anything else
+// goes through the mutex. Each section remembers the
 // thread that took it and what kind of hold it has, so a release never
 // lowers another thread's counts, whichever thread drops the last reference.
+//
+// A section made from a TOWLock* (a stack hold of the lock's owner, such
+// as a pin's) does not keep the lock alive; one made from a Ref does.
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "platform/guid.h"
 #include "platform/recycle.h"
@@ -56,6 +69,9 @@ class IOWLock : public virtual RefCounted {
   virtual Ref<IOWLockSection> UnlockAll() = 0;
   virtual Ref<IOWLockSection> UnlockAllLockInOrder(const Ref<IOWLock>& AFirstLock) = 0;
   virtual TOWLock* Instance() = 0;
+  // The TOWLock whose read and write sections this lock's are, when it
+  // takes exactly that one lock; null for a lock that takes more.
+  virtual TOWLock* PlainLock() { return nullptr; }
 };
 
 inline constexpr Guid IID_IOWLockSection{0x01621A5C, 0x9936, 0x4BEB, {0xBF, 0x6F, 0x5D, 0x67, 0x54, 0xE6, 0x57, 0x86}};
@@ -81,6 +97,12 @@ class IOWLockListener : public virtual RefCounted {
 void AddLockListener(const Ref<IOWLockListener>& listener);
 void RemoveLockListener(const Ref<IOWLockListener>& listener);
 void NotifyLockListeners(TOWLock* lock, TOWLockSection* section, TOWLockEvent event, uint32_t threadId);
+// How many listeners are registered; read without a lock on every lock step,
+// so that a step with none to tell costs one load.
+inline std::atomic<int>& LockListenerCount() {
+  static constinit std::atomic<int> count{0};
+  return count;
+}
 
 class TOWLock : public IOWLock {
  public:
@@ -93,6 +115,7 @@ class TOWLock : public IOWLock {
   Ref<IOWLockSection> UnlockAll() override;
   Ref<IOWLockSection> UnlockAllLockInOrder(const Ref<IOWLock>& AFirstLock) override;
   TOWLock* Instance() override { return this; }
+  TOWLock* PlainLock() override { return this; }
 
   // A snapshot of the counts, for tests and diagnostics.
   struct Counts {
@@ -101,6 +124,10 @@ class TOWLock : public IOWLock {
   };
   Counts GetCounts();
 
+  // Test hook: every step of this lock goes through the mutex, as when
+  // another thread waits; the counts must come out the same.
+  void SetGuardedOnlyForTesting(bool v);
+
  private:
   friend class TOWLockSection;
   friend class TOWAccessLockSection;
@@ -108,17 +135,65 @@ class TOWLock : public IOWLock {
   friend class TOWSimpleUnlockSection;
 
   using Guard = std::unique_lock<std::mutex>;
+
+  // The word: owner in the high half, the owner's ordinary holds below the
+  // slow flag. The flag sends every thread through the guard: it is set
+  // while a guarded count (below) is not zero and while the guard's holder
+  // works on the word.
+  static constexpr uint64_t kSlow = uint64_t{1} << 31;
+  static uint32_t OwnerOf(uint64_t w) { return uint32_t(w >> 32); }
+  static int32_t CountOf(uint64_t w) { return int32_t(w & (kSlow - 1)); }
+  static uint64_t Word(uint32_t owner, int32_t count) { return uint64_t(owner) << 32 | uint32_t(count); }
+  struct State {
+    uint32_t owner;
+    int32_t count;
+  };
+  // Guard held: the owner and count, after which the word changes only
+  // under the guard until Store puts them back.
+  State Freeze() {
+    const uint64_t w = word_.fetch_or(kSlow, std::memory_order_acquire);
+    return {OwnerOf(w), CountOf(w)};
+  }
+  // Guard held: the owner and count back, slow as the guarded counts say.
+  void Store(State s) {
+    const bool slow = guardedOnly_ || countStopLocks_ != 0 || countStopLocksOwner_ != 0 || inStopCount_ != 0 ||
+                      waiters_ != 0;
+    word_.store(Word(s.owner, s.count) | (slow ? kSlow : 0), std::memory_order_release);
+  }
+  uint32_t CurrentOwner() const { return OwnerOf(word_.load(std::memory_order_relaxed)); }
+
+  // Without the guard, false when the word is slow or changed meanwhile.
+  bool TryLockFast(uint32_t thread);      // a free lock, or the owner's again
+  bool ReleaseFast(uint32_t thread);      // one ordinary hold of the owner
+  bool GiveUpFast(uint32_t thread, int32_t& saved);  // all the owner's holds
+  bool TakeBackFast(uint32_t thread, int32_t count);  // a free lock, count holds
+
   bool TryLock(uint32_t milliseconds, uint32_t thread);  // one timed attempt
   void ReleaseHold(uint32_t thread);  // one ordinary hold of thread; guard held
-  void Changed() { changed_.notify_all(); }
+  // Wakes the threads waiting for the lock; none are woken when none wait.
+  void Changed() {
+    if (waiters_ > 0) changed_.notify_all();
+  }
+  // Waits on changed_ until pred holds or the time passes; guard held and
+  // the word frozen.
+  template <class Pred>
+  bool WaitChanged(Guard& g, uint32_t milliseconds, Pred pred) {
+    if (pred()) return true;
+    ++waiters_;
+    const bool met = changed_.wait_for(g, std::chrono::milliseconds(milliseconds), pred);
+    --waiters_;
+    return met;
+  }
 
+  std::atomic<uint64_t> word_{0};
   std::mutex guard_;
   std::condition_variable changed_;
+  // Guarded counts.
+  int32_t waiters_ = 0;              // threads waiting on changed_
   int32_t countStopLocks_ = 0;       // let-through holds of other threads
   int32_t countStopLocksOwner_ = 0;  // let-through holds of the owner
-  int32_t countLocks_ = 0;           // the owner's ordinary holds
   int32_t inStopCount_ = 0;          // stop sections asked for or held
-  uint32_t owningThread_ = 0;
+  bool guardedOnly_ = false;
 };
 
 class TOWLockSection : public IOWLockSection, public TRecycled {
@@ -127,10 +202,14 @@ class TOWLockSection : public IOWLockSection, public TRecycled {
   uint32_t ThreadId() const { return thread_; }
 
  protected:
-  explicit TOWLockSection(const Ref<IOWLock>& lock);
-  void Report(TOWLockEvent e) { NotifyLockListeners(owner_, this, e, GetCurrentThreadId()); }
+  explicit TOWLockSection(Ref<IOWLock> lock);
+  explicit TOWLockSection(TOWLock* lock);  // borrowed: the caller keeps the lock
+  void Report(TOWLockEvent e) {
+    if (LockListenerCount().load(std::memory_order_acquire) != 0)
+      NotifyLockListeners(owner_, this, e, GetCurrentThreadId());
+  }
 
-  Ref<IOWLock> ownerIntf_;  // keeps the lock alive while the section lives
+  Ref<IOWLock> ownerIntf_;  // keeps the lock alive while the section lives; null when borrowed
   TOWLock* owner_;
   uint32_t thread_;  // the thread that took the section
 };
@@ -143,9 +222,12 @@ class TOWAccessLockSection : public TOWLockSection {
   ~TOWAccessLockSection() override;
 
  protected:
-  TOWAccessLockSection(const Ref<IOWLock>& lock, const Ref<IOWLock>& slaveLock, TOWLockEvent beginCreate);
+  TOWAccessLockSection(Ref<IOWLock> lock, const Ref<IOWLock>& slaveLock, TOWLockEvent beginCreate);
+  TOWAccessLockSection(TOWLock* lock, const Ref<IOWLock>& slaveLock, TOWLockEvent beginCreate);
 
  private:
+  void Take(const Ref<IOWLock>& slaveLock);
+
   TOWLockEvent first_;
   bool locked_ = false;
   bool ownerLetThrough_ = false;  // which let-through count this section raised
@@ -154,32 +236,76 @@ class TOWAccessLockSection : public TOWLockSection {
 
 class TOWSimpleReadLockSection : public TOWAccessLockSection {
  public:
-  TOWSimpleReadLockSection(const Ref<IOWLock>& lock, const Ref<IOWLock>& slaveLock = nullptr)
+  TOWSimpleReadLockSection(Ref<IOWLock> lock, const Ref<IOWLock>& slaveLock = nullptr)
+      : TOWAccessLockSection(std::move(lock), slaveLock, TOWLockEvent::BeginReadCreate) {}
+  TOWSimpleReadLockSection(TOWLock* lock, const Ref<IOWLock>& slaveLock = nullptr)
       : TOWAccessLockSection(lock, slaveLock, TOWLockEvent::BeginReadCreate) {}
 };
 
 class TOWSimpleWriteLockSection : public TOWAccessLockSection {
  public:
-  TOWSimpleWriteLockSection(const Ref<IOWLock>& lock, const Ref<IOWLock>& slaveLock = nullptr)
+  TOWSimpleWriteLockSection(Ref<IOWLock> lock, const Ref<IOWLock>& slaveLock = nullptr)
+      : TOWAccessLockSection(std::move(lock), slaveLock, TOWLockEvent::BeginWriteCreate) {}
+  TOWSimpleWriteLockSection(TOWLock* lock, const Ref<IOWLock>& slaveLock = nullptr)
       : TOWAccessLockSection(lock, slaveLock, TOWLockEvent::BeginWriteCreate) {}
 };
 
 class TOWSimpleStopLockSection : public TOWLockSection {
  public:
-  explicit TOWSimpleStopLockSection(const Ref<IOWLock>& lock);
+  explicit TOWSimpleStopLockSection(Ref<IOWLock> lock);
   ~TOWSimpleStopLockSection() override;
 };
 
 class TOWSimpleUnlockSection : public TOWLockSection {
  public:
-  TOWSimpleUnlockSection(const Ref<IOWLock>& lock, const Ref<IOWLock>& firstLock);
+  TOWSimpleUnlockSection(Ref<IOWLock> lock, const Ref<IOWLock>& firstLock);
+  TOWSimpleUnlockSection(TOWLock* lock, const Ref<IOWLock>& firstLock);
   ~TOWSimpleUnlockSection() override;
 
  private:
+  void GiveUp();
+
   int32_t countLocks_ = 0;       // saved own holds
   int32_t countOtherLocks_ = 0;  // saved let-through holds
   Ref<IOWLock> firstLockIntf_;
 };
+
+// A read or write hold for one scope: what ReadLock()/WriteLock() give,
+// on the stack when the lock is a plain one (no heap, no reference taken;
+// the caller keeps the lock), else the lock's own section. False, holding
+// nothing, where those answer null: the caller was let through during a
+// stop, and the let-through hold went back at once.
+//
+//   TOWWriteHold hold(*FInputLock);
+//   if (!hold) return {};
+//   ...
+//   hold.Release();   // before the scope ends, when needed
+template <bool Write>
+class TOWScopedHold {
+ public:
+  explicit TOWScopedHold(IOWLock& ALock) {
+    if (TOWLock* plain = ALock.PlainLock()) {
+      local_.emplace(plain);
+      if (!local_->Locked()) local_.reset();
+    } else {
+      shared_ = Write ? ALock.WriteLock() : ALock.ReadLock();
+    }
+  }
+  TOWScopedHold(const TOWScopedHold&) = delete;
+  TOWScopedHold& operator=(const TOWScopedHold&) = delete;
+  explicit operator bool() const { return local_.has_value() || shared_; }
+  void Release() {
+    local_.reset();
+    shared_.reset();
+  }
+
+ private:
+  using Section = std::conditional_t<Write, TOWSimpleWriteLockSection, TOWSimpleReadLockSection>;
+  std::optional<Section> local_;
+  Ref<IOWLockSection> shared_;
+};
+using TOWReadHold = TOWScopedHold<false>;
+using TOWWriteHold = TOWScopedHold<true>;
 
 // Atomic operations on a 32-bit variable; Add with 0 reads it.
 struct TInterlocked {

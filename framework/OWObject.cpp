@@ -14,13 +14,49 @@ Ref<IOWLockSection> TOWObject::ReadLock() { return MakeRef<TOWSimpleReadLockSect
 Ref<IOWLockSection> TOWObject::WriteLock() { return MakeRef<TOWSimpleWriteLockSection>(FIntLock); }
 Ref<IOWLockSection> TOWObject::UnlockAll() { return FIntLock->UnlockAll(); }
 
+namespace {
+
+// The tokens this thread took by TOWDestroyUse, per lock: one per pin its
+// deliveries pass through at once. A thread that passes through more pins
+// at once records the rest under their locks' sections.
+struct OwnTokens {
+  static constexpr int kPlaces = 32;
+  const TOWDestroyLock* locks[kPlaces];
+  int32_t counts[kPlaces];
+  int n;
+
+  int Find(const TOWDestroyLock* lock) const {
+    for (int i = n - 1; i >= 0; --i)
+      if (locks[i] == lock) return i;
+    return -1;
+  }
+  bool Add(const TOWDestroyLock* lock) {
+    if (int i = Find(lock); i >= 0) {
+      ++counts[i];
+      return true;
+    }
+    if (n == kPlaces) return false;
+    locks[n] = lock;
+    counts[n++] = 1;
+    return true;
+  }
+  void Remove(const TOWDestroyLock* lock) {
+    const int i = Find(lock);
+    if (i < 0 || --counts[i] > 0) return;
+    --n;
+    locks[i] = locks[n];
+    counts[i] = counts[n];
+  }
+};
+thread_local constinit OwnTokens tOwnTokens{};
+
+}  // namespace
+
 // A use token.
 class TOWDestroyLockSection : public IOWDestroyLockSection {
  public:
   TOWDestroyLockSection(TOWDestroyLock* lock, uint32_t thread) : lockIntf_(lock), thread_(thread) {}
-  ~TOWDestroyLockSection() override {
-    lockIntf_->Instance()->EndUse(thread_);
-  }
+  ~TOWDestroyLockSection() override { lockIntf_->Instance()->EndRecorded(thread_); }
 
  private:
   Ref<IOWDestroyLock> lockIntf_;
@@ -34,6 +70,7 @@ class TOWDestroyLockLockSection : public IOWDestroyLockSection {
   ~TOWDestroyLockLockSection() override {
     std::lock_guard hold(lock_->section_);
     if (--lock_->destroying_ == 0) lock_->threadId_ = 0;
+    lock_->UpdateFlags();
   }
 
  private:
@@ -48,6 +85,7 @@ class TOWDestroyLockUnlockSection : public IOWDestroyLockSection {
   ~TOWDestroyLockUnlockSection() override {
     std::lock_guard hold(lock_->section_);
     lock_->destroying_ += count_;
+    lock_->UpdateFlags();
   }
 
  private:
@@ -62,18 +100,53 @@ int32_t& TOWDestroyLock::Tokens(uint32_t thread) {
   return tokens_.back().second;
 }
 
-bool TOWDestroyLock::TryUse() {
-  uint32_t thread = GetCurrentThreadId();
+void TOWDestroyLock::UpdateFlags() {
+  const uint64_t flags = (destroying_ != 0 ? kDestroying : 0) | (destroyWaiters_ > 0 ? kWaiting : 0);
+  uint64_t w = word_.load(std::memory_order_relaxed);
+  while (!word_.compare_exchange_weak(w, (w & kCount) | flags, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+  }
+}
+
+bool TOWDestroyLock::HeldByCaller(uint32_t thread) { return Tokens(thread) > 0 || tOwnTokens.Find(this) >= 0; }
+
+bool TOWDestroyLock::TryUse(bool& Own) {
+  uint64_t w = word_.load(std::memory_order_relaxed);
+  if (!(w & kDestroying) && word_.compare_exchange_strong(w, w + 1, std::memory_order_acquire,
+                                                          std::memory_order_relaxed)) {
+    if (tOwnTokens.Add(this)) {
+      Own = true;
+      return true;
+    }
+    // No room to record it here: recorded under the section instead.
+    std::lock_guard hold(section_);
+    ++Tokens(GetCurrentThreadId());
+    Own = false;
+    return true;
+  }
+  Own = false;
+  return TakeRecorded(GetCurrentThreadId());
+}
+
+void TOWDestroyLock::EndUse(bool Own) {
+  if (!Own) return EndRecorded(GetCurrentThreadId());
+  tOwnTokens.Remove(this);
+  if (word_.fetch_sub(1, std::memory_order_acq_rel) & kWaiting) {
+    std::lock_guard hold(section_);
+    released_.notify_all();
+  }
+}
+
+bool TOWDestroyLock::TakeRecorded(uint32_t thread) {
   std::lock_guard hold(section_);
   if (destroying_ != 0 && thread != threadId_) return false;
-  ++lockCounter_;
+  word_.fetch_add(1, std::memory_order_acquire);
   ++Tokens(thread);
   return true;
 }
 
-void TOWDestroyLock::EndUse(uint32_t thread) {
+void TOWDestroyLock::EndRecorded(uint32_t thread) {
   std::lock_guard hold(section_);
-  --lockCounter_;
+  word_.fetch_sub(1, std::memory_order_acq_rel);
   for (size_t i = 0; i < tokens_.size(); ++i)
     if (tokens_[i].first == thread) {
       // Threads come and go: keep the list short, without freeing its room.
@@ -83,26 +156,32 @@ void TOWDestroyLock::EndUse(uint32_t thread) {
       }
       break;
     }
-  released_.notify_all();
+  if (destroyWaiters_ > 0) released_.notify_all();
 }
 
 Ref<IOWDestroyLockSection> TOWDestroyLock::Lock() {
-  if (!TryUse()) return nullptr;
-  return MakeRef<TOWDestroyLockSection>(this, GetCurrentThreadId());
+  const uint32_t thread = GetCurrentThreadId();
+  if (!TakeRecorded(thread)) return nullptr;
+  return MakeRef<TOWDestroyLockSection>(this, thread);
 }
 
 Ref<IOWDestroyLockSection> TOWDestroyLock::DestroyLock() {
   uint32_t thread = GetCurrentThreadId();
   {
     std::lock_guard hold(section_);
-    if (Tokens(thread) > 0)
+    if (HeldByCaller(thread))
       throw EOWException("An object cannot be destroyed from inside a notification that passes through it");
     ++destroying_;
+    UpdateFlags();
   }
   {
     Ref<IOWLockSection> dropped = owner_ ? owner_->UnlockAll() : nullptr;
     std::unique_lock hold(section_);
-    released_.wait(hold, [&] { return lockCounter_ == 0; });
+    ++destroyWaiters_;
+    UpdateFlags();
+    released_.wait(hold, [&] { return (word_.load(std::memory_order_acquire) & kCount) == 0; });
+    --destroyWaiters_;
+    UpdateFlags();
   }  // the dropped holds are taken back here
   std::lock_guard hold(section_);
   threadId_ = thread;
@@ -113,13 +192,11 @@ Ref<IOWDestroyLockSection> TOWDestroyLock::DestroyUnlockLock() {
   std::lock_guard hold(section_);
   int32_t old = destroying_;
   destroying_ = 0;
+  UpdateFlags();
   return MakeRef<TOWDestroyLockUnlockSection>(this, old);
 }
 
-int32_t TOWDestroyLock::LockCounter() {
-  std::lock_guard hold(section_);
-  return lockCounter_;
-}
+int32_t TOWDestroyLock::LockCounter() { return int32_t(word_.load(std::memory_order_acquire) & kCount); }
 
 int32_t TOWDestroyLock::Destroying() {
   std::lock_guard hold(section_);

@@ -18,7 +18,9 @@
 // (they come back before it returns) and waits on a condition, not by
 // spinning. A thread that still holds a use token of its own cannot wait for
 // it: DestroyLock then raises EOWException and changes nothing.
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <utility>
 #include <vector>
 #include <mutex>
@@ -77,23 +79,40 @@ class TOWDestroyLock : public IOWDestroyLock {
   int32_t LockCounter();  // use tokens out
   int32_t Destroying();   // destroy holds
 
-  // The use token without a section object, for the delivery path (no heap
-  // use): TryUse answers whether it was granted; EndUse gives it back.
-  bool TryUse();
-  void EndUse(uint32_t thread);
-
  private:
+  friend class TOWDestroyUse;
   friend class TOWDestroyLockSection;
   friend class TOWDestroyLockLockSection;
   friend class TOWDestroyLockUnlockSection;
 
+  // The tokens out, with two flags above them: a destroy hold exists, and a
+  // destroyer waits for the tokens to end. While no destroy hold exists a
+  // token of the delivery path (TOWDestroyUse) is one compare-and-swap on
+  // this word, recorded on its own thread; anything else goes through the
+  // section.
+  static constexpr uint64_t kCount = 0xFFFFFFFFu;
+  static constexpr uint64_t kDestroying = uint64_t{1} << 32;
+  static constexpr uint64_t kWaiting = uint64_t{1} << 33;
+
+  // The use token of TOWDestroyUse: Own tells how it was taken.
+  bool TryUse(bool& Own);
+  void EndUse(bool Own);
+  // A token recorded per thread under the section (the one of Lock()).
+  bool TakeRecorded(uint32_t thread);
+  void EndRecorded(uint32_t thread);
+  // Section held: the flags follow destroying_ and destroyWaiters_.
+  void UpdateFlags();
+  // Section held: whether the calling thread holds a token.
+  bool HeldByCaller(uint32_t thread);
+
   std::mutex section_;
   std::condition_variable released_;
-  int32_t lockCounter_ = 0;
+  std::atomic<uint64_t> word_{0};
   int32_t destroying_ = 0;
+  int32_t destroyWaiters_ = 0;  // threads waiting in DestroyLock for the tokens to end
   uint32_t threadId_ = 0;
-  // Use tokens per thread; a flat list keeps its room, so taking and giving
-  // back tokens allocates nothing once a thread has been seen.
+  // Recorded tokens per thread; a flat list keeps its room, so taking and
+  // giving back tokens allocates nothing once a thread has been seen.
   std::vector<std::pair<uint32_t, int32_t>> tokens_;
   int32_t& Tokens(uint32_t thread);
   TOWObject* owner_;
@@ -102,9 +121,9 @@ class TOWDestroyLock : public IOWDestroyLock {
 // A use token held for a scope; Granted() false when it was refused.
 class TOWDestroyUse {
  public:
-  explicit TOWDestroyUse(TOWDestroyLock& lock) : lock_(lock), thread_(GetCurrentThreadId()), granted_(lock.TryUse()) {}
+  explicit TOWDestroyUse(TOWDestroyLock& lock) : lock_(lock), granted_(lock.TryUse(own_)) {}
   ~TOWDestroyUse() {
-    if (granted_) lock_.EndUse(thread_);
+    if (granted_) lock_.EndUse(own_);
   }
   TOWDestroyUse(const TOWDestroyUse&) = delete;
   TOWDestroyUse& operator=(const TOWDestroyUse&) = delete;
@@ -112,7 +131,7 @@ class TOWDestroyUse {
 
  private:
   TOWDestroyLock& lock_;
-  uint32_t thread_;
+  bool own_ = false;
   bool granted_;
 };
 

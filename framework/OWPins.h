@@ -51,6 +51,7 @@
 namespace tavrel {
 
 class TOWBasicPin;
+class IOWBasicStream;
 class TOWPin;
 class TOWSourcePin;
 class TOWBasicSinkPin;
@@ -197,6 +198,10 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
  public:
   ~TOWBasicPin() override;
   TOWBasicPin* StreamPin() override { return this; }
+  // This pin as a receiver of deliveries, null when it is none: what
+  // dynamic_cast<IOWBasicStream*> answers (OWStdPins.cpp). A receiving pin
+  // class answers itself, without the cast.
+  virtual IOWBasicStream* BasicStream();
 
   TComponent* Owner() const { return FOwner; }
   // The pin list of the owner that holds this pin as a named member.
@@ -435,12 +440,13 @@ class TOWPin : public TOWBasicPin {
 
  protected:
   TOWPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TObject* ACustomData);
-  // Stack sections (no heap): the pin lock with the owner's lock as slave.
+  // Stack sections (no heap, and the pin keeps its lock): the pin lock
+  // with the owner's lock as slave.
   struct ReadHold : TOWSimpleReadLockSection {
-    explicit ReadHold(TOWPin* p) : TOWSimpleReadLockSection(p->FIntLock, p->FOwnerLock) {}
+    explicit ReadHold(TOWPin* p) : TOWSimpleReadLockSection(p->FIntLock->Instance(), p->FOwnerLock) {}
   };
   struct WriteHold : TOWSimpleWriteLockSection {
-    explicit WriteHold(TOWPin* p) : TOWSimpleWriteLockSection(p->FIntLock, p->FOwnerLock) {}
+    explicit WriteHold(TOWPin* p) : TOWSimpleWriteLockSection(p->FIntLock->Instance(), p->FOwnerLock) {}
   };
 
   Ref<IOWLock> FOwnerLock;

@@ -1,5 +1,6 @@
 // Output pins: links, negotiation at link time and the delivery of operations.
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "framework/OWConverter.h"
@@ -25,47 +26,66 @@ struct TOWNotifyPinEntry {
   Ref<IOWFormatConverter> Converter;  // keeps a converter in the link alive
 };
 
-// The snapshot of a delivery: on the stack up to kStackLinks links.
+// The snapshot of a delivery: on the stack up to kStackLinks links, only
+// the entries the pin has built and torn down.
 class Snapshot {
  public:
+  Snapshot() = default;
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+  ~Snapshot() {
+    if (n_ <= kStackLinks)
+      for (int i = 0; i < n_; ++i) (*this)[i].~TOWNotifyPinEntry();
+  }
   void Fill(const TOWPinEntryList& list) {
-    n_ = list.Count();
-    if (n_ > kStackLinks) heap_.resize(size_t(n_));
-    for (int i = 0; i < n_; ++i) {
-      const TOWPinEntry* e = list.Items(i);
-      TOWNotifyPinEntry& c = (*this)[i];
-      c.ConnectionPin = e->ConnectionPin;
-      c.RealPin = e->RealPin;
-      c.ConnectedID = e->ConnectedID;
-      c.SubmitFunction = e->SubmitFunction;
-      c.Serial = e->Serial;
-      if (e->ConnectionPin != e->RealPin) c.Converter = ConverterOfPin(e->ConnectionPin);
+    const int n = list.Count();
+    if (n > kStackLinks) {
+      heap_.resize(size_t(n));
+      n_ = n;
+      for (int i = 0; i < n; ++i) Copy(*list.Items(i), heap_[size_t(i)]);
+      return;
     }
+    // n_ counts the entries built so far, which the destructor tears down.
+    for (int i = 0; i < n; ++i, ++n_) Copy(*list.Items(i), *new (&local_[size_t(i)]) TOWNotifyPinEntry);
   }
   int Count() const { return n_; }
-  TOWNotifyPinEntry& operator[](int i) { return n_ > kStackLinks ? heap_[size_t(i)] : local_[size_t(i)]; }
+  TOWNotifyPinEntry& operator[](int i) {
+    if (n_ > kStackLinks) return heap_[size_t(i)];
+    return *std::launder(reinterpret_cast<TOWNotifyPinEntry*>(&local_[size_t(i)]));
+  }
   void DropConverters() {
     for (int i = 0; i < n_; ++i) (*this)[i].Converter = nullptr;
   }
 
  private:
+  static void Copy(const TOWPinEntry& e, TOWNotifyPinEntry& c) {
+    c.ConnectionPin = e.ConnectionPin;
+    c.RealPin = e.RealPin;
+    c.ConnectedID = e.ConnectedID;
+    c.SubmitFunction = e.SubmitFunction;
+    c.Serial = e.Serial;
+    if (e.ConnectionPin != e.RealPin) c.Converter = ConverterOfPin(e.ConnectionPin);
+  }
   static Ref<IOWFormatConverter> ConverterOfPin(TOWBasicPin* pin) {
     auto* c = pin ? dynamic_cast<TOWFormatConverter*>(pin->Owner()) : nullptr;
     return c ? Ref<IOWFormatConverter>(c) : nullptr;
   }
-  std::array<TOWNotifyPinEntry, kStackLinks> local_;
+  struct Place {
+    alignas(TOWNotifyPinEntry) unsigned char bytes[sizeof(TOWNotifyPinEntry)];
+  };
+  std::array<Place, kStackLinks> local_;
   std::vector<TOWNotifyPinEntry> heap_;
   int n_ = 0;
 };
 
 // The owner's locks given up by the calling thread; taken back input
-// first, then output. Stack sections only.
+// first, then output. Stack sections only, on locks the pin keeps.
 class OwnerLocksGivenUp {
  public:
   OwnerLocksGivenUp(const Ref<IOWLock>& ownerLock, const Ref<IOWLock>& inputLock) {
     if (!ownerLock) return;
-    if (inputLock) input_.emplace(inputLock, nullptr);
-    output_.emplace(ownerLock, nullptr);
+    if (inputLock) input_.emplace(inputLock->Instance(), nullptr);
+    output_.emplace(ownerLock->Instance(), nullptr);
   }
   ~OwnerLocksGivenUp() { Restore(); }
   void Restore() {
@@ -566,7 +586,7 @@ TOWNotifyResult TOWSourcePin::NotifyPin(TOWBasicPin* APin, IOWNotifyOperation* O
         if (raised) --pin->FInSending;
       }
       {
-        TOWSimpleUnlockSection free(pin->FIntLock, nullptr);
+        TOWSimpleUnlockSection free(pin->FIntLock->Instance(), nullptr);
         snap.DropConverters();
       }
       use.reset();

@@ -35,7 +35,7 @@ namespace {
 // other operation.
 bool KeepBool(TOWPin* pin, bool& field, const TOWBoolChangeEvent& change, IOWNotifyOperation* Operation,
               TOWNotifyState State) {
-  auto* op = dynamic_cast<TOWSuppliedBoolOperation*>(Operation->Instance());
+  auto* op = OperationAs<TOWSuppliedBoolOperation>(Operation->Instance());
   if (!op) return false;
   {
     auto w = pin->WriteLock();
@@ -47,9 +47,12 @@ bool KeepBool(TOWPin* pin, bool& field, const TOWBoolChangeEvent& change, IOWNot
 
 }  // namespace
 
+IOWBasicStream* TOWBasicPin::BasicStream() { return dynamic_cast<IOWBasicStream*>(this); }
+
 IOWBasicStream* QueryBasicStream(IOWStream* Handler, const Guid& IID) {
-  if (!Handler || !Handler->StreamPin()->SupportsStreamInterface(IID)) return nullptr;
-  return dynamic_cast<IOWBasicStream*>(Handler);
+  if (!Handler) return nullptr;
+  TOWBasicPin* pin = Handler->StreamPin();
+  return pin->SupportsStreamInterface(IID) ? pin->BasicStream() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -197,7 +200,7 @@ TOWNotifyResult TOWBoolStatePin::DispatchData(const TDataTypeID& DataTypeID, IOW
 
 TOWNotifyResult TOWBoolStatePin::SubmitValue(IOWStream* Handler, const TDataTypeID& DataTypeID,
                                              IOWNotifyOperation* Operation, TOWNotifyState State) {
-  if (auto* op = dynamic_cast<TOWSuppliedBoolOperation*>(Operation->Instance())) {
+  if (auto* op = OperationAs<TOWSuppliedBoolOperation>(Operation->Instance())) {
     WriteHold w(this);
     FValue = op->Value;
   }

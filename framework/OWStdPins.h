@@ -34,7 +34,9 @@ class IOWBasicStream {
   ~IOWBasicStream() = default;
 };
 
-// The handler's basic stream when it answers IID; null otherwise.
+// The handler's basic stream when it answers IID; null otherwise. The
+// receiving pin classes answer BasicStream() themselves, so a delivery
+// needs no cast.
 IOWBasicStream* QueryBasicStream(IOWStream* Handler, const Guid& IID);
 
 using TOWPinEvent = Method<void(TOWBasicPin* APin)>;
@@ -60,6 +62,7 @@ class TOWClockSourcePin : public TOWSourcePin, public IOWBasicStream {
   explicit TOWClockSourcePin(TComponent* AOwner, TOWClockPinNotificationEvent APinNotificationEvent = {})
       : TOWClockSourcePin(AOwner, nullptr, nullptr, std::move(APinNotificationEvent)) {}
   ~TOWClockSourcePin() override { Disconnect(); }
+  IOWBasicStream* BasicStream() override { return this; }
 
   void Clock();
   bool SupportsStreamInterface(const Guid& IID) override;
@@ -120,6 +123,7 @@ class TOWStdSinkPin : public TOWSinkPin, public IOWBasicStream {
                 TObject* ACustomData = nullptr)
       : TOWSinkPin(AOwner, std::move(AOwnerLock), ACustomData), FOnPinDispatchEvent(std::move(AOnPinDispatchEvent)) {}
   ~TOWStdSinkPin() override { Disconnect(); }
+  IOWBasicStream* BasicStream() override { return this; }
 
   TOWNotifyResult DispatchData(const TDataTypeID& DataTypeID, IOWNotifyOperation* Operation,
                                TOWNotifyState State) override;
@@ -158,6 +162,7 @@ class TOWBoolStatePin : public TOWStdStatePin, public IOWBasicStream {
   TOWBoolStatePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWBoolChangeEvent AOnDataChange,
                   TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr);
   ~TOWBoolStatePin() override { Disconnect(); }
+  IOWBasicStream* BasicStream() override { return this; }
 
   bool Value();
   // Sends only a changed value.

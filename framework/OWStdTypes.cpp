@@ -21,7 +21,7 @@ std::string FloatToText15(long double AValue) {
 
 TOWNotifyResult TOWStdFormatConverter::DispatchHandler(const TDataTypeID&, IOWNotifyOperation* Operation,
                                                        TOWNotifyState, bool& Handled) {
-  if (dynamic_cast<TOWSuppliedOperation*>(Operation->Instance())) {
+  if (OperationAs<TOWSuppliedOperation>(Operation->Instance())) {
     Handled = false;  // a value this converter does not take
     return {};
   }

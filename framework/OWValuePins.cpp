@@ -84,7 +84,7 @@ TOWNotifyResult TOWValueSourcePin<T>::SubmitValue(IOWStream* Handler, const TDat
     return {};
   }
   // A double value facing a Float-only sink goes rounded to single.
-  auto* real = dynamic_cast<TOWSuppliedRealOperation*>(Operation->Instance());
+  auto* real = OperationAs<TOWSuppliedRealOperation>(Operation->Instance());
   if (real && iid == IID_IOWFloatStream) {
     Ref<IOWNotifyOperation> single = MakeRef<TOWSuppliedSingleOperation>(float(real->Value));
     stream->DispatchData(DataTypeID, single.get(), State);
@@ -223,7 +223,7 @@ template class TOWValueSinkPin<int32_t>;
 template class TOWValueSinkPin<int64_t>;
 
 bool TOWFloatSinkPin::ValueOf(IOWNotifyOperation* Operation, float& AValue) {
-  auto* op = dynamic_cast<TOWSuppliedSingleOperation*>(Operation->Instance());
+  auto* op = OperationAs<TOWSuppliedSingleOperation>(Operation->Instance());
   if (!op) return false;
   AValue = op->Value;
   return true;
@@ -231,11 +231,11 @@ bool TOWFloatSinkPin::ValueOf(IOWNotifyOperation* Operation, float& AValue) {
 
 bool TOWRealSinkPin::ValueOf(IOWNotifyOperation* Operation, double& AValue) {
   TOWNotifyOperation* o = Operation->Instance();
-  if (auto* real = dynamic_cast<TOWSuppliedRealOperation*>(o)) {
+  if (auto* real = OperationAs<TOWSuppliedRealOperation>(o)) {
     AValue = real->Value;
     return true;
   }
-  if (auto* single = dynamic_cast<TOWSuppliedSingleOperation*>(o)) {
+  if (auto* single = OperationAs<TOWSuppliedSingleOperation>(o)) {
     AValue = double(single->Value);
     return true;
   }
@@ -243,7 +243,7 @@ bool TOWRealSinkPin::ValueOf(IOWNotifyOperation* Operation, double& AValue) {
 }
 
 bool TOWStringSinkPin::ValueOf(IOWNotifyOperation* Operation, std::string& AValue) {
-  auto* op = dynamic_cast<TOWSuppliedStringOperation*>(Operation->Instance());
+  auto* op = OperationAs<TOWSuppliedStringOperation>(Operation->Instance());
   if (!op) return false;
   AValue = op->Value;
   return true;

@@ -227,8 +227,6 @@ void TALAudioBuffer::UpdateDataPtr() {
   FDataPtr = DataContainer().RawData() + FDataOffset;
 }
 
-uint32_t TALAudioBuffer::GetByteSize() const { return FCharSize > FDataOffset ? FCharSize - FDataOffset : 0; }
-
 uint32_t TALAudioBuffer::GetSize() const { return FDataStep ? GetByteSize() / FDataStep : 0; }
 
 void TALAudioBuffer::Resize(uint64_t Size, bool PreserveData) {

@@ -110,8 +110,8 @@ class TALAudioBuffer : public TMLMediaBuffer {
   // frames. Otherwise a byte copy of the sample bytes.
   void CopyRange(uint32_t offset, TSLGenericBuffer& target, uint32_t targetOffset,
                  uint32_t count) const override;
-  uint32_t GetByteSize() const override;
-  uint32_t GetSize() const override;  // frames
+  uint32_t GetByteSize() const final { return FCharSize > FDataOffset ? FCharSize - FDataOffset : 0; }
+  uint32_t GetSize() const final;  // frames
   uint32_t GetDataByteSize() const { return GetByteSize(); }
   // Frames. 0 does nothing; fewer frames, or more within the capacity for a
   // single owner, keep the container; otherwise a new container with the
@@ -175,7 +175,10 @@ class TALAudioBuffer : public TMLMediaBuffer {
     return *reinterpret_cast<const TALWaveFormatExtensible*>(DataContainer().RawData());
   }
   // 8, 16, 24 or 32 as the sample operations read samples, else 0.
-  uint32_t SampleWidth() const;
+  uint32_t SampleWidth() const {
+    const uint32_t w = FSampleBitWidth;
+    return (w == 8 || w == 16 || w == 24 || w == 32) && FBitsPerSample <= w ? w : 0;
+  }
   void CheckChannel(uint32_t channel) const;
   void CheckSample(uint32_t index, uint32_t channel) const;
   template <class Byte>

@@ -199,11 +199,6 @@ std::vector<std::pair<uint32_t, uint32_t>> PairChannels(TALSpeakers mask, uint32
 
 }  // namespace
 
-uint32_t TALAudioBuffer::SampleWidth() const {
-  const uint32_t w = FSampleBitWidth;
-  return (w == 8 || w == 16 || w == 24 || w == 32) && FBitsPerSample <= w ? w : 0;
-}
-
 void TALAudioBuffer::CheckChannel(uint32_t channel) const {
   if (channel >= FChannels) throw ERangeError(FormatRange("Channel", channel));
 }
@@ -214,7 +209,11 @@ void TALAudioBuffer::CheckSample(uint32_t index, uint32_t channel) const {
 }
 
 int32_t TALAudioBuffer::GetSample(uint32_t index, uint32_t channel) const {
-  CheckSample(index, channel);
+  // The test of CheckSample without a division per sample: index < bytes /
+  // step exactly when (index + 1) * step <= bytes. Out of range, CheckSample
+  // raises what it raises.
+  if (channel >= FChannels || FDataStep == 0 || (uint64_t(index) + 1) * FDataStep > GetByteSize())
+    CheckSample(index, channel);
   return LoadSample(SampleAt(Read(), index, channel), SampleWidth());
 }
 

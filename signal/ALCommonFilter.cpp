@@ -1,5 +1,7 @@
 #include "signal/ALCommonFilter.h"
 
+#include <typeinfo>
+
 #include "math/buffer_helpers.h"
 #include "platform/classinfo.h"
 
@@ -46,22 +48,22 @@ void TALCommonFilter::BeforeDestruction() {
 
 TOWNotifyResult TALCommonFilter::InputOperation(TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* Operation,
                                                 TOWNotifyState State) {
-  Ref<IOWLockSection> hold = FInputLock->WriteLock();
+  TOWWriteHold hold(*FInputLock);
   if (!hold) return {};
   TOWNotifyOperation* op = Operation->Instance();
-  if (auto* start = dynamic_cast<TOWStartWaveOperation*>(op)) {
+  if (auto* start = OperationAs<TOWStartWaveOperation>(op)) {
     StartWave(*start);
     return {};
   }
-  if (dynamic_cast<TOWStopOperation*>(op)) {
+  if (OperationAs<TOWStopOperation>(op)) {
     StopProcessing();
     return FOutputPin->Notify(Operation);
   }
-  if (dynamic_cast<TOWPumpRequestOperation*>(op)) {
+  if (OperationAs<TOWPumpRequestOperation>(op)) {
     ForwardPumpRequest(Operation);
     return {};
   }
-  if (auto* supplied = dynamic_cast<TOWSuppliedBufferOperation*>(op)) {
+  if (auto* supplied = OperationAs<TOWSuppliedBufferOperation>(op)) {
     auto& audio = BufferAs<TALAudioBuffer>(*supplied->Buffer);
     TMLTimeStamp stamp = audio.GetTimeStamp();
     if (stamp.Available()) {
@@ -103,23 +105,38 @@ void TALCommonFilter::StopProcessing() {
   FCurrentTime = 0;
 }
 
+template <class Input>
+TOWNotifyResult TALCommonFilter::ProcessAudioPair(Input In, Ref<TALAudioBuffer> AOutBuffer) {
+  bool send = true;
+  // Not running: a filter that missed its start has nothing to process with.
+  if (IsEnabled() && FRunning.load()) {
+    const bool allowed = FOutputPin->IsConnected() || !SkipWhenUnconnected();
+    ProcessData(In(), AOutBuffer, allowed, send);
+  }
+  if (!send || !AOutBuffer) return {};
+  return FOutputPin->SubmitBuffer(*AOutBuffer);
+}
+
+TOWNotifyResult TALCommonFilter::ProcessAudioBuffer(const Ref<TALAudioBuffer>& AInBuffer) {
+  // The output starts as a copy sharing the input's data.
+  return ProcessAudioPair([&]() -> const Ref<TALAudioBuffer>& { return AInBuffer; },
+                          TALAudioBuffer::CreateEx(*AInBuffer));
+}
+
 TOWNotifyResult TALCommonFilter::ProcessBufferOperation(IOWNotifyOperation* AOperation) {
-  auto& op = dynamic_cast<TOWSuppliedBufferOperation&>(*AOperation->Instance());
-  return ProcessBuffer(TALAudioBuffer::CreateUniversal(*op.Buffer));
+  auto* op = OperationAs<TOWSuppliedBufferOperation>(AOperation);
+  if (!op) throw std::bad_cast();
+  return ProcessAudioBuffer(TALAudioBuffer::CreateUniversal(*op->Buffer));
+}
+
+TOWNotifyResult TALCommonFilter::ProcessBuffer(const Ref<TSLGenericBuffer>& ABuffer) {
+  return ProcessAudioBuffer(Ref<TALAudioBuffer>(&BufferAs<TALAudioBuffer>(*ABuffer)));
 }
 
 TOWNotifyResult TALCommonFilter::ProcessBufferPair(const Ref<TSLGenericBuffer>& AInBuffer,
                                                    const Ref<TSLGenericBuffer>& AOutBuffer) {
-  bool send = true;
-  Ref<TALAudioBuffer> out(&BufferAs<TALAudioBuffer>(*AOutBuffer));
-  // Not running: a filter that missed its start has nothing to process with.
-  if (IsEnabled() && FRunning.load()) {
-    const bool allowed = FOutputPin->IsConnected() || !SkipWhenUnconnected();
-    Ref<TALAudioBuffer> in(&BufferAs<TALAudioBuffer>(*AInBuffer));
-    ProcessData(in, out, allowed, send);
-  }
-  if (!send || !out) return {};
-  return FOutputPin->SubmitBuffer(*out);
+  return ProcessAudioPair([&] { return Ref<TALAudioBuffer>(&BufferAs<TALAudioBuffer>(*AInBuffer)); },
+                          Ref<TALAudioBuffer>(&BufferAs<TALAudioBuffer>(*AOutBuffer)));
 }
 
 void TALCommonFilter::ProcessData(const Ref<TALAudioBuffer>& AInBuffer, Ref<TALAudioBuffer>& AOutBuffer, bool Allowed,
@@ -137,7 +154,7 @@ void TALCommonFilter::PumpUpstream(IOWNotifyOperation* AOperation) { SendUpstrea
 
 TOWNotifyResult TALCommonFilter::OutputOperation(TOWBasicPin* Sender, const TDataTypeID& DataTypeID,
                                                  IOWNotifyOperation* Operation, TOWNotifyState State) {
-  if (dynamic_cast<TOWMasterPumpOperation*>(Operation->Instance())) {
+  if (OperationAs<TOWMasterPumpOperation>(Operation->Instance())) {
     PumpUpstream(Operation);
     return {};
   }

@@ -47,9 +47,14 @@ class TALCommonFilter : public TSLBasicCommonFilter {
   void BeforeDestruction() override;
 
   TOWPin* GetOutputPin() override { return FOutputPin.get(); }
+  // A buffer's road: the operation's buffer as this filter's own object, an
+  // output sharing its data, ProcessData, and the output sent on. The
+  // audio buffers stay typed from end to end (the generic forms below take
+  // the same road), so no reference is taken only to change its type.
   TOWNotifyResult ProcessBufferOperation(IOWNotifyOperation* AOperation) override;
+  TOWNotifyResult ProcessBuffer(const Ref<TSLGenericBuffer>& ABuffer) final;
   TOWNotifyResult ProcessBufferPair(const Ref<TSLGenericBuffer>& AInBuffer,
-                                    const Ref<TSLGenericBuffer>& AOutBuffer) override;
+                                    const Ref<TSLGenericBuffer>& AOutBuffer) final;
   void StopProcessing() override;
 
   virtual void ProcessData(const Ref<TALAudioBuffer>& AInBuffer, Ref<TALAudioBuffer>& AOutBuffer, bool Allowed,
@@ -64,6 +69,14 @@ class TALCommonFilter : public TSLBasicCommonFilter {
 
   // Sends AOperation up through the input pin with every lock given up.
   TOWNotifyResult SendUpstream(IOWNotifyOperation* AOperation);
+
+ private:
+  TOWNotifyResult ProcessAudioBuffer(const Ref<TALAudioBuffer>& AInBuffer);
+  // In() gives the input, asked for only while the filter runs.
+  template <class Input>
+  TOWNotifyResult ProcessAudioPair(Input In, Ref<TALAudioBuffer> AOutBuffer);
+
+ protected:
 
   std::unique_ptr<TALOWAudioSinkPin> FInputPin;
   std::unique_ptr<TALOWAudioSourcePin> FOutputPin;

@@ -50,8 +50,8 @@ TALOWAudioSourcePin::TALOWAudioSourcePin(TComponent* AOwner, Ref<IOWLock> AOwner
 void TALOWAudioSourcePin::Remember(IOWNotifyOperation* Operation) {
   TSLOWSourcePin::Remember(Operation);
   TOWNotifyOperation* op = Operation->Instance();
-  const bool resume = dynamic_cast<TOWSLResumeOperation*>(op);
-  if (!resume && !dynamic_cast<TOWStopOperation*>(op)) return;
+  const bool resume = OperationAs<TOWSLResumeOperation>(op);
+  if (!resume && !OperationAs<TOWStopOperation>(op)) return;
   std::lock_guard hold(FLPDataSection);
   FResumeOperation = resume ? Ref<IOWNotifyOperation>(Operation) : nullptr;
 }

@@ -34,7 +34,8 @@ static_assert(sizeof(TWaveFormatEx) == 18);
 // 2 channels, 16 bits, 11024 Hz, PCM, mask 3.
 TALWaveFormatExtensible DefaultWaveFormat();
 
-class TOWStartWaveOperation : public TOWStartSampleRateOperation {
+class TOWStartWaveOperation
+    : public TOWTaggedOperation<TOWStartWaveOperation, TOWStartSampleRateOperation, kOperationBitStartWave> {
  public:
   // Without a format (null) the default one.
   TOWStartWaveOperation(const TALWaveFormatExtensible* AWaveFormat, bool APaused);
@@ -47,7 +48,7 @@ class TOWStartWaveOperation : public TOWStartSampleRateOperation {
 
  private:
   TOWStartWaveOperation(double ARate, const TALWaveFormatExtensible& AFormat, bool APaused)
-      : TOWStartSampleRateOperation(ARate), WaveFormat(AFormat), Paused(APaused) {}
+      : TOWTaggedOperation(ARate), WaveFormat(AFormat), Paused(APaused) {}
 };
 
 class TALOWAudioSourcePin : public TSLOWSourcePin {

@@ -161,19 +161,18 @@ void TSLSmartBuffer::CopyFrom(const TSLSmartBuffer& Other) {
   std::memcpy(data_, Other.data_, std::min(capacity_, Other.capacity_));
 }
 
-void TSLSmartBuffer::AddReff(bool OwnsData) const {
-  if (OwnsData) owners_.fetch_add(1, std::memory_order_acq_rel);
-  AddRef();
-}
-
 void TSLSmartBuffer::RemoveReff(bool OwnsData) const {
-  if (OwnsData) RemoveOwnerShip();
-  Release();
+  uint64_t c = counts_.load(std::memory_order_relaxed), next;
+  do {
+    // The owners never go below 0.
+    next = c - kTransport - (OwnsData && Owners(c) > 0 ? kOwner : 0);
+  } while (!counts_.compare_exchange_weak(c, next, std::memory_order_acq_rel, std::memory_order_relaxed));
+  if (Transports(next) == 0) delete this;
 }
 
 void TSLSmartBuffer::RemoveOwnerShip() const {
-  int n = owners_.load(std::memory_order_acquire);
-  while (n > 0 && !owners_.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel)) {
+  uint64_t c = counts_.load(std::memory_order_acquire);
+  while (Owners(c) > 0 && !counts_.compare_exchange_weak(c, c - kOwner, std::memory_order_acq_rel)) {
   }
 }
 

@@ -106,7 +106,7 @@ enum class TSLContainerKind { Memory, Media, Audio };
 
 inline constexpr uint32_t kWaveHeaderSize = 40;
 
-class TSLSmartBuffer : public RefCounted, public TRecycled {
+class TSLSmartBuffer : public TRecycled {
  public:
   // A container of capacity RoundUpBufferSize(ASize), contents not cleared.
   static Ref<TSLSmartBuffer> Create(uint64_t ASize, TSLContainerKind kind,
@@ -123,13 +123,19 @@ class TSLSmartBuffer : public RefCounted, public TRecycled {
   void CopyFrom(const TSLSmartBuffer& Other);
 
   // Counts. AddReff takes a transport (and an owner); RemoveReff gives them
-  // back and may destroy the container.
-  void AddReff(bool OwnsData) const;
+  // back and may destroy the container. A Ref holds a transport. Both
+  // counts share one atomic word, so a buffer object takes or gives back
+  // its transport and its ownership in one step.
+  void AddReff(bool OwnsData) const {
+    counts_.fetch_add(kTransport | (OwnsData ? kOwner : 0), std::memory_order_relaxed);
+  }
   void RemoveReff(bool OwnsData) const;
   void RemoveOwnerShip() const;
-  bool SingleOwner() const { return owners_.load(std::memory_order_acquire) <= 1; }
-  int CountOwners() const { return owners_.load(std::memory_order_acquire); }
-  int CountTransports() const { return RefCount(); }
+  bool SingleOwner() const { return Owners(counts_.load(std::memory_order_acquire)) <= 1; }
+  int CountOwners() const { return Owners(counts_.load(std::memory_order_acquire)); }
+  int CountTransports() const { return Transports(counts_.load(std::memory_order_relaxed)); }
+  void AddRef() const noexcept { AddReff(false); }
+  void Release() const noexcept { RemoveReff(false); }
 
   uint8_t* RawData() const { return data_; }
   uint32_t AllocatedSize() const { return capacity_; }
@@ -153,16 +159,23 @@ class TSLSmartBuffer : public RefCounted, public TRecycled {
   void SetTimeData(const TSLSmartBuffer& AOther);
 
  protected:
-  ~TSLSmartBuffer() override;  // the block goes back to the pool
+  ~TSLSmartBuffer();  // the block goes back to the pool
 
  private:
   TSLSmartBuffer(TSLContainerKind kind, uint32_t capacity, TSLSmartBufferManager& pool);
+  TSLSmartBuffer(const TSLSmartBuffer&) = delete;
+  TSLSmartBuffer& operator=(const TSLSmartBuffer&) = delete;
+
+  static constexpr uint64_t kTransport = 1;
+  static constexpr uint64_t kOwner = uint64_t{1} << 32;
+  static int Transports(uint64_t c) { return int(uint32_t(c)); }
+  static int Owners(uint64_t c) { return int(uint32_t(c >> 32)); }
 
   TSLSmartBufferManager* pool_;
   uint8_t* data_;
   uint32_t capacity_;
   TSLContainerKind kind_;
-  mutable std::atomic<int> owners_{0};
+  mutable std::atomic<uint64_t> counts_{0};  // owners above, transports below
   std::atomic<bool> numberAvailable_{false};
   std::atomic<int64_t> number_{0};
   std::atomic<bool> stampAvailable_{false};

@@ -1,5 +1,7 @@
 #include "signal/SLCommonFilter.h"
 
+#include <typeinfo>
+
 #include "platform/classinfo.h"
 #include "platform/filer.h"
 
@@ -215,14 +217,15 @@ std::shared_ptr<TSLFilterThread> TSLBasicThreadedFilter::FilterThread() {
 }
 
 void TSLBasicThreadedFilter::ProcessQueuedOperation(IOWNotifyOperation* AOperation) {
-  Ref<IOWLockSection> hold = FOutputLock->WriteLock();
+  TOWWriteHold hold(*FOutputLock);
   if (!hold) return;
   ProcessBufferOperation(AOperation);
 }
 
 TOWNotifyResult TSLBasicThreadedFilter::ProcessBufferOperation(IOWNotifyOperation* AOperation) {
-  auto& op = dynamic_cast<TOWSuppliedBufferOperation&>(*AOperation->Instance());
-  Ref<TSLData> copy = op.Buffer->MakeCopy();
+  auto* op = OperationAs<TOWSuppliedBufferOperation>(AOperation);
+  if (!op) throw std::bad_cast();
+  Ref<TSLData> copy = op->Buffer->MakeCopy();
   return ProcessBuffer(Ref<TSLGenericBuffer>(&BufferAs<TSLGenericBuffer>(*copy)));
 }
 
@@ -261,14 +264,14 @@ void TSLBasicThreadedFilter::StartProcessing() {
 
 TOWNotifyResult TSLBasicThreadedFilter::InputOperation(TOWBasicPin*, const TDataTypeID&,
                                                        IOWNotifyOperation* Operation, TOWNotifyState State) {
-  Ref<IOWLockSection> hold = FInputLock->WriteLock();
+  TOWWriteHold hold(*FInputLock);
   if (!hold) return {};
   TOWNotifyOperation* op = Operation->Instance();
-  if (dynamic_cast<TOWStartSampleRateOperation*>(op)) {
+  if (OperationAs<TOWStartSampleRateOperation>(op)) {
     StartProcessing();
-  } else if (dynamic_cast<TOWStopOperation*>(op)) {
+  } else if (OperationAs<TOWStopOperation>(op)) {
     StopProcessing();
-  } else if (dynamic_cast<TOWSuppliedBufferOperation*>(op)) {
+  } else if (OperationAs<TOWSuppliedBufferOperation>(op)) {
     return QueueOperation(Operation, State);
   }
   return ForwardOperation(Operation);
@@ -301,14 +304,18 @@ void TSLBasicThreadedEnableFilter::DoSetEnabled(bool v) {
 TOWNotifyResult TSLBasicCommonFilter::QueueOperation(IOWNotifyOperation* AOperation, TOWNotifyState) {
   if (PushToWorker(AOperation)) return {};
   // On the delivering thread the same way as on the worker.
-  Ref<IOWLockSection> hold = FOutputLock->WriteLock();
+  TOWWriteHold hold(*FOutputLock);
   if (!hold) return {};
   return ProcessBufferOperation(AOperation);
 }
 
 TOWNotifyResult TSLBasicCommonFilter::ProcessBuffer(const Ref<TSLGenericBuffer>& ABuffer) {
   Ref<TSLData> outCopy = ABuffer->MakeCopy();
-  return ProcessBufferPair(ABuffer, Ref<TSLGenericBuffer>(&BufferAs<TSLGenericBuffer>(*outCopy)));
+  // A copy is of its original's class, so a generic buffer like it.
+  TSLData& copy = *outCopy;
+  const TSLGenericBuffer& original = *ABuffer;
+  auto& out = typeid(copy) == typeid(original) ? static_cast<TSLGenericBuffer&>(copy) : BufferAs<TSLGenericBuffer>(copy);
+  return ProcessBufferPair(ABuffer, Ref<TSLGenericBuffer>(&out));
 }
 
 }  // namespace tavrel

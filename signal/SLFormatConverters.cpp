@@ -65,7 +65,7 @@ std::string SLDateTimeToText(TDateTime AValue) {
 
 TOWNotifyResult TSLOWBufferFormatConverter::ConvertOperation(TOWBasicPin*, const TDataTypeID&,
                                                              IOWNotifyOperation* Operation, TOWNotifyState) {
-  if (auto* op = dynamic_cast<TOWSuppliedBufferOperation*>(Operation->Instance())) {
+  if (auto* op = OperationAs<TOWSuppliedBufferOperation>(Operation->Instance())) {
     Ref<TSLData> converted = FConversion(*op->Buffer);
     Ref<IOWNotifyOperation> out = MakeRef<TOWSuppliedBufferOperation>(*converted);
     return OutputPin()->Notify(out.get());
@@ -179,7 +179,7 @@ Ref<IOWFormatConverter> MakeTextConverter(const Guid& type, std::function<bool(C
 
 TOWNotifyResult TSLOWTextFormatConverter::DispatchFilter(const TDataTypeID&, IOWNotifyOperation* Operation,
                                                          TOWNotifyState, bool& Handled) {
-  if (dynamic_cast<TOWSuppliedOperation*>(Operation->Instance())) {
+  if (OperationAs<TOWSuppliedOperation>(Operation->Instance())) {
     Handled = false;
     return {};
   }
@@ -198,7 +198,7 @@ Ref<IOWFormatConverter> TSLOWIntegerToStringFormatConverter::CreateConverter() {
 Ref<IOWFormatConverter> TSLOWRealToStringFormatConverter::CreateConverter() {
   return MakeTextConverter<TSLOWRealToStringFormatConverter>(
       IID_SLRealValue, [](TSLOWRealToStringFormatConverter* c, IOWNotifyOperation* op) {
-        auto* v = dynamic_cast<TOWSuppliedRealOperation*>(op->Instance());
+        auto* v = OperationAs<TOWSuppliedRealOperation>(op->Instance());
         if (v) c->ValueChanged(v->Value);
         return v != nullptr;
       });

@@ -25,6 +25,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/recycle.h"
@@ -171,9 +172,13 @@ class TSLLinearMemoryBuffer : public TSLMemoryBuffer {
   virtual void Resize(uint64_t Size, bool PreserveData);
 };
 
-// The object behind a data reference as T, or EIntfCastError.
+// The object behind a data reference as T, or EIntfCastError. A buffer
+// asked for as its own class (as every buffer of a stream is) is answered
+// by its type alone; others by dynamic_cast.
 template <class T, class U>
 T& BufferAs(U& data) {
+  if constexpr (requires(U* u) { static_cast<T*>(u); })
+    if (typeid(data) == typeid(T)) return static_cast<T&>(data);
   T* p = dynamic_cast<T*>(&data);
   if (!p) throw EIntfCastError(kInterfaceNotSupported);
   return *p;

@@ -34,7 +34,7 @@ struct ConnectAfterMark {
 thread_local ConnectAfterMark* tConnectAfter = nullptr;
 
 bool IsBufferOperation(IOWNotifyOperation* Operation) {
-  return Operation && dynamic_cast<TOWSuppliedBufferOperation*>(Operation->Instance());
+  return Operation && OperationAs<TOWSuppliedBufferOperation>(Operation->Instance());
 }
 
 }  // namespace
@@ -66,9 +66,9 @@ TOWNotifyResult TSLOWSourcePin::DispatchData(const TDataTypeID& DataTypeID, IOWN
 
 void TSLOWSourcePin::Remember(IOWNotifyOperation* Operation) {
   TOWNotifyOperation* op = Operation->Instance();
-  const bool start = dynamic_cast<TOWStartOperation*>(op);
+  const bool start = OperationAs<TOWStartOperation>(op);
   // Buffers pass here too: no lock for what is not kept.
-  if (!start && !dynamic_cast<TOWStopOperation*>(op)) return;
+  if (!start && !OperationAs<TOWStopOperation>(op)) return;
   std::lock_guard hold(FLPDataSection);
   FStartOperation = start ? Ref<IOWNotifyOperation>(Operation) : nullptr;
 }
@@ -264,7 +264,7 @@ TSLOWRealSourcePin::TSLOWRealSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLo
 TOWNotifyResult TSLOWRealSourcePin::NotificationSingle(IOWStream* Handler, const TDataTypeID& DataTypeID,
                                                        IOWNotifyOperation* Operation, TOWNotifyState State) {
   if (State.Contains(nsNewLink)) return {};
-  auto* op = dynamic_cast<TOWSuppliedBufferOperation*>(Operation->Instance());
+  auto* op = OperationAs<TOWSuppliedBufferOperation>(Operation->Instance());
   if (!op) return {};
   const auto& buffer = BufferAs<const TSLRealBuffer>(*op->Buffer);
   if (buffer.GetSize() == 0) return {};
@@ -288,7 +288,7 @@ TSLOWStringSourcePin::TSLOWStringSourcePin(TComponent* AOwner, Ref<IOWLock> AOwn
 
 TOWNotifyResult TSLOWStringSourcePin::NotificationString(IOWStream* Handler, const TDataTypeID& DataTypeID,
                                                          IOWNotifyOperation* Operation, TOWNotifyState State) {
-  if (State.Contains(nsNewLink) || !dynamic_cast<TOWSuppliedOperation*>(Operation->Instance())) return {};
+  if (State.Contains(nsNewLink) || !OperationAs<TOWSuppliedOperation>(Operation->Instance())) return {};
   if (IOWBasicStream* s = QueryBasicStream(Handler, IID_SLStringValue)) s->DispatchData(DataTypeID, Operation, State);
   return {};
 }
@@ -333,7 +333,7 @@ TSLOWComplexSinkPin::TSLOWComplexSinkPin(TComponent* AOwner, Ref<IOWLock> AOwner
 TOWNotifyResult SLBufferSend(TOWPin*, IOWStream* Handler, const TDataTypeID& DataTypeID,
                              IOWNotifyOperation* Operation, TOWNotifyState State) {
   if (State.Contains(nsNewLink) || !Operation) return {};
-  if (auto* start = dynamic_cast<TOWStartSampleRateOperation*>(Operation->Instance())) {
+  if (auto* start = OperationAs<TOWStartSampleRateOperation>(Operation->Instance())) {
     // 8 and 4: the element sizes of the two buffer types.
     for (auto [id, divisor] : {std::pair{IID_SLRealBuffer, 8.0}, std::pair{IID_SLIntegerBuffer, 4.0}})
       if (IOWBasicStream* s = QueryBasicStream(Handler, id)) {

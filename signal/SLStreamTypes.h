@@ -57,22 +57,35 @@ inline constexpr Guid IID_SLStringValue{0x25C048B4, 0x89D4, 0x4277, {0xAA, 0x98,
 
 // ---- Operations
 
+// The class bits of the signal layer's tagged operations (OWOperations.h).
+enum : uint32_t {
+  kOperationBitSuppliedBuffer = kFirstLayerOperationBit << 0,
+  kOperationBitStartSampleRate = kFirstLayerOperationBit << 1,
+  kOperationBitSLPause = kFirstLayerOperationBit << 2,
+  kOperationBitSLResume = kFirstLayerOperationBit << 3,
+  kOperationBitStartWave = kFirstLayerOperationBit << 4,  // ALStreamTypes.h
+};
+
 // One buffer downstream; carries its own object sharing the given data.
-class TOWSuppliedBufferOperation : public TOWSuppliedOperation {
+class TOWSuppliedBufferOperation
+    : public TOWTaggedOperation<TOWSuppliedBufferOperation, TOWSuppliedOperation, kOperationBitSuppliedBuffer> {
  public:
   explicit TOWSuppliedBufferOperation(const TSLData& ABuffer) : Buffer(ABuffer.MakeCopy()) {}
   const Ref<TSLData> Buffer;
 };
 
 // A start with the sample rate at full precision (Rate holds it as float).
-class TOWStartSampleRateOperation : public TOWStartRateOperation {
+class TOWStartSampleRateOperation
+    : public TOWTaggedOperation<TOWStartSampleRateOperation, TOWStartRateOperation, kOperationBitStartSampleRate> {
  public:
-  explicit TOWStartSampleRateOperation(double ASampleRate) : TOWStartRateOperation(float(ASampleRate)), SampleRate(ASampleRate) {}
+  explicit TOWStartSampleRateOperation(double ASampleRate)
+      : TOWTaggedOperation(float(ASampleRate)), SampleRate(ASampleRate) {}
   const double SampleRate;
 };
 
-class TOWSLPauseOperation : public TOWNotifyOperation {};
-class TOWSLResumeOperation : public TOWNotifyOperation {};
+class TOWSLPauseOperation : public TOWTaggedOperation<TOWSLPauseOperation, TOWNotifyOperation, kOperationBitSLPause> {};
+class TOWSLResumeOperation
+    : public TOWTaggedOperation<TOWSLResumeOperation, TOWNotifyOperation, kOperationBitSLResume> {};
 
 // ---- Pins
 
@@ -92,6 +105,7 @@ class TSLOWSourcePin : public TOWSourcePin, public IOWBasicStream {
   TSLOWSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, Ref<IOWLock> AInputOwnerLock,
                  TSLOperationEvent AOperationEvent, int AMaxConnections = 0, TOWPinEvent AOnConnect = {});
 
+  IOWBasicStream* BasicStream() override { return this; }
   TOWNotifyResult Notify(IOWNotifyOperation* Operation) override;
   // Never raises; [] when something failed.
   TOWNotifyResult SubmitBuffer(const TSLData& Buffer);

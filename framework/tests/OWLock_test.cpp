@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "framework/LPLock.h"
 #include "framework/OWObject.h"
 #include "framework/OWSync.h"
 #include "framework/tests/lock_testing.h"
@@ -212,6 +215,150 @@ TEST(TOWLock, UnlockAllAgainstAnotherOwnerChangesNothingButTakesTheFirstLock) {
   });
 }
 
+// Each script runs step by step on two locks, one of which takes the
+// guarded road for every step, as when another thread waits: the counts
+// must agree after every step. W/R take a write or read section, U an
+// unlock-all section, S a stop section; P gives back the last section,
+// F the first one still held, T the last one on another thread.
+TEST(TOWLock, EveryStepCountsAlikeOnTheGuardedRoad) {
+  const char* scripts[] = {
+      "WWRPPP", "WUWPPP", "UWPP", "WWUPWPPP", "UUPP", "WSPP", "SWWPPP", "WWWFPP", "WRTP", "WUTP", "SURPPP",
+  };
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    WithWatchdog([script] {
+      Ref<IOWLock> fast = MakeRef<TOWLock>(), guarded = MakeRef<TOWLock>();
+      guarded->Instance()->SetGuardedOnlyForTesting(true);
+      std::vector<Ref<IOWLockSection>> heldFast, heldGuarded;
+      auto step = [](IOWLock& lock, std::vector<Ref<IOWLockSection>>& held, char c) {
+        switch (c) {
+          case 'W': held.push_back(lock.WriteLock()); break;
+          case 'R': held.push_back(lock.ReadLock()); break;
+          case 'U': held.push_back(lock.UnlockAll()); break;
+          case 'S': held.push_back(lock.StopLock()); break;
+          case 'P': held.pop_back(); break;
+          case 'F': held.erase(held.begin()); break;
+          case 'T': {
+            Ref<IOWLockSection> last = std::move(held.back());
+            held.pop_back();
+            std::thread([&] { last.reset(); }).join();
+            break;
+          }
+        }
+      };
+      for (const char* c = script; *c; ++c) {
+        step(*fast, heldFast, *c);
+        step(*guarded, heldGuarded, *c);
+        const auto a = fast->Instance()->GetCounts(), b = guarded->Instance()->GetCounts();
+        const int at = int(c - script);
+        EXPECT_EQ(a.owningThread, b.owningThread) << script << " step " << at;
+        EXPECT_EQ(a.countLocks, b.countLocks) << script << " step " << at;
+        EXPECT_EQ(a.countStopLocks, b.countStopLocks) << script << " step " << at;
+        EXPECT_EQ(a.countStopLocksOwner, b.countStopLocksOwner) << script << " step " << at;
+        EXPECT_EQ(a.inStopCount, b.inStopCount) << script << " step " << at;
+        EXPECT_EQ(heldFast.empty() || heldFast.back(), heldGuarded.empty() || heldGuarded.back())
+            << script << " step " << at;
+      }
+      ASSERT_TRUE(heldFast.empty() && heldGuarded.empty()) << script << " gives back what it takes";
+      EXPECT_EQ(Owner(fast), 0u) << script;
+      // A lock freed on the fast road is free for another thread at once.
+      std::thread([&] { EXPECT_TRUE(fast->WriteLock()); }).join();
+    });
+  }
+}
+
+// Threads taking the lock on every road at once (a free lock, again,
+// giving everything up and back, against waiters and stops) never hold it
+// together: a plain count changed only under the lock comes out exact, and
+// the thread sanitizer sees no race on it.
+TEST(TOWLock, HoldersExcludeEachOtherOnEveryRoad) {
+  WithWatchdog([] {
+    Ref<IOWLock> lock = MakeRef<TOWLock>();
+    constexpr int kThreads = 4, kRounds = 2000;
+    int64_t count = 0;  // changed only while the lock is held
+    std::atomic<int64_t> letThrough{0};
+    auto work = [&](int id) {
+      for (int i = 0; i < kRounds; ++i) {
+        Ref<IOWLockSection> outer = lock->WriteLock();
+        if (!outer) {
+          ++letThrough;  // a stop was on: nothing held, the count not touched
+          continue;
+        }
+        ++count;
+        {
+          Ref<IOWLockSection> again = lock->ReadLock();
+          ++count;
+          --count;
+          // Another thread may take it meanwhile; during a stop the holds
+          // come back only as let-through holds, so the count is left alone.
+          if (i % 7 == id) Ref<IOWLockSection> away = lock->UnlockAll();
+        }
+        if (id == 0 && i % 100 == 0) Ref<IOWLockSection> stop = lock->StopLock();  // the owner stops its own lock
+      }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+    std::thread stopper([&] {
+      for (int i = 0; i < 20; ++i) Ref<IOWLockSection> stop = lock->StopLock();
+    });
+    for (auto& t : threads) t.join();
+    stopper.join();
+    EXPECT_EQ(count + letThrough.load(), int64_t(kThreads) * kRounds);
+    // Let-through holds are counted for no thread in particular: an owner's
+    // unlock-all takes along those another thread still holds, so they need
+    // not come back to 0. Nothing is owned or stopped any more.
+    const auto counts = lock->Instance()->GetCounts();
+    EXPECT_EQ(counts.owningThread, 0u);
+    EXPECT_EQ(counts.countLocks, 0);
+    EXPECT_EQ(counts.inStopCount, 0);
+    std::thread([&] { EXPECT_TRUE(lock->WriteLock()); }).join();
+  });
+}
+
+// A scoped hold is what WriteLock() gives, kept on the stack for a plain
+// lock and a component lock over one, and the lock's own section for a
+// lock that takes two.
+TEST(TOWScopedHold, HoldsWhatWriteLockHoldsAndNothingWhenLetThrough) {
+  WithWatchdog([] {
+    Ref<IOWLock> plain = MakeRef<TOWLock>();
+    Ref<TLPLock> component = MakeRef<TLPLock>(), first = MakeRef<TLPLock>(), second = MakeRef<TLPLock>();
+    Ref<TLPPairedLock> pair = MakeRef<TLPPairedLock>(first, second);
+    const uint32_t me = GetCurrentThreadId();
+    for (IOWLock* lock : {plain.get(), static_cast<IOWLock*>(component.get()), static_cast<IOWLock*>(pair.get())}) {
+      TOWLock* inner = lock->Instance();
+      {
+        TOWWriteHold hold(*lock);
+        EXPECT_TRUE(hold);
+        EXPECT_EQ(inner->GetCounts().owningThread, me);
+        EXPECT_EQ(inner->GetCounts().countLocks, 1);
+        if (lock == pair.get()) EXPECT_EQ(second->Instance()->GetCounts().owningThread, me);
+        TOWReadHold again(*lock);
+        EXPECT_EQ(inner->GetCounts().countLocks, 2);
+        again.Release();
+        EXPECT_EQ(inner->GetCounts().countLocks, 1);
+      }
+      EXPECT_EQ(inner->GetCounts().owningThread, 0u);
+      EXPECT_EQ(second->Instance()->GetCounts().owningThread, 0u);
+    }
+    // During another thread's stop: nothing held, as WriteLock() answers null.
+    TOWEvent stopped(true, false), done(true, false);
+    std::thread stopper([&] {
+      Ref<IOWLockSection> stop = component->StopLock();
+      stopped.Signal();
+      done.WaitFor(INFINITE);
+    });
+    stopped.WaitFor(INFINITE);
+    EXPECT_EQ(component->WriteLock(), nullptr);
+    {
+      TOWWriteHold hold(*component);
+      EXPECT_FALSE(hold);
+      EXPECT_EQ(component->Instance()->GetCounts().countStopLocks, 0);
+    }
+    done.Signal();
+    stopper.join();
+  });
+}
+
 TEST(TOWLock, EverySectionKindReportsItsEvents) {
   struct Case {
     const char* kind;
@@ -251,54 +398,108 @@ TEST(TOWLock, EverySectionKindReportsItsEvents) {
   for (int i = 0; i < 20; ++i) EXPECT_EQ(LockEventName(TOWLockEvent(i)).size(), 18u);
 }
 
+// A use token taken either way: as a section (Lock) or for a scope on the
+// delivery path (TOWDestroyUse), which takes another road through the lock.
+class Token {
+ public:
+  Token(TOWDestroyLock& lock, bool delivery) {
+    if (delivery)
+      use_.emplace(lock);
+    else
+      section_ = lock.Lock();
+  }
+  bool Granted() const { return use_ ? use_->Granted() : bool(section_); }
+
+ private:
+  std::optional<TOWDestroyUse> use_;
+  Ref<IOWDestroyLockSection> section_;
+};
+
 TEST(TOWDestroyLock, DestroyWaitsForTokensOfOtherThreadsAndRefusesNewOnes) {
-  WithWatchdog([] {
-    TOWObject obj;
-    Ref<IOWDestroyLock> guard = MakeRef<TOWDestroyLock>(&obj);
-    TOWEvent tokenTaken(true, false), letGo(true, false);
-    std::atomic<bool> destroyed{false}, ownTokenAfter{false};
-    int32_t holdsAfter = 0;
-    std::thread user([&] {
-      Ref<IOWDestroyLockSection> token = guard->Lock();
-      ASSERT_TRUE(token);
-      tokenTaken.Signal();
-      letGo.WaitFor(INFINITE);
-      // Finishing the delivery needs the object's lock, which the
-      // destroying thread holds: it must have dropped it while waiting.
-      Ref<IOWLockSection> s = obj.WriteLock();
+  for (bool delivery : {false, true}) {
+    SCOPED_TRACE(delivery ? "delivery tokens" : "token sections");
+    WithWatchdog([delivery] {
+      TOWObject obj;
+      Ref<IOWDestroyLock> guard = MakeRef<TOWDestroyLock>(&obj);
+      TOWEvent tokenTaken(true, false), letGo(true, false);
+      std::atomic<bool> destroyed{false}, ownTokenAfter{false};
+      int32_t holdsAfter = 0;
+      std::thread user([&] {
+        Token token(*guard->Instance(), delivery);
+        ASSERT_TRUE(token.Granted());
+        tokenTaken.Signal();
+        letGo.WaitFor(INFINITE);
+        // Finishing the delivery needs the object's lock, which the
+        // destroying thread holds: it must have dropped it while waiting.
+        Ref<IOWLockSection> s = obj.WriteLock();
+      });
+      tokenTaken.WaitFor(INFINITE);
+      std::thread destroyer([&] {
+        Ref<IOWLockSection> w1 = obj.WriteLock(), w2 = obj.WriteLock();
+        Ref<IOWDestroyLockSection> d = guard->DestroyLock();
+        destroyed = true;
+        holdsAfter = Holds(obj.Lock());
+        ownTokenAfter = Token(*guard->Instance(), delivery).Granted();
+      });
+      EXPECT_TRUE(test::WaitUntil([&] { return guard->Instance()->Destroying() != 0; }));
+      EXPECT_FALSE(destroyed);  // the user's token is still out
+      EXPECT_EQ(guard->Instance()->LockCounter(), 1);
+      std::thread third([&] {
+        EXPECT_FALSE(Token(*guard->Instance(), delivery).Granted());
+        EXPECT_FALSE(Token(*guard->Instance(), !delivery).Granted());
+      });
+      third.join();
+      letGo.Signal();
+      user.join();
+      destroyer.join();
+      EXPECT_TRUE(destroyed);
+      EXPECT_TRUE(ownTokenAfter);
+      EXPECT_EQ(holdsAfter, 2);
+      EXPECT_EQ(guard->Instance()->Destroying(), 0);
+      EXPECT_EQ(guard->Instance()->LockCounter(), 0);
     });
-    tokenTaken.WaitFor(INFINITE);
-    std::thread destroyer([&] {
-      Ref<IOWLockSection> w1 = obj.WriteLock(), w2 = obj.WriteLock();
-      Ref<IOWDestroyLockSection> d = guard->DestroyLock();
-      destroyed = true;
-      holdsAfter = Holds(obj.Lock());
-      ownTokenAfter = bool(guard->Lock());
-    });
-    EXPECT_TRUE(test::WaitUntil([&] { return guard->Instance()->Destroying() != 0; }));
-    EXPECT_FALSE(destroyed);  // the user's token is still out
-    std::thread third([&] { EXPECT_EQ(guard->Lock(), nullptr); });
-    third.join();
-    letGo.Signal();
-    user.join();
-    destroyer.join();
-    EXPECT_TRUE(destroyed);
-    EXPECT_TRUE(ownTokenAfter);
-    EXPECT_EQ(holdsAfter, 2);
-    EXPECT_EQ(guard->Instance()->Destroying(), 0);
-    EXPECT_EQ(guard->Instance()->LockCounter(), 0);
-  });
+  }
 }
 
 TEST(TOWDestroyLock, DestroyingFromInsideOwnDeliveryRaisesInsteadOfHanging) {
+  for (bool delivery : {false, true}) {
+    SCOPED_TRACE(delivery ? "delivery token" : "token section");
+    WithWatchdog([delivery] {
+      TOWObject obj;
+      Ref<IOWDestroyLock> guard = MakeRef<TOWDestroyLock>(&obj);
+      {
+        Token token(*guard->Instance(), delivery);
+        EXPECT_THROW(guard->DestroyLock(), EOWException);
+        EXPECT_EQ(guard->Instance()->Destroying(), 0);
+        std::thread other([&] { EXPECT_TRUE(Token(*guard->Instance(), delivery).Granted()); });
+        other.join();
+      }
+      EXPECT_TRUE(guard->DestroyLock());  // given back: nothing of this thread's is out
+    });
+  }
+}
+
+TEST(TOWDestroyLock, ADeliveryThroughManyPinsAtOnceKeepsTrackOfEveryToken) {
+  // More pins than a thread records on its own: the rest are recorded under
+  // their locks, and every one of them still refuses its own destruction.
   WithWatchdog([] {
-    TOWObject obj;
-    Ref<IOWDestroyLock> guard = MakeRef<TOWDestroyLock>(&obj);
-    Ref<IOWDestroyLockSection> token = guard->Lock();
-    EXPECT_THROW(guard->DestroyLock(), EOWException);
-    EXPECT_EQ(guard->Instance()->Destroying(), 0);
-    std::thread other([&] { EXPECT_TRUE(guard->Lock()); });
-    other.join();
+    std::vector<Ref<IOWDestroyLock>> guards;
+    std::vector<std::unique_ptr<TOWDestroyUse>> uses;
+    for (int i = 0; i < 40; ++i) {
+      guards.push_back(MakeRef<TOWDestroyLock>(nullptr));
+      uses.push_back(std::make_unique<TOWDestroyUse>(*guards.back()->Instance()));
+      ASSERT_TRUE(uses.back()->Granted());
+    }
+    uses.push_back(std::make_unique<TOWDestroyUse>(*guards.front()->Instance()));  // the first one again
+    for (auto& g : guards) {
+      EXPECT_EQ(g->Instance()->LockCounter(), g == guards.front() ? 2 : 1);
+      EXPECT_THROW(g->DestroyLock(), EOWException);
+    }
+    uses.clear();
+    for (auto& g : guards) {
+      EXPECT_EQ(g->Instance()->LockCounter(), 0);
+      EXPECT_TRUE(g->DestroyLock());
+    }
   });
 }
 

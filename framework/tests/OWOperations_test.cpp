@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <set>
 #include <thread>
+#include <typeinfo>
+#include <utility>
 
 #include "platform/object.h"
 
@@ -61,6 +63,56 @@ TEST(OWOperations, ClassTestsIncludeDescendants) {
     EXPECT_EQ(dynamic_cast<TOWStartOperation*>(op) != nullptr, c.start) << c.name;
     EXPECT_EQ(dynamic_cast<TOWStopOperation*>(op) != nullptr, c.stop) << c.name;
   }
+}
+
+// Descendants that name no class bit of their own: asked for, they are
+// found by the cast; as objects they carry their bases' bits.
+struct LocalStop : TOWStopOperation {};
+struct LocalSupplied : TOWSuppliedRealOperation {
+  LocalSupplied() : TOWSuppliedRealOperation(2.0) {}
+};
+
+// OperationAs answers what dynamic_cast answers, for every operation class
+// asked as every other.
+template <class... Asked>
+void ExpectClassTestsAsTheCast(IOWNotifyOperation* op, const char* name) {
+  ([&] {
+    EXPECT_EQ(OperationAs<Asked>(op), dynamic_cast<Asked*>(op->Instance())) << name << " as " << typeid(Asked).name();
+  }(),
+   ...);
+}
+
+TEST(OWOperations, ClassTestsByBitAnswerAsTheCast) {
+  TPersistent pump;
+  const std::pair<const char*, Ref<IOWNotifyOperation>> ops[] = {
+      {"plain", MakeRef<TOWNotifyOperation>()},
+      {"clock", MakeRef<TOWClockOperation>()},
+      {"supplied", MakeRef<TOWSuppliedOperation>()},
+      {"single", MakeRef<TOWSuppliedSingleOperation>(1.0f)},
+      {"bool", MakeRef<TOWSuppliedBoolOperation>(true)},
+      {"string", MakeRef<TOWSuppliedStringOperation>("x")},
+      {"real", MakeRef<TOWSuppliedRealOperation>(1.0)},
+      {"value range", MakeRef<TOWSuppliedRealValueRangeOperation>(1, 0, 2)},
+      {"range", MakeRef<TOWSuppliedRealRangeOperation>(0, 2)},
+      {"start", MakeRef<TOWStartOperation>()},
+      {"start-rate", MakeRef<TOWStartRateOperation>(44100.0f)},
+      {"stop", MakeRef<TOWStopOperation>()},
+      {"end-stop", MakeRef<TOWEndStopOperation>()},
+      {"file end", MakeRef<TOWFileEndNoStopOperation>()},
+      {"pump request", TOWPumpRequestOperation::CreateEx(&pump, TOWPumpType::ptMaster, TOWPumpPriority{1},
+                                                         TOWDesiredRate{2.0f})},
+      {"master pump", MakeRef<TOWMasterPumpOperation>(&pump)},
+      {"local stop", MakeRef<LocalStop>()},
+      {"local supplied", MakeRef<LocalSupplied>()},
+  };
+  for (const auto& [name, op] : ops)
+    ExpectClassTestsAsTheCast<TOWNotifyOperation, TOWClockOperation, TOWSuppliedOperation, TOWSuppliedSingleOperation,
+                              TOWSuppliedBoolOperation, TOWSuppliedStringOperation, TOWSuppliedRealOperation,
+                              TOWSuppliedRealValueRangeOperation, TOWSuppliedRealRangeOperation, TOWStartOperation,
+                              TOWStartRateOperation, TOWStopOperation, TOWEndStopOperation,
+                              TOWFileEndNoStopOperation, TOWPumpRequestOperation, TOWMasterPumpOperation, LocalStop,
+                              LocalSupplied>(op.get(), name);
+  EXPECT_EQ(OperationAs<TOWStopOperation>(static_cast<IOWNotifyOperation*>(nullptr)), nullptr);
 }
 
 TEST(OWOperations, ConstructorsStoreTheirArguments) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <typeinfo>
+
 #include "framework/tests/pins_testing.h"
 
 namespace tavrel {
@@ -133,6 +136,33 @@ TEST_F(OWStdPins, TheBoolStatePinKeepsArrivingValuesAndSendsItsValueToANewLink) 
   TOWClockSourcePin other(owner.get());
   EXPECT_EQ(state.SubmitValue(&other, IID_IOWBoolStream, MakeRef<TOWSuppliedBoolOperation>(true).get(), {}),
             TOWNotifyResult{});
+}
+
+// A receiver that does not answer BasicStream itself.
+class TPlainReceiverPin : public TOWSinkPin, public IOWBasicStream {
+ public:
+  using TOWSinkPin::TOWSinkPin;
+  TOWNotifyResult DispatchData(const TDataTypeID&, IOWNotifyOperation*, TOWNotifyState) override { return {}; }
+};
+
+// Every pin answers BasicStream as the cast answers, receivers or not, and
+// QueryBasicStream finds the receiver through it.
+TEST_F(OWStdPins, PinsAnswerAsReceiversAsTheCastAnswers) {
+  TOWClockSourcePin clock(owner.get());
+  TClockSink clockSink(owner.get(), {});
+  TOWBoolSinkPin boolSink(owner.get(), nullptr, TOWBoolChangeEvent{});
+  TOWBoolStatePin boolState(owner.get(), nullptr, TOWBoolChangeEvent{});
+  TOWSourcePin source(owner.get());
+  TOWSinkPin sink(owner.get());
+  TPlainReceiverPin plain(owner.get());
+  for (TOWBasicPin* pin : std::initializer_list<TOWBasicPin*>{&clock, &clockSink, &boolSink, &boolState, &source,
+                                                               &sink, &plain}) {
+    EXPECT_EQ(pin->BasicStream(), dynamic_cast<IOWBasicStream*>(pin)) << typeid(*pin).name();
+    IOWStream* handler = pin;
+    EXPECT_EQ(QueryBasicStream(handler, IID_IOWStream), dynamic_cast<IOWBasicStream*>(pin)) << typeid(*pin).name();
+  }
+  EXPECT_EQ(QueryBasicStream(&clock, IID_IOWBoolStream), nullptr);  // a type it does not answer
+  EXPECT_EQ(QueryBasicStream(nullptr, IID_IOWStream), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "math/buffer_helpers.h"
@@ -49,6 +50,37 @@ TEST_F(AudioSamplesTest, GetSampleTestsTheChannelFirst) {
   } catch (const ERangeError& e) {
     EXPECT_EQ(e.Message(), "Index out of range = 2");
   }
+}
+
+// GetSample takes every sample within the channels and the whole frames
+// and refuses every other, at each width and channel count, also when the
+// sample bytes end in part of a frame.
+TEST_F(AudioSamplesTest, GetSampleTakesExactlyTheWholeFrames) {
+  for (uint32_t bits : {8u, 16u, 24u, 32u})
+    for (uint32_t channels : {1u, 2u, 3u})
+      for (uint32_t frames : {0u, 1u, 5u}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(channels) + " channels, " +
+                     std::to_string(frames) + " frames");
+        V samples(size_t(frames) * channels);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = int32_t(i) + 3;
+        auto whole = Make(bits, channels, samples);
+        // The same data with the last frame cut short by one byte.
+        const uint32_t step = whole->GetDataStep(), bytes = whole->GetByteSize();
+        Ref<TALAudioBuffer> cut = bytes ? MakeRef<TALAudioBuffer>(nullptr, Ref<TSLSmartBuffer>(&whole->DataContainer()),
+                                                                  whole->GetDataOffset() + bytes - 1)
+                                        : whole;
+        for (const Ref<TALAudioBuffer>& b : {whole, cut}) {
+          const uint32_t kept = bytes && b == cut ? frames - 1 : frames;
+          ASSERT_EQ(b->GetSize(), kept) << step;
+          for (uint32_t i = 0; i <= frames + 1; ++i)
+            for (uint32_t c = 0; c <= channels; ++c) {
+              if (c < channels && i < kept)
+                EXPECT_EQ(b->GetSample(i, c), samples[i * channels + c]) << i << "," << c;
+              else
+                EXPECT_THROW(b->GetSample(i, c), ERangeError) << i << "," << c;
+            }
+        }
+      }
 }
 
 TEST_F(AudioSamplesTest, SetSampleStoresTheLowBitsAndHasDetachedWhenItRaises) {

@@ -19,15 +19,22 @@ class TRecordingFilter : public TALCommonFilter {
   using TALCommonFilter::TALCommonFilter;
   std::vector<bool> allowed;
   int audioRuns = 0;
+  std::vector<int32_t> inputAfterWrite;  // the input's first sample once the output is written
+  // The generic forms of the road, as a subclass may call them.
+  TOWNotifyResult Generic(const Ref<TSLGenericBuffer>& in) { return ProcessBuffer(in); }
+  TOWNotifyResult GenericPair(const Ref<TSLGenericBuffer>& in, const Ref<TSLGenericBuffer>& out) {
+    return ProcessBufferPair(in, out);
+  }
 
  protected:
   void ProcessData(const Ref<TALAudioBuffer>& in, Ref<TALAudioBuffer>& out, bool Allowed, bool& send) override {
     allowed.push_back(Allowed);
     TALCommonFilter::ProcessData(in, out, Allowed, send);
   }
-  void ProcessAudio(const Ref<TALAudioBuffer>&, Ref<TALAudioBuffer>& out, bool&) override {
+  void ProcessAudio(const Ref<TALAudioBuffer>& in, Ref<TALAudioBuffer>& out, bool&) override {
     ++audioRuns;
     out->SetSample(0, 0, 1234);
+    inputAfterWrite.push_back(in->GetSample(0, 0));
   }
 };
 
@@ -68,6 +75,29 @@ TEST_F(ALCommonFilterGraph, StampsRunningTimeInHundredsOfNanoseconds) {
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(StampOf(received[i]), want[i]) << i;
   EXPECT_EQ(filter->audioRuns, 5);
   EXPECT_EQ(received[0]->GetSample(0, 0), 1234);
+  // The output is an object of its own: writing it leaves the input as it came.
+  EXPECT_EQ(filter->inputAfterWrite, std::vector<int32_t>(5, 0));
+}
+
+TEST_F(ALCommonFilterGraph, TheGenericFormsTakeTheBuffersRoad) {
+  StartWave();
+  Ref<TALAudioBuffer> in = Buffer();
+  in->SetSample(1, 1, 5);
+  filter->Generic(Ref<TSLGenericBuffer>(in.get()));
+  Ref<TALAudioBuffer> out = TALAudioBuffer::CreateEx(*in);
+  filter->GenericPair(Ref<TSLGenericBuffer>(in.get()), Ref<TSLGenericBuffer>(out.get()));
+  ASSERT_EQ(received.size(), 2u);
+  for (const auto& r : received) {
+    EXPECT_EQ(r->GetSample(0, 0), 1234);
+    EXPECT_EQ(r->GetSample(1, 1), 5);
+  }
+  EXPECT_EQ(in->GetSample(0, 0), 0) << "the input buffer is not written";
+  EXPECT_EQ(filter->inputAfterWrite, (std::vector<int32_t>{0, 0}));
+  // Something that is not an audio buffer is refused, as on the road.
+  Ref<TSLGenericBuffer> bytes = TSLMemoryBuffer::CreateSize(16);
+  EXPECT_THROW(filter->Generic(bytes), EIntfCastError);
+  EXPECT_THROW(filter->GenericPair(bytes, Ref<TSLGenericBuffer>(out.get())), EIntfCastError);
+  EXPECT_EQ(received.size(), 2u);
 }
 
 TEST_F(ALCommonFilterGraph, TheStartGoesOnAsTheSameObjectAndALateSinkGetsItToo) {

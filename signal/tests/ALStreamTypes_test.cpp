@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <typeinfo>
+#include <utility>
 
 #include "signal/tests/stream_fixtures.h"
 
@@ -82,6 +85,46 @@ TEST(ALAudioPins, PlainFormatGetsAMaskPerChannelCount) {
     EXPECT_EQ(op->WaveFormat.wValidBitsPerSample, 16);
     EXPECT_EQ(op->WaveFormat.nSamplesPerSec, 44100u);
     EXPECT_EQ(op->SampleRate, 5512.5);  // the buffer rate, not the sample rate
+  }
+}
+
+// The signal layer's operation classes answer class tests by their bits as
+// the cast answers, asked as themselves and as the framework's classes.
+template <class... Asked>
+void ExpectClassTestsAsTheCast(IOWNotifyOperation* op, const char* name) {
+  ([&] {
+    EXPECT_EQ(OperationAs<Asked>(op), dynamic_cast<Asked*>(op->Instance())) << name << " as " << typeid(Asked).name();
+  }(),
+   ...);
+}
+
+TEST(ALAudioPins, OperationClassTestsByBitAnswerAsTheCast) {
+  auto buffer = TALAudioBuffer::CreateSize(44100, 16, 2, 4);
+  const std::pair<const char*, Ref<IOWNotifyOperation>> ops[] = {
+      {"buffer", MakeRef<TOWSuppliedBufferOperation>(*buffer)},
+      {"sample-rate start", MakeRef<TOWStartSampleRateOperation>(44100.0)},
+      {"wave start", MakeRef<TOWStartWaveOperation>(nullptr, false)},
+      {"pause", MakeRef<TOWSLPauseOperation>()},
+      {"resume", MakeRef<TOWSLResumeOperation>()},
+      {"stop", MakeRef<TOWStopOperation>()},
+      {"real", MakeRef<TOWSuppliedRealOperation>(1.0)},
+  };
+  for (const auto& [name, op] : ops)
+    ExpectClassTestsAsTheCast<TOWSuppliedBufferOperation, TOWStartSampleRateOperation, TOWStartWaveOperation,
+                              TOWSLPauseOperation, TOWSLResumeOperation, TOWSuppliedOperation, TOWClockOperation,
+                              TOWStartOperation, TOWStartRateOperation, TOWStopOperation, TOWNotifyOperation>(
+        op.get(), name);
+}
+
+TEST(ALAudioPins, StreamPinsAnswerAsReceiversAsTheCastAnswers) {
+  auto owner = Owner("Filter");
+  TALOWAudioSourcePin audioSource(owner.get(), nullptr, nullptr, {});
+  TALOWAudioSinkPin audioSink(owner.get(), nullptr, {});
+  TSLOWRealSourcePin realSource(owner.get(), nullptr, nullptr, {}, true);
+  TSLOWRealSinkPin realSink(owner.get(), nullptr, {});
+  for (TOWBasicPin* pin : std::initializer_list<TOWBasicPin*>{&audioSource, &audioSink, &realSource, &realSink}) {
+    EXPECT_EQ(pin->BasicStream(), dynamic_cast<IOWBasicStream*>(pin)) << typeid(*pin).name();
+    EXPECT_NE(pin->BasicStream(), nullptr);
   }
 }
 

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
 
 namespace tavrel {
 namespace {
@@ -265,6 +268,39 @@ TEST_F(DataBufferTest, TwoThreadsModifyingOneSharedBufferEachGetACopy) {
     EXPECT_NE(&x->DataContainer(), &original->DataContainer());
     EXPECT_NE(&y->DataContainer(), &original->DataContainer());
   }
+}
+
+// BufferAs answers what dynamic_cast answers, a buffer of every class asked
+// as every class, through a plain data reference and a generic one: the
+// buffer's own class by its type, any other by the cast (or the cast error).
+template <class... Asked>
+void ExpectBufferAsTheCast(TSLData& data, const char* name) {
+  auto one = [&](auto* asked) {
+    using T = std::remove_pointer_t<decltype(asked)>;
+    T* cast = dynamic_cast<T*>(&data);
+    if (cast) {
+      EXPECT_EQ(&BufferAs<T>(data), cast) << name << " as " << typeid(T).name();
+      if (auto* generic = dynamic_cast<TSLGenericBuffer*>(&data))
+        EXPECT_EQ(&BufferAs<T>(*generic), cast) << name << " as " << typeid(T).name();
+    } else {
+      EXPECT_THROW(BufferAs<T>(data), EIntfCastError) << name << " as " << typeid(T).name();
+    }
+  };
+  (one(static_cast<Asked*>(nullptr)), ...);
+}
+
+TEST_F(DataBufferTest, BufferAsAnswersAsTheCast) {
+  const std::pair<const char*, Ref<TSLData>> buffers[] = {
+      {"memory", TSLMemoryBuffer::CreateSize(8, pool_)},
+      {"linear", TSLLinearMemoryBuffer::CreateSize(8, pool_)},
+      {"audio", TALAudioBuffer::CreateSize(44100, 16, 2, 4, pool_)},
+      {"tag", MakeRef<Tag>(1)},
+  };
+  for (const auto& [name, data] : buffers)
+    ExpectBufferAsTheCast<TSLData, TSLGenericBuffer, TSLMemoryBuffer, TSLLinearMemoryBuffer, TMLMediaBuffer,
+                          TALAudioBuffer, Tag>(*data, name);
+  const TSLData& constant = *buffers[2].second;
+  EXPECT_EQ(&BufferAs<const TALAudioBuffer>(constant), dynamic_cast<const TALAudioBuffer*>(&constant));
 }
 
 }  // namespace
