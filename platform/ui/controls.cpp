@@ -291,6 +291,9 @@ TForm* TControl::ParentForm() const {
 void TControl::SetParent(TWinControl* p) {
   if (p == parent_) return;
   if (p == this) throw EComponentError("A control cannot be its own parent");
+  // A loop of parents would hang every walk up the tree.
+  for (const TControl* c = p; c; c = c->parent_)
+    if (c == this) throw EComponentError("A control cannot be placed inside itself");
   if (parent_) parent_->RemoveControl(this);
   if (p) p->InsertControl(this);
 }

@@ -308,6 +308,7 @@ class TControl : public TComponent {
   explicit TControl(TComponent* owner);
 
   TWinControl* Parent() const { return parent_; }
+  // EComponentError for the control itself or a control inside it.
   virtual void SetParent(TWinControl* parent);
   TForm* ParentForm() const;  // the top-level form, or null
 
