@@ -538,6 +538,20 @@ TEST_F(PlatformPropertiesTest, EachPropertyHasItsEffectOnTheControlsRead) {
          EXPECT_EQ(log, (Log{"FilterUpdate"}));
          EXPECT_EQ(check->Caption(), "Mis " "\xC3\xA0" " jour");
        }},
+      {"key, enter and exit events",
+       [&] {
+         // Tab goes through the controls that are tab stops: the combo box, then
+         // the spin edit; a key's release goes where the key moved the focus.
+         check->SetFocus();
+         test::Type(*form, "{Tab}7{Tab}");
+         button->SetFocus();
+         check->SetFocus();
+         const Log keys = {"Check1KeyDown 9",   "Combo1Enter",    "Combo1KeyUp 9",   "Combo1KeyDown 55",
+                           "Combo1KeyPress 55", "Combo1KeyUp 55", "Combo1KeyDown 9", "Combo1Exit",
+                           "Spin1Enter",        "Spin1KeyUp 9",   "Spin1Exit",       "SpinButton1Enter",
+                           "SpinButton1Exit"};
+         EXPECT_EQ(log, keys);
+       }},
       {"mirrored text",
        [&] {
          const TRect r = label->BoundsRect();
