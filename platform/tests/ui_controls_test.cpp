@@ -669,6 +669,14 @@ TEST_F(UiControls, HintShowsAfterThePauseAndControlsMayRefuse) {
   clock->Advance(app->HintPause());
   app->ProcessMessages();
   EXPECT_FALSE(app->HintShowing());
+  // A hint without ShowHint does not show.
+  auto* quiet = Make(form, "quiet", Bounds(140, 10, 30, 30));
+  quiet->SetHint("quiet");
+  form->InjectMouse(WM_MOUSEMOVE, 150, 20, 0);
+  clock->Advance(app->HintPause());
+  app->ProcessMessages();
+  EXPECT_FALSE(app->HintShowing());
+  form->InjectMouse(WM_MOUSEMOVE, 5, 5, 0);
   // The control may refuse its hint, and so may the application's handler.
   auto* mute = Make(form, "mute", Bounds(100, 10, 30, 30));
   mute->SetHint("muted");

@@ -55,6 +55,7 @@ const ClassInfo& TForm::Class() {
                                   .event("OnDestroy", &TForm::OnDestroy)
                                   .event("OnClose", &TForm::OnClose)
                                   .event("OnCloseQuery", &TForm::OnCloseQuery)
+                                  .publish(kWinControlPublished)
                                   .formRoot()
                                   .build();
   return ci;
