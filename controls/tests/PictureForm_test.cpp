@@ -18,9 +18,16 @@ namespace {
 
 // Two frames on a 6 x 5 screen: red 4 x 3 at (0, 0), then lime 2 x 2 at (1, 2).
 std::vector<uint8_t> TwoFrameGif() {
-  const test::GifImage red{.w = 4, .h = 3, .pixels = std::vector<uint8_t>(12, 0), .transparent = 3, .delay = 10};
-  const test::GifImage lime{
-      .left = 1, .top = 2, .w = 2, .h = 2, .pixels = std::vector<uint8_t>(4, 1), .transparent = 3, .delay = 10};
+  const test::GifImage red{
+      .w = 4, .h = 3, .pixels = std::vector<uint8_t>(12, 0), .localColours = {}, .transparent = 3, .delay = 10};
+  const test::GifImage lime{.left = 1,
+                            .top = 2,
+                            .w = 2,
+                            .h = 2,
+                            .pixels = std::vector<uint8_t>(4, 1),
+                            .localColours = {},
+                            .transparent = 3,
+                            .delay = 10};
   return test::MakeGif(6, 5, {clRed, clLime, clBlue, clWhite}, {red, lime});
 }
 
