@@ -126,8 +126,9 @@ const ClassInfo& TAdvSpinButton::Class() {
           .defaultValue(int64_t{1})
           .event("OnUpClick", &TAdvSpinButton::OnUpClick)
           .event("OnDownClick", &TAdvSpinButton::OnDownClick)
-          .publish({"Anchors", "Ctl3D", "ParentCtl3D", "DragCursor", "DragKind", "DragMode", "PopupMenu",
-                    "OnDragDrop", "OnDragOver", "OnEndDock", "OnEndDrag", "OnStartDock", "OnStartDrag"})
+          .publish({"Anchors", "Ctl3D", "ParentCtl3D", "ParentShowHint", "DragCursor", "DragKind", "DragMode",
+                    "PopupMenu", "OnDragDrop", "OnDragOver", "OnEndDock", "OnEndDrag", "OnStartDock", "OnStartDrag",
+                    "OnEnter", "OnExit"})
           .build();
   return ci;
 }

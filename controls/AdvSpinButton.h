@@ -15,8 +15,9 @@
 // answers arrow keys: Space clicks the focused button (the up one at
 // first), Up and Down click their buttons.
 //
-// The pair also publishes the platform's Anchors, Ctl3D, ParentCtl3D, drag
-// and dock settings and events, and PopupMenu (controls.h, dragdrop.h).
+// The pair also publishes the platform's Anchors, Ctl3D, ParentCtl3D,
+// ParentShowHint, drag and dock settings and events, PopupMenu, OnEnter and
+// OnExit (controls.h, dragdrop.h); not the key events.
 //
 // Drawing: in the running visual theme when one is active (the ASXPVS
 // binding, class "spin"); otherwise left and right arrows as scroll-bar

@@ -29,9 +29,10 @@
 //
 // Every load (bytes, file, resource, Assign) starts the animation afresh:
 // frames counted again (a count left from the previous picture would cut
-// the new bytes where the old frames were), tick counters reset, at frame
-// 1, or at the source's frame for Assign and the stored Frame for form
-// data. A GIF frame outside 1..FrameCount leaves no image: SetFrame keeps
+// the new bytes where the old frames were), and with the count the frame
+// and tick counters of that picture go (its frame may not be in the new
+// one): at frame 1, or at the source's frame for Assign and the stored
+// Frame for form data. A GIF frame outside 1..FrameCount leaves no image: SetFrame keeps
 // the number and raises as undecodable data does, and the picture draws
 // nothing until a frame that is there (SetFrame, FrameNext, Step) comes.
 // Form data keeps the stored Frame within 1..FrameCount, so a written form
@@ -105,7 +106,10 @@ class THTMLPicture : public TGraphic, public TPersistent {
 
   // Resets the animation (OnFrameChange when the picture held data: it is
   // back at frame 1), then takes a picture's bytes, frame number, ID and
-  // Stretch, and raises OnChange.
+  // Stretch, and raises OnChange. The old bytes are not decoded again at
+  // frame 1 on the way: the picture is empty from then until the source's
+  // bytes decode, and old bytes that do not decode must not keep the copy
+  // from being made.
   void Assign(const THTMLPicture& source);
   // The same from a picture; null clears the picture; any other source
   // only resets it.

@@ -162,6 +162,7 @@ const ClassInfo& TAdvToolPanelTab::Class() {
           .event("OnTabSlideInDone", &B::OnTabSlideInDone)
           .event("OnTabHide", &B::OnTabHide)
           .event("OnAllowTabHide", &B::OnAllowTabHide)
+          .publish(kWinControlPublished)
           .implements(IID_IStyleSetter)
           .build();
   return ci;

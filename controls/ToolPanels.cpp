@@ -101,6 +101,7 @@ const ClassInfo& TAdvToolPanel::Class() {
           .event("OnNodeCollapse", &P::OnNodeCollapse)
           .event("OnLock", &P::OnLock)
           .event("OnUnlock", &P::OnUnlock)
+          .publish(kWinControlPublished)
           .implements(IID_IStyleSetter)
           .build();
   return ci;

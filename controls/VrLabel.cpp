@@ -71,8 +71,8 @@ const ClassInfo& TVrLabel::Class() {
           .defaultValue(false)
           .prop("AutoSize", &TVrLabel::AutoSize, &TVrLabel::SetAutoSize)
           .defaultValue(false)
-          .publish({"Anchors", "BiDiMode", "ParentBiDiMode", "DragCursor", "DragKind", "DragMode", "PopupMenu",
-                    "OnContextPopup", "OnDragDrop", "OnDragOver", "OnEndDock", "OnEndDrag", "OnStartDock",
+          .publish({"Anchors", "BiDiMode", "ParentBiDiMode", "ParentShowHint", "DragCursor", "DragKind", "DragMode",
+                    "PopupMenu", "OnContextPopup", "OnDragDrop", "OnDragOver", "OnEndDock", "OnEndDrag", "OnStartDock",
                     "OnStartDrag"})
           .build();
   return ci;

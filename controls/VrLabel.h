@@ -14,8 +14,8 @@
 // right to left (BiDiMode bdRightToLeft), left and right alignment swap.
 //
 // Beside its own properties it publishes the platform's Anchors, BiDiMode,
-// ParentBiDiMode, drag and dock settings and events, PopupMenu and
-// OnContextPopup (controls.h, dragdrop.h).
+// ParentBiDiMode, ParentShowHint, drag and dock settings and events,
+// PopupMenu and OnContextPopup (controls.h, dragdrop.h).
 #include <string>
 
 #include "controls/PictureData.h"

@@ -99,7 +99,8 @@ const ClassInfo& THTMLCheckBox::Class() {
                                   .event("OnAnchorEnter", &C::OnAnchorEnter)
                                   .event("OnAnchorExit", &C::OnAnchorExit)
                                   .publish({"Action", "Anchors", "DragCursor", "DragKind", "DragMode", "PopupMenu",
-                                            "OnDragDrop", "OnDragOver", "OnEndDrag"})
+                                            "OnDragDrop", "OnDragOver", "OnEndDrag", "OnKeyDown", "OnKeyUp",
+                                            "OnKeyPress"})
                                   .build();
   return ci;
 }

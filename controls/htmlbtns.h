@@ -20,7 +20,8 @@
 // (platform/ui/resources.h), registered by the controls' module start-up.
 //
 // It also publishes the platform's Action (whose Checked checks the box),
-// Anchors, drag settings and events, and PopupMenu (controls.h).
+// Anchors, drag settings and events, PopupMenu and the key events
+// (controls.h); not ParentShowHint, OnEnter nor OnExit.
 //
 // Anchors: once the box has the focus, a press on an anchor of the caption
 // opens it or raises OnAnchorClick, and neither toggles the box nor raises

@@ -41,6 +41,7 @@
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -337,6 +338,9 @@ class ClassBuilder {
   // Publishes properties the base classes declare, published or not, with
   // their information as declared. EPropertyError for a name no base has.
   ClassBuilder& publish(std::initializer_list<std::string_view> names) {
+    return publish(std::span<const std::string_view>(names.begin(), names.size()));
+  }
+  ClassBuilder& publish(std::span<const std::string_view> names) {
     for (std::string_view name : names) {
       const PropInfo* base = FindDeclared(name);
       if (!base) throw EPropertyError("no base class of " + ci_.name + " declares " + std::string(name));

@@ -95,8 +95,8 @@ TEST_F(FormDataPropertiesTest, PicturesReadWriteAndReadBack) {
   // Red 2 x 2 at (0, 0), then blue 1 x 1 at (1, 0), on a 2 x 2 screen.
   const std::vector<uint8_t> twoFrames = test::MakeGif(
       2, 2, {clRed, clBlue},
-      {{.w = 2, .h = 2, .pixels = {0, 0, 0, 0}, .transparent = -1, .delay = 10},
-       {.left = 1, .w = 1, .h = 1, .pixels = {1}, .transparent = -1, .delay = 10}});
+      {{.w = 2, .h = 2, .pixels = {0, 0, 0, 0}, .localColours = {}, .transparent = -1, .delay = 10},
+       {.left = 1, .w = 1, .h = 1, .pixels = {1}, .localColours = {}, .transparent = -1, .delay = 10}});
   std::vector<TBitmap> glyphs;
   std::string glyphLines;
   for (int i = 0; i < 9; ++i) {
@@ -106,7 +106,9 @@ TEST_F(FormDataPropertiesTest, PicturesReadWriteAndReadBack) {
   const Case cases[] = {
       {"label bitmap", "object Label1: TVrLabel\n  Bitmap.Data = " + BitmapValue(fill) + "\nend\n",
        [&](TForm* f) {
-         if (auto* l = Find<TVrLabel>(f, "Label1")) EXPECT_EQ(PixelsOf(&l->Bitmap()), PixelsOf(&fill));
+         if (auto* l = Find<TVrLabel>(f, "Label1")) {
+           EXPECT_EQ(PixelsOf(&l->Bitmap()), PixelsOf(&fill));
+         }
        }},
       {"tab bar with two glyphs",
        "object Bar1: TAdvToolPanelTab\n  PanelGlyphs.CloseGlyphNormal.Data = " + PictureValue(glyphs[0]) +

@@ -18,9 +18,16 @@ namespace {
 
 // Two frames on a 6 x 5 screen: red 4 x 3 at (0, 0), then lime 2 x 2 at (1, 2).
 std::vector<uint8_t> TwoFrameGif() {
-  const test::GifImage red{.w = 4, .h = 3, .pixels = std::vector<uint8_t>(12, 0), .transparent = 3, .delay = 10};
-  const test::GifImage lime{
-      .left = 1, .top = 2, .w = 2, .h = 2, .pixels = std::vector<uint8_t>(4, 1), .transparent = 3, .delay = 10};
+  const test::GifImage red{
+      .w = 4, .h = 3, .pixels = std::vector<uint8_t>(12, 0), .localColours = {}, .transparent = 3, .delay = 10};
+  const test::GifImage lime{.left = 1,
+                            .top = 2,
+                            .w = 2,
+                            .h = 2,
+                            .pixels = std::vector<uint8_t>(4, 1),
+                            .localColours = {},
+                            .transparent = 3,
+                            .delay = 10};
   return test::MakeGif(6, 5, {clRed, clLime, clBlue, clWhite}, {red, lime});
 }
 
@@ -168,19 +175,23 @@ TEST_F(PictureFormTest, FormTextReadsWritesBackAndPaintsAsCode) {
 }
 
 // The box forgets the container or the image list that goes, keeps the
-// other, and paints without it.
+// other, and paints without it; also when the one that goes belongs to
+// another owner, which tells only those that asked to hear of it.
 TEST_F(PictureFormTest, TheBoxForgetsTheContainerOrImagesThatGo) {
   const std::string text = FormText(test::HexText(Bmp(6, 4, clRed)), test::HexText(TwoFrameGif()));
   const struct {
     const char* gone;
+    bool elsewhere;  // owned by another form
     bool picturesKept, imagesKept;
     int lime, blue;  // pixels of the GIF's frame and of the image list's square
   } cases[] = {
-      {"Pictures", false, true, 0, 64},
-      {"Images", true, false, 4, 0},
+      {"Pictures", false, false, true, 0, 64},
+      {"Images", false, true, false, 4, 0},
+      {"Pictures", true, false, true, 0, 64},
+      {"Images", true, true, false, 4, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.gone);
+    SCOPED_TRACE(std::string(c.gone) + (c.elsewhere ? " elsewhere" : ""));
     TForm* f = app->CreateForm<TForm>();
     ReadRootComponent(*f, ObjectTextToBinary(text));
     auto* box = dynamic_cast<THTMLCheckBox*>(f->FindComponent("cbFilter"));
@@ -188,14 +199,24 @@ TEST_F(PictureFormTest, TheBoxForgetsTheContainerOrImagesThatGo) {
     auto* images = dynamic_cast<TImageList*>(f->FindComponent("Images"));
     ASSERT_TRUE(box && pictures && images);
     FillImages(images);
-    f->FindComponent(c.gone)->Destroy();
-    EXPECT_EQ(box->PictureContainer(), c.picturesKept ? pictures : nullptr);
-    EXPECT_EQ(box->Images(), c.imagesKept ? images : nullptr);
+    TComponent* gone = f->FindComponent(c.gone);
+    TForm* other = nullptr;
+    if (c.elsewhere) {  // moved, which the form tells its own, then linked again
+      other = app->CreateForm<TForm>();
+      other->InsertComponent(gone);
+      box->SetPictureContainer(pictures);
+      box->SetImages(images);
+    }
+    gone->Destroy();
+    // Painting with a dangling one would crash.
+    ASSERT_EQ(box->PictureContainer(), c.picturesKept ? pictures : nullptr);
+    ASSERT_EQ(box->Images(), c.imagesKept ? images : nullptr);
     f->Show();
     app->ProcessMessages();
     EXPECT_EQ(Count(f, clLime), c.lime);
     EXPECT_EQ(Count(f, clBlue), c.blue);
     f->Destroy();
+    if (other) other->Destroy();
   }
 }
 

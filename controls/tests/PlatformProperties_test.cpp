@@ -46,7 +46,7 @@ TEST(PlatformProperties, EachControlPublishesWhatItListsAndNoMoreOfThem) {
         "OnDragDrop", "OnDragOver", "OnEndDrag", "OnKeyDown", "OnKeyPress", "OnKeyUp", "OnMouseDown",
         "OnMouseMove", "OnMouseUp"},
        {"BiDiMode", "ParentBiDiMode", "Ctl3D", "BevelKind", "OnContextPopup", "OnStartDrag", "OnStartDock",
-        "OnEndDock"}},
+        "OnEndDock", "OnEnter", "OnExit", "ParentShowHint"}},
       {TAdvComboBox::Class(),
        {"Align", "CharCase", "Ctl3D", "Font", "ItemIndex", "ItemHeight", "Items", "MaxLength", "ParentColor",
         "ParentFont", "Sorted", "TabOrder", "TabStop", "Text", "OnChange", "OnClick", "OnDropDown", "OnDrawItem",
@@ -64,7 +64,7 @@ TEST(PlatformProperties, EachControlPublishesWhatItListsAndNoMoreOfThem) {
        {"Align", "Anchors", "Constraints", "Ctl3D", "DragCursor", "DragKind", "DragMode", "Enabled",
         "ParentCtl3D", "ParentShowHint", "PopupMenu", "ShowHint", "TabOrder", "TabStop", "Visible", "OnDragDrop",
         "OnDragOver", "OnEndDock", "OnEndDrag", "OnEnter", "OnExit", "OnStartDock", "OnStartDrag"},
-       {"Action", "BiDiMode", "BevelKind", "OnContextPopup"}},
+       {"Action", "BiDiMode", "BevelKind", "OnContextPopup", "OnKeyDown", "OnKeyUp", "OnKeyPress"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ci.name);
@@ -166,7 +166,6 @@ const char* const kFormText = R"(object fmPlatform: TForm
     Font.Style = []
     ParentFont = True
     ShowHint = True
-    ParentShowHint = False
     Action = Filter
     Anchors = [akLeft, akBottom]
     DragCursor = crNo
@@ -196,6 +195,7 @@ const char* const kFormText = R"(object fmPlatform: TForm
     Font.Name = 'MS Sans Serif'
     Font.Style = []
     ParentFont = True
+    Hint = 'Interface d'#39'entr'#233'e audio'
     ShowHint = True
     ParentShowHint = False
     Anchors = [akLeft, akTop, akRight]
@@ -252,6 +252,7 @@ const char* const kFormText = R"(object fmPlatform: TForm
     Font.Name = 'MS Sans Serif'
     Font.Style = []
     ParentFont = True
+    Hint = 'Taille|Taille du bloc'
     ShowHint = True
     ParentShowHint = False
     Cursor = crIBeam
@@ -537,6 +538,49 @@ TEST_F(PlatformPropertiesTest, EachPropertyHasItsEffectOnTheControlsRead) {
          idle();
          EXPECT_EQ(log, (Log{"FilterUpdate"}));
          EXPECT_EQ(check->Caption(), "Mis " "\xC3\xA0" " jour");
+       }},
+      {"key, enter and exit events",
+       [&] {
+         // Tab goes through the controls that are tab stops: the combo box, then
+         // the spin edit; a key's release goes where the key moved the focus.
+         check->SetFocus();
+         test::Type(*form, "{Tab}7{Tab}");
+         button->SetFocus();
+         check->SetFocus();
+         const Log keys = {"Check1KeyDown 9",   "Combo1Enter",    "Combo1KeyUp 9",   "Combo1KeyDown 55",
+                           "Combo1KeyPress 55", "Combo1KeyUp 55", "Combo1KeyDown 9", "Combo1Exit",
+                           "Spin1Enter",        "Spin1KeyUp 9",   "Spin1Exit",       "SpinButton1Enter",
+                           "SpinButton1Exit"};
+         EXPECT_EQ(log, keys);
+       }},
+      {"hints",
+       [&] {
+         // What shows after the pause over each control, each time from
+         // somewhere without a hint: its own, the action's, or none.
+         auto hintOver = [&](TControl* c) {
+           form->InjectMouse(WM_MOUSEMOVE, 430, 350, 0);
+           clock->Advance(app->HintHidePause());
+           app->ProcessMessages();
+           Mouse(WM_MOUSEMOVE, c, 5, 5);
+           clock->Advance(app->HintPause());
+           app->ProcessMessages();
+           return app->HintShowing() ? app->HintText() : std::string("none");
+         };
+         EXPECT_EQ(hintOver(combo), "Interface d'entr" "\xC3\xA9" "e audio");
+         EXPECT_EQ(hintOver(spin), "Taille");
+         EXPECT_EQ(hintOver(check), "Passe-bas");
+         EXPECT_EQ(hintOver(label), "none");
+         spin->SetShowHint(false);
+         EXPECT_EQ(hintOver(spin), "none");
+         spin->SetParentShowHint(true);  // the form's: off
+         EXPECT_EQ(hintOver(spin), "none");
+         form->SetShowHint(true);
+         EXPECT_EQ(hintOver(spin), "Taille");
+         form->InjectMouse(WM_MOUSEMOVE, 430, 350, 0);
+         clock->Advance(app->HintHidePause());
+         app->ProcessMessages();
+         form->SetShowHint(false);
+         spin->SetShowHint(true);
        }},
       {"mirrored text",
        [&] {

@@ -726,6 +726,12 @@ TEST_F(TabBarTest, FloatOutDockBackSizeAndLock) {
   EXPECT_EQ(host->BoundsRect().TopLeft(), form->ClientToScreen({300, 200}));
   EXPECT_EQ(child->Top(), 40 - ToolPanelCaptionHeight) << "no caption bar while floating";
   EXPECT_EQ(bar->PanelsInTab(), 1);
+  // Hidden where it floats, UnHidePanels shows it there again.
+  a->Hide();
+  bar->UnHidePanels();
+  EXPECT_TRUE(a->Visible());
+  EXPECT_EQ(a->ParentForm(), host);
+  EXPECT_TRUE(a->Floating());
   // Dropped on the bar's strip it docks there, locked.
   host->InjectMouse(WM_LBUTTONDOWN, 1, 1, MK_LBUTTON);  // a floating window has no grip: start by hand
   bar->BeginDockDrag(a);

@@ -407,7 +407,7 @@ void PlayOnTwins(const std::function<std::string(Twins&, std::mt19937&, int step
   for (cairo_format_t format : kFormats)
     for (uint32_t seed = 1; seed <= kScripts; ++seed) {
       SCOPED_TRACE("format " + std::to_string(format) + " seed " + std::to_string(seed));
-      Twins t{NoiseSurface(format, seed), NoiseSurface(format, seed)};
+      Twins t{NoiseSurface(format, seed), NoiseSurface(format, seed), {}, {}, {}};
       t.canvas.Attach(t.got.get());
       t.viaCairo.Attach(t.want.get());
       PlayScript(

@@ -600,7 +600,9 @@ TEST_F(UiComboBox, RightToLeftPutsTheTextOfFieldAndListAtTheRight) {
                {csDropDownList, bdRightToLeft, true},
                {csDropDownList, bdRightToLeftReadingOnly, false},
                {csDropDown, bdRightToLeft, true},
-               {csDropDown, bdLeftToRight, false}};
+               {csDropDown, bdLeftToRight, false},
+               {csOwnerDrawFixed, bdRightToLeft, true},  // drawn by the control's own DrawItem
+               {csOwnerDrawFixed, bdLeftToRight, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.style) + " " + std::to_string(c.mode));
     combo->SetStyle(c.style);
@@ -615,7 +617,7 @@ TEST_F(UiComboBox, RightToLeftPutsTheTextOfFieldAndListAtTheRight) {
       EXPECT_LE(first, field.Left + 6);
       EXPECT_LT(last, field.Right - 40);
     }
-    if (c.style != csDropDownList) continue;
+    if (c.style == csDropDown) continue;
     combo->SetDroppedDown(true);
     Pump();
     const TRect row = listRow(0);

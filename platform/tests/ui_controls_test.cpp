@@ -148,6 +148,12 @@ TEST_F(UiControls, HitTestingFindsTheDeepestVisibleEnabledControl) {
   EXPECT_EQ(form->ControlAtFormPoint({36, 36}), inner);
   inner->SetEnabled(false);
   EXPECT_EQ(form->ControlAtFormPoint({36, 36}), outer) << "disabled controls do not take the mouse";
+  // No control goes inside itself: the tree stays as it was.
+  for (TWinControl* p : {static_cast<TWinControl*>(outer), static_cast<TWinControl*>(inner)}) {
+    EXPECT_THROW(outer->SetParent(p), EComponentError);
+    EXPECT_EQ(outer->Parent(), form);
+  }
+  EXPECT_EQ(inner->Parent(), outer);
 }
 
 TEST_F(UiControls, CaptureKeepsMouseMessagesOnTheCapturingControl) {
@@ -224,6 +230,17 @@ TEST_F(UiControls, TabTraversalAndEnterExitOnTheSubtree) {
   EXPECT_TRUE(panel->HasFocusedChild());
   EXPECT_FALSE(e1->HasFocusedChild());
   EXPECT_THROW(off->SetFocus(), Exception);
+  // OnEnter and OnExit come with them: once for the panel as the focus
+  // passes through it.
+  e1->SetFocus();
+  Log events;
+  panel->OnEnter = TNotifyEvent([&](TObject*) { events.push_back("panel OnEnter"); });
+  panel->OnExit = TNotifyEvent([&](TObject*) { events.push_back("panel OnExit"); });
+  p2->SetFocus();
+  p1->SetFocus();
+  e2->SetFocus();
+  EXPECT_EQ(events, (Log{"panel OnEnter", "panel OnExit"}));
+  panel->OnEnter = panel->OnExit = {};
 }
 
 TEST_F(UiControls, PostedMessageAndControlTimerArriveOnTheGuiThreadByTheFakeClock) {
@@ -363,19 +380,23 @@ TEST_F(UiControls, AnchorsKeepTheDistancesToTheAnchoredSides) {
   for (size_t i = 0; i < kids.size(); ++i) EXPECT_EQ(kids[i]->BoundsRect(), cases[i].after) << int(cases[i].anchors);
 }
 
-TEST_F(UiControls, ReadingOrderAnd3DLookFollowTheParentUntilSetOwn) {
+TEST_F(UiControls, ReadingOrder3DLookAndShowHintFollowTheParentUntilSetOwn) {
   Probe* panel = Make(form, "panel", Bounds(0, 0, 100, 100));
   Probe* child = Make(panel, "child", Bounds(0, 0, 50, 50));
   auto* label = TComponent::Create<TLabel>(form);
   label->SetParent(panel);
   panel->SetBiDiMode(bdRightToLeft);
   panel->SetCtl3D(false);
+  panel->SetShowHint(true);
   EXPECT_FALSE(panel->ParentBiDiMode());
   EXPECT_FALSE(panel->ParentCtl3D());
+  EXPECT_FALSE(panel->ParentShowHint());
   for (TControl* c : {static_cast<TControl*>(child), static_cast<TControl*>(label)}) {
     EXPECT_EQ(c->BiDiMode(), bdRightToLeft);
     EXPECT_TRUE(c->ParentBiDiMode());
     EXPECT_TRUE(c->UseRightToLeftAlignment());
+    EXPECT_TRUE(c->ShowHint());
+    EXPECT_TRUE(c->ParentShowHint());
   }
   EXPECT_FALSE(child->Ctl3D());
   EXPECT_TRUE(child->ParentCtl3D());
@@ -383,24 +404,32 @@ TEST_F(UiControls, ReadingOrderAnd3DLookFollowTheParentUntilSetOwn) {
   // Their own values hold against the parent's next change, until given back.
   child->SetBiDiMode(bdLeftToRight);
   child->SetCtl3D(true);
+  child->SetShowHint(true);
   panel->SetBiDiMode(bdRightToLeftReadingOnly);
   panel->SetCtl3D(true);
   panel->SetCtl3D(false);
+  panel->SetShowHint(false);
   EXPECT_EQ(child->BiDiMode(), bdLeftToRight);
   EXPECT_TRUE(child->Ctl3D());
+  EXPECT_TRUE(child->ShowHint());
   EXPECT_EQ(label->BiDiMode(), bdRightToLeftReadingOnly);
   EXPECT_TRUE(label->UseRightToLeftReading());
   EXPECT_FALSE(label->UseRightToLeftAlignment()) << "only bdRightToLeft mirrors";
+  EXPECT_FALSE(label->ShowHint());
   child->SetParentBiDiMode(true);
   child->SetParentCtl3D(true);
+  child->SetParentShowHint(true);
   EXPECT_EQ(child->BiDiMode(), bdRightToLeftReadingOnly);
   EXPECT_FALSE(child->Ctl3D());
+  EXPECT_FALSE(child->ShowHint());
 
   // Moved under another parent, an inheriting control takes that one's.
   Probe* other = Make(form, "other", Bounds(0, 100, 50, 50));
+  other->SetShowHint(true);
   child->SetParent(other);
   EXPECT_EQ(child->BiDiMode(), bdLeftToRight);
   EXPECT_TRUE(child->Ctl3D());
+  EXPECT_TRUE(child->ShowHint());
 
   TAlignment a = taLeftJustify;
   ChangeBiDiModeAlignment(a);
@@ -640,6 +669,14 @@ TEST_F(UiControls, HintShowsAfterThePauseAndControlsMayRefuse) {
   clock->Advance(app->HintPause());
   app->ProcessMessages();
   EXPECT_FALSE(app->HintShowing());
+  // A hint without ShowHint does not show.
+  auto* quiet = Make(form, "quiet", Bounds(140, 10, 30, 30));
+  quiet->SetHint("quiet");
+  form->InjectMouse(WM_MOUSEMOVE, 150, 20, 0);
+  clock->Advance(app->HintPause());
+  app->ProcessMessages();
+  EXPECT_FALSE(app->HintShowing());
+  form->InjectMouse(WM_MOUSEMOVE, 5, 5, 0);
   // The control may refuse its hint, and so may the application's handler.
   auto* mute = Make(form, "mute", Bounds(100, 10, 30, 30));
   mute->SetHint("muted");

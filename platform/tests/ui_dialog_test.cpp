@@ -215,6 +215,29 @@ TEST_F(UiDialog, ListBoxKeysAndMouseChooseWithOneClickEach) {
   EXPECT_EQ(list->ItemIndex(), 4) << "follows its item";
   list->Items().Delete(4);
   EXPECT_EQ(list->ItemIndex(), -1);
+
+  // Its scroll bar: black arrows and a thumb (its white inner edge in the
+  // track) while the list is enabled; disabled, grey arrows and no thumb.
+  const TVertScrollBar& bar = list->ScrollBar();
+  auto count = [&](const TRect& r, TColor colour) {
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) {
+        const TPoint f = list->ClientToForm({x, y});
+        n += FormPixel(*form, f.X, f.Y) == colour;
+      }
+    return n;
+  };
+  const TRect track = Rect(bar.Bounds().Left, bar.UpRect().Bottom, bar.Bounds().Right, bar.DownRect().Top);
+  const TColor text = static_cast<TColor>(ColorToRGB(clBtnText)), white = RGB(255, 255, 255);
+  for (bool enabled : {true, false, true}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    list->SetEnabled(enabled);
+    Pump();
+    EXPECT_EQ(count(bar.UpRect(), text) > 0, enabled);
+    EXPECT_EQ(count(bar.DownRect(), text) > 0, enabled);
+    EXPECT_EQ(count(track, white) > 0, enabled);
+  }
 }
 
 TEST_F(UiDialog, ButtonLooksAndClicks) {

@@ -249,6 +249,25 @@ TEST_F(UiDragDrop, DockingPlacesTheControlInADockSiteOrFloatsIt) {
   Pump();
   forms = app->Forms();
   EXPECT_EQ(std::find(forms.begin(), forms.end(), host), forms.end());
+
+  // A dock site dragged by its own gesture never lands in itself nor in a
+  // dock site inside it: over either it floats.
+  inside->SetDockSite(true);
+  site->SetDragKind(dkDock);
+  site->SetDragMode(dmAutomatic);
+  Press(20, 110);
+  MoveTo(40, 130);
+  Release(40, 130);
+  auto* own = dynamic_cast<TDockForm*>(site->Parent());
+  ASSERT_NE(own, nullptr) << "over itself";
+  EXPECT_EQ(own->BoundsRect(), Bounds(30, 120, 150, 100));
+  own->InjectMouse(WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+  own->InjectMouse(WM_MOUSEMOVE, 101, 88, MK_LBUTTON);  // on it, below the docked control
+  ASSERT_EQ(own->ControlAtFormPoint({101, 88}), inside);
+  own->InjectMouse(WM_LBUTTONUP, 101, 88, 0);
+  EXPECT_EQ(site->Parent(), own) << "over the dock site inside it";
+  EXPECT_EQ(inside->Parent(), site);
+  EXPECT_EQ(own->BoundsRect(), Bounds(126, 203, 150, 100));
 }
 
 }  // namespace

@@ -226,7 +226,9 @@ TEST(SdlBackendEnd, SignalsGoBackToTheirHandlersAfterTheLastBackend) {
   }
   for (int i = 0; i < 3; ++i) {
     sigaction(signals[i], &before[i], &after);
-    if (why.empty()) EXPECT_EQ(after.sa_handler, mine.sa_handler) << signals[i];
+    if (why.empty()) {
+      EXPECT_EQ(after.sa_handler, mine.sa_handler) << signals[i];
+    }
   }
   if (!why.empty()) GTEST_SKIP() << "no display: " << why;
 }

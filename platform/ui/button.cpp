@@ -13,6 +13,7 @@ const ClassInfo& TButton::Class() {
                                   .defaultValue(false)
                                   .prop("ModalResult", &TButton::ModalResult, &TButton::SetModalResult)
                                   .defaultValue(int64_t{mrNone})
+                                  .publish(kWinControlPublished)
                                   .build();
   return ci;
 }

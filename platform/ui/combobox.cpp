@@ -121,6 +121,7 @@ const ClassInfo& TCustomComboBox::Class() {
           .unpublished()
           .event("OnMeasureItem", &TCustomComboBox::OnMeasureItem)
           .unpublished()
+          .publish(kWinControlPublished)
           .build();
   return ci;
 }

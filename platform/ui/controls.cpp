@@ -141,6 +141,7 @@ const ClassInfo& TControl::Class() {
           .stored(&TControl::IsShowHintStored)
           .prop("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint)
           .defaultValue(true)
+          .unpublished()
           .prop("Cursor", &TControl::Cursor, &TControl::SetCursor)
           .typeName("TCursor")
           .defaultValue(int64_t{crDefault})
@@ -202,12 +203,17 @@ const ClassInfo& TWinControl::Class() {
                                   .prop("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop)
                                   .defaultValue(false)
                                   .prop("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder)
-                                  .event("OnEnter", &TWinControl::OnEnter)
-                                  .event("OnExit", &TWinControl::OnExit)
-                                  .event("OnKeyDown", &TWinControl::OnKeyDown)
-                                  .event("OnKeyUp", &TWinControl::OnKeyUp)
-                                  .event("OnKeyPress", &TWinControl::OnKeyPress)
                                   // Declared for the controls that publish them.
+                                  .event("OnEnter", &TWinControl::OnEnter)
+                                  .unpublished()
+                                  .event("OnExit", &TWinControl::OnExit)
+                                  .unpublished()
+                                  .event("OnKeyDown", &TWinControl::OnKeyDown)
+                                  .unpublished()
+                                  .event("OnKeyUp", &TWinControl::OnKeyUp)
+                                  .unpublished()
+                                  .event("OnKeyPress", &TWinControl::OnKeyPress)
+                                  .unpublished()
                                   .prop("BevelEdges", &TWinControl::BevelEdges, &TWinControl::SetBevelEdges)
                                   .setOf(kBevelEdgeInfo)
                                   .defaultValue(int64_t{beLeft | beTop | beRight | beBottom})
@@ -291,6 +297,9 @@ TForm* TControl::ParentForm() const {
 void TControl::SetParent(TWinControl* p) {
   if (p == parent_) return;
   if (p == this) throw EComponentError("A control cannot be its own parent");
+  // A loop of parents would hang every walk up the tree.
+  for (const TControl* c = p; c; c = c->parent_)
+    if (c == this) throw EComponentError("A control cannot be placed inside itself");
   if (parent_) parent_->RemoveControl(this);
   if (p) p->InsertControl(this);
 }

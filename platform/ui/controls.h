@@ -302,12 +302,18 @@ using TDragDropEvent = Method<void(TObject* sender, TObject* source, int x, int 
 // To the source once a drag or dock ends: the target, or null when there was none.
 using TEndDragEvent = Method<void(TObject* sender, TObject* target, int x, int y)>;
 
+// What every windowed control of the platform itself publishes of the
+// declared ones; a control of the program publishes what it lists.
+inline constexpr std::string_view kWinControlPublished[] = {"ParentShowHint", "OnEnter",   "OnExit",
+                                                            "OnKeyDown",      "OnKeyUp",   "OnKeyPress"};
+
 class TControl : public TComponent {
   TAVREL_CLASS_INFO
  public:
   explicit TControl(TComponent* owner);
 
   TWinControl* Parent() const { return parent_; }
+  // EComponentError for the control itself or a control inside it.
   virtual void SetParent(TWinControl* parent);
   TForm* ParentForm() const;  // the top-level form, or null
 

@@ -59,6 +59,7 @@ const ClassInfo& TCustomEdit::Class() {
           .prop("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly)
           .defaultValue(false)
           .event("OnChange", &TCustomEdit::OnChange)
+          .publish(kWinControlPublished)
           .build();
   return ci;
 }

@@ -55,6 +55,7 @@ const ClassInfo& TForm::Class() {
                                   .event("OnDestroy", &TForm::OnDestroy)
                                   .event("OnClose", &TForm::OnClose)
                                   .event("OnCloseQuery", &TForm::OnCloseQuery)
+                                  .publish(kWinControlPublished)
                                   .formRoot()
                                   .build();
   return ci;
@@ -651,11 +652,25 @@ std::vector<TForm*> TApplication::Forms() const {
   return forms;
 }
 
+namespace {
+
+// Every form owned below `owner`, itself painted before the forms it owns.
+// By index, without a list made per call (this runs once per wake): a
+// paint that adds or frees a component moves the count, checked each step,
+// and one freed by its own paint is not walked into.
+void PaintFormsOwnedBy(const TComponent& owner) {
+  for (int i = 0; i < owner.ComponentCount(); ++i) {
+    TComponent* c = owner.Components(i);
+    if (auto* f = dynamic_cast<TForm*>(c)) f->PaintInvalid();
+    if (i < owner.ComponentCount() && owner.Components(i) == c) PaintFormsOwnedBy(*c);
+  }
+}
+
+}  // namespace
+
 void TApplication::RepaintForms() {
-  // By index, without a list made per call (this runs once per wake): a
-  // paint that adds or frees a form moves the count, checked each step.
-  for (int i = 0; i < ComponentCount(); ++i)
-    if (auto* f = dynamic_cast<TForm*>(Components(i))) f->PaintInvalid();
+  // A form is a window whoever owns it: a menu's list, a bar's panel window.
+  PaintFormsOwnedBy(*this);
 }
 
 void TApplication::ProcessMessages() {

@@ -331,6 +331,8 @@ class TApplication : public TComponent {
 
   std::vector<TForm*> Forms() const;
   void ControlDestroying(TControl* c);
+  // Paints what is invalid on every shown form, the forms that components
+  // own included.
   void RepaintForms();
 
   void WndProc(UINT msg, WPARAM wp, LPARAM lp);

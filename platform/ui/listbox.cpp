@@ -109,6 +109,7 @@ const ClassInfo& TCustomListBox::Class() {
           .prop("Sorted", &TCustomListBox::Sorted, &TCustomListBox::SetSorted)
           .defaultValue(false)
           .prop("Items", &TCustomListBox::ItemsObject)
+          .publish(kWinControlPublished)
           .build();
   return ci;
 }

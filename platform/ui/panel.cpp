@@ -29,6 +29,7 @@ const ClassInfo& TCustomPanel::Class() {
           .defaultValue(int64_t{1})
           .prop("BorderWidth", &TCustomPanel::BorderWidth, &TCustomPanel::SetBorderWidth)
           .defaultValue(int64_t{0})
+          .publish(kWinControlPublished)
           .build();
   return ci;
 }

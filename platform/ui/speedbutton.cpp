@@ -13,6 +13,7 @@ const ClassInfo& TSpeedButton::Class() {
                                   .prop("Transparent", &TSpeedButton::Transparent,
                                         &TSpeedButton::SetTransparent)
                                   .defaultValue(false)
+                                  .publish({"ParentShowHint"})
                                   .build();
   return ci;
 }

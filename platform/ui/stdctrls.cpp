@@ -32,6 +32,7 @@ const ClassInfo& TLabel::Class() {
                                   .defaultValue(true)
                                   .prop("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize)
                                   .defaultValue(true)
+                                  .publish({"ParentShowHint"})
                                   .build();
   return ci;
 }
