@@ -2,8 +2,8 @@
 
 #include "audio/modules.h"
 #include "controls/modules.h"
-#include "platform/theme.h"
 #include "platform/ui/module.h"
+#include "platform/ui/theme.h"
 #include "signal/modules.h"
 
 namespace tavrel {

@@ -97,7 +97,9 @@ class TALAudioDeviceBasic : public TLPPersistent {
   // Lets the user pick the device in the device list dialog ("None",
   // "Default" and the devices, the current name preselected); true and the
   // new name on OK, false and the name unchanged otherwise. Needs a running
-  // application (EOWException without one).
+  // application (EOWException without one). Built into tavrel_audio_dialog
+  // (audio/dialog/), which a program that calls it links: the audio library
+  // itself links no window layer.
   bool ShowDeviceSelctDialog();
 
  protected:

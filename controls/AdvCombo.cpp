@@ -1,9 +1,9 @@
 #include "controls/AdvCombo.h"
 
 #include "controls/versiontext.h"
-#include "platform/theme.h"
 #include "platform/ui/edges.h"
 #include "platform/ui/metrics.h"
+#include "platform/ui/theme.h"
 
 namespace tavrel {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/theme.h"
 #include "platform/ui/edges.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/theme.h"
 
 namespace tavrel {
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "platform/guid.h"
-#include "platform/theme.h"
 #include "platform/ui/gradient.h"
+#include "platform/ui/theme.h"
 
 namespace tavrel {
 

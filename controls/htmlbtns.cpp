@@ -5,10 +5,10 @@
 #include "controls/htmlbtnsMarkup.h"
 #include "controls/versiontext.h"
 #include "platform/classinfo.h"
-#include "platform/theme.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/drawtext.h"
 #include "platform/ui/edges.h"
+#include "platform/ui/theme.h"
 
 namespace tavrel {
 namespace {

@@ -27,7 +27,7 @@
 // counts frames.
 #include <cstdint>
 
-#include "platform/wave/wave.h"  // the format tags
+#include "platform/wave_format.h"
 #include "signal/MLSimpleMediaBuffer.h"
 
 namespace tavrel {

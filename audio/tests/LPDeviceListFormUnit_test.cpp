@@ -1,4 +1,4 @@
-#include "audio/LPDeviceListFormUnit.h"
+#include "audio/dialog/LPDeviceListFormUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "controls/tests/controls_test_support.h"
 #include "controls/tests/theme_test_support.h"
 #include "platform/tests/ui_form_fixture.h"
-#include "platform/theme.h"
 #include "platform/ui/edges.h"
+#include "platform/ui/theme.h"
 
 namespace tavrel {
 namespace {

@@ -9,7 +9,7 @@
 #include "controls/tests/theme_test_support.h"
 #include "platform/forms.h"
 #include "platform/formtext.h"
-#include "platform/theme.h"
+#include "platform/ui/theme.h"
 
 namespace tavrel {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/theme.h"
+#include "platform/ui/theme.h"
 
 namespace tavrel::test {
 

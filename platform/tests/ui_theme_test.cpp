@@ -3,7 +3,7 @@
 #include <set>
 
 #include "platform/tests/ui_test_support.h"
-#include "platform/theme.h"
+#include "platform/ui/theme.h"
 
 namespace tavrel {
 namespace {

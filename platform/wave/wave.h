@@ -2,7 +2,8 @@
 // The waveform-audio calls the audio components make: device counts and
 // names, open with a callback function, prepare/unprepare, add and write
 // (never blocking), start, pause, restart, reset and close, with the header
-// flags and result codes those components test.
+// flags and result codes those components test. The format records a device
+// is opened with are platform/wave_format.h's.
 //
 //   HWAVEIN h{};
 //   waveInOpen(&h, WAVE_MAPPER, &fmt.Format, &OnWave, instance,
@@ -68,7 +69,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/guid.h"
+#include "platform/wave_format.h"
 
 namespace tavrel {
 
@@ -151,30 +152,6 @@ using WaveInProc = void (*)(HWAVEIN h, std::uint32_t msg, std::uintptr_t instanc
                             std::uintptr_t param1, std::uintptr_t param2);
 using WaveOutProc = void (*)(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance,
                              std::uintptr_t param1, std::uintptr_t param2);
-
-// Format records keep their packed sizes (18 and 40 bytes).
-#pragma pack(push, 1)
-struct WAVEFORMATEX {
-  std::uint16_t wFormatTag;
-  std::uint16_t nChannels;
-  std::uint32_t nSamplesPerSec;
-  std::uint32_t nAvgBytesPerSec;
-  std::uint16_t nBlockAlign;
-  std::uint16_t wBitsPerSample;  // container bits: 8, 16, 24 or 32
-  std::uint16_t cbSize;
-};
-
-struct WAVEFORMATEXTENSIBLE {
-  WAVEFORMATEX Format;
-  std::uint16_t wValidBitsPerSample;
-  std::uint32_t dwChannelMask;
-  Guid SubFormat;
-};
-#pragma pack(pop)
-
-enum : std::uint16_t { WAVE_FORMAT_PCM = 1, WAVE_FORMAT_EXTENSIBLE = 0xFFFE };
-inline constexpr Guid KSDATAFORMAT_SUBTYPE_PCM = {
-    0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 
 // Capability records; only szPname matters: at most 31 UTF-16 units and a zero.
 struct WAVEINCAPSW {

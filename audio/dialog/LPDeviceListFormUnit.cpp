@@ -1,4 +1,4 @@
-#include "audio/LPDeviceListFormUnit.h"
+#include "audio/dialog/LPDeviceListFormUnit.h"
 
 #include "platform/forms.h"
 #include "platform/formtext.h"

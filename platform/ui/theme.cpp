@@ -1,4 +1,4 @@
-#include "platform/theme.h"
+#include "platform/ui/theme.h"
 
 #include <mutex>
 
