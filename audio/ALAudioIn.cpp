@@ -7,6 +7,7 @@
 #include "audio/ALDeviceCommon.h"
 #include "framework/OWOperations.h"
 #include "platform/classinfo.h"
+#include "platform/trace.h"
 
 namespace tavrel {
 
@@ -227,6 +228,7 @@ void TALAudioIn::BufferFilled(uint64_t hwi, WAVEHDR* AWaveHdr) {
     const uint32_t frames = step ? item->WaveHdr.dwBytesRecorded / step : 0;
     if (frames > 0) {
       if (frames < item->Data->GetSize()) item->Data->Resize(frames, true);
+      const TraceCarry graph(TraceModule::Audio, "graph entered", AWaveHdr, frames);
       FOutputPin->SubmitBuffer(*item->Data);
     }
     if (!FParams->GetIsOpen()) return;

@@ -8,6 +8,7 @@
 #include "framework/OWOperations.h"
 #include "platform/classinfo.h"
 #include "platform/filer.h"
+#include "platform/trace.h"
 
 namespace tavrel {
 
@@ -271,6 +272,7 @@ bool TALAudioOut::ProcessOperation(const Ref<IOWNotifyOperation>& Op, bool AFrom
   }
   if (auto* supplied = OperationAs<TOWSuppliedBufferOperation>(op)) {
     { std::lock_guard wait(*FParams); }  // lets a running done-handler finish
+    const TraceCarry carrying(supplied->OperationID());  // named by the playback header's line
     QueueBuffer(TALAudioBuffer::CreateUniversal(*supplied->Buffer));
     bool prefilling;
     {

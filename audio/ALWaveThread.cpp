@@ -2,7 +2,22 @@
 
 #include <mutex>
 
+#include "platform/trace.h"
+
 namespace tavrel {
+namespace {
+
+// The line of a record that carries a header: written before the thread can
+// take it, so that it stands before the lines of what the thread does next.
+void TraceRecord(uint32_t uMsg, const WAVEHDR* AWaveHdr) {
+  const bool captured = uMsg == WIM_DATA;
+  TraceLine(TraceModule::Audio, "record queued")
+      .Header(AWaveHdr)
+      .Bytes(captured ? AWaveHdr->dwBytesRecorded : AWaveHdr->dwBufferLength)
+      .Field("msg", captured ? "WIM_DATA" : uMsg == WOM_DONE ? "WOM_DONE" : "other");
+}
+
+}  // namespace
 
 TALWaveThread::TALWaveThread(const TComponent* AOwner, TALWaveProcessMessage AOnProcess, TLPThreadError AOnError)
     : TLPThread(GetComponentName(AOwner) + ".TALWaveThread"),
@@ -23,6 +38,7 @@ void TALWaveThread::PushRecord(uint32_t uMsg, uint64_t hwo, WAVEHDR* AWaveHdr) {
     // Checked under the section: Terminate sets the flag before the thread's
     // last look at the queue, so nothing slips in after it.
     if (Terminated()) return;
+    if (AWaveHdr && TraceOn(TraceModule::Audio)) TraceRecord(uMsg, AWaveHdr);
     FRecords.push_back({uMsg, hwo, AWaveHdr});
     FSemaphore.Increment(1);
   } catch (...) {

@@ -8,6 +8,7 @@
 #include "framework/OWPins.h"
 #include "framework/OWStateDispatcher.h"
 #include "platform/exceptions.h"
+#include "platform/trace.h"
 
 namespace tavrel {
 namespace {
@@ -99,6 +100,30 @@ class OwnerLocksGivenUp {
   std::optional<TOWSimpleUnlockSection> input_;
   std::optional<TOWSimpleUnlockSection> output_;
 };
+
+// A pin's owner as the trace names it, without allocating.
+std::string_view TraceName(TOWBasicPin* APin) {
+  TComponent* owner = APin ? APin->Owner() : nullptr;
+  return owner && !owner->Name().empty() ? std::string_view(owner->Name()) : std::string_view("?");
+}
+
+std::string_view TraceKind(TOWNotifyOperation* AOperation) {
+  const uint32_t bits = AOperation->ClassBits();
+  if (bits & kOperationBitSupplied) return "data";
+  if (bits & kOperationBitStart) return "start";
+  if (bits & kOperationBitStop) return "stop";
+  if (bits & (kOperationBitPumpRequest | kOperationBitMasterPump)) return "pump";
+  return "other";
+}
+
+// A delivery's line: which operation this pin hands which sink.
+void TraceSinkCalled(TOWBasicPin* APin, TOWBasicPin* ASink, TOWNotifyOperation* AOperation) {
+  TraceLine(TraceModule::Framework, "sink called")
+      .Operation(AOperation->OperationID())
+      .Field("kind", TraceKind(AOperation))
+      .Field("pin", TraceName(APin))
+      .Field("sink", TraceName(ASink));
+}
 
 }  // namespace
 
@@ -612,6 +637,8 @@ TOWNotifyResult TOWSourcePin::NotifyPin(TOWBasicPin* APin, IOWNotifyOperation* O
   }
   ++FInSending;
   raised = true;
+  // Its id only while the trace is on: asked for once, not per sink.
+  TOWNotifyOperation* const traced = TraceOn(TraceModule::Framework) ? Operation->Instance() : nullptr;
 
   int n = snap.Count();
   for (int i = 0; i < n; ++i) {
@@ -626,6 +653,7 @@ TOWNotifyResult TOWSourcePin::NotifyPin(TOWBasicPin* APin, IOWNotifyOperation* O
     use.emplace(*FDestroyLock->Instance());
     if (!use->Granted()) continue;
     read.reset();
+    if (traced) TraceSinkCalled(this, c.RealPin, traced);
     TOWNotifyResult r;
     {
       struct Retake {
@@ -633,6 +661,7 @@ TOWNotifyResult TOWSourcePin::NotifyPin(TOWBasicPin* APin, IOWNotifyOperation* O
         std::optional<ReadHold>& read;
         ~Retake() { read.emplace(pin); }
       } retake{this, read};
+      const TraceCarry carrying(traced ? traced->OperationID() : 0);  // what the sink sends on names it
       r = c.SubmitFunction(c.ConnectionPin, c.ConnectedID, Operation, state);
     }
     if (r.Contains(nrDataChanged)) {

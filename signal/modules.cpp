@@ -3,6 +3,7 @@
 #include "framework/modules.h"
 #include "math/binding.h"
 #include "platform/sync.h"
+#include "platform/trace.h"
 #include "signal/ALStreamTypes.h"
 #include "signal/SLBufferStore.h"
 #include "signal/SLMainThreadNotify.h"
@@ -24,9 +25,9 @@ std::vector<ModuleStep> SignalModules() {
 }
 
 std::vector<ModuleStep> SignalStackModules() {
-  std::vector<ModuleStep> steps = FrameworkModules();
-  for (auto part : {MathLoaderSteps(), MathDispatcherSteps(), SignalModules(), MathBufferSteps(),
-                    MathAudioSteps()})
+  std::vector<ModuleStep> steps = TraceModuleSteps();
+  for (auto part : {FrameworkModules(), MathLoaderSteps(), MathDispatcherSteps(), SignalModules(),
+                    MathBufferSteps(), MathAudioSteps()})
     steps.insert(steps.end(), part.begin(), part.end());
   return steps;
 }

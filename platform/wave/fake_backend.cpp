@@ -4,12 +4,42 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <utility>
 
 namespace tavrel {
+
+namespace {
+
+// A playback device's ring: fixed once the stream opens, so that moving
+// audio through it costs no allocation on the driver thread.
+class FakeRing {
+ public:
+  void Reserve(std::size_t capacity) { bytes_.assign(capacity, 0); }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return bytes_.size(); }
+  void clear() { head_ = size_ = 0; }
+  // Appends what fits.
+  void Put(const char* in, std::size_t n) {
+    n = std::min(n, capacity() - size_);
+    for (std::size_t k = 0; k < n; ++k) bytes_[(head_ + size_ + k) % capacity()] = in[k];
+    size_ += n;
+  }
+  // Takes up to n bytes from the front onto `out`.
+  void Take(std::size_t n, std::vector<char>& out) {
+    n = std::min(n, size_);
+    for (std::size_t k = 0; k < n; ++k) out.push_back(bytes_[(head_ + k) % capacity()]);
+    head_ = (head_ + n) % std::max<std::size_t>(capacity(), 1);
+    size_ -= n;
+  }
+
+ private:
+  std::vector<char> bytes_;
+  std::size_t head_ = 0, size_ = 0;
+};
+
+}  // namespace
 
 struct FakeWaveBackend::Stream {
   bool capture = false;
@@ -17,7 +47,7 @@ struct FakeWaveBackend::Stream {
   bool started = false;
   std::uint64_t available = 0;  // capture frames ready to read
   std::uint64_t position = 0;   // capture bytes delivered so far
-  std::deque<char> ring;        // playback bytes not yet played
+  FakeRing ring;                // playback bytes not yet played
   bool xrun = false;
   std::uint32_t xrunLoss = 0;  // capture frames the recovery throws away
   bool lost = false;
@@ -73,6 +103,7 @@ class FakePcm : public WavePcm {
       : state_(std::move(state)) {
     stream_.capture = capture;
     stream_.frameBytes = frameBytes;
+    if (!capture) stream_.ring.Reserve(std::size_t(state_->periodFrames) * FakeWaveBackend::kRingPeriods * frameBytes);
     std::lock_guard lock(state_->mutex);
     state_->streams.push_back(&stream_);
   }
@@ -124,8 +155,7 @@ class FakePcm : public WavePcm {
   }
 
   long Write(const void* data, std::uint32_t frames) override {
-    std::size_t capacity = std::size_t(state_->periodFrames) *
-                           FakeWaveBackend::kRingPeriods * stream_.frameBytes;
+    const std::size_t capacity = stream_.ring.capacity();
     std::unique_lock lock(state_->mutex);
     ++state_->waiting;
     const auto since = state_->time;
@@ -138,7 +168,7 @@ class FakePcm : public WavePcm {
     std::size_t room = (capacity - stream_.ring.size()) / stream_.frameBytes;
     auto n = std::uint32_t(std::min<std::size_t>(frames, room));
     const char* in = static_cast<const char*>(data);
-    stream_.ring.insert(stream_.ring.end(), in, in + std::size_t(n) * stream_.frameBytes);
+    stream_.ring.Put(in, std::size_t(n) * stream_.frameBytes);
     return n;
   }
 
@@ -301,9 +331,7 @@ void FakeWaveBackend::Advance(std::uint32_t frames) {
     if (s->capture) {
       s->available += frames;
     } else {
-      std::size_t bytes = std::min(s->ring.size(), std::size_t(frames) * s->frameBytes);
-      state_->played.insert(state_->played.end(), s->ring.begin(), s->ring.begin() + bytes);
-      s->ring.erase(s->ring.begin(), s->ring.begin() + bytes);
+      s->ring.Take(std::size_t(frames) * s->frameBytes, state_->played);
     }
   }
   state_->changed.notify_all();

@@ -17,6 +17,7 @@
 
 #include "platform/recycle_queue.h"
 #include "platform/thread.h"
+#include "platform/trace.h"
 #include "platform/wave/alsa_backend.h"
 #include "platform/wave/wave_backend.h"
 
@@ -303,6 +304,8 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
       h->dwBytesRecorded = 0;
       h->lpNext = nullptr;
       dropped = !Capture() && Full();
+      if (!Capture() && TraceOn(TraceModule::Wave))
+        TraceHeader(dropped ? "playback dropped" : "playback queued", h, h->dwBufferLength);
       if (dropped) {
         h->dwFlags |= WHDR_DONE;
         dropped_ += h->dwBufferLength / format_.frameBytes();
@@ -354,7 +357,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
       pcm_->Interrupt();  // under the lock: a racing Close may not have released it
     }
     wake_.notify_all();
-    for (WAVEHDR* h : taken) Notify(Capture() ? WIM_DATA : WOM_DONE, h);
+    HandBack(taken);
     Say(std::nullopt);
     return result;
   }
@@ -478,6 +481,21 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
     driverDone_ = true;
     if (leftBehind_) --DriversLeftBehindCount();
     driverEnded_.notify_all();
+  }
+
+  // A header's line: `bytes` of it in frames.
+  void TraceHeader(const char* handOver, const WAVEHDR* h, std::size_t bytes) const {
+    TraceLine(TraceModule::Wave, handOver).Header(h).Frames(bytes / format_.frameBytes());
+  }
+
+  // Headers a reset or a lost device hands back: a capture's with what it
+  // recorded, a playback's unplayed.
+  void HandBack(const TRecycledQueue<WAVEHDR*>& taken) {
+    for (WAVEHDR* h : taken) {
+      if (TraceOn(TraceModule::Wave))
+        TraceHeader("handed back", h, Capture() ? h->dwBytesRecorded : h->dwBufferLength);
+      Notify(Capture() ? WIM_DATA : WOM_DONE, h);
+    }
   }
 
   void Notify(std::uint32_t msg, WAVEHDR* h) {
@@ -630,7 +648,10 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
         }
       }
     }
-    for (WAVEHDR* h : done_) Notify(WIM_DATA, h);
+    for (WAVEHDR* h : done_) {
+      if (TraceOn(TraceModule::Wave)) TraceHeader("capture read", h, h->dwBytesRecorded);
+      Notify(WIM_DATA, h);
+    }
     return frames;
   }
 
@@ -675,7 +696,10 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
         }
       }
     }
-    for (WAVEHDR* h : done_) Notify(WOM_DONE, h);
+    for (WAVEHDR* h : done_) {
+      if (TraceOn(TraceModule::Wave)) TraceHeader("played", h, h->dwBufferLength);
+      Notify(WOM_DONE, h);
+    }
     return written;
   }
 
@@ -695,7 +719,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
         lossReason_ = std::move(reason);
         taken = TakeQueue();
       }
-      for (WAVEHDR* h : taken) Notify(Capture() ? WIM_DATA : WOM_DONE, h);
+      HandBack(taken);
     }
     Say(std::nullopt);
   }
