@@ -40,8 +40,12 @@ const ClassInfo& TALAudioIn::Class() {
 }
 
 TALAudioIn::TALAudioIn(TComponent* AOwner) : TLPComponent(AOwner), FParams(new TALAudioParams) {
-  if (!(ComponentState() & csDesigning)) {
-    FFailure = std::make_unique<TALDeviceFailure>(TNotifyEvent([this](TObject*) { DeviceFailed(); }));
+  const bool designing = ComponentState() & csDesigning;
+  // After a failure met elsewhere the GUI thread stops capture, whose stop
+  // reports it.
+  FFailure = std::make_unique<TALDeviceFailure>(this, *FLock, OnError, "input", *FParams, FChosenDevice,
+                                                designing ? std::function<void()>{} : [this] { SetEnabled(false); });
+  if (!designing) {
     FWaveThread = std::make_unique<TALWaveThread>(
         this, [this](uint32_t msg, uint64_t h, WAVEHDR* hdr) { ProcessWaveMessage(msg, h, hdr); },
         [this](std::exception_ptr e) { DoError(DescribeException(e, kALDeviceFailed)); });
@@ -166,10 +170,14 @@ bool TALAudioIn::OpenDevice(const TALWaveFormatExtensible& AFormat, uint32_t AFr
   {
     std::lock_guard guard(*FParams);
     FChosenDevice = chosen;
-    HIn = HWAVEIN{};
-    result = WaveResult(waveInOpen(&HIn, id, &format.Format, &WaveInCallback,
-                                   reinterpret_cast<uintptr_t>(FWaveThread.get()), flags));
-    FParams->SetIsOpen(!result.Failed());
+    if (FParams->Step(TALStreamEvent::Open)) {
+      HIn = HWAVEIN{};
+      result = WaveResult(waveInOpen(&HIn, id, &format.Format, &WaveInCallback,
+                                     reinterpret_cast<uintptr_t>(FWaveThread.get()), flags));
+      if (result.Failed()) FParams->Step(TALStreamEvent::OpenFailed);
+    } else {
+      result = {MMSYSERR_ALLOCATED, {}};  // another close or open is under way
+    }
     FOpenFormat = AFormat;
     FOpenFrames = AFrames;
   }
@@ -254,7 +262,7 @@ void TALAudioIn::DeviceFailure(const std::string& AErrorText, MMRESULT AErrorCod
 }
 
 void TALAudioIn::DeviceFailure(const TALDeviceError& AError, HWAVEIN AStream) {
-  if (FFailure && !OnGuiThread()) {
+  if (FFailure->HandsOver()) {
     // Kept only while the failed stream is open: a stop that closed it
     // meanwhile has reported the loss itself, and it is said once; nor is
     // it charged to the stream a later start opened.
@@ -278,12 +286,11 @@ std::optional<TALDeviceError> TALAudioIn::CloseDevice() {
   HWAVEIN h;
   {
     std::lock_guard guard(*FParams);
-    if (!FParams->GetIsOpen()) return std::nullopt;
-    FParams->SetIsOpen(false);
+    if (!FParams->Step(TALStreamEvent::Close)) return std::nullopt;  // not open
     h = HIn;
   }
-  // Every queued buffer comes back before the reset returns; with the open
-  // flag down the wave thread drops them.
+  // Every queued buffer comes back before the reset returns; while closing
+  // the wave thread drops them.
   const TALWaveResult first = WaveResult(waveInReset(h));
   TALWaveResult second, closed;
   {
@@ -299,23 +306,10 @@ std::optional<TALDeviceError> TALAudioIn::CloseDevice() {
     closed = WaveResult(waveInClose(h));
     list.clear();
     HIn = HWAVEIN{};
+    FParams->Step(TALStreamEvent::Closed);
   }
   if (FWaveThread) FWaveThread->ClearRecords();
-  // The failure that brought this stop is the one reported, once.
-  if (std::optional<TALDeviceError> failure = FFailure ? FFailure->Take() : std::nullopt) return failure;
-  // A device that went away is said as such, whichever call met it.
-  if (first.Code == MMSYSERR_NODRIVER) return first.As(kALDeviceFailed);
-  if (second.Code == MMSYSERR_NODRIVER) return second.As(kALDeviceFailed);
-  if (first.Failed()) return first.As(kALCantRestart);
-  if (second.Failed()) return second.As(kALCantRestart);
-  if (closed.Failed()) return closed.As(kALCantClose);
-  return std::nullopt;
-}
-
-void TALAudioIn::DeviceFailed() {
-  if (!FFailure->Pending()) return;  // a stop has reported it already
-  SetEnabled(false);                 // whose stop reports it
-  if (std::optional<TALDeviceError> failure = FFailure->Take()) DoError(*failure);
+  return FFailure->CloseReport({first, second}, closed);
 }
 
 TOWNotifyResult TALAudioIn::OutputPinOperation(IOWNotifyOperation* Operation) {
@@ -341,16 +335,7 @@ void TALAudioIn::DoError(const std::string& AErrorText, MMRESULT AErrorCode) {
 void TALAudioIn::DoError(const TALDeviceError& AError) {
   // Off the GUI thread a raise would reach nobody (a wave thread, a sink
   // that drops what it is sent): the GUI thread stops capture and reports.
-  if (FFailure && !OnGuiThread()) {
-    FFailure->Report(AError);
-    return;
-  }
-  std::string device;
-  {
-    std::lock_guard guard(*FParams);
-    device = FChosenDevice;
-  }
-  FireDeviceError(*FLock, this, OnError, AError, DeviceWhere("input", device));
+  FFailure->Error(AError);
 }
 
 void TALAudioIn::DoWarning(const std::string& AErrorText, MMRESULT AErrorCode) {

@@ -27,6 +27,10 @@
 // an exception of the graph's work) is handed to the GUI thread, which stops
 // the capture and reports it once; a stop that meets a device gone reports
 // that ("Audio device failed.").
+// The stream's state (closed, open, closing: ALStreamState.h) is the
+// device-state object's, and it moves only as that table allows: a buffer
+// of a stream no longer open, or one that comes back while it closes, is
+// dropped, and so is a failure met on it.
 // A start that fails at any step closes what it opened; one with a rate of
 // 0 or above kWaveMaxSampleRate, or buffers of more than a second of audio,
 // is refused before anything is opened or allocated.
@@ -102,8 +106,6 @@ class TALAudioIn : public TLPComponent {
   TALWaveResult AddCaptureBuffer(HWAVEIN AStream);
   // Under the device-state lock.
   bool StreamOpen(HWAVEIN AStream) const;
-  // On the GUI thread after a failure met elsewhere: stop, report once.
-  void DeviceFailed();
   void ProcessWaveMessage(uint32_t uMsg, uint64_t hwi, WAVEHDR* AWaveHdr);
   void BufferFilled(uint64_t hwi, WAVEHDR* AWaveHdr);
   TOWNotifyResult OutputPinOperation(IOWNotifyOperation* Operation);
@@ -124,7 +126,7 @@ class TALAudioIn : public TLPComponent {
   std::unique_ptr<TALAudioCaptureDevice> FDevice;
   Ref<TALAudioParams> FParams;
   std::unique_ptr<TALWaveThread> FWaveThread;
-  std::unique_ptr<TALDeviceFailure> FFailure;  // none while designing
+  std::unique_ptr<TALDeviceFailure> FFailure;  // hands nothing over while designing
 };
 
 }  // namespace tavrel

@@ -58,8 +58,14 @@ const ClassInfo& TALAudioOut::Class() {
 }
 
 TALAudioOut::TALAudioOut(TComponent* AOwner) : TALBasicAudioOut(AOwner), FParams(new TALAudioParams) {
-  if (!(ComponentState() & csDesigning)) {
-    FFailure = std::make_unique<TALDeviceFailure>(TNotifyEvent([this](TObject*) { DeviceFailed(); }));
+  const bool designing = ComponentState() & csDesigning;
+  FFailure = std::make_unique<TALDeviceFailure>(this, *FLock, OnError, "output", *FParams, FChosenDevice,
+                                                designing ? std::function<void()>{} : [this] {
+                                                  SetEnabled(false);  // what arrives is dropped until enabled again
+                                                  FBufferQueue->Clear();
+                                                  Close();  // which reports it
+                                                });
+  if (!designing) {
     FProcessNotify = std::make_unique<TSLMainThreadNotify>(TNotifyEvent([this](TObject*) { ProcessQueue(false); }));
     FMainThreadQueueEmpty = std::make_unique<TSLMainThreadNotify>(TNotifyEvent([this](TObject*) {
       TNotifyEvent event = OnQueueEmpty();
@@ -129,7 +135,7 @@ bool TALAudioOut::Open() {
     result = OpenHandle(*format);
   }
   if (result.Failed()) {
-    FWaveThread.reset();
+    if (FParams->State() == TALStreamState::Closed) FWaveThread.reset();  // not another's that is closing
     DoError(result.As(kALCantOpen));
     return false;
   }
@@ -147,9 +153,7 @@ void TALAudioOut::Flush() {
   {
     std::lock_guard guard(*FParams);
     if (!FParams->GetIsOpen()) return;
-    FRun.StartResumed = false;
-    FRun.Paused = true;
-    FRun.StartFrames = 0;
+    FRun.Step(TALPlaybackEvent::Cue);
     reset = WaveResult(waveOutReset(HOut));
     if (!reset.Failed()) paused = WaveResult(waveOutPause(HOut));
   }
@@ -174,8 +178,7 @@ TOWNotifyResult TALAudioOut::OperationReceived(IOWNotifyOperation* Op) {
         std::lock_guard guard(*FParams);
         ++FRun.Stopping;
         // A stream shorter than the prefill still plays.
-        cutPrefill = !FRun.StartResumed && FRun.Paused;
-        if (cutPrefill) FRun.StartResumed = true;
+        cutPrefill = IsPrefilling(FRun.State) && IsPaused(FRun.State) && FRun.Step(TALPlaybackEvent::PrefillDone);
       }
       if (cutPrefill) ResumeDevice();
     } else if (OperationAs<TOWStartWaveOperation>(op)) {
@@ -191,7 +194,7 @@ TOWNotifyResult TALAudioOut::OperationReceived(IOWNotifyOperation* Op) {
   bool starting;
   {
     std::lock_guard guard(*FParams);
-    starting = !FRun.Resumed || !FRun.StartResumed;
+    starting = !IsPaced(FRun.State);
   }
   if (starting) ProcessQueue(false);
   {
@@ -231,11 +234,9 @@ bool TALAudioOut::ProcessOperation(const Ref<IOWNotifyOperation>& Op, bool AFrom
     {
       std::lock_guard guard(*FParams);
       --FRun.Stopping;
-      FRun.StartResumed = false;
-      FRun.StartFrames = 0;
-      FRun.Paused = true;
+      FRun.Step(TALPlaybackEvent::Cue);
       open = FParams->GetIsOpen();
-      stopped = FRun.Stopped;
+      stopped = IsStopped(FRun.State);
     }
     // A new format must reopen even a running device, or it plays at the
     // wrong speed.
@@ -257,7 +258,7 @@ bool TALAudioOut::ProcessOperation(const Ref<IOWNotifyOperation>& Op, bool AFrom
     {
       std::lock_guard guard(*FParams);
       --FRun.Stopping;
-      FRun.Stopped = true;
+      FRun.Step(TALPlaybackEvent::Stop);
     }
     if (!OperationAs<TOWEndStopOperation>(op) && FNotifyThread) FNotifyThread->Notify();
     return true;
@@ -277,7 +278,7 @@ bool TALAudioOut::ProcessOperation(const Ref<IOWNotifyOperation>& Op, bool AFrom
     bool prefilling;
     {
       std::lock_guard guard(*FParams);
-      prefilling = !FRun.StartResumed;
+      prefilling = IsPrefilling(FRun.State);
     }
     if (FMasterPumping->Enabled() && prefilling) FInputPin->MasterPump(this);
     return true;
@@ -304,12 +305,12 @@ void TALAudioOut::ClaimPump(TOWPumpRequestOperation& ARequest) {
 }
 
 TALWaveResult TALAudioOut::OpenHandle(const TALWaveFormatExtensible& AFormat) {
-  FParams->SetIsOpen(true);
+  if (!FParams->Step(TALStreamEvent::Open)) return {MMSYSERR_ALLOCATED, {}};  // a close is under way
   try {
     FWaveThread = std::make_unique<TALWaveThread>(
         this, [this](uint32_t msg, uint64_t h, WAVEHDR* hdr) { ProcessWaveMessage(msg, h, hdr); }, ThreadError());
   } catch (const std::exception& e) {
-    FParams->SetIsOpen(false);  // no thread, so nothing opened
+    FParams->Step(TALStreamEvent::OpenFailed);  // no thread, so nothing opened
     return {MMSYSERR_NOMEM, e.what()};
   }
   const uint32_t id = FDevice->GetDeviceID(FChosenDevice);
@@ -317,7 +318,7 @@ TALWaveResult TALAudioOut::OpenHandle(const TALWaveFormatExtensible& AFormat) {
   HOut = HWAVEOUT{};
   const TALWaveResult result = WaveResult(waveOutOpen(&HOut, id, &wfx.Format, &WaveOutCallback,
                                                       reinterpret_cast<uintptr_t>(FWaveThread.get()), WaveOpenFlags(id)));
-  if (result.Failed()) FParams->SetIsOpen(false);  // nothing to close later
+  if (result.Failed()) FParams->Step(TALStreamEvent::OpenFailed);  // nothing to close later
   return result;
 }
 
@@ -337,19 +338,16 @@ void TALAudioOut::OpenDevice(const TALWaveFormatExtensible& AFormat) {
     }
   }
   if (result.Failed()) {
-    if (!FParams->GetIsOpen()) FWaveThread.reset();  // terminates it
+    if (FParams->State() == TALStreamState::Closed) FWaveThread.reset();  // terminates it
     DoError(result.As(failure));
   }
 }
 
 void TALAudioOut::Reopen(const TALWaveFormatExtensible& AFormat) {
-  {
-    std::lock_guard guard(*FParams);
-    FRun.Resumed = false;
-  }
+  // Always after a Cue: Prefill has no earlier restart to forget.
   OpenDevice(AFormat);
   std::lock_guard guard(*FParams);
-  FRun.Stopped = false;
+  FRun.Step(TALPlaybackEvent::Reopened);
 }
 
 std::optional<TALDeviceError> TALAudioOut::CloseDevice(bool AClearPump) {
@@ -357,14 +355,13 @@ std::optional<TALDeviceError> TALAudioOut::CloseDevice(bool AClearPump) {
   HWAVEOUT h;
   {
     std::lock_guard guard(*FParams);
-    if (!FParams->GetIsOpen()) return std::nullopt;
+    if (!FParams->Step(TALStreamEvent::Close)) return std::nullopt;  // not open
     FWaveThread->ClearRecords();
     if (AClearPump) FParams->SetIsPump(false);
-    FParams->SetIsOpen(false);
     h = HOut;
   }
-  // The played-out headers come back before the reset returns; with the
-  // open flag down the wave thread drops them.
+  // The played-out headers come back before the reset returns; while
+  // closing the wave thread drops them.
   const TALWaveResult reset = WaveResult(waveOutReset(h));
   FWaveThread->Terminate();
   TALWaveResult closed;
@@ -379,15 +376,10 @@ std::optional<TALDeviceError> TALAudioOut::CloseDevice(bool AClearPump) {
     closed = WaveResult(waveOutClose(h));
     FParams->GetList().clear();
     HOut = HWAVEOUT{};
+    FParams->Step(TALStreamEvent::Closed);
   }
   FWaveThread.reset();
-  // The failure that brought this close is the one reported, once.
-  if (std::optional<TALDeviceError> failure = FFailure ? FFailure->Take() : std::nullopt) return failure;
-  // A device that went away is said as such.
-  if (reset.Code == MMSYSERR_NODRIVER) return reset.As(kALDeviceFailed);
-  if (reset.Failed()) return reset.As(kALCantRestart);
-  if (closed.Failed()) return closed.As(kALCantClose);
-  return std::nullopt;
+  return FFailure->CloseReport({reset}, closed);
 }
 
 void TALAudioOut::QueueBuffer(const Ref<TALAudioBuffer>& ABuffer) {
@@ -412,13 +404,13 @@ void TALAudioOut::QueueBuffer(const Ref<TALAudioBuffer>& ABuffer) {
         FParams->GetList().pop_back();
       }
     }
-    if (!result.Failed() && !FRun.StartResumed) {
+    if (!result.Failed() && IsPrefilling(FRun.State)) {
       // Counted in frames: a per-buffer millisecond count would stay 0 for
       // buffers shorter than a millisecond.
       FRun.StartFrames += frames;
       if (FRun.StartFrames * 1000 > uint64_t(FPrefillInterval) * rate) {
-        prefilled = FRun.Paused;
-        FRun.StartResumed = true;
+        prefilled = IsPaused(FRun.State);
+        FRun.Step(TALPlaybackEvent::PrefillDone);
       }
     }
   }
@@ -434,7 +426,7 @@ void TALAudioOut::PauseDevice() {
   HWAVEOUT h;
   {
     std::lock_guard guard(*FParams);
-    FRun.Paused = true;
+    FRun.Step(TALPlaybackEvent::Pause);
     h = HOut;
   }
   waveOutPause(h);
@@ -445,9 +437,7 @@ void TALAudioOut::ResumeDevice() {
   HWAVEOUT h;
   {
     std::lock_guard guard(*FParams);
-    if (!FRun.Paused) return;
-    FRun.Resumed = true;
-    FRun.Paused = false;
+    if (!FRun.Step(TALPlaybackEvent::Resume)) return;  // not paused
     // A closed device has nothing to restart (a link going away sends a stop).
     if (!FParams->GetIsOpen()) return;
     h = HOut;
@@ -468,9 +458,7 @@ void TALAudioOut::StartOutput() {
   if (!FEnabled) return;
   {
     std::lock_guard guard(*FParams);
-    FRun.StartResumed = false;
-    FRun.StartFrames = 0;
-    FRun.Paused = true;
+    FRun.Step(TALPlaybackEvent::Cue);
   }
   if (FWaveFormat)
     Reopen(*FWaveFormat);
@@ -497,7 +485,7 @@ void TALAudioOut::BufferDone(uint64_t hwo, WAVEHDR* AWaveHdr) {
     if (it == list.end()) return;
     const bool pump = FParams->GetIsPump();
     if (pump || FClockOutputPin->IsConnected()) {
-      if (FRun.Paused) ++FRun.MissedPumps;
+      if (IsPaused(FRun.State)) ++FRun.MissedPumps;
       guard.unlock();
       FClockOutputPin->Clock();
       if (pump) FInputPin->MasterPump(this);
@@ -518,8 +506,8 @@ void TALAudioOut::BufferDone(uint64_t hwo, WAVEHDR* AWaveHdr) {
       std::lock_guard section(FOnQueueEmptySection);
       if (FOnQueueEmpty && FMainThreadQueueEmpty) FMainThreadQueueEmpty->Notify(true);
     }
-    if (FRun.Stopped && list.empty() && FNotifyThread) FNotifyThread->Notify();
-    ranDry = list.empty() && !FRun.Paused;
+    if (IsStopped(FRun.State) && list.empty() && FNotifyThread) FNotifyThread->Notify();
+    ranDry = list.empty() && !IsPaused(FRun.State);
   }
   ProcessQueue(true);
   if (!ranDry) return;
@@ -529,7 +517,7 @@ void TALAudioOut::BufferDone(uint64_t hwo, WAVEHDR* AWaveHdr) {
     // A queue that runs dry while playing is an underrun, or a device that
     // went away and handed every buffer back: asking it to run on (nothing
     // for one that runs) tells which, even when no more audio comes.
-    if (FParams->GetIsOpen() && uint64_t(HOut) == hwo && FParams->GetList().empty() && !FRun.Paused)
+    if (FParams->GetIsOpen() && uint64_t(HOut) == hwo && FParams->GetList().empty() && !IsPaused(FRun.State))
       running = WaveResult(waveOutRestart(HOut));
   }
   if (running.Failed()) DeviceFailure(running.As(kALDeviceFailed));
@@ -543,35 +531,13 @@ void TALAudioOut::DoError(const TALDeviceError& AError) {
   // Off the GUI thread a raise would reach nobody (the wave thread, or the
   // capture thread, whose submit drops it): the GUI thread closes the
   // device and reports.
-  if (FFailure && !OnGuiThread()) {
-    FFailure->Report(AError);
-    return;
-  }
-  std::string device;
-  {
-    std::lock_guard guard(*FParams);
-    device = FChosenDevice;
-  }
-  FireDeviceError(*FLock, this, OnError, AError, DeviceWhere("output", device));
+  FFailure->Error(AError);
 }
 
-void TALAudioOut::DeviceFailure(const TALDeviceError& AError) {
-  if (FFailure)
-    FFailure->Report(AError);
-  else
-    DoError(AError);
-}
+void TALAudioOut::DeviceFailure(const TALDeviceError& AError) { FFailure->Report(AError); }
 
 TLPThreadError TALAudioOut::ThreadError() {
   return [this](std::exception_ptr e) { DeviceFailure(DescribeException(e, kALDeviceFailed)); };
-}
-
-void TALAudioOut::DeviceFailed() {
-  if (!FFailure->Pending()) return;  // a close has reported it already
-  SetEnabled(false);                 // what arrives is dropped until enabled again
-  FBufferQueue->Clear();
-  Close();                           // which reports it
-  if (std::optional<TALDeviceError> failure = FFailure->Take()) DoError(*failure);
 }
 
 void TALAudioOut::DoWarning(const std::string& AErrorText, MMRESULT AErrorCode) {

@@ -34,10 +34,12 @@
 // thread, which disables the component, closes the device and reports it
 // once.
 //
-// The stream's run state (paused, resumed, stopped, the prefill, the
-// pending starts and stops, the missed pumps) is one record under the
-// device-state lock, which the sending thread, the wave thread and the GUI
-// thread all take to read or change it.
+// The device's stream (closed, open, closing) is the device-state object's,
+// as for the capture; how far the stream sent here has got (paused, the
+// prefill, paced, stopped: one state, ALStreamState.h) and the pending
+// starts and stops and missed pumps are one record beside it. Both change
+// only under the device-state lock, which the sending thread, the wave
+// thread and the GUI thread all take to read or change them.
 #include "platform/wave/wave.h"
 
 #include <cstdint>
@@ -48,6 +50,7 @@
 #include "audio/ALAudioDevice.h"
 #include "audio/ALBasicAudioOut.h"
 #include "audio/ALDeviceCommon.h"
+#include "audio/ALStreamState.h"
 #include "audio/ALWaveThread.h"
 #include "audio/SLNotifyThread.h"
 #include "framework/OWSync.h"
@@ -108,9 +111,8 @@ class TALAudioOut : public TALBasicAudioOut {
   // What to report: the failure that brought the close, else its own.
   std::optional<TALDeviceError> CloseDevice(bool AClearPump);
   // A failure of the running device, met on any thread: handed to the GUI
-  // thread, which disables, closes and reports once (DeviceFailed).
+  // thread, which disables, closes and reports once.
   void DeviceFailure(const TALDeviceError& AError);
-  void DeviceFailed();
   // The error handler of this component's threads.
   TLPThreadError ThreadError();
   void QueueBuffer(const Ref<TALAudioBuffer>& ABuffer);
@@ -124,13 +126,17 @@ class TALAudioOut : public TALBasicAudioOut {
 
   // The stream as it runs; one record, under the device-state lock.
   struct TALPlaybackRun {
-    bool Stopped = false;       // the last stream was stopped
-    bool Resumed = false;       // restarted since the last open
-    bool Paused = false;        // the device is paused
-    bool StartResumed = false;  // the prefill is done (or no longer waited for)
-    int32_t Stopping = 0;       // start and stop operations queued, not yet handled
-    int32_t MissedPumps = 0;    // buffers played while paused in pump mode
-    uint64_t StartFrames = 0;   // queued since the start, while the prefill runs
+    TALPlaybackState State = TALPlaybackState::New;
+    int32_t Stopping = 0;      // start and stop operations queued, not yet handled
+    int32_t MissedPumps = 0;   // buffers played while paused in pump mode
+    uint64_t StartFrames = 0;  // queued since the last Cue, while the prefill is counted
+
+    // A Cue counts the prefill anew.
+    bool Step(TALPlaybackEvent AEvent) {
+      if (!tavrel::Step(State, AEvent)) return false;
+      if (AEvent == TALPlaybackEvent::Cue) StartFrames = 0;
+      return true;
+    }
   };
 
   HWAVEOUT HOut{};  // under the device-state lock
@@ -146,7 +152,7 @@ class TALAudioOut : public TALBasicAudioOut {
   TOWCriticalSection FOnQueueEmptySection;
   TNotifyEvent FOnQueueEmpty;
   std::unique_ptr<TSLMainThreadNotify> FMainThreadQueueEmpty;
-  std::unique_ptr<TALDeviceFailure> FFailure;  // none while designing
+  std::unique_ptr<TALDeviceFailure> FFailure;  // hands nothing over while designing
 };
 
 }  // namespace tavrel

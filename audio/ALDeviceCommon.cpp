@@ -92,15 +92,46 @@ void FireDeviceWarning(ILPLock& ALock, TObject* ASender, const TSLWarningEvent& 
   if (event) event(ASender, AErrorText, int32_t(AErrorCode));
 }
 
-TALDeviceFailure::TALDeviceFailure(TNotifyEvent AOnFailure) : FNotify(std::move(AOnFailure)) {}
+TALDeviceFailure::TALDeviceFailure(TObject* ASender, ILPLock& ALock, const TSLErrorEvent& AOnError, const char* ASide,
+                                   IALAudioParams& AParams, const std::string& ADevice, std::function<void()> AStop)
+    : FSender(ASender),
+      FLock(ALock),
+      FOnError(AOnError),
+      FSide(ASide),
+      FParams(AParams),
+      FDevice(ADevice),
+      FStop(std::move(AStop)) {
+  if (FStop) FNotify = std::make_unique<TSLMainThreadNotify>(TNotifyEvent([this](TObject*) { Deliver(); }));
+}
+
+TALDeviceFailure::~TALDeviceFailure() = default;
+
+void TALDeviceFailure::Error(const TALDeviceError& AError) {
+  if (HandsOver()) {
+    Report(AError);
+    return;
+  }
+  std::string device;
+  {
+    std::lock_guard guard(FParams);
+    device = FDevice;
+  }
+  FireDeviceError(FLock, FSender, FOnError, AError, DeviceWhere(FSide, device));
+}
+
+bool TALDeviceFailure::HandsOver() const { return FNotify && !OnGuiThread(); }
 
 void TALDeviceFailure::Report(TALDeviceError AError) {
+  if (!FNotify) {
+    Error(AError);
+    return;
+  }
   {
     std::lock_guard guard(FGuard);
     if (FFailure) return;
     FFailure = std::move(AError);
   }
-  FNotify.Notify(true);  // always later, never inside the failing call
+  FNotify->Notify(true);  // always later, never inside the failing call
 }
 
 bool TALDeviceFailure::Pending() const {
@@ -111,6 +142,25 @@ bool TALDeviceFailure::Pending() const {
 std::optional<TALDeviceError> TALDeviceFailure::Take() {
   std::lock_guard guard(FGuard);
   return std::exchange(FFailure, std::nullopt);
+}
+
+std::optional<TALDeviceError> TALDeviceFailure::CloseReport(std::initializer_list<TALWaveResult> AResets,
+                                                            const TALWaveResult& AClosed) {
+  // The failure that brought this close is the one reported, once.
+  if (std::optional<TALDeviceError> failure = Take()) return failure;
+  // A device that went away is said as such, whichever call met it.
+  for (const TALWaveResult& reset : AResets)
+    if (reset.Code == MMSYSERR_NODRIVER) return reset.As(kALDeviceFailed);
+  for (const TALWaveResult& reset : AResets)
+    if (reset.Failed()) return reset.As(kALCantRestart);
+  if (AClosed.Failed()) return AClosed.As(kALCantClose);
+  return std::nullopt;
+}
+
+void TALDeviceFailure::Deliver() {
+  if (!Pending()) return;  // a close has reported it already
+  FStop();                 // whose close reports it
+  if (std::optional<TALDeviceError> failure = Take()) Error(*failure);
 }
 
 }  // namespace tavrel

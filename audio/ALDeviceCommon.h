@@ -1,13 +1,11 @@
 #pragma once
 // What the capture and playback components share around the wave calls:
-// the format record as the layer takes it, the open flags, the texts and
-// the error and warning reports, and the hand-over of failures met off the
-// GUI thread.
+// the format record as the layer takes it, the open flags, the texts, and
+// the one failure path of both (TALDeviceFailure, below).
 //
 //   const WAVEFORMATEXTENSIBLE wfx = ToWaveFormat(format);
 //   const TALWaveResult opened = WaveResult(waveOutOpen(&h, id, &wfx.Format, proc, instance, WaveOpenFlags(id)));
-//   if (opened.Failed())   // may raise:
-//     FireDeviceError(*FLock, this, OnError, opened.As(kALCantOpen), "output \"Default\"");
+//   if (opened.Failed()) FFailure->Error(opened.As(kALCantOpen));   // on the GUI thread: may raise
 //
 //   // on a wave thread, where raising would reach nobody:
 //   FFailure->Report(added.As(kALDeviceFailed));   // the GUI thread stops and reports
@@ -19,11 +17,14 @@
 #include "platform/wave/wave.h"
 
 #include <exception>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "audio/ALWaveThread.h"
 #include "framework/LPLock.h"
 #include "platform/method.h"
 #include "signal/ALAudioBuffer.h"
@@ -95,24 +96,63 @@ void FireDeviceError(ILPLock& ALock, TObject* ASender, const TSLErrorEvent& AOnE
 void FireDeviceWarning(ILPLock& ALock, TObject* ASender, const TSLWarningEvent& AOnWarning,
                        const std::string& AErrorText, MMRESULT AErrorCode);
 
-// A failure met off the GUI thread while a device runs. The first one is
-// kept and handed to the GUI thread, where the component stops and reports
-// it once; those that follow before it is taken are dropped, since the stop
-// it brings ends them. Made and destroyed on the GUI thread; Report from any.
+// The failure path of a device component, capture and playback alike.
+// An error met on the GUI thread goes to the component's error event at once
+// (FireDeviceError: raised when unhandled). A failure met anywhere else while
+// the device runs, where raising would reach nobody, is handed over: the
+// first one is kept, those that follow before it is taken are dropped (the
+// stop it brings ends them), and the GUI thread then stops the device and
+// reports it once. A close that comes first takes it and reports it as its
+// own; the GUI thread then finds nothing left to say.
+//
+//   FFailure = std::make_unique<TALDeviceFailure>(this, *FLock, OnError, "input", *FParams, FChosenDevice,
+//                                                 [this] { SetEnabled(false); });
+//   FFailure->Error(opened.As(kALCantOpen));       // may raise, on the GUI thread
+//   FFailure->Report(added.As(kALDeviceFailed));   // any thread: stopped and said later
+//   return FFailure->CloseReport({reset}, closed);  // a close, once its driver calls are done
+//
+// Made and destroyed on the GUI thread; Error, Report and Take from any.
 class TALDeviceFailure {
  public:
-  // AOnFailure runs on the GUI thread after a Report.
-  explicit TALDeviceFailure(TNotifyEvent AOnFailure);
+  // ASide and ADevice (read under AParams' lock) name the device in the
+  // message a user reads. AStop stops the device on the GUI thread after a
+  // hand-over; without it (while designing) nothing is handed over and
+  // every error goes to the event on the thread that met it.
+  TALDeviceFailure(TObject* ASender, ILPLock& ALock, const TSLErrorEvent& AOnError, const char* ASide,
+                   IALAudioParams& AParams, const std::string& ADevice, std::function<void()> AStop);
+  ~TALDeviceFailure();
 
+  // Handed over where HandsOver, else the error event.
+  void Error(const TALDeviceError& AError);
+  // Whether an error met on this thread is handed over: off the GUI thread,
+  // when there is a hand-over at all.
+  bool HandsOver() const;
+  // Handed over from any thread, the GUI thread included (the stop follows
+  // later, never inside the failing call); an Error without a hand-over.
   void Report(TALDeviceError AError);
   bool Pending() const;
   // The kept failure, no longer pending; nothing when there is none.
   std::optional<TALDeviceError> Take();
+  // What a close reports once its driver calls are done: the failure that
+  // brought it, else a device gone (a reset that found no driver), else the
+  // first reset that failed, else the close's own failure.
+  std::optional<TALDeviceError> CloseReport(std::initializer_list<TALWaveResult> AResets,
+                                            const TALWaveResult& AClosed);
 
  private:
+  // On the GUI thread after a Report: stop and report, unless a close has.
+  void Deliver();
+
+  TObject* FSender;
+  ILPLock& FLock;
+  const TSLErrorEvent& FOnError;
+  const char* FSide;
+  IALAudioParams& FParams;
+  const std::string& FDevice;
+  std::function<void()> FStop;
   mutable std::mutex FGuard;
   std::optional<TALDeviceError> FFailure;
-  TSLMainThreadNotify FNotify;
+  std::unique_ptr<TSLMainThreadNotify> FNotify;  // none without a hand-over
 };
 
 }  // namespace tavrel

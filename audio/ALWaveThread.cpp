@@ -92,4 +92,19 @@ void TALWaveThread::Process(const Record& ARecord) {
   }
 }
 
+bool TALAudioParams::Step(TALStreamEvent AEvent) {
+  TALStreamState state = FState.load();
+  if (!tavrel::Step(state, AEvent)) return false;
+  FState.store(state);
+  return true;
+}
+
+void TALAudioParams::SetIsOpen(bool AValue) {
+  std::lock_guard guard(*this);
+  if (AValue)
+    Step(TALStreamEvent::Open);
+  else if (Step(TALStreamEvent::Close))
+    Step(TALStreamEvent::Closed);
+}
+
 }  // namespace tavrel

@@ -22,11 +22,14 @@
 // ClearRecords drops the queued records; the wake-ups already counted then
 // find the queue empty and call nothing.
 //
-// TALAudioParams is the device state: the open flag, the pump flag and the
-// list of wave buffers queued on the device, changed only under its own
-// re-entrant device-state lock (it is BasicLockable: std::lock_guard holds
-// it). The flags and the list are read and written without the lock; the
-// callers take it where it matters. The list owns the queued buffers.
+// TALAudioParams is the device state: the stream's run state (ALStreamState.h:
+// closed, open, closing; GetIsOpen says open), the pump flag and the list of
+// wave buffers queued on the device, changed only under its own re-entrant
+// device-state lock (it is BasicLockable: std::lock_guard holds it). The
+// state moves only by Step, which refuses a step its table does not list.
+// The state, the flag and the list are read without the lock; the callers
+// take it where it matters. The list owns the queued buffers.
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -34,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/ALStreamState.h"
 #include "platform/wave/wave.h"
 #include "platform/component.h"
 #include "platform/guid.h"
@@ -110,8 +114,15 @@ class IALAudioParams : public virtual RefCounted {
 
 class TALAudioParams : public IALAudioParams {
  public:
-  bool GetIsOpen() const override { return FIsOpen.load(); }
-  void SetIsOpen(bool AValue) override { FIsOpen.store(AValue); }
+  TALStreamState State() const { return FState.load(); }
+  // Under the device-state lock; false, and nothing changed, for a step the
+  // table refuses.
+  bool Step(TALStreamEvent AEvent);
+
+  bool GetIsOpen() const override { return State() == TALStreamState::Open; }
+  // As one step for a stream with no handle to reset: true opens a closed
+  // stream, false closes an open one at once; otherwise nothing changes.
+  void SetIsOpen(bool AValue) override;
   bool GetIsPump() const override { return FIsPump.load(); }
   void SetIsPump(bool AValue) override { FIsPump.store(AValue); }
   std::vector<std::unique_ptr<TALQueuedWaveBuffer>>& GetList() override { return FBufferList; }
@@ -120,7 +131,7 @@ class TALAudioParams : public IALAudioParams {
 
  private:
   // Atomic so a glance without the lock is not a data race.
-  std::atomic<bool> FIsOpen{false};
+  std::atomic<TALStreamState> FState{TALStreamState::Closed};
   std::atomic<bool> FIsPump{false};
   std::vector<std::unique_ptr<TALQueuedWaveBuffer>> FBufferList;
   CriticalSection FSection;

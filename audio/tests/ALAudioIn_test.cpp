@@ -612,3 +612,42 @@ end
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Each stop frees its own run's buffers, all of them and no more: a run
+// after a stop starts from an empty list.
+TEST_F(CaptureFixture, EveryStopFreesItsOwnRunsBuffers) {
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    in->SetEnabled(true);
+    ASSERT_EQ(CountOf(fake->Calls(), "waveInAddBuffer"), 40u);
+    fake->ClearCalls();
+    in->SetEnabled(false);
+    EXPECT_EQ(CountOf(fake->Calls(), "waveInUnprepareHeader"), 40u);
+    EXPECT_EQ(fake->OpenStreams(), 0);
+    fake->ClearCalls();
+  }
+}
+
+// An error met off the GUI thread while capture itself is not enabled (a
+// downstream start opened the device) is still said, once: there is no
+// stop to say it.
+TEST_F(CaptureFixture, AnErrorMetElsewhereWhileNotEnabledIsStillReported) {
+  HandleErrors();
+  TALWaveFormatExtensible format = DefaultWaveFormat();
+  sink->Notify(MakeRef<TOWStartWaveOperation>(&format, false).get());
+  ASSERT_FALSE(in->Enabled());
+  ASSERT_EQ(fake->OpenStreams(), 1);
+  std::thread([&] { in->DoError("Audio device failed.", MMSYSERR_NODRIVER); }).join();
+  ASSERT_TRUE(Eventually([&] {
+    ProcessMessages();
+    return !errors.empty();
+  }));
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  EXPECT_EQ(errors, std::vector<std::string>{"Audio device failed. - 6 - 6"});
+}
+
+}  // namespace
+}  // namespace tavrel

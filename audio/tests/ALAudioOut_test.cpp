@@ -615,3 +615,91 @@ TEST_F(PlaybackFixture, PumpRequestIsClaimedOnlyWhenMasterPumpingAllowsIt) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A resume restarts only a paused device: one opened playing and never
+// paused, or one playing past its prefill, is left alone.
+TEST_F(PlaybackFixture, AResumeRestartsOnlyAPausedDevice) {
+  struct Case {
+    const char* what;
+    std::function<void()> play;
+  };
+  const Case cases[] = {
+      // First: a component no start has reached yet.
+      {"opened playing, never paused",
+       [&] {
+         out->SetWaveFormat(Stereo16(44100));
+         ASSERT_TRUE(out->Open());
+       }},
+      {"playing past the prefill",
+       [&] {
+         Start(44100);
+         for (int i = 0; i < 30; ++i) Buffer(512);
+         ASSERT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 1u);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake->ClearCalls();
+    c.play();
+    const size_t restarts = CountOf(fake->Calls(), "waveOutRestart");
+    Ref<IOWNotifyOperation> resume = MakeRef<TOWSLResumeOperation>();
+    source->Notify(resume.get());
+    EXPECT_EQ(CountOf(fake->Calls(), "waveOutRestart"), restarts);
+    out->Close();
+  }
+}
+
+// A resume met while the prefill runs plays at once, and until the prefill
+// is queued every buffer goes to the driver as it comes, none waiting here
+// for a played one.
+TEST_F(PlaybackFixture, AResumeDuringThePrefillPlaysAndWritesBuffersAsTheyCome) {
+  Start(44100);
+  for (int i = 0; i < 3; ++i) Buffer(512);
+  Ref<IOWNotifyOperation> resume = MakeRef<TOWSLResumeOperation>();
+  source->Notify(resume.get());
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 1u);
+  for (int i = 0; i < 10; ++i) Buffer(512);
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutWrite"), 13u);
+  source->EndStop();
+  ASSERT_TRUE(PlayOut());
+  const std::vector<char> playedChars = fake->Played();
+  const std::vector<uint8_t> played(playedChars.begin(), playedChars.end());
+  ASSERT_GE(played.size(), sent.size());
+  EXPECT_TRUE(std::equal(sent.begin(), sent.end(), played.begin()));
+}
+
+// What waited here when the device failed goes with it: enabled again, the
+// device plays only the stream that comes after.
+TEST_F(PlaybackFixture, WhatWaitedForAFailedDeviceIsNotPlayedAfterIt) {
+  HandleErrors();
+  Start(44100);
+  // Beyond the prefill, with nothing played: the last ones wait here.
+  for (int i = 0; i < 30; ++i) Buffer(512);
+  // As the capture thread meets it, where raising would reach nobody.
+  std::thread([&] { out->DoError("Audio device failed.", MMSYSERR_NODRIVER); }).join();
+  ASSERT_TRUE(Eventually([&] { return !errors.empty(); }, true));
+  ASSERT_FALSE(out->Enabled());
+
+  const size_t before = fake->Played().size();
+  out->SetEnabled(true);
+  sent.clear();
+  ++byteCounter;  // buffers of whole 256-byte periods repeat: set the new stream's bytes apart
+  Start(44100);
+  for (int i = 0; i < 4; ++i) Buffer(512);
+  source->EndStop();
+  ASSERT_TRUE(Eventually([&] {
+    if (fake->Played().size() >= before + sent.size()) return true;
+    fake->Advance(256);
+    return false;
+  }));
+  const std::vector<char> played = fake->Played();
+  EXPECT_EQ(std::vector<uint8_t>(played.begin() + ptrdiff_t(before), played.begin() + ptrdiff_t(before + sent.size())),
+            sent);
+  EXPECT_EQ(errors.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tavrel
