@@ -1,7 +1,9 @@
 // The single-sample FIR step at 5, 41, 255 and 1023 taps against a plain
 // double loop of the same order; the block FIR's overlap-save path against its
 // direct form (256 taps, 8192 samples); FFT convolution against direct sums
-// (4096 x 4096).
+// (4096 x 4096). The block path's fast window sums at 41 taps (one stage of
+// the program's filters) from 8 to 512 outputs a call, the buffer sizes the
+// program filters in, against their plain variant.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -89,6 +91,31 @@ void Convolution(benchmark::State& state) {
   }
 }
 
+constexpr int kNearTaps = 41;
+constexpr int kNearCounts[] = {8, 16, 24, 32, 40, 64, 96, 128, 512};
+// Argument 0 of the sums' benchmarks.
+constexpr FIRNearVariant kNearVariants[] = {FIRNearVariant::Plain, FIRNearVariant::Avx2,
+                                            FIRNearVariant::Dispatched};
+const char* const kNearVariantNames[] = {"plain", "avx2", "fastest"};
+
+void NearSums(benchmark::State& state) {
+  const FIRNearVariant variant = kNearVariants[state.range(0)];
+  const int n = static_cast<int>(state.range(1));
+  const auto taps = bench::RandomValues(kNearTaps, 7);
+  const auto window = bench::RandomValues(kNearTaps - 1 + n, 8);
+  std::vector<double> sums(n);
+  FIRState* fir = nullptr;
+  ippsFIRInitAlloc_64f(&fir, taps.data(), kNearTaps, nullptr);
+  for (auto _ : state) {
+    FIRWindowSumsNear(fir, window.data(), sums.data(), n, variant);
+    benchmark::DoNotOptimize(sums.data());
+    benchmark::ClobberMemory();
+  }
+  ippsFIRFree_64f(fir);
+}
+
+std::string NearName(int variant, int n) { return "nearsums/" + std::to_string(variant) + "/" + std::to_string(n); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +127,9 @@ int main(int argc, char** argv) {
   // Argument 0: FFT path, 1: direct form.
   benchmark::RegisterBenchmark("blockfir", BlockFIR)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("conv", Convolution)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+  for (int v = 0; v < 3; ++v)
+    if (FIRNearVariantAvailable(kNearVariants[v]))
+      for (int n : kNearCounts) benchmark::RegisterBenchmark("nearsums", NearSums)->Args({v, n});
   tavrel::bench::RatioTable table;
   benchmark::RunSpecifiedBenchmarks(&table);
 
@@ -118,6 +148,17 @@ int main(int argc, char** argv) {
   const double fftConv = table.Time("conv/0"), directConv = table.Time("conv/1");
   std::printf("Convolution %d x %d: FFT path %.1f us, direct %.1f us, speed-up %.2fx (target >= 5)\n", kConvLength,
               kConvLength, fftConv / 1e3, directConv / 1e3, directConv / fftConv);
+  std::printf("\nFIRWindowSumsNear, %d taps: ns per call (the fastest variant here against the plain one)\n",
+              kNearTaps);
+  std::printf("%8s", "outputs");
+  for (const char* name : kNearVariantNames) std::printf(" %10s", name);
+  std::printf(" %14s %10s\n", "fastest ns/out", "ratio");
+  for (int n : kNearCounts) {
+    std::printf("%8d", n);
+    for (int v = 0; v < 3; ++v) std::printf(" %10.1f", table.Time(NearName(v, n)));
+    const double fastest = table.Time(NearName(2, n)), plain = table.Time(NearName(0, n));
+    std::printf(" %14.2f %10.2f\n", fastest / n, fastest / plain);
+  }
   benchmark::Shutdown();
   return 0;
 }

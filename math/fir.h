@@ -109,8 +109,8 @@ void FIRNearLevels(const Ipp64f* near, std::size_t count, Ipp64f bound, const FI
 // The variants behind FIRWindowSumsNear and FIRNearLevels, picked at run
 // time; each is exposed for the tests (AVX2 and AVX-512 only where the
 // processor has them). Every variant of FIRNearLevels decides exactly as the
-// plain one. The sums of Avx2 and Avx512 are the same fused multiply-adds
-// in the same order, so equal.
+// plain one. Each sum of Avx2 and Avx512 is one chain of fused
+// multiply-adds in tap order from zero, so the two are equal.
 enum class FIRNearVariant { Dispatched, Plain, Avx2, Avx512 };
 bool FIRNearVariantAvailable(FIRNearVariant variant);
 void FIRWindowSumsNear(const FIRState* state, const Ipp64f* window, Ipp64f* dst, std::size_t count,

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "math/fir.h"
 
@@ -44,48 +45,74 @@ void SumsPlain(const Ipp64f* rev, int L, const Ipp64f* w, Ipp64f* dst, std::size
 // slower.
 __attribute__((target("avx"), always_inline)) inline void LeaveVectorState() { _mm256_zeroupper(); }
 
-// Taps s, s-1, s-2, s-3 (zero where there is none): lane i of an output
-// vector takes tap s - i against input s of the block.
-__attribute__((target("avx2,fma"), always_inline)) inline __m256d ShiftedTaps(const Ipp64f* rev, int L, int s) {
-  if (s >= 3 && s < L) return _mm256_permute4x64_pd(_mm256_loadu_pd(rev + s - 3), 0x1B);
-  auto tap = [&](int j) { return j >= 0 && j < L ? rev[j] : 0.0; };
-  return _mm256_setr_pd(tap(s), tap(s - 1), tap(s - 2), tap(s - 3));
+// The sums' steps vector by vector, written out rather than as loops over
+// the vectors: GCC turns a loop of stores into a copy, and then keeps the
+// sums in memory.
+template <int... R>
+__attribute__((target("avx2,fma"), always_inline)) inline void MultiplyAdd4([[maybe_unused]] __m256d h,
+                                                                            const Ipp64f* x, __m256d* a,
+                                                                            std::integer_sequence<int, R...>) {
+  ((a[R] = _mm256_fmadd_pd(h, _mm256_loadu_pd(x + 4 * R), a[R])), ...);
+}
+template <int... R>
+__attribute__((target("avx2,fma"), always_inline)) inline void Store4(Ipp64f* dst, const __m256d* a,
+                                                                      std::integer_sequence<int, R...>) {
+  (_mm256_storeu_pd(dst + 4 * R, a[R]), ...);
 }
 
-// The sums past the last whole block of the fused variants, as they would sum them:
-// four at a time, then the rest in one vector whose unused lanes stop at
-// the window's end.
-__attribute__((target("avx2,fma"))) void FusedTail(const Ipp64f* rev, int L, const Ipp64f* w, Ipp64f* dst,
-                                                   std::size_t count) {
-  std::size_t k = 0;
-  for (; k < count; k += 4) {
-    const std::size_t n = count - k < 4 ? count - k : 4;
-    __m256d a = _mm256_setzero_pd();
-    const int last = L + int(n) - 1;
-    for (int s = 0; s < last; ++s) a = _mm256_fmadd_pd(_mm256_broadcast_sd(w + k + s), ShiftedTaps(rev, L, s), a);
-    alignas(32) Ipp64f out[4];
-    _mm256_store_pd(out, a);
-    for (std::size_t i = 0; i < n; ++i) dst[k + i] = out[i];
+// N vectors of four sums side by side. Each sum is one chain of fused
+// multiply-adds in tap order; the chains share every tap, and as one takes
+// four cycles and two can start each cycle, eight fill the units and fewer
+// take about as long as one. The last vector's lanes from n on (Partial)
+// read nothing and are not stored.
+template <int N, bool Partial>
+__attribute__((target("avx2,fma"), always_inline)) inline void SideBySide4(const Ipp64f* rev, int L, const Ipp64f* x,
+                                                                           Ipp64f* dst, std::size_t n) {
+  const __m256i last =
+      _mm256_cmpgt_epi64(_mm256_set1_epi64x(Ipp64s(n) - 4 * (N - 1)), _mm256_setr_epi64x(0, 1, 2, 3));
+  __m256d a[N] = {};
+  for (int j = 0; j < L; ++j) {
+    const __m256d h = _mm256_broadcast_sd(rev + j);
+    MultiplyAdd4(h, x + j, a, std::make_integer_sequence<int, N - 1>());
+    const Ipp64f* p = x + j + 4 * (N - 1);
+    a[N - 1] = _mm256_fmadd_pd(h, Partial ? _mm256_maskload_pd(p, last) : _mm256_loadu_pd(p), a[N - 1]);
   }
-  LeaveVectorState();
+  Store4(dst, a, std::make_integer_sequence<int, N - 1>());
+  if constexpr (Partial)
+    _mm256_maskstore_pd(dst + 4 * (N - 1), last, a[N - 1]);
+  else
+    _mm256_storeu_pd(dst + 4 * (N - 1), a[N - 1]);
 }
 
-// Eight running sums per pass: a fused multiply-add takes four cycles and
-// two can start each cycle, so fewer sums leave the units waiting.
+// The n < 32 sums left, in vectors without masks where they fill them.
+template <int N>
+__attribute__((target("avx2,fma"), always_inline)) inline void Rest4(const Ipp64f* rev, int L, const Ipp64f* x,
+                                                                     Ipp64f* dst, std::size_t n) {
+  if (n % 4 != 0)
+    SideBySide4<N, true>(rev, L, x, dst, n);
+  else
+    SideBySide4<N, false>(rev, L, x, dst, n);
+}
+
+// Passes of 32 sums, then the rest in one pass.
 __attribute__((target("avx2,fma"))) void SumsAvx2(const Ipp64f* rev, int L, const Ipp64f* w, Ipp64f* dst,
                                                   std::size_t count) {
   std::size_t k = 0;
-  for (; k + 32 <= count; k += 32) {
-    __m256d a[8];
-    for (__m256d& v : a) v = _mm256_setzero_pd();
-    const Ipp64f* x = w + k;
-    for (int j = 0; j < L; ++j) {
-      const __m256d h = _mm256_broadcast_sd(rev + j);
-      for (int r = 0; r < 8; ++r) a[r] = _mm256_fmadd_pd(h, _mm256_loadu_pd(x + j + 4 * r), a[r]);
-    }
-    for (int r = 0; r < 8; ++r) _mm256_storeu_pd(dst + k + 4 * r, a[r]);
+  for (; k + 32 <= count; k += 32) SideBySide4<8, false>(rev, L, w + k, dst + k, 32);
+  const std::size_t n = count - k;
+  w += k;
+  dst += k;
+  switch ((n + 3) / 4) {
+    case 1: Rest4<1>(rev, L, w, dst, n); break;
+    case 2: Rest4<2>(rev, L, w, dst, n); break;
+    case 3: Rest4<3>(rev, L, w, dst, n); break;
+    case 4: Rest4<4>(rev, L, w, dst, n); break;
+    case 5: Rest4<5>(rev, L, w, dst, n); break;
+    case 6: Rest4<6>(rev, L, w, dst, n); break;
+    case 7: Rest4<7>(rev, L, w, dst, n); break;
+    case 8: Rest4<8>(rev, L, w, dst, n); break;
+    default: break;
   }
-  FusedTail(rev, L, w + k, dst + k, count - k);
 }
 
 // The zero-masking forms with every lane set stand for the plain AVX-512
@@ -114,6 +141,47 @@ __attribute__((target("avx512f"), always_inline)) inline void TapOfEight(const _
           _mm512_maskz_alignr_epi64(kAllLanes, _mm512_castpd_si512(x[r + 1]), _mm512_castpd_si512(x[r]), Shift));
     a[r] = _mm512_fmadd_pd(h, v, a[r]);
   }
+}
+
+template <int... R>
+__attribute__((target("avx512f"), always_inline)) inline void MultiplyAdd8([[maybe_unused]] __m512d h,
+                                                                           const Ipp64f* x, __m512d* a,
+                                                                           std::integer_sequence<int, R...>) {
+  ((a[R] = _mm512_fmadd_pd(h, _mm512_loadu_pd(x + 8 * R), a[R])), ...);
+}
+template <int... R>
+__attribute__((target("avx512f"), always_inline)) inline void Store8(Ipp64f* dst, const __m512d* a,
+                                                                     std::integer_sequence<int, R...>) {
+  (_mm512_storeu_pd(dst + 8 * R, a[R]), ...);
+}
+
+// The rest after the passes of 64, as SideBySide4 with N vectors of eight.
+template <int N, bool Partial>
+__attribute__((target("avx512f"), always_inline)) inline void SideBySide8(const Ipp64f* rev, int L, const Ipp64f* x,
+                                                                          Ipp64f* dst, std::size_t n) {
+  const __mmask8 last = Partial ? __mmask8(0xFFu >> (8 * N - n)) : kAllLanes;
+  __m512d a[N] = {};
+  for (int j = 0; j < L; ++j) {
+    const __m512d h = _mm512_set1_pd(rev[j]);
+    MultiplyAdd8(h, x + j, a, std::make_integer_sequence<int, N - 1>());
+    const Ipp64f* p = x + j + 8 * (N - 1);
+    a[N - 1] = _mm512_fmadd_pd(h, Partial ? _mm512_maskz_loadu_pd(last, p) : _mm512_loadu_pd(p), a[N - 1]);
+  }
+  Store8(dst, a, std::make_integer_sequence<int, N - 1>());
+  if constexpr (Partial)
+    _mm512_mask_storeu_pd(dst + 8 * (N - 1), last, a[N - 1]);
+  else
+    _mm512_storeu_pd(dst + 8 * (N - 1), a[N - 1]);
+}
+
+// The n < 64 sums left, in vectors without masks where they fill them.
+template <int N>
+__attribute__((target("avx512f"), always_inline)) inline void Rest8(const Ipp64f* rev, int L, const Ipp64f* x,
+                                                                    Ipp64f* dst, std::size_t n) {
+  if (n % 8 != 0)
+    SideBySide8<N, true>(rev, L, x, dst, n);
+  else
+    SideBySide8<N, false>(rev, L, x, dst, n);
 }
 
 __attribute__((target("avx512f"))) void SumsAvx512(const Ipp64f* rev, int L, const Ipp64f* w, Ipp64f* dst,
@@ -146,13 +214,20 @@ __attribute__((target("avx512f"))) void SumsAvx512(const Ipp64f* rev, int L, con
     }
     for (int r = 0; r < 8; ++r) _mm512_storeu_pd(dst + k + 8 * r, a[r]);
   }
-  for (; k + 8 <= count; k += 8) {
-    __m512d a = _mm512_setzero_pd();
-    for (int j = 0; j < L; ++j) a = _mm512_fmadd_pd(_mm512_set1_pd(rev[j]), _mm512_loadu_pd(w + k + j), a);
-    _mm512_storeu_pd(dst + k, a);
+  const std::size_t n = count - k;
+  w += k;
+  dst += k;
+  switch ((n + 7) / 8) {
+    case 1: Rest8<1>(rev, L, w, dst, n); break;
+    case 2: Rest8<2>(rev, L, w, dst, n); break;
+    case 3: Rest8<3>(rev, L, w, dst, n); break;
+    case 4: Rest8<4>(rev, L, w, dst, n); break;
+    case 5: Rest8<5>(rev, L, w, dst, n); break;
+    case 6: Rest8<6>(rev, L, w, dst, n); break;
+    case 7: Rest8<7>(rev, L, w, dst, n); break;
+    case 8: Rest8<8>(rev, L, w, dst, n); break;
+    default: break;
   }
-  LeaveVectorState();
-  FusedTail(rev, L, w + k, dst + k, count - k);
 }
 
 // The level of one offset value, or false for not a number. Truncation by

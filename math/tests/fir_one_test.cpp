@@ -191,27 +191,35 @@ TEST(FIROne, WindowSumsStayWithinTheirBoundOfTheSteps) {
     }
 }
 
-// The fused variants give the same sums: for every count (whole vectors
-// and every tail) and for tap counts below, at and above one vector.
+// The fused variants give the same sums, each output one chain of fused
+// multiply-adds in tap order from zero: for every count (whole vectors,
+// the blocks side by side after them and every partial vector) and for tap
+// counts below, at and above one vector and one pass of eight taps. Nothing
+// is written past the last sum.
 TEST(FIROne, FusedWindowSumsAreEqual) {
   std::vector<FIRNearVariant> fused;
   for (FIRNearVariant v : {FIRNearVariant::Avx2, FIRNearVariant::Avx512})
     if (FIRNearVariantAvailable(v)) fused.push_back(v);
-  if (fused.size() < 2) GTEST_SKIP() << "fewer than two fused variants here";
-  for (int L : {1, 2, 3, 4, 5, 41, 64, 130})
+  if (fused.empty()) GTEST_SKIP() << "no fused variant on this processor";
+  for (int L : {1, 2, 3, 4, 5, 7, 8, 9, 41, 64, 130}) {
+    const std::vector<double> taps = oracle::RandomVector(L, 200 + L);
+    FIRState* state = Make(taps);
     for (int n = 1; n <= 140; ++n) {
-      FIRState* state = Make(oracle::RandomVector(L, 200 + L));
       std::vector<double> w = oracle::RandomVector(L - 1 + n, 300 + n);
       for (double& x : w) x = std::nearbyint(x * 32767);
-      std::vector<double> first(n, std::nan("")), other(n, std::nan(""));
-      FIRWindowSumsNear(state, w.data(), first.data(), n, fused[0]);
-      for (std::size_t v = 1; v < fused.size(); ++v) {
-        FIRWindowSumsNear(state, w.data(), other.data(), n, fused[v]);
-        for (int k = 0; k < n; ++k)
-          ASSERT_EQ(other[k], first[k]) << L << " taps, " << n << " sums, variant " << int(fused[v]) << " at " << k;
+      std::vector<double> chain(n, 0.0);
+      for (int k = 0; k < n; ++k)
+        for (int j = 0; j < L; ++j) chain[k] = std::fma(taps[L - 1 - j], w[k + j], chain[k]);
+      for (FIRNearVariant v : fused) {
+        std::vector<double> got(n + 8, std::nan(""));
+        FIRWindowSumsNear(state, w.data(), got.data(), n, v);
+        SCOPED_TRACE(std::to_string(L) + " taps, " + std::to_string(n) + " sums, variant " + std::to_string(int(v)));
+        for (int k = 0; k < n; ++k) ASSERT_EQ(got[k], chain[k]) << "at " << k;
+        for (int k = n; k < n + 8; ++k) ASSERT_TRUE(std::isnan(got[k])) << "written at " << k;
       }
-      ippsFIRFree_64f(state);
     }
+    ippsFIRFree_64f(state);
+  }
 }
 
 // A level by floor, independent of the kernel's and of the rounding mode:
