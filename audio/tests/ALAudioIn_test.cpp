@@ -67,6 +67,13 @@ struct CaptureFixture : testing::Test {
       handled = true;
     });
   }
+  // The stream the last start started.
+  HWAVEIN StartedStream() {
+    uint64_t h = 0;
+    for (auto& c : fake->Calls())
+      if (std::string(c.function) == "waveInStart") h = c.handle;
+    return HWAVEIN{h};
+  }
   std::vector<uint8_t> Expected(uint64_t firstByte, size_t n) {
     std::vector<uint8_t> v(n);
     for (size_t i = 0; i < n; ++i) v[i] = FakeWaveBackend::CaptureByte(firstByte + i);
@@ -370,17 +377,11 @@ TEST_F(CaptureFixture, ALostDeviceIsReportedOnceWhileRunningAndOnlyRecordedFrame
 // later start opened, which goes on; one met on the open stream stops it.
 TEST_F(CaptureFixture, AWaveThreadFailureCountsOnlyAgainstItsOwnStream) {
   HandleErrors();
-  const auto startedStream = [&] {
-    uint64_t h = 0;
-    for (auto& c : fake->Calls())
-      if (std::string(c.function) == "waveInStart") h = c.handle;
-    return HWAVEIN{h};
-  };
   in->SetEnabled(true);
-  const HWAVEIN first = startedStream();
+  const HWAVEIN first = StartedStream();
   in->SetEnabled(false);
   in->SetEnabled(true);
-  const HWAVEIN second = startedStream();
+  const HWAVEIN second = StartedStream();
   ASSERT_NE(first, second);
   const auto failFromWaveThread = [&](HWAVEIN stream) {
     std::thread([&] { in->DeviceFailure("Audio device failed.", MMSYSERR_NODRIVER, stream); }).join();
@@ -397,6 +398,36 @@ TEST_F(CaptureFixture, AWaveThreadFailureCountsOnlyAgainstItsOwnStream) {
   EXPECT_EQ(errors, (std::vector<std::string>{"Audio device failed. - 6 - 6"}));
   EXPECT_FALSE(in->Enabled());
   EXPECT_EQ(fake->OpenStreams(), 0);
+}
+
+// Failures met on the wave thread before the GUI thread has handled the
+// first: the first is the one said, once, and a stop that reported it
+// leaves the late hand-over nothing to stop, not even the next run.
+TEST_F(CaptureFixture, AHandedOverFailureIsTheFirstMetAndStopsOnlyItsOwnRun) {
+  HandleErrors();
+  const auto failFromWaveThread = [&](const char* text, MMRESULT code) {
+    const HWAVEIN stream = StartedStream();
+    std::thread([&] { in->DeviceFailure(text, code, stream); }).join();
+  };
+
+  in->SetEnabled(true);
+  failFromWaveThread("Audio device failed.", MMSYSERR_NODRIVER);
+  failFromWaveThread("Unexpected device error.", MMSYSERR_ERROR);
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  EXPECT_EQ(errors, (std::vector<std::string>{"Audio device failed. - 6 - 6"}));
+  EXPECT_FALSE(in->Enabled());
+
+  errors.clear();
+  in->SetEnabled(true);
+  failFromWaveThread("Audio device failed.", MMSYSERR_NODRIVER);
+  in->SetEnabled(false);  // its close takes the failure and says it
+  EXPECT_EQ(errors, (std::vector<std::string>{"Audio device failed. - 6 - 6"}));
+  in->SetEnabled(true);
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  EXPECT_TRUE(in->Enabled()) << "the late hand-over stopped the next run";
+  EXPECT_EQ(errors.size(), 1u);
+  fake->Advance(512);
+  EXPECT_TRUE(log.WaitBuffers(1));
 }
 
 // When the user stops first, the stop reports the loss, and only once.
