@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "math/elementwise.h"
 #include "math/fir.h"
+#include "math/processor.h"
 #include "math/routines.h"
 
 namespace tavrel {
@@ -136,7 +136,7 @@ __attribute__((target("avx2"))) uint32_t ReadSamples16Avx2(const uint8_t* in, ui
 }
 
 uint32_t ReadSamples16(const uint8_t* in, uint32_t frames, uint32_t step, double* w) {
-  uint32_t i = ProcessorHasAvx2() ? ReadSamples16Avx2(in, frames, step, w) : 0;
+  uint32_t i = KernelFeatures().avx2 ? ReadSamples16Avx2(in, frames, step, w) : 0;
   if (step == 2) {
     for (; i + 8 <= frames; i += 8) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
@@ -191,7 +191,7 @@ __attribute__((target("avx2"))) uint32_t WriteLevels16Avx2(uint8_t* out, uint32_
 
 uint32_t WriteLevels16(uint8_t* out, uint32_t frames, uint32_t step, const int32_t* level, bool& open) {
   open = false;
-  uint32_t i = ProcessorHasAvx2() ? WriteLevels16Avx2(out, frames, step, level, open) : 0;
+  uint32_t i = KernelFeatures().avx2 ? WriteLevels16Avx2(out, frames, step, level, open) : 0;
   const __m128i undecided = _mm_set1_epi32(kernels::kFIRLevelUndecided);
   __m128i seen = _mm_setzero_si128();
   auto load = [&](uint32_t i) {

@@ -39,7 +39,8 @@ struct ResizeAllocator {
 };
 
 // Which build of the row kernels runs: the plain one, or the best one the
-// processor supports.
+// kernels may use (math/processor.h: the plain one too under
+// TAVREL_PLAIN_KERNELS).
 enum class ResizeVariant { best, plain };
 
 struct ResizeOptions {
