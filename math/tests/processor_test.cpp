@@ -9,6 +9,7 @@
 #include "math/fft_engine.h"
 #include "math/elementwise.h"
 #include "math/fir.h"
+#include "math/samples16.h"
 #include "math/scaled_rows.h"
 #include "math/tests/oracle.h"
 #include "platform/dynlib.h"
@@ -58,13 +59,15 @@ std::string Name(kernels::FFTKernelSet s) {
   using kernels::FFTKernelSet;
   return s == FFTKernelSet::kAVX512 ? "AVX-512" : s == FFTKernelSet::kAVX ? "AVX" : "plain";
 }
+std::string Name(kernels::Samples16Variant v) { return v == kernels::Samples16Variant::Avx2 ? "AVX2" : "SSE2"; }
 std::string Name(kernels::scaled_rows::Variant v) {
   return v == kernels::scaled_rows::Variant::Avx2 ? "AVX2" : "plain";
 }
 std::string FillName(bool avx2) { return avx2 ? "AVX2" : "plain"; }
 
 // What each dispatching place runs: the fastest variant the kernel
-// features allow, and so under the switch its plain one.
+// features allow, and so under the switch its plain one (SSE2 for the
+// 16-bit samples, whose passes every x86-64 runs).
 TEST(PlainKernels, EachDispatchingPlaceRunsWhatTheFeaturesAllow) {
   using namespace kernels;
   const ProcessorFeatures& f = KernelFeatures();
@@ -75,6 +78,7 @@ TEST(PlainKernels, EachDispatchingPlaceRunsWhatTheFeaturesAllow) {
       {"FIR sums", Name(FIRNearDispatchedVariant()),
        f.avx512f ? "AVX-512" : f.avx2 && f.fma ? "AVX2" : "plain"},
       {"FFT", Name(FFTFastestKernelSet()), f.avx512f ? "AVX-512" : f.avx ? "AVX" : "plain"},
+      {"16-bit samples", Name(Samples16DispatchedVariant()), f.avx2 ? "AVX2" : "SSE2"},
       {"scaled rows", Name(scaled_rows::DispatchedVariant()), f.avx2 ? "AVX2" : "plain"},
       {"fills", FillName(fill_variants::Avx2Dispatched()), f.avx2 ? "AVX2" : "plain"},
   };
@@ -85,6 +89,9 @@ TEST(PlainKernels, EachDispatchingPlaceRunsWhatTheFeaturesAllow) {
   // The variant tests still run what the processor supports.
   if (ProcessorSupports().avx) {
     EXPECT_EQ(FFTUsableKernelSet(FFTKernelSet::kAVX), FFTKernelSet::kAVX);
+  }
+  if (ProcessorSupports().avx2) {
+    EXPECT_TRUE(Samples16VariantAvailable(Samples16Variant::Avx2));
   }
 }
 
