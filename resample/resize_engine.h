@@ -42,6 +42,8 @@ struct ResizeAllocator {
 // kernels may use (math/processor.h: the plain one too under
 // TAVREL_PLAIN_KERNELS).
 enum class ResizeVariant { best, plain };
+// Whether a variant runs the AVX2 build.
+bool ResizeRunsAvx2(ResizeVariant variant);
 
 struct ResizeOptions {
   const ResizeAllocator* allocator = nullptr;

@@ -183,13 +183,15 @@ TEST(ResizeKernels, MethodLoweredByTheWholeImage) {
 // Why the best build of the kernels is the plain one here, or null when it
 // is not.
 const char* BestIsPlainBecause() {
-  if (KernelFeatures().avx2) return nullptr;
+  if (ResizeRunsAvx2(ResizeVariant::best)) return nullptr;
   return ProcessorSupports().avx2 ? "TAVREL_PLAIN_KERNELS is set" : "this processor has no AVX2";
 }
 
 // The best build is the AVX2 one exactly when the kernels may use AVX2
 // (under TAVREL_PLAIN_KERNELS, never).
 TEST(ResizeKernels, BestBuildFollowsTheKernelFeatures) {
+  EXPECT_EQ(ResizeRunsAvx2(ResizeVariant::best), KernelFeatures().avx2);
+  EXPECT_FALSE(ResizeRunsAvx2(ResizeVariant::plain));
   for (int index = 0; index < kResizeKernelCount; ++index) {
     SCOPED_TRACE(::testing::Message() << "kernel " << index);
     const ResizeKernel best = ResizeKernelAt(index, ResizeVariant::best);
