@@ -86,13 +86,24 @@ TEST(PlainKernels, EachDispatchingPlaceRunsWhatTheFeaturesAllow) {
   if (SwitchSet()) {
     for (const Row& row : rows) EXPECT_TRUE(row.runs == "plain" || row.runs == "SSE2") << row.place;
   }
-  // The variant tests still run what the processor supports.
-  if (ProcessorSupports().avx) {
-    EXPECT_EQ(FFTUsableKernelSet(FFTKernelSet::kAVX), FFTKernelSet::kAVX);
-  }
-  if (ProcessorSupports().avx2) {
-    EXPECT_TRUE(Samples16VariantAvailable(Samples16Variant::Avx2));
-  }
+}
+
+// What the variant tests ask: whether the processor runs a variant, the
+// switch or not.
+TEST(PlainKernels, VariantTestsStillRunWhatTheProcessorSupports) {
+  using namespace kernels;
+  const ProcessorFeatures& p = ProcessorSupports();
+  struct Row {
+    const char* variant;
+    bool available, supported;
+  } const rows[] = {
+      {"FIR sums AVX2", FIRNearVariantAvailable(FIRNearVariant::Avx2), p.avx2 && p.fma},
+      {"FIR sums AVX-512", FIRNearVariantAvailable(FIRNearVariant::Avx512), p.avx512f},
+      {"FFT AVX", FFTUsableKernelSet(FFTKernelSet::kAVX) == FFTKernelSet::kAVX, p.avx},
+      {"FFT AVX-512", FFTUsableKernelSet(FFTKernelSet::kAVX512) == FFTKernelSet::kAVX512, p.avx512f},
+      {"16-bit samples AVX2", Samples16VariantAvailable(Samples16Variant::Avx2), p.avx2},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.available, row.supported) << row.variant;
 }
 
 // And they really run it, where the variants' results tell them apart: the
