@@ -317,7 +317,6 @@ __attribute__((target("avx512f"))) void LevelsAvx512(const Ipp64f* near, std::si
 
 bool RunsAvx2(const ProcessorFeatures& f) { return f.avx2 && f.fma; }
 
-
 void Sums(FIRNearVariant variant, const Ipp64f* rev, int L, const Ipp64f* w, Ipp64f* dst, std::size_t count) {
   switch (variant) {
     case FIRNearVariant::Avx512: SumsAvx512(rev, L, w, dst, count); break;
