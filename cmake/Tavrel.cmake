@@ -164,6 +164,20 @@ function(tavrel_tests folder)
   endforeach()
 endfunction()
 
+# tavrel_plain_kernels_test(<folder> <filter>)
+# The tests of <folder> that <filter> names (a GoogleTest filter) once more
+# with TAVREL_PLAIN_KERNELS=1, under which every dispatching kernel takes
+# its plain path (math/processor.h).
+function(tavrel_plain_kernels_test folder filter)
+  if(NOT TARGET ${folder}_tests)
+    return()
+  endif()
+  add_test(NAME ${folder}.plain_kernels COMMAND ${folder}_tests --gtest_brief=1 --gtest_filter=${filter}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${folder}.plain_kernels PROPERTIES
+    LABELS ${folder} TIMEOUT 1200 ENVIRONMENT TAVREL_PLAIN_KERNELS=1)
+endfunction()
+
 # tavrel_test_helper(<folder> <target> <source>... [DEPS lib...])
 # A program the tests of <folder> run as a child process, written beside
 # their test program and built with it.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "math/elementwise.h"
+#include "math/processor.h"
 
 namespace tavrel {
 
@@ -55,18 +56,13 @@ void Fill(T* dst, std::int64_t count, T value) {
     }
   }
 #endif
-  if (ProcessorHasAvx2())
+  if (fill_variants::Avx2Dispatched())
     FillAvx2(dst, count, value);
   else
     FillPlain(dst, count, value);
 }
 
 }  // namespace
-
-bool ProcessorHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 
 void Fill32Kernel(Ipp32u* dst, std::int64_t count, Ipp32u value) { Fill(dst, count, value); }
 void Fill64Kernel(Ipp64f* dst, std::int64_t count, Ipp64f value) {
@@ -91,6 +87,7 @@ void Fill16Kernel(Ipp16s* dst, std::int64_t count, Ipp16s value) {
 void Fill128Kernel(Ipp64fc* dst, std::int64_t count, Ipp64fc value) { Fill(dst, count, value); }
 
 namespace fill_variants {
+bool Avx2Dispatched() { return KernelFeatures().avx2; }
 void Fill64Plain(Ipp64f* dst, std::int64_t count, Ipp64f value) { FillPlain(dst, count, value); }
 void Fill64Avx2(Ipp64f* dst, std::int64_t count, Ipp64f value) { FillAvx2(dst, count, value); }
 void Fill128Plain(Ipp64fc* dst, std::int64_t count, Ipp64fc value) { FillPlain(dst, count, value); }

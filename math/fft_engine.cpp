@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "math/kernel_heap.h"
+#include "math/processor.h"
 
 namespace tavrel::kernels {
 namespace {
@@ -300,10 +301,9 @@ __attribute__((target("avx"))) void Radix4StageAVX(Ipp64fc* x, std::size_t L, st
   }
 }
 
-bool HasAVX() {
-  static const bool has = __builtin_cpu_supports("avx");
-  return has;
-}
+// Whether the engines below run their AVX kernels (they have no AVX-512
+// ones).
+bool DispatchAVX() { return FFTFastestKernelSet() != FFTKernelSet::kPlain; }
 
 // The radix-4 transform of four interleaved columns (point p of column c at
 // x[4p + c]): the operations of Radix4 on each column, with every twiddle
@@ -454,7 +454,7 @@ void Radix4(Ipp64fc* x, std::size_t L, const Ipp64fc* table, FFTKernelSet set, c
 
 template <bool Inverse>
 void Radix4(Ipp64fc* x, std::size_t L, const Ipp64fc* table, const Source& source = {}) {
-  Radix4<Inverse>(x, L, table, EngineSet(FFTKernelSet::kAVX), source);
+  Radix4<Inverse>(x, L, table, DispatchAVX() ? FFTKernelSet::kAVX : FFTKernelSet::kPlain, source);
 }
 
 template <bool Inverse>
@@ -516,7 +516,7 @@ void Blocked(const FFTSpec* spec, Ipp64fc* x, std::size_t L, const Source& sourc
     Radix4<Inverse>(x + 512 * b, 512, spec->twiddles, source.At(512 * b));
     ScaleIfFlagged<Inverse>(spec, x + 512 * b, 512);
   }
-  if (HasAVX()) {
+  if (DispatchAVX()) {
     CombinePassesAVX<Inverse>(x, L, spec->combineTwiddles);
   } else {
     CombinePassesPlain<Inverse>(x, L, spec->combineTwiddles);
@@ -542,7 +542,7 @@ void Split(const FFTSpec* spec, Ipp64fc* x, int m, int level, Ipp64fc* work, con
     }
   }
   const int g = level < 2 ? level : 2;  // plans are at most three levels deep
-  if (HasAVX()) {
+  if (DispatchAVX()) {
     ColumnPassAVX<Inverse>(x, R, K, spec->columnTwiddles[g], spec->columnRadix4[g], work);
   } else {
     ColumnPassPlain<Inverse>(x, R, K, spec->columnTwiddles[g], spec->columnRadix4[g], work);
@@ -644,13 +644,18 @@ void BitReverseInPlace(Ipp64fc* d, std::size_t M, const Ipp32s* t) {
   }
 }
 
-FFTKernelSet FFTUsableKernelSet(FFTKernelSet wanted) {
-  static const bool hasAVX512 = __builtin_cpu_supports("avx512f");
-  if (wanted == FFTKernelSet::kAVX512 && !hasAVX512) wanted = FFTKernelSet::kAVX;
-  if (wanted == FFTKernelSet::kAVX && !HasAVX()) wanted = FFTKernelSet::kPlain;
+namespace {
+
+FFTKernelSet BestSetOf(const ProcessorFeatures& f, FFTKernelSet wanted) {
+  if (wanted == FFTKernelSet::kAVX512 && !f.avx512f) wanted = FFTKernelSet::kAVX;
+  if (wanted == FFTKernelSet::kAVX && !f.avx) wanted = FFTKernelSet::kPlain;
   return wanted;
 }
-FFTKernelSet FFTFastestKernelSet() { return FFTUsableKernelSet(FFTKernelSet::kAVX512); }
+
+}  // namespace
+
+FFTKernelSet FFTUsableKernelSet(FFTKernelSet wanted) { return BestSetOf(ProcessorSupports(), wanted); }
+FFTKernelSet FFTFastestKernelSet() { return BestSetOf(KernelFeatures(), FFTKernelSet::kAVX512); }
 
 void FFTRadix4With(FFTKernelSet set, bool inverse, Ipp64fc* data, std::size_t points, const Ipp64fc* table) {
   set = EngineSet(set);

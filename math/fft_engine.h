@@ -55,8 +55,10 @@ void BitReverseInPlace(Ipp64fc* data, std::size_t points, const Ipp32s* table);
 // Only the depth-first plan has AVX-512 kernels; the other engines run
 // their AVX ones for kAVX512. Every set gives the plain kernels' results.
 enum class FFTKernelSet { kPlain, kAVX, kAVX512 };
+// The best set the processor runs up to wanted (ProcessorSupports).
 FFTKernelSet FFTUsableKernelSet(FFTKernelSet wanted);
-// The best set the machine has.
+// The set the public routines run: the best the kernels may use
+// (KernelFeatures, math/processor.h), so kPlain under TAVREL_PLAIN_KERNELS.
 FFTKernelSet FFTFastestKernelSet();
 // The radix-4 transform with a chosen stage kernel.
 void FFTRadix4With(FFTKernelSet set, bool inverse, Ipp64fc* data, std::size_t points, const Ipp64fc* table);

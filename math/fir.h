@@ -107,12 +107,15 @@ inline constexpr Ipp32s kFIRLevelUndecided = INT32_MIN;
 void FIRNearLevels(const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range, Ipp32s* level);
 
 // The variants behind FIRWindowSumsNear and FIRNearLevels, picked at run
-// time; each is exposed for the tests (AVX2 and AVX-512 only where the
-// processor has them). Every variant of FIRNearLevels decides exactly as the
-// plain one. Each sum of Avx2 and Avx512 is one chain of fused
-// multiply-adds in tap order from zero, so the two are equal.
+// time (KernelFeatures, math/processor.h); each is exposed for the tests
+// (AVX2 and AVX-512 only where the processor runs them: Available). Every
+// variant of FIRNearLevels decides exactly as the plain one. Each sum of
+// Avx2 and Avx512 is one chain of fused multiply-adds in tap order from
+// zero, so the two are equal.
 enum class FIRNearVariant { Dispatched, Plain, Avx2, Avx512 };
 bool FIRNearVariantAvailable(FIRNearVariant variant);
+// The variant Dispatched runs.
+FIRNearVariant FIRNearDispatchedVariant();
 void FIRWindowSumsNear(const FIRState* state, const Ipp64f* window, Ipp64f* dst, std::size_t count,
                        FIRNearVariant variant);
 void FIRNearLevels(const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range, Ipp32s* level,

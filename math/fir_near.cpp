@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "math/fir.h"
+#include "math/processor.h"
 
 namespace tavrel::kernels {
 namespace {
@@ -314,18 +315,7 @@ __attribute__((target("avx512f"))) void LevelsAvx512(const Ipp64f* near, std::si
   LevelsPlain(near + k, count - k, e, range, level + k);
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return has;
-}
-bool HasAvx512() {
-  static const bool has = __builtin_cpu_supports("avx512f");
-  return has;
-}
-
-FIRNearVariant Fastest() {
-  return HasAvx512() ? FIRNearVariant::Avx512 : HasAvx2() ? FIRNearVariant::Avx2 : FIRNearVariant::Plain;
-}
+bool RunsAvx2(const ProcessorFeatures& f) { return f.avx2 && f.fma; }
 
 void Sums(FIRNearVariant variant, const Ipp64f* rev, int L, const Ipp64f* w, Ipp64f* dst, std::size_t count) {
   switch (variant) {
@@ -337,17 +327,22 @@ void Sums(FIRNearVariant variant, const Ipp64f* rev, int L, const Ipp64f* w, Ipp
 
 }  // namespace
 
+FIRNearVariant FIRNearDispatchedVariant() {
+  const ProcessorFeatures& f = KernelFeatures();
+  return f.avx512f ? FIRNearVariant::Avx512 : RunsAvx2(f) ? FIRNearVariant::Avx2 : FIRNearVariant::Plain;
+}
+
 bool FIRNearVariantAvailable(FIRNearVariant variant) {
   switch (variant) {
-    case FIRNearVariant::Avx2: return HasAvx2();
-    case FIRNearVariant::Avx512: return HasAvx512();
+    case FIRNearVariant::Avx2: return RunsAvx2(ProcessorSupports());
+    case FIRNearVariant::Avx512: return ProcessorSupports().avx512f;
     default: return true;
   }
 }
 
 void FIRWindowSumsNear(const FIRState* state, const Ipp64f* window, Ipp64f* dst, std::size_t count,
                        FIRNearVariant variant) {
-  if (variant == FIRNearVariant::Dispatched) variant = Fastest();
+  if (variant == FIRNearVariant::Dispatched) variant = FIRNearDispatchedVariant();
   Sums(variant, state->reversedTaps, state->tapsLen, window, dst, count);
 }
 
@@ -357,7 +352,7 @@ void FIRWindowSumsNear(const FIRState* state, const Ipp64f* window, Ipp64f* dst,
 
 void FIRNearLevels(const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range, Ipp32s* level,
                    FIRNearVariant variant) {
-  if (variant == FIRNearVariant::Dispatched) variant = Fastest();
+  if (variant == FIRNearVariant::Dispatched) variant = FIRNearDispatchedVariant();
   switch (variant) {
     case FIRNearVariant::Avx512: LevelsAvx512(near, count, bound, range, level); break;
     case FIRNearVariant::Avx2: LevelsAvx2(near, count, bound, range, level); break;

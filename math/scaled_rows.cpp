@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <limits>
 
-#include "math/elementwise.h"
+#include "math/processor.h"
 
 namespace tavrel::kernels::scaled_rows {
+
+Variant DispatchedVariant() { return KernelFeatures().avx2 ? Variant::Avx2 : Variant::Plain; }
+
 namespace {
 
 // How the exact value becomes the result: saturated as it is, shifted right
@@ -97,7 +100,8 @@ template <class T>
 using BinaryFn = void (*)(const T*, T*, int, int, std::int32_t);
 
 bool UseAvx2(Variant variant) {
-  return variant == Variant::Avx2 || (variant == Variant::Dispatched && ProcessorHasAvx2());
+  if (variant == Variant::Dispatched) variant = DispatchedVariant();
+  return variant == Variant::Avx2;
 }
 
 // The loops of one type, operation and scaling, plain or AVX2.

@@ -15,6 +15,8 @@ namespace tavrel::kernels::scaled_rows {
 
 enum class Op { Add, Sub, Mul };
 enum class Variant { Dispatched, Plain, Avx2 };  // Avx2 only where the processor has it
+// The variant Dispatched runs (KernelFeatures, math/processor.h).
+Variant DispatchedVariant();
 
 // d[i] = x[i] op v, scaled and saturated; x may be d (in place).
 void ConstRow(Op op, const Ipp8u* x, Ipp8u v, Ipp8u* d, int n, int sf,

@@ -39,8 +39,11 @@ struct ResizeAllocator {
 };
 
 // Which build of the row kernels runs: the plain one, or the best one the
-// processor supports.
+// kernels may use (math/processor.h: the plain one too under
+// TAVREL_PLAIN_KERNELS).
 enum class ResizeVariant { best, plain };
+// Whether a variant runs the AVX2 build.
+bool ResizeRunsAvx2(ResizeVariant variant);
 
 struct ResizeOptions {
   const ResizeAllocator* allocator = nullptr;

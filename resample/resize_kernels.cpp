@@ -11,7 +11,7 @@
 #include <cstring>
 #include <immintrin.h>
 
-#include "math/elementwise.h"
+#include "math/processor.h"
 #include "resample/resize_engine.h"
 #include "resample/resize_wide.h"
 
@@ -1219,9 +1219,11 @@ int ResizeKernelIndex(int interpolation, ResizeElement element, int channels) {
   }
 }
 
+bool ResizeRunsAvx2(ResizeVariant variant) { return variant == ResizeVariant::best && KernelFeatures().avx2; }
+
 ResizeKernel ResizeKernelAt(int index, ResizeVariant variant) {
   if (index < 0 || index >= kResizeKernelCount) return nullptr;
-  if (variant == ResizeVariant::best && ProcessorHasAvx2())
+  if (ResizeRunsAvx2(variant))
     return Table<Avx2Of, true>::entries[index];
   return Table<PlainOf, false>::entries[index];
 }

@@ -9,7 +9,6 @@
 #include <immintrin.h>
 #include <type_traits>
 
-#include "math/elementwise.h"
 #include "resample/resize_work.h"
 
 namespace tavrel {
@@ -406,7 +405,7 @@ template <Body B>
 
 template <Body B>
 Body Pick(ResizeVariant v) {
-  return v == ResizeVariant::best && ProcessorHasAvx2() ? &Avx2<B> : &Plain<B>;
+  return ResizeRunsAvx2(v) ? &Avx2<B> : &Plain<B>;
 }
 
 template <int C>
@@ -483,7 +482,7 @@ IppStatus ResizeSupersample(const ResizeImage& m, ResizeElement element, int cha
   a.sums = sums;
   a.xFactor = m.xFactor;
   a.halves = integer && sums && m.xFactor == 0.5 && m.yFactor == 0.5;
-  a.avx2 = options.variant == ResizeVariant::best && ProcessorHasAvx2();
+  a.avx2 = ResizeRunsAvx2(options.variant);
   const Body run = channels == 1   ? Select<1>(element, integer, wide, narrow, options.variant)
                    : channels == 3 ? Select<3>(element, integer, wide, narrow, options.variant)
                                    : Select<4>(element, integer, wide, narrow, options.variant);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "math/elementwise.h"
+#include "math/processor.h"
 #include "math/scaled_arithmetic.h"
 
 namespace tavrel {
@@ -166,12 +167,12 @@ void ExpectSameAsPlain(const char* variant, Fill32 fill32, Fill64 fill64, Fill12
   }
 }
 
-// The AVX2 fills, and the dispatched ones that choose them, against the
-// plain ones over lengths that leave every kind of head and tail.
+// The AVX2 fills, and the dispatched ones that choose them (unless
+// TAVREL_PLAIN_KERNELS is set), against the plain ones over lengths that
+// leave every kind of head and tail.
 TEST(FillVariants, Avx2FillsMatchThePlainOnes) {
-  if (!__builtin_cpu_supports("avx2"))
+  if (!ProcessorSupports().avx2)
     GTEST_SKIP() << "this processor has no AVX2: the AVX2 fills cannot run and the plain ones serve";
-  ASSERT_TRUE(ProcessorHasAvx2());
   const auto counts = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 100, 255, 256, 257, 300};
   ExpectSameAsPlain("AVX2", fill_variants::Fill32Avx2, fill_variants::Fill64Avx2, fill_variants::Fill128Avx2,
                     counts);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "math/processor.h"
 #include "math/sfs.h"
 
 namespace tavrel::kernels::scaled_rows {
@@ -23,7 +24,7 @@ std::vector<int> ScaleFactors() {
 
 std::vector<Variant> Variants() {
   std::vector<Variant> v = {Variant::Dispatched, Variant::Plain};
-  if (__builtin_cpu_supports("avx2")) v.push_back(Variant::Avx2);
+  if (ProcessorSupports().avx2) v.push_back(Variant::Avx2);
   return v;
 }
 

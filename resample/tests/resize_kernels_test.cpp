@@ -4,7 +4,7 @@
 #include <bit>
 #include <limits>
 
-#include "math/elementwise.h"
+#include "math/processor.h"
 #include "resample/tests/reference.h"
 
 namespace tavrel::testing_resize {
@@ -180,6 +180,30 @@ TEST(ResizeKernels, MethodLoweredByTheWholeImage) {
   EXPECT_NE(lanczos.px, cubic.px);
 }
 
+// Why the best build of the kernels is the plain one here, or null when it
+// is not.
+const char* BestIsPlainBecause() {
+  if (ResizeRunsAvx2(ResizeVariant::best)) return nullptr;
+  return ProcessorSupports().avx2 ? "TAVREL_PLAIN_KERNELS is set" : "this processor has no AVX2";
+}
+
+// The best build is the AVX2 one exactly when the kernels may use AVX2
+// (under TAVREL_PLAIN_KERNELS, never).
+TEST(ResizeKernels, BestBuildFollowsTheKernelFeatures) {
+  EXPECT_EQ(ResizeRunsAvx2(ResizeVariant::best), KernelFeatures().avx2);
+  EXPECT_FALSE(ResizeRunsAvx2(ResizeVariant::plain));
+  for (int index = 0; index < kResizeKernelCount; ++index) {
+    SCOPED_TRACE(::testing::Message() << "kernel " << index);
+    const ResizeKernel best = ResizeKernelAt(index, ResizeVariant::best);
+    const ResizeKernel plain = ResizeKernelAt(index, ResizeVariant::plain);
+    ASSERT_NE(plain, nullptr);
+    if (KernelFeatures().avx2)
+      EXPECT_NE(best, plain);
+    else
+      EXPECT_EQ(best, plain);
+  }
+}
+
 template <class T>
 void CompareVariants() {
   for (int C : {1, 3, 4})
@@ -209,8 +233,7 @@ void CompareVariants() {
 }
 
 TEST(ResizeKernels, ProcessorVariantsMatchThePlainBuild) {
-  if (!ProcessorHasAvx2())
-    GTEST_SKIP() << "this processor has no AVX2: the best variant would be the plain one";
+  if (const char* why = BestIsPlainBecause()) GTEST_SKIP() << why << ": the best variant is the plain one";
   CompareVariants<Ipp8u>();
   CompareVariants<Ipp16u>();
   CompareVariants<float>();
@@ -261,8 +284,7 @@ void CompareCases(std::initializer_list<EdgeCase> cases, std::initializer_list<i
 // regions end at the image's right edge, and a checkerboard gives the
 // largest differences between neighbours.
 TEST(ResizeKernels, HalvingMatchesThePlainBuild) {
-  if (!ProcessorHasAvx2())
-    GTEST_SKIP() << "this processor has no AVX2: the best variant would be the plain one";
+  if (const char* why = BestIsPlainBecause()) GTEST_SKIP() << why << ": the best variant is the plain one";
   const auto cases = {
       EdgeCase{64, 10, {0, 0, 64, 10}, {32, 5}},     EdgeCase{66, 9, {0, 0, 66, 9}, {33, 5}},
       EdgeCase{114, 7, {0, 0, 114, 7}, {57, 4}},     EdgeCase{192, 22, {0, 0, 192, 22}, {96, 11}},
@@ -279,8 +301,7 @@ TEST(ResizeKernels, HalvingMatchesThePlainBuild) {
 // Lanczos columns whose taps meet the image's edges), and cubic and Lanczos
 // clamp the checkerboard's overshoot.
 TEST(ResizeKernels, WidePassesMatchThePlainBuild) {
-  if (!ProcessorHasAvx2())
-    GTEST_SKIP() << "this processor has no AVX2: the best variant would be the plain one";
+  if (const char* why = BestIsPlainBecause()) GTEST_SKIP() << why << ": the best variant is the plain one";
   const auto cases = {
       EdgeCase{37, 9, {0, 0, 37, 9}, {74, 18}},    EdgeCase{64, 12, {5, 2, 59, 10}, {35, 6}},
       EdgeCase{200, 24, {0, 0, 200, 24}, {34, 4}}, EdgeCase{9, 5, {0, 0, 9, 5}, {25, 11}},
@@ -299,8 +320,7 @@ TEST(ResizeKernels, WidePassesMatchThePlainBuild) {
 // share their source rows (the rows are filtered once and blended), rows
 // two apart do not (both filtered and blended in registers).
 TEST(ResizeKernels, LinearRowWeightsAroundTheLaneLimitsMatchThePlainBuild) {
-  if (!ProcessorHasAvx2())
-    GTEST_SKIP() << "this processor has no AVX2: the best variant would be the plain one";
+  if (const char* why = BestIsPlainBecause()) GTEST_SKIP() << why << ": the best variant is the plain one";
   for (int C : {1, 3, 4})
     for (double fy : {1.0, 11.0 / 21})
       for (int w : {0, 1, 4096, 7999, 8191, 8192, 8193, 12288, 16383}) {
@@ -363,8 +383,7 @@ void ExpectHalfRoundsAsPlain() {
 }
 
 TEST(ResizeKernels, ValuesJustBelowOneHalfRoundAsInThePlainBuild) {
-  if (!ProcessorHasAvx2())
-    GTEST_SKIP() << "this processor has no AVX2: the best variant would be the plain one";
+  if (const char* why = BestIsPlainBecause()) GTEST_SKIP() << why << ": the best variant is the plain one";
   ExpectHalfRoundsAsPlain<Ipp8u>();
   ExpectHalfRoundsAsPlain<Ipp16u>();
 }
