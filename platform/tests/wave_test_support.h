@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,21 +147,39 @@ struct Footprint {
   }
 };
 
-inline Footprint ProcessFootprint() {
-  const auto count = [](const char* dir) {
-    std::error_code ec;
-    std::size_t n = 0;
-    for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec))
-      ++n;
-    return n;
-  };
-  return {count("/proc/self/task"), count("/proc/self/fd")};
+// Whether the thread behind /proc/self/task/<tid> has begun to exit (the
+// kernel's PF_EXITING, in the flags field of its stat). Such a thread is
+// no longer the process's: the one that joins it may already have
+// returned, while the kernel still lists it for a moment. A thread gone
+// from the list meanwhile counts as exiting too.
+inline bool ThreadExiting(const std::filesystem::path& task) {
+  constexpr unsigned long kExiting = 0x4;
+  std::string stat;
+  std::getline(std::ifstream(task / "stat"), stat);
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return true;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  unsigned long flags = 0;
+  for (int i = 3; i <= 9 && fields >> field; ++i)
+    if (i == 9) flags = std::stoul(field);
+  return (flags & kExiting) != 0;
 }
 
-// Whether the footprint comes back to `before` within the tests' wait. A
-// thread already joined can still be listed for a moment: the kernel drops
-// it from /proc/self/task only after it has woken the thread that joins it.
+inline Footprint ProcessFootprint() {
+  Footprint f;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    f.threads += !ThreadExiting(it->path());
+  for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    ++f.descriptors;
+  return f;
+}
+
+// Whether the footprint comes back to `before` within the tests' wait, for
+// the threads that end on their own after a close.
 inline bool FootprintReturnsTo(const Footprint& before) {
   return test::WaitUntil([&] { return ProcessFootprint() == before; });
 }
