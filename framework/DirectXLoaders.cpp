@@ -6,31 +6,31 @@ namespace tavrel {
 
 LibraryLoader::LibraryLoader(std::string fileName, std::string path, std::vector<std::string> entryNames,
                              size_t keyEntry)
-    : fileName_(std::move(fileName)),
-      path_(std::move(path)),
-      entryNames_(std::move(entryNames)),
-      keyEntry_(keyEntry),
-      entries_(entryNames_.size(), nullptr) {}
+    : FFileName(std::move(fileName)),
+      FPath(std::move(path)),
+      FEntryNames(std::move(entryNames)),
+      FKeyEntry(keyEntry),
+      FEntries(FEntryNames.size(), nullptr) {}
 
 LibraryLoader::~LibraryLoader() { Unload(); }
 
 bool LibraryLoader::Load() {
   if (Loaded()) return true;
-  if (path_.empty()) return false;
-  library_ = LoadLibrary(path_);
-  if (!library_) return false;
-  for (size_t i = 0; i < entryNames_.size(); ++i)
-    entries_[i] = GetProcAddress(library_, entryNames_[i].c_str());
-  if (keyEntry_ < entries_.size() && entries_[keyEntry_]) return true;
+  if (FPath.empty()) return false;
+  FLibrary = LoadLibrary(FPath);
+  if (!FLibrary) return false;
+  for (size_t i = 0; i < FEntryNames.size(); ++i)
+    FEntries[i] = GetProcAddress(FLibrary, FEntryNames[i].c_str());
+  if (FKeyEntry < FEntries.size() && FEntries[FKeyEntry]) return true;
   Unload();
   return false;
 }
 
 bool LibraryLoader::Unload() {
   if (!Loaded()) return true;
-  const bool freed = FreeLibrary(library_);
-  library_ = nullptr;
-  std::fill(entries_.begin(), entries_.end(), nullptr);
+  const bool freed = FreeLibrary(FLibrary);
+  FLibrary = nullptr;
+  std::fill(FEntries.begin(), FEntries.end(), nullptr);
   return freed;
 }
 

@@ -33,25 +33,25 @@ class LibraryLoader {
   LibraryLoader(const LibraryLoader&) = delete;
   LibraryLoader& operator=(const LibraryLoader&) = delete;
 
-  bool Loaded() const { return library_ != nullptr; }
+  bool Loaded() const { return FLibrary != nullptr; }
   // True when the library is (already) loaded and has its key entry point.
   bool Load();
   // True when nothing is loaded; otherwise frees the library, clears every
   // variable and returns whether freeing succeeded.
   bool Unload();
 
-  const std::string& FileName() const { return fileName_; }
-  size_t EntryCount() const { return entries_.size(); }
-  void* Entry(size_t index) const { return entries_.at(index); }
-  const std::string& EntryName(size_t index) const { return entryNames_.at(index); }
+  const std::string& FileName() const { return FFileName; }
+  size_t EntryCount() const { return FEntries.size(); }
+  void* Entry(size_t index) const { return FEntries.at(index); }
+  const std::string& EntryName(size_t index) const { return FEntryNames.at(index); }
 
  private:
-  const std::string fileName_;
-  const std::string path_;
-  const std::vector<std::string> entryNames_;
-  const size_t keyEntry_;
-  LibraryHandle library_ = nullptr;
-  std::vector<void*> entries_;
+  const std::string FFileName;
+  const std::string FPath;
+  const std::vector<std::string> FEntryNames;
+  const size_t FKeyEntry;
+  LibraryHandle FLibrary = nullptr;
+  std::vector<void*> FEntries;
 };
 
 // The loaders of the program, made on first use, with no file on Linux:

@@ -8,35 +8,35 @@ using ShutdownFn = void (*)(uintptr_t token);
 constexpr int32_t StatusOk = 0;
 }  // namespace
 
-GDIPlusModule::GDIPlusModule(std::string path) : path_(std::move(path)) {}
+GDIPlusModule::GDIPlusModule(std::string path) : FPath(std::move(path)) {}
 
 GDIPlusModule::~GDIPlusModule() { Shutdown(); }
 
 bool GDIPlusModule::Start() {
-  if (started_) return true;
-  if (path_.empty()) return false;
-  library_ = LoadLibrary(path_);
-  auto startup = reinterpret_cast<StartupFn>(GetProcAddress(library_, "GdiplusStartup"));
+  if (FStarted) return true;
+  if (FPath.empty()) return false;
+  FLibrary = LoadLibrary(FPath);
+  auto startup = reinterpret_cast<StartupFn>(GetProcAddress(FLibrary, "GdiplusStartup"));
   const GdiplusStartupInput input;
-  output_ = {};
-  if (!startup || startup(&token_, &input, &output_) != StatusOk) {
-    FreeLibrary(library_);
-    library_ = nullptr;
+  FOutput = {};
+  if (!startup || startup(&FToken, &input, &FOutput) != StatusOk) {
+    FreeLibrary(FLibrary);
+    FLibrary = nullptr;
     return false;
   }
-  started_ = true;
-  if (output_.NotificationHook) output_.NotificationHook(&hookToken_);
+  FStarted = true;
+  if (FOutput.NotificationHook) FOutput.NotificationHook(&FHookToken);
   return true;
 }
 
 void GDIPlusModule::Shutdown() {
-  if (!started_) return;
-  started_ = false;
-  if (output_.NotificationUnhook) output_.NotificationUnhook(hookToken_);
-  if (auto shutdown = reinterpret_cast<ShutdownFn>(GetProcAddress(library_, "GdiplusShutdown")))
-    shutdown(token_);
-  FreeLibrary(library_);
-  library_ = nullptr;
+  if (!FStarted) return;
+  FStarted = false;
+  if (FOutput.NotificationUnhook) FOutput.NotificationUnhook(FHookToken);
+  if (auto shutdown = reinterpret_cast<ShutdownFn>(GetProcAddress(FLibrary, "GdiplusShutdown")))
+    shutdown(FToken);
+  FreeLibrary(FLibrary);
+  FLibrary = nullptr;
 }
 
 GDIPlusModule& GDIPlus() {

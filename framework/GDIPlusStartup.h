@@ -46,15 +46,15 @@ class GDIPlusModule {
   bool Start();
   // When started: the notification unhook, the library's shut-down, unbind.
   void Shutdown();
-  bool Started() const { return started_; }
+  bool Started() const { return FStarted; }
 
  private:
-  const std::string path_;
-  LibraryHandle library_ = nullptr;
-  bool started_ = false;
-  uintptr_t token_ = 0;
-  uintptr_t hookToken_ = 0;
-  GdiplusStartupOutput output_;
+  const std::string FPath;
+  LibraryHandle FLibrary = nullptr;
+  bool FStarted = false;
+  uintptr_t FToken = 0;
+  uintptr_t FHookToken = 0;
+  GdiplusStartupOutput FOutput;
 };
 
 // The program's module, made on first use: with no library on Linux.

@@ -72,54 +72,54 @@ TOWLock::TOWLock() { NotifyLockListeners(this, nullptr, TOWLockEvent::Create, Ge
 TOWLock::~TOWLock() { NotifyLockListeners(this, nullptr, TOWLockEvent::Destroy, GetCurrentThreadId()); }
 
 TOWLock::Counts TOWLock::GetCounts() {
-  Guard g(guard_);
-  const uint64_t w = word_.load(std::memory_order_acquire);
-  return {OwnerOf(w), CountOf(w), countStopLocks_, countStopLocksOwner_, inStopCount_};
+  Guard g(FGuard);
+  const uint64_t w = FWord.load(std::memory_order_acquire);
+  return {OwnerOf(w), CountOf(w), FCountStopLocks, FCountStopLocksOwner, FInStopCount};
 }
 
 void TOWLock::SetGuardedOnlyForTesting(bool v) {
-  Guard g(guard_);
+  Guard g(FGuard);
   State s = Freeze();
-  guardedOnly_ = v;
+  FGuardedOnly = v;
   Store(s);
 }
 
 bool TOWLock::TryLockFast(uint32_t thread) {
-  uint64_t w = word_.load(std::memory_order_relaxed);
+  uint64_t w = FWord.load(std::memory_order_relaxed);
   // Without the flag an owner has ordinary holds: a free lock is owned by none.
   if ((w & kSlow) || (OwnerOf(w) != 0 && OwnerOf(w) != thread)) return false;
-  return word_.compare_exchange_strong(w, Word(thread, CountOf(w) + 1), std::memory_order_acquire,
+  return FWord.compare_exchange_strong(w, Word(thread, CountOf(w) + 1), std::memory_order_acquire,
                                        std::memory_order_relaxed);
 }
 
 bool TOWLock::ReleaseFast(uint32_t thread) {
-  uint64_t w = word_.load(std::memory_order_relaxed);
+  uint64_t w = FWord.load(std::memory_order_relaxed);
   if ((w & kSlow) || OwnerOf(w) != thread) return false;
   const int32_t count = CountOf(w) - 1;
   // Nobody waits while the flag is clear: the last hold just frees the lock.
-  return word_.compare_exchange_strong(w, count > 0 ? Word(thread, count) : 0, std::memory_order_release,
+  return FWord.compare_exchange_strong(w, count > 0 ? Word(thread, count) : 0, std::memory_order_release,
                                        std::memory_order_relaxed);
 }
 
 bool TOWLock::GiveUpFast(uint32_t thread, int32_t& saved) {
-  uint64_t w = word_.load(std::memory_order_relaxed);
+  uint64_t w = FWord.load(std::memory_order_relaxed);
   if (w & kSlow) return false;
   saved = 0;
   // A free lock, or another thread's: nothing of this thread's to give up.
   if (OwnerOf(w) != thread) return true;
   saved = CountOf(w);
-  return word_.compare_exchange_strong(w, 0, std::memory_order_release, std::memory_order_relaxed);
+  return FWord.compare_exchange_strong(w, 0, std::memory_order_release, std::memory_order_relaxed);
 }
 
 bool TOWLock::TakeBackFast(uint32_t thread, int32_t count) {
   uint64_t free = 0;
-  return word_.compare_exchange_strong(free, Word(thread, count), std::memory_order_acquire,
+  return FWord.compare_exchange_strong(free, Word(thread, count), std::memory_order_acquire,
                                        std::memory_order_relaxed);
 }
 
 bool TOWLock::TryLock(uint32_t milliseconds, uint32_t thread) {
   if (TryLockFast(thread)) return true;
-  Guard g(guard_);
+  Guard g(FGuard);
   State s = Freeze();
   if (s.owner == thread && s.count > 0) {
     ++s.count;
@@ -127,11 +127,11 @@ bool TOWLock::TryLock(uint32_t milliseconds, uint32_t thread) {
     return true;
   }
   // A stop asked for by another thread: give up at once, the caller is let through.
-  auto free = [&] { return inStopCount_ > 0 || CurrentOwner() == 0; };
+  auto free = [&] { return FInStopCount > 0 || CurrentOwner() == 0; };
   const bool met = WaitChanged(g, milliseconds, free);
   // The flag stayed set while this thread waited: the word is as the guard left it.
-  s = {CurrentOwner(), CountOf(word_.load(std::memory_order_relaxed))};
-  const bool taken = met && inStopCount_ == 0;
+  s = {CurrentOwner(), CountOf(FWord.load(std::memory_order_relaxed))};
+  const bool taken = met && FInStopCount == 0;
   if (taken) s = {thread, 1};
   Store(s);
   return taken;
@@ -140,13 +140,13 @@ bool TOWLock::TryLock(uint32_t milliseconds, uint32_t thread) {
 void TOWLock::ReleaseHold(uint32_t thread) {
   State s = Freeze();
   if (s.owner == thread && s.count > 0) {
-    if (--s.count == 0 && countStopLocksOwner_ == 0) {
+    if (--s.count == 0 && FCountStopLocksOwner == 0) {
       s.owner = 0;
       Changed();
     }
-  } else if (countStopLocks_ > 0) {
+  } else if (FCountStopLocks > 0) {
     // Holds that were taken back as let-through during a stop.
-    --countStopLocks_;
+    --FCountStopLocks;
   }
   Store(s);
 }
@@ -177,86 +177,86 @@ Ref<IOWLockSection> TOWLock::UnlockAllLockInOrder(const Ref<IOWLock>& AFirstLock
 // Sections
 
 TOWLockSection::TOWLockSection(Ref<IOWLock> lock)
-    : ownerIntf_(std::move(lock)), owner_(ownerIntf_->Instance()), thread_(GetCurrentThreadId()) {}
+    : FOwnerIntf(std::move(lock)), FOwner(FOwnerIntf->Instance()), FThread(GetCurrentThreadId()) {}
 
-TOWLockSection::TOWLockSection(TOWLock* lock) : owner_(lock), thread_(GetCurrentThreadId()) {}
+TOWLockSection::TOWLockSection(TOWLock* lock) : FOwner(lock), FThread(GetCurrentThreadId()) {}
 
 TOWAccessLockSection::TOWAccessLockSection(Ref<IOWLock> lock, const Ref<IOWLock>& slaveLock,
                                            TOWLockEvent beginCreate)
-    : TOWLockSection(std::move(lock)), first_(beginCreate) {
+    : TOWLockSection(std::move(lock)), FFirst(beginCreate) {
   Take(slaveLock);
 }
 
 TOWAccessLockSection::TOWAccessLockSection(TOWLock* lock, const Ref<IOWLock>& slaveLock, TOWLockEvent beginCreate)
-    : TOWLockSection(lock), first_(beginCreate) {
+    : TOWLockSection(lock), FFirst(beginCreate) {
   Take(slaveLock);
 }
 
 void TOWAccessLockSection::Take(const Ref<IOWLock>& slaveLock) {
-  const auto created = TOWLockEvent(int(first_) + 1);
-  Report(first_);
+  const auto created = TOWLockEvent(int(FFirst) + 1);
+  Report(FFirst);
   for (uint32_t t = 1;;) {
-    if (owner_->TryLock(t, thread_)) {
+    if (FOwner->TryLock(t, FThread)) {
       Report(created);
-      locked_ = true;
+      FLocked = true;
       return;
     }
     {
-      TOWLock::Guard g(owner_->guard_);
-      if (owner_->inStopCount_ > 0) {
-        TOWLock::State s = owner_->Freeze();
-        ownerLetThrough_ = s.owner == thread_;
-        ++(ownerLetThrough_ ? owner_->countStopLocksOwner_ : owner_->countStopLocks_);
-        owner_->Store(s);
+      TOWLock::Guard g(FOwner->FGuard);
+      if (FOwner->FInStopCount > 0) {
+        TOWLock::State s = FOwner->Freeze();
+        FOwnerLetThrough = s.owner == FThread;
+        ++(FOwnerLetThrough ? FOwner->FCountStopLocksOwner : FOwner->FCountStopLocks);
+        FOwner->Store(s);
         Report(created);
         return;
       }
     }
     if (t < 20)
       ++t;
-    else if (slaveLock && !unlockSection_)
-      unlockSection_ = slaveLock->UnlockAll();
+    else if (slaveLock && !FUnlockSection)
+      FUnlockSection = slaveLock->UnlockAll();
   }
 }
 
 TOWAccessLockSection::~TOWAccessLockSection() {
-  Report(TOWLockEvent(int(first_) + 2));
-  if (!locked_ || !owner_->ReleaseFast(thread_)) {
-    TOWLock::Guard g(owner_->guard_);
-    if (locked_) {
-      owner_->ReleaseHold(thread_);
+  Report(TOWLockEvent(int(FFirst) + 2));
+  if (!FLocked || !FOwner->ReleaseFast(FThread)) {
+    TOWLock::Guard g(FOwner->FGuard);
+    if (FLocked) {
+      FOwner->ReleaseHold(FThread);
     } else {
-      TOWLock::State s = owner_->Freeze();
-      if (ownerLetThrough_ && owner_->countStopLocksOwner_ > 0) {
-        if (--owner_->countStopLocksOwner_ == 0 && s.count == 0 && s.owner == thread_) {
+      TOWLock::State s = FOwner->Freeze();
+      if (FOwnerLetThrough && FOwner->FCountStopLocksOwner > 0) {
+        if (--FOwner->FCountStopLocksOwner == 0 && s.count == 0 && s.owner == FThread) {
           s.owner = 0;
-          owner_->Changed();
+          FOwner->Changed();
         }
-      } else if (owner_->countStopLocks_ > 0) {
-        --owner_->countStopLocks_;
+      } else if (FOwner->FCountStopLocks > 0) {
+        --FOwner->FCountStopLocks;
       }
-      owner_->Store(s);
+      FOwner->Store(s);
     }
   }
-  Report(TOWLockEvent(int(first_) + 3));
-  unlockSection_.reset();  // takes the slave lock back after this one is free
+  Report(TOWLockEvent(int(FFirst) + 3));
+  FUnlockSection.reset();  // takes the slave lock back after this one is free
 }
 
 TOWSimpleStopLockSection::TOWSimpleStopLockSection(Ref<IOWLock> lock) : TOWLockSection(std::move(lock)) {
   Report(TOWLockEvent::BeginStopCreate);
   {
-    TOWLock::Guard g(owner_->guard_);
-    TOWLock::State s = owner_->Freeze();
-    ++owner_->inStopCount_;  // from now on other threads are let through
-    owner_->Changed();
-    if (s.owner == thread_ && s.count > 0) {
+    TOWLock::Guard g(FOwner->FGuard);
+    TOWLock::State s = FOwner->Freeze();
+    ++FOwner->FInStopCount;  // from now on other threads are let through
+    FOwner->Changed();
+    if (s.owner == FThread && s.count > 0) {
       ++s.count;
     } else {
-      while (!owner_->WaitChanged(g, 1000, [&] { return owner_->CurrentOwner() == 0; })) {
+      while (!FOwner->WaitChanged(g, 1000, [&] { return FOwner->CurrentOwner() == 0; })) {
       }
-      s = {thread_, 1};
+      s = {FThread, 1};
     }
-    owner_->Store(s);
+    FOwner->Store(s);
   }
   Report(TOWLockEvent::StopCreate);
 }
@@ -264,72 +264,72 @@ TOWSimpleStopLockSection::TOWSimpleStopLockSection(Ref<IOWLock> lock) : TOWLockS
 TOWSimpleStopLockSection::~TOWSimpleStopLockSection() {
   Report(TOWLockEvent::BeginStopDestroy);
   {
-    TOWLock::Guard g(owner_->guard_);
-    --owner_->inStopCount_;
-    owner_->ReleaseHold(thread_);
-    owner_->Changed();
+    TOWLock::Guard g(FOwner->FGuard);
+    --FOwner->FInStopCount;
+    FOwner->ReleaseHold(FThread);
+    FOwner->Changed();
   }
   Report(TOWLockEvent::StopDestroy);
 }
 
 TOWSimpleUnlockSection::TOWSimpleUnlockSection(Ref<IOWLock> lock, const Ref<IOWLock>& firstLock)
-    : TOWLockSection(std::move(lock)), firstLockIntf_(firstLock) {
+    : TOWLockSection(std::move(lock)), FFirstLockIntf(firstLock) {
   GiveUp();
 }
 
 TOWSimpleUnlockSection::TOWSimpleUnlockSection(TOWLock* lock, const Ref<IOWLock>& firstLock)
-    : TOWLockSection(lock), firstLockIntf_(firstLock) {
+    : TOWLockSection(lock), FFirstLockIntf(firstLock) {
   GiveUp();
 }
 
 void TOWSimpleUnlockSection::GiveUp() {
   // Listeners hear these steps under the guard.
-  if (LockListenerCount().load(std::memory_order_acquire) == 0 && owner_->GiveUpFast(thread_, countLocks_)) return;
-  TOWLock::Guard g(owner_->guard_);
+  if (LockListenerCount().load(std::memory_order_acquire) == 0 && FOwner->GiveUpFast(FThread, FCountLocks)) return;
+  TOWLock::Guard g(FOwner->FGuard);
   Report(TOWLockEvent::BeginUnlockCreate);
-  TOWLock::State s = owner_->Freeze();
-  if (s.owner == 0 || s.owner == thread_) {
-    countLocks_ = s.count + owner_->countStopLocksOwner_;
-    countOtherLocks_ = owner_->countStopLocks_;
+  TOWLock::State s = FOwner->Freeze();
+  if (s.owner == 0 || s.owner == FThread) {
+    FCountLocks = s.count + FOwner->FCountStopLocksOwner;
+    FCountOtherLocks = FOwner->FCountStopLocks;
     s = {0, 0};
-    owner_->countStopLocks_ = owner_->countStopLocksOwner_ = 0;
-    owner_->Changed();
+    FOwner->FCountStopLocks = FOwner->FCountStopLocksOwner = 0;
+    FOwner->Changed();
   }
-  owner_->Store(s);
+  FOwner->Store(s);
   Report(TOWLockEvent::UnlockCreate);
 }
 
 TOWSimpleUnlockSection::~TOWSimpleUnlockSection() {
   Report(TOWLockEvent::BeginUnlockDestroy);
   Ref<IOWLockSection> first;
-  if (firstLockIntf_) first = firstLockIntf_->WriteLock();
-  if (countLocks_ > 0) {
-    if (countOtherLocks_ != 0 || !owner_->TakeBackFast(thread_, countLocks_)) {
+  if (FFirstLockIntf) first = FFirstLockIntf->WriteLock();
+  if (FCountLocks > 0) {
+    if (FCountOtherLocks != 0 || !FOwner->TakeBackFast(FThread, FCountLocks)) {
       for (;;) {
-        if (owner_->TryLock(1, thread_)) {
-          TOWLock::Guard g(owner_->guard_);
-          TOWLock::State s = owner_->Freeze();
-          s.count += countLocks_ - 1;
-          owner_->countStopLocks_ += countOtherLocks_;
-          owner_->Store(s);
+        if (FOwner->TryLock(1, FThread)) {
+          TOWLock::Guard g(FOwner->FGuard);
+          TOWLock::State s = FOwner->Freeze();
+          s.count += FCountLocks - 1;
+          FOwner->FCountStopLocks += FCountOtherLocks;
+          FOwner->Store(s);
           break;
         }
-        TOWLock::Guard g(owner_->guard_);
-        if (owner_->inStopCount_ > 0) {
+        TOWLock::Guard g(FOwner->FGuard);
+        if (FOwner->FInStopCount > 0) {
           // Another thread stops the lock: the holds come back as let-through
           // holds, which the thread's outer sections give back one by one.
-          TOWLock::State s = owner_->Freeze();
-          owner_->countStopLocks_ += countLocks_ + countOtherLocks_;
-          owner_->Store(s);
+          TOWLock::State s = FOwner->Freeze();
+          FOwner->FCountStopLocks += FCountLocks + FCountOtherLocks;
+          FOwner->Store(s);
           break;
         }
       }
     }
-  } else if (countOtherLocks_ > 0) {
-    TOWLock::Guard g(owner_->guard_);
-    TOWLock::State s = owner_->Freeze();
-    owner_->countStopLocks_ += countOtherLocks_;
-    owner_->Store(s);
+  } else if (FCountOtherLocks > 0) {
+    TOWLock::Guard g(FOwner->FGuard);
+    TOWLock::State s = FOwner->Freeze();
+    FOwner->FCountStopLocks += FCountOtherLocks;
+    FOwner->Store(s);
   }
   Report(TOWLockEvent::UnlockDestroy);
   first.reset();

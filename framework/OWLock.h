@@ -151,16 +151,16 @@ class TOWLock : public IOWLock {
   // Guard held: the owner and count, after which the word changes only
   // under the guard until Store puts them back.
   State Freeze() {
-    const uint64_t w = word_.fetch_or(kSlow, std::memory_order_acquire);
+    const uint64_t w = FWord.fetch_or(kSlow, std::memory_order_acquire);
     return {OwnerOf(w), CountOf(w)};
   }
   // Guard held: the owner and count back, slow as the guarded counts say.
   void Store(State s) {
-    const bool slow = guardedOnly_ || countStopLocks_ != 0 || countStopLocksOwner_ != 0 || inStopCount_ != 0 ||
-                      waiters_ != 0;
-    word_.store(Word(s.owner, s.count) | (slow ? kSlow : 0), std::memory_order_release);
+    const bool slow = FGuardedOnly || FCountStopLocks != 0 || FCountStopLocksOwner != 0 || FInStopCount != 0 ||
+                      FWaiters != 0;
+    FWord.store(Word(s.owner, s.count) | (slow ? kSlow : 0), std::memory_order_release);
   }
-  uint32_t CurrentOwner() const { return OwnerOf(word_.load(std::memory_order_relaxed)); }
+  uint32_t CurrentOwner() const { return OwnerOf(FWord.load(std::memory_order_relaxed)); }
 
   // Without the guard, false when the word is slow or changed meanwhile.
   bool TryLockFast(uint32_t thread);      // a free lock, or the owner's again
@@ -172,53 +172,53 @@ class TOWLock : public IOWLock {
   void ReleaseHold(uint32_t thread);  // one ordinary hold of thread; guard held
   // Wakes the threads waiting for the lock; none are woken when none wait.
   void Changed() {
-    if (waiters_ > 0) changed_.notify_all();
+    if (FWaiters > 0) FChanged.notify_all();
   }
-  // Waits on changed_ until pred holds or the time passes; guard held and
+  // Waits on FChanged until pred holds or the time passes; guard held and
   // the word frozen.
   template <class Pred>
   bool WaitChanged(Guard& g, uint32_t milliseconds, Pred pred) {
     if (pred()) return true;
-    ++waiters_;
-    const bool met = changed_.wait_for(g, std::chrono::milliseconds(milliseconds), pred);
-    --waiters_;
+    ++FWaiters;
+    const bool met = FChanged.wait_for(g, std::chrono::milliseconds(milliseconds), pred);
+    --FWaiters;
     return met;
   }
 
-  std::atomic<uint64_t> word_{0};
-  std::mutex guard_;
-  std::condition_variable changed_;
+  std::atomic<uint64_t> FWord{0};
+  std::mutex FGuard;
+  std::condition_variable FChanged;
   // Guarded counts.
-  int32_t waiters_ = 0;              // threads waiting on changed_
-  int32_t countStopLocks_ = 0;       // let-through holds of other threads
-  int32_t countStopLocksOwner_ = 0;  // let-through holds of the owner
-  int32_t inStopCount_ = 0;          // stop sections asked for or held
-  bool guardedOnly_ = false;
+  int32_t FWaiters = 0;              // threads waiting on FChanged
+  int32_t FCountStopLocks = 0;       // let-through holds of other threads
+  int32_t FCountStopLocksOwner = 0;  // let-through holds of the owner
+  int32_t FInStopCount = 0;          // stop sections asked for or held
+  bool FGuardedOnly = false;
 };
 
 class TOWLockSection : public IOWLockSection, public TRecycled {
  public:
-  TOWLock* Lock() const { return owner_; }
-  uint32_t ThreadId() const { return thread_; }
+  TOWLock* Lock() const { return FOwner; }
+  uint32_t ThreadId() const { return FThread; }
 
  protected:
   explicit TOWLockSection(Ref<IOWLock> lock);
   explicit TOWLockSection(TOWLock* lock);  // borrowed: the caller keeps the lock
   void Report(TOWLockEvent e) {
     if (LockListenerCount().load(std::memory_order_acquire) != 0)
-      NotifyLockListeners(owner_, this, e, GetCurrentThreadId());
+      NotifyLockListeners(FOwner, this, e, GetCurrentThreadId());
   }
 
-  Ref<IOWLock> ownerIntf_;  // keeps the lock alive while the section lives; null when borrowed
-  TOWLock* owner_;
-  uint32_t thread_;  // the thread that took the section
+  Ref<IOWLock> FOwnerIntf;  // keeps the lock alive while the section lives; null when borrowed
+  TOWLock* FOwner;
+  uint32_t FThread;  // the thread that took the section
 };
 
 // Read and write sections: the same hold, different events.
 class TOWAccessLockSection : public TOWLockSection {
  public:
   // True when the lock is held; false when the caller was let through.
-  bool Locked() const { return locked_; }
+  bool Locked() const { return FLocked; }
   ~TOWAccessLockSection() override;
 
  protected:
@@ -228,10 +228,10 @@ class TOWAccessLockSection : public TOWLockSection {
  private:
   void Take(const Ref<IOWLock>& slaveLock);
 
-  TOWLockEvent first_;
-  bool locked_ = false;
-  bool ownerLetThrough_ = false;  // which let-through count this section raised
-  Ref<IOWLockSection> unlockSection_;  // the slave lock's dropped holds
+  TOWLockEvent FFirst;
+  bool FLocked = false;
+  bool FOwnerLetThrough = false;  // which let-through count this section raised
+  Ref<IOWLockSection> FUnlockSection;  // the slave lock's dropped holds
 };
 
 class TOWSimpleReadLockSection : public TOWAccessLockSection {
@@ -265,9 +265,9 @@ class TOWSimpleUnlockSection : public TOWLockSection {
  private:
   void GiveUp();
 
-  int32_t countLocks_ = 0;       // saved own holds
-  int32_t countOtherLocks_ = 0;  // saved let-through holds
-  Ref<IOWLock> firstLockIntf_;
+  int32_t FCountLocks = 0;       // saved own holds
+  int32_t FCountOtherLocks = 0;  // saved let-through holds
+  Ref<IOWLock> FFirstLockIntf;
 };
 
 // A read or write hold for one scope: what ReadLock()/WriteLock() give,
@@ -285,24 +285,24 @@ class TOWScopedHold {
  public:
   explicit TOWScopedHold(IOWLock& ALock) {
     if (TOWLock* plain = ALock.PlainLock()) {
-      local_.emplace(plain);
-      if (!local_->Locked()) local_.reset();
+      FLocal.emplace(plain);
+      if (!FLocal->Locked()) FLocal.reset();
     } else {
-      shared_ = Write ? ALock.WriteLock() : ALock.ReadLock();
+      FShared = Write ? ALock.WriteLock() : ALock.ReadLock();
     }
   }
   TOWScopedHold(const TOWScopedHold&) = delete;
   TOWScopedHold& operator=(const TOWScopedHold&) = delete;
-  explicit operator bool() const { return local_.has_value() || shared_; }
+  explicit operator bool() const { return FLocal.has_value() || FShared; }
   void Release() {
-    local_.reset();
-    shared_.reset();
+    FLocal.reset();
+    FShared.reset();
   }
 
  private:
   using Section = std::conditional_t<Write, TOWSimpleWriteLockSection, TOWSimpleReadLockSection>;
-  std::optional<Section> local_;
-  Ref<IOWLockSection> shared_;
+  std::optional<Section> FLocal;
+  Ref<IOWLockSection> FShared;
 };
 using TOWReadHold = TOWScopedHold<false>;
 using TOWWriteHold = TOWScopedHold<true>;

@@ -55,70 +55,70 @@ thread_local constinit OwnTokens tOwnTokens{};
 // A use token.
 class TOWDestroyLockSection : public IOWDestroyLockSection {
  public:
-  TOWDestroyLockSection(TOWDestroyLock* lock, uint32_t thread) : lockIntf_(lock), thread_(thread) {}
-  ~TOWDestroyLockSection() override { lockIntf_->Instance()->EndRecorded(thread_); }
+  TOWDestroyLockSection(TOWDestroyLock* lock, uint32_t thread) : FLock(lock), FThread(thread) {}
+  ~TOWDestroyLockSection() override { FLock->Instance()->EndRecorded(FThread); }
 
  private:
-  Ref<IOWDestroyLock> lockIntf_;
-  uint32_t thread_;
+  Ref<IOWDestroyLock> FLock;
+  uint32_t FThread;
 };
 
 // A destroy hold.
 class TOWDestroyLockLockSection : public IOWDestroyLockSection {
  public:
-  explicit TOWDestroyLockLockSection(TOWDestroyLock* lock) : lock_(lock), keep_(lock) {}
+  explicit TOWDestroyLockLockSection(TOWDestroyLock* lock) : FLock(lock), FKeep(lock) {}
   ~TOWDestroyLockLockSection() override {
-    std::lock_guard hold(lock_->section_);
-    if (--lock_->destroying_ == 0) lock_->threadId_ = 0;
-    lock_->UpdateFlags();
+    std::lock_guard hold(FLock->FSection);
+    if (--FLock->FDestroying == 0) FLock->FThreadID = 0;
+    FLock->UpdateFlags();
   }
 
  private:
-  TOWDestroyLock* lock_;
-  Ref<IOWDestroyLock> keep_;  // the object may go while its hold is out
+  TOWDestroyLock* FLock;
+  Ref<IOWDestroyLock> FKeep;  // the object may go while its hold is out
 };
 
 // Destroy holds set aside.
 class TOWDestroyLockUnlockSection : public IOWDestroyLockSection {
  public:
-  TOWDestroyLockUnlockSection(TOWDestroyLock* lock, int32_t count) : lock_(lock), count_(count) {}
+  TOWDestroyLockUnlockSection(TOWDestroyLock* lock, int32_t count) : FLock(lock), FCount(count) {}
   ~TOWDestroyLockUnlockSection() override {
-    std::lock_guard hold(lock_->section_);
-    lock_->destroying_ += count_;
-    lock_->UpdateFlags();
+    std::lock_guard hold(FLock->FSection);
+    FLock->FDestroying += FCount;
+    FLock->UpdateFlags();
   }
 
  private:
-  TOWDestroyLock* lock_;
-  int32_t count_;
+  TOWDestroyLock* FLock;
+  int32_t FCount;
 };
 
 int32_t& TOWDestroyLock::Tokens(uint32_t thread) {
-  for (auto& [t, n] : tokens_)
+  for (auto& [t, n] : FTokens)
     if (t == thread) return n;
-  tokens_.emplace_back(thread, 0);
-  return tokens_.back().second;
+  FTokens.emplace_back(thread, 0);
+  return FTokens.back().second;
 }
 
 void TOWDestroyLock::UpdateFlags() {
-  const uint64_t flags = (destroying_ != 0 ? kDestroying : 0) | (destroyWaiters_ > 0 ? kWaiting : 0);
-  uint64_t w = word_.load(std::memory_order_relaxed);
-  while (!word_.compare_exchange_weak(w, (w & kCount) | flags, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+  const uint64_t flags = (FDestroying != 0 ? kDestroying : 0) | (FDestroyWaiters > 0 ? kWaiting : 0);
+  uint64_t w = FWord.load(std::memory_order_relaxed);
+  while (!FWord.compare_exchange_weak(w, (w & kCount) | flags, std::memory_order_acq_rel, std::memory_order_relaxed)) {
   }
 }
 
 bool TOWDestroyLock::HeldByCaller(uint32_t thread) { return Tokens(thread) > 0 || tOwnTokens.Find(this) >= 0; }
 
 bool TOWDestroyLock::TryUse(bool& Own) {
-  uint64_t w = word_.load(std::memory_order_relaxed);
-  if (!(w & kDestroying) && word_.compare_exchange_strong(w, w + 1, std::memory_order_acquire,
+  uint64_t w = FWord.load(std::memory_order_relaxed);
+  if (!(w & kDestroying) && FWord.compare_exchange_strong(w, w + 1, std::memory_order_acquire,
                                                           std::memory_order_relaxed)) {
     if (tOwnTokens.Add(this)) {
       Own = true;
       return true;
     }
     // No room to record it here: recorded under the section instead.
-    std::lock_guard hold(section_);
+    std::lock_guard hold(FSection);
     ++Tokens(GetCurrentThreadId());
     Own = false;
     return true;
@@ -130,33 +130,33 @@ bool TOWDestroyLock::TryUse(bool& Own) {
 void TOWDestroyLock::EndUse(bool Own) {
   if (!Own) return EndRecorded(GetCurrentThreadId());
   tOwnTokens.Remove(this);
-  if (word_.fetch_sub(1, std::memory_order_acq_rel) & kWaiting) {
-    std::lock_guard hold(section_);
-    released_.notify_all();
+  if (FWord.fetch_sub(1, std::memory_order_acq_rel) & kWaiting) {
+    std::lock_guard hold(FSection);
+    FReleased.notify_all();
   }
 }
 
 bool TOWDestroyLock::TakeRecorded(uint32_t thread) {
-  std::lock_guard hold(section_);
-  if (destroying_ != 0 && thread != threadId_) return false;
-  word_.fetch_add(1, std::memory_order_acquire);
+  std::lock_guard hold(FSection);
+  if (FDestroying != 0 && thread != FThreadID) return false;
+  FWord.fetch_add(1, std::memory_order_acquire);
   ++Tokens(thread);
   return true;
 }
 
 void TOWDestroyLock::EndRecorded(uint32_t thread) {
-  std::lock_guard hold(section_);
-  word_.fetch_sub(1, std::memory_order_acq_rel);
-  for (size_t i = 0; i < tokens_.size(); ++i)
-    if (tokens_[i].first == thread) {
+  std::lock_guard hold(FSection);
+  FWord.fetch_sub(1, std::memory_order_acq_rel);
+  for (size_t i = 0; i < FTokens.size(); ++i)
+    if (FTokens[i].first == thread) {
       // Threads come and go: keep the list short, without freeing its room.
-      if (--tokens_[i].second == 0 && tokens_.size() > 8) {
-        tokens_[i] = tokens_.back();
-        tokens_.pop_back();
+      if (--FTokens[i].second == 0 && FTokens.size() > 8) {
+        FTokens[i] = FTokens.back();
+        FTokens.pop_back();
       }
       break;
     }
-  if (destroyWaiters_ > 0) released_.notify_all();
+  if (FDestroyWaiters > 0) FReleased.notify_all();
 }
 
 Ref<IOWDestroyLockSection> TOWDestroyLock::Lock() {
@@ -168,39 +168,39 @@ Ref<IOWDestroyLockSection> TOWDestroyLock::Lock() {
 Ref<IOWDestroyLockSection> TOWDestroyLock::DestroyLock() {
   uint32_t thread = GetCurrentThreadId();
   {
-    std::lock_guard hold(section_);
+    std::lock_guard hold(FSection);
     if (HeldByCaller(thread))
       throw EOWException("An object cannot be destroyed from inside a notification that passes through it");
-    ++destroying_;
+    ++FDestroying;
     UpdateFlags();
   }
   {
-    Ref<IOWLockSection> dropped = owner_ ? owner_->UnlockAll() : nullptr;
-    std::unique_lock hold(section_);
-    ++destroyWaiters_;
+    Ref<IOWLockSection> dropped = FOwner ? FOwner->UnlockAll() : nullptr;
+    std::unique_lock hold(FSection);
+    ++FDestroyWaiters;
     UpdateFlags();
-    released_.wait(hold, [&] { return (word_.load(std::memory_order_acquire) & kCount) == 0; });
-    --destroyWaiters_;
+    FReleased.wait(hold, [&] { return (FWord.load(std::memory_order_acquire) & kCount) == 0; });
+    --FDestroyWaiters;
     UpdateFlags();
   }  // the dropped holds are taken back here
-  std::lock_guard hold(section_);
-  threadId_ = thread;
+  std::lock_guard hold(FSection);
+  FThreadID = thread;
   return MakeRef<TOWDestroyLockLockSection>(this);
 }
 
 Ref<IOWDestroyLockSection> TOWDestroyLock::DestroyUnlockLock() {
-  std::lock_guard hold(section_);
-  int32_t old = destroying_;
-  destroying_ = 0;
+  std::lock_guard hold(FSection);
+  int32_t old = FDestroying;
+  FDestroying = 0;
   UpdateFlags();
   return MakeRef<TOWDestroyLockUnlockSection>(this, old);
 }
 
-int32_t TOWDestroyLock::LockCounter() { return int32_t(word_.load(std::memory_order_acquire) & kCount); }
+int32_t TOWDestroyLock::LockCounter() { return int32_t(FWord.load(std::memory_order_acquire) & kCount); }
 
 int32_t TOWDestroyLock::Destroying() {
-  std::lock_guard hold(section_);
-  return destroying_;
+  std::lock_guard hold(FSection);
+  return FDestroying;
 }
 
 }  // namespace tavrel

@@ -66,7 +66,7 @@ inline constexpr Guid IID_IOWDestroyLockSection{0x913E5C19, 0xE2E0, 0x4937, {0x8
 
 class TOWDestroyLock : public IOWDestroyLock {
  public:
-  explicit TOWDestroyLock(TOWObject* AOwner) : owner_(AOwner) {}
+  explicit TOWDestroyLock(TOWObject* AOwner) : FOwner(AOwner) {}
 
   // A use token; null while another thread holds or waits for a destroy hold.
   Ref<IOWDestroyLockSection> Lock() override;
@@ -100,39 +100,39 @@ class TOWDestroyLock : public IOWDestroyLock {
   // A token recorded per thread under the section (the one of Lock()).
   bool TakeRecorded(uint32_t thread);
   void EndRecorded(uint32_t thread);
-  // Section held: the flags follow destroying_ and destroyWaiters_.
+  // Section held: the flags follow FDestroying and FDestroyWaiters.
   void UpdateFlags();
   // Section held: whether the calling thread holds a token.
   bool HeldByCaller(uint32_t thread);
 
-  std::mutex section_;
-  std::condition_variable released_;
-  std::atomic<uint64_t> word_{0};
-  int32_t destroying_ = 0;
-  int32_t destroyWaiters_ = 0;  // threads waiting in DestroyLock for the tokens to end
-  uint32_t threadId_ = 0;
+  std::mutex FSection;
+  std::condition_variable FReleased;
+  std::atomic<uint64_t> FWord{0};
+  int32_t FDestroying = 0;
+  int32_t FDestroyWaiters = 0;  // threads waiting in DestroyLock for the tokens to end
+  uint32_t FThreadID = 0;
   // Recorded tokens per thread; a flat list keeps its room, so taking and
   // giving back tokens allocates nothing once a thread has been seen.
-  std::vector<std::pair<uint32_t, int32_t>> tokens_;
+  std::vector<std::pair<uint32_t, int32_t>> FTokens;
   int32_t& Tokens(uint32_t thread);
-  TOWObject* owner_;
+  TOWObject* FOwner;
 };
 
 // A use token held for a scope; Granted() false when it was refused.
 class TOWDestroyUse {
  public:
-  explicit TOWDestroyUse(TOWDestroyLock& lock) : lock_(lock), granted_(lock.TryUse(own_)) {}
+  explicit TOWDestroyUse(TOWDestroyLock& lock) : FLock(lock), FGranted(lock.TryUse(FOwn)) {}
   ~TOWDestroyUse() {
-    if (granted_) lock_.EndUse(own_);
+    if (FGranted) FLock.EndUse(FOwn);
   }
   TOWDestroyUse(const TOWDestroyUse&) = delete;
   TOWDestroyUse& operator=(const TOWDestroyUse&) = delete;
-  bool Granted() const { return granted_; }
+  bool Granted() const { return FGranted; }
 
  private:
-  TOWDestroyLock& lock_;
-  bool own_ = false;
-  bool granted_;
+  TOWDestroyLock& FLock;
+  bool FOwn = false;
+  bool FGranted;
 };
 
 }  // namespace tavrel

@@ -41,19 +41,19 @@ class TOWSet {
  public:
   constexpr TOWSet() = default;
   constexpr TOWSet(std::initializer_list<E> items) {
-    for (E e : items) bits_ |= Bit(e);
+    for (E e : items) FBits |= Bit(e);
   }
-  constexpr bool Contains(E e) const { return (bits_ & Bit(e)) != 0; }
-  constexpr bool Empty() const { return bits_ == 0; }
+  constexpr bool Contains(E e) const { return (FBits & Bit(e)) != 0; }
+  constexpr bool Empty() const { return FBits == 0; }
   constexpr TOWSet& operator+=(E e) {
-    bits_ |= Bit(e);
+    FBits |= Bit(e);
     return *this;
   }
   friend constexpr bool operator==(TOWSet, TOWSet) = default;
 
  private:
   static constexpr uint32_t Bit(E e) { return 1u << unsigned(e); }
-  uint32_t bits_ = 0;
+  uint32_t FBits = 0;
 };
 
 enum TOWNotifyStateItem : uint8_t { nsNewLink, nsLastIteration };

@@ -136,8 +136,8 @@ void ClearUnloadedPins() {
 }
 
 bool IsReadingFormLinks() { return tReadingFormLinks; }
-TOWFormLinkReading::TOWFormLinkReading() : old_(tReadingFormLinks) { tReadingFormLinks = true; }
-TOWFormLinkReading::~TOWFormLinkReading() { tReadingFormLinks = old_; }
+TOWFormLinkReading::TOWFormLinkReading() : FOld(tReadingFormLinks) { tReadingFormLinks = true; }
+TOWFormLinkReading::~TOWFormLinkReading() { tReadingFormLinks = FOld; }
 
 // ---------------------------------------------------------------------------
 // Names

@@ -101,7 +101,7 @@ class TOWFormLinkReading {
   TOWFormLinkReading& operator=(const TOWFormLinkReading&) = delete;
 
  private:
-  bool old_;
+  bool FOld;
 };
 
 // Stands for a named pin that does not exist yet. Owned by the

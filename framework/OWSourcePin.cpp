@@ -35,27 +35,27 @@ class Snapshot {
   Snapshot(const Snapshot&) = delete;
   Snapshot& operator=(const Snapshot&) = delete;
   ~Snapshot() {
-    if (n_ <= kStackLinks)
-      for (int i = 0; i < n_; ++i) (*this)[i].~TOWNotifyPinEntry();
+    if (FCount <= kStackLinks)
+      for (int i = 0; i < FCount; ++i) (*this)[i].~TOWNotifyPinEntry();
   }
   void Fill(const TOWPinEntryList& list) {
     const int n = list.Count();
     if (n > kStackLinks) {
-      heap_.resize(size_t(n));
-      n_ = n;
-      for (int i = 0; i < n; ++i) Copy(*list.Items(i), heap_[size_t(i)]);
+      FHeap.resize(size_t(n));
+      FCount = n;
+      for (int i = 0; i < n; ++i) Copy(*list.Items(i), FHeap[size_t(i)]);
       return;
     }
-    // n_ counts the entries built so far, which the destructor tears down.
-    for (int i = 0; i < n; ++i, ++n_) Copy(*list.Items(i), *new (&local_[size_t(i)]) TOWNotifyPinEntry);
+    // FCount counts the entries built so far, which the destructor tears down.
+    for (int i = 0; i < n; ++i, ++FCount) Copy(*list.Items(i), *new (&FLocal[size_t(i)]) TOWNotifyPinEntry);
   }
-  int Count() const { return n_; }
+  int Count() const { return FCount; }
   TOWNotifyPinEntry& operator[](int i) {
-    if (n_ > kStackLinks) return heap_[size_t(i)];
-    return *std::launder(reinterpret_cast<TOWNotifyPinEntry*>(&local_[size_t(i)]));
+    if (FCount > kStackLinks) return FHeap[size_t(i)];
+    return *std::launder(reinterpret_cast<TOWNotifyPinEntry*>(&FLocal[size_t(i)]));
   }
   void DropConverters() {
-    for (int i = 0; i < n_; ++i) (*this)[i].Converter = nullptr;
+    for (int i = 0; i < FCount; ++i) (*this)[i].Converter = nullptr;
   }
 
  private:
@@ -74,9 +74,9 @@ class Snapshot {
   struct Place {
     alignas(TOWNotifyPinEntry) unsigned char bytes[sizeof(TOWNotifyPinEntry)];
   };
-  std::array<Place, kStackLinks> local_;
-  std::vector<TOWNotifyPinEntry> heap_;
-  int n_ = 0;
+  std::array<Place, kStackLinks> FLocal;
+  std::vector<TOWNotifyPinEntry> FHeap;
+  int FCount = 0;
 };
 
 // The owner's locks given up by the calling thread; taken back input
@@ -85,20 +85,20 @@ class OwnerLocksGivenUp {
  public:
   OwnerLocksGivenUp(const Ref<IOWLock>& ownerLock, const Ref<IOWLock>& inputLock) {
     if (!ownerLock) return;
-    if (inputLock) input_.emplace(inputLock->Instance(), nullptr);
-    output_.emplace(ownerLock->Instance(), nullptr);
+    if (inputLock) FInput.emplace(inputLock->Instance(), nullptr);
+    FOutput.emplace(ownerLock->Instance(), nullptr);
   }
   ~OwnerLocksGivenUp() { Restore(); }
   void Restore() {
-    input_.reset();
-    output_.reset();
+    FInput.reset();
+    FOutput.reset();
   }
   OwnerLocksGivenUp(const OwnerLocksGivenUp&) = delete;
   OwnerLocksGivenUp& operator=(const OwnerLocksGivenUp&) = delete;
 
  private:
-  std::optional<TOWSimpleUnlockSection> input_;
-  std::optional<TOWSimpleUnlockSection> output_;
+  std::optional<TOWSimpleUnlockSection> FInput;
+  std::optional<TOWSimpleUnlockSection> FOutput;
 };
 
 // A pin's owner as the trace names it, without allocating.

@@ -28,16 +28,16 @@ namespace tavrel {
 class TOWEvent : public TObject {
   TAVREL_CLASS_INFO
  public:
-  TOWEvent(bool AManualReset, bool AInitialState) : event_(AManualReset, AInitialState) {}
+  TOWEvent(bool AManualReset, bool AInitialState) : FHandle(AManualReset, AInitialState) {}
 
-  void Signal() { event_.Set(); }
-  void Reset() { event_.Reset(); }
+  void Signal() { FHandle.Set(); }
+  void Reset() { FHandle.Reset(); }
   // True only when the event was signalled within the time-out.
-  bool WaitFor(uint32_t Timeout) { return event_.WaitFor(Timeout); }
-  Event& GetHandle() { return event_; }
+  bool WaitFor(uint32_t Timeout) { return FHandle.WaitFor(Timeout); }
+  Event& GetHandle() { return FHandle; }
 
  private:
-  Event event_;
+  Event FHandle;
 };
 
 // A mutex whose owner thread ended without releasing it is obtained by the
@@ -47,45 +47,45 @@ class TOWMutex : public TObject {
   TAVREL_CLASS_INFO
  public:
   // With AInitialOwner the creating thread holds the mutex once.
-  explicit TOWMutex(bool AInitialOwner = false) : mutex_(AInitialOwner) {}
+  explicit TOWMutex(bool AInitialOwner = false) : FHandle(AInitialOwner) {}
 
   // False only when the time-out passed.
-  bool Acquire(uint32_t Milliseconds) { return mutex_.Acquire(Milliseconds) != WaitResult::TimedOut; }
+  bool Acquire(uint32_t Milliseconds) { return FHandle.Acquire(Milliseconds) != WaitResult::TimedOut; }
   // False when the calling thread does not hold the mutex.
-  bool Release() { return mutex_.Release(); }
+  bool Release() { return FHandle.Release(); }
 
  private:
-  OwnedMutex mutex_;
+  OwnedMutex FHandle;
 };
 
 class TOWSemaphore : public TObject {
   TAVREL_CLASS_INFO
  public:
   TOWSemaphore(int32_t AInitialCount, int32_t AMaximumCount)
-      : semaphore_(AInitialCount, AMaximumCount) {}
+      : FHandle(AInitialCount, AMaximumCount) {}
 
   // False, with the count unchanged, when it would pass the maximum.
-  bool Increment(int32_t ACount) { return semaphore_.Increment(ACount); }
+  bool Increment(int32_t ACount) { return FHandle.Increment(ACount); }
   // True when a count was taken within the time-out.
-  bool Decrement(uint32_t AMilliseconds) { return semaphore_.Decrement(AMilliseconds); }
-  Semaphore& GetHandle() { return semaphore_; }
+  bool Decrement(uint32_t AMilliseconds) { return FHandle.Decrement(AMilliseconds); }
+  Semaphore& GetHandle() { return FHandle; }
 
  private:
-  Semaphore semaphore_;
+  Semaphore FHandle;
 };
 
 // Recursive: a thread may enter again and must leave as often as it entered.
 class TOWCriticalSection : public TObject {
   TAVREL_CLASS_INFO
  public:
-  void Enter() { section_.Enter(); }
-  void Leave() { section_.Leave(); }
+  void Enter() { FSection.Enter(); }
+  void Leave() { FSection.Leave(); }
 
   void lock() { Enter(); }
   void unlock() { Leave(); }
 
  private:
-  CriticalSection section_;
+  CriticalSection FSection;
 };
 
 }  // namespace tavrel

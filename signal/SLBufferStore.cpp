@@ -20,22 +20,22 @@ TSLSmartBufferManager::~TSLSmartBufferManager() {
 }
 
 TSLSmartBufferManager::List& TSLSmartBufferManager::FindOrAdd(uint32_t size) {
-  for (List& list : lists_)
+  for (List& list : FLists)
     if (list.size == size) return list;
-  lists_.push_back(List{size, {}, 0});
-  return lists_.back();
+  FLists.push_back(List{size, {}, 0});
+  return FLists.back();
 }
 
 void TSLSmartBufferManager::FreeList(List& list) {
   for (void* block : list.free) AlignedFree(block);
-  liveBlocks_ -= static_cast<int64_t>(list.free.size());
+  FLiveBlocks -= static_cast<int64_t>(list.free.size());
   list.free.clear();
 }
 
 void* TSLSmartBufferManager::Allocate(uint32_t ASize) {
   if (ASize == 0) return nullptr;
-  std::lock_guard lock(mutex_);
-  for (List& list : lists_) {
+  std::lock_guard lock(FMutex);
+  for (List& list : FLists) {
     if (list.size != ASize || list.free.empty()) continue;
     list.countdown = static_cast<uint32_t>(list.free.size()) + 8;
     void* block = list.free.back();
@@ -46,75 +46,75 @@ void* TSLSmartBufferManager::Allocate(uint32_t ASize) {
   void* block = AlignedMalloc(ASize);
   if (!block) throw EOutOfMemory();
   FindOrAdd(ASize).countdown = 8;
-  ++heapBlocks_;
-  ++liveBlocks_;
+  ++FHeapBlocks;
+  ++FLiveBlocks;
   return block;
 }
 
 void TSLSmartBufferManager::Deallocate(void* DataPtr, uint32_t ASize) {
   if (!DataPtr) return;
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(FMutex);
   List& list = FindOrAdd(ASize);
   list.free.push_back(DataPtr);
   list.countdown = static_cast<uint32_t>(list.free.size()) + 8;
 }
 
 void TSLSmartBufferManager::TrimTimer() {
-  std::lock_guard lock(mutex_);
-  for (size_t i = lists_.size(); i-- > 0;) {
-    List& list = lists_[i];
+  std::lock_guard lock(FMutex);
+  for (size_t i = FLists.size(); i-- > 0;) {
+    List& list = FLists[i];
     if (list.countdown > 0) {
       --list.countdown;
       while (list.free.size() > list.countdown) {
         AlignedFree(list.free.back());
         list.free.pop_back();
-        --liveBlocks_;
+        --FLiveBlocks;
       }
     }
     if (list.countdown == 0) {
       FreeList(list);
-      lists_.erase(lists_.begin() + static_cast<std::ptrdiff_t>(i));
+      FLists.erase(FLists.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
 }
 
 void TSLSmartBufferManager::ReleaseMemory() {
-  std::lock_guard lock(mutex_);
-  for (List& list : lists_) FreeList(list);
-  lists_.clear();
+  std::lock_guard lock(FMutex);
+  for (List& list : FLists) FreeList(list);
+  FLists.clear();
 }
 
 void TSLSmartBufferManager::StartTrimTimer() {
-  if (timer_) return;
-  timer_ = TComponent::CreateUnowned<TLPTimer>();
-  timer_->SetInterval(200);
-  timer_->SetOnTimer(TNotifyEvent([this](TObject*) { TrimTimer(); }, nullptr, "TrimTimer"));
+  if (FTimer) return;
+  FTimer = TComponent::CreateUnowned<TLPTimer>();
+  FTimer->SetInterval(200);
+  FTimer->SetOnTimer(TNotifyEvent([this](TObject*) { TrimTimer(); }, nullptr, "TrimTimer"));
 }
 
-void TSLSmartBufferManager::StopTrimTimer() { timer_.reset(); }
+void TSLSmartBufferManager::StopTrimTimer() { FTimer.reset(); }
 
 std::vector<uint32_t> TSLSmartBufferManager::ListSizes() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(FMutex);
   std::vector<uint32_t> sizes;
-  for (const List& list : lists_) sizes.push_back(list.size);
+  for (const List& list : FLists) sizes.push_back(list.size);
   return sizes;
 }
 
 size_t TSLSmartBufferManager::FreeBlocks(uint32_t ASize) const {
-  std::lock_guard lock(mutex_);
-  for (const List& list : lists_)
+  std::lock_guard lock(FMutex);
+  for (const List& list : FLists)
     if (list.size == ASize) return list.free.size();
   return 0;
 }
 
 uint64_t TSLSmartBufferManager::HeapBlocks() const {
-  std::lock_guard lock(mutex_);
-  return heapBlocks_;
+  std::lock_guard lock(FMutex);
+  return FHeapBlocks;
 }
 
 int64_t TSLSmartBufferManager::LiveBlocks() const {
-  std::lock_guard lock(mutex_);
-  return liveBlocks_;
+  std::lock_guard lock(FMutex);
+  return FLiveBlocks;
 }
 
 TSLSmartBufferManager& GlobalBufferManager() {
@@ -126,12 +126,12 @@ TSLSmartBufferManager& GlobalBufferManager() {
 // ---------------------------------------------------------------------------
 
 TSLSmartBuffer::TSLSmartBuffer(TSLContainerKind kind, uint32_t capacity, TSLSmartBufferManager& pool)
-    : pool_(&pool),
-      data_(static_cast<uint8_t*>(pool.Allocate(capacity))),
-      capacity_(capacity),
-      kind_(kind) {}
+    : FPool(&pool),
+      FDataPtr(static_cast<uint8_t*>(pool.Allocate(capacity))),
+      FAllocatedSize(capacity),
+      FKind(kind) {}
 
-TSLSmartBuffer::~TSLSmartBuffer() { pool_->Deallocate(data_, capacity_); }
+TSLSmartBuffer::~TSLSmartBuffer() { FPool->Deallocate(FDataPtr, FAllocatedSize); }
 
 Ref<TSLSmartBuffer> TSLSmartBuffer::Create(uint64_t ASize, TSLContainerKind kind,
                                            TSLSmartBufferManager& pool) {
@@ -142,37 +142,37 @@ Ref<TSLSmartBuffer> TSLSmartBuffer::Create(uint64_t ASize, TSLContainerKind kind
 Ref<TSLSmartBuffer> TSLSmartBuffer::CreateData(const void* Data, uint64_t ASize, TSLContainerKind kind,
                                                TSLSmartBufferManager& pool) {
   Ref<TSLSmartBuffer> c = Create(ASize, kind, pool);
-  if (Data && ASize) std::memcpy(c->data_, Data, ASize);
+  if (Data && ASize) std::memcpy(c->FDataPtr, Data, ASize);
   return c;
 }
 
 Ref<TSLSmartBuffer> TSLSmartBuffer::Clone(bool Preserve) const {
-  Ref<TSLSmartBuffer> c(new TSLSmartBuffer(kind_, capacity_, *pool_));
+  Ref<TSLSmartBuffer> c(new TSLSmartBuffer(FKind, FAllocatedSize, *FPool));
   if (IsMedia()) c->SetTimeData(*this);
-  const uint32_t keep = Preserve ? capacity_
-                        : kind_ == TSLContainerKind::Audio ? std::min(kWaveHeaderSize, capacity_)
+  const uint32_t keep = Preserve ? FAllocatedSize
+                        : FKind == TSLContainerKind::Audio ? std::min(kWaveHeaderSize, FAllocatedSize)
                                                            : 0;
-  if (keep) std::memcpy(c->data_, data_, keep);
+  if (keep) std::memcpy(c->FDataPtr, FDataPtr, keep);
   return c;
 }
 
 void TSLSmartBuffer::CopyFrom(const TSLSmartBuffer& Other) {
   if (&Other == this) return;
-  std::memcpy(data_, Other.data_, std::min(capacity_, Other.capacity_));
+  std::memcpy(FDataPtr, Other.FDataPtr, std::min(FAllocatedSize, Other.FAllocatedSize));
 }
 
 void TSLSmartBuffer::RemoveReff(bool OwnsData) const {
-  uint64_t c = counts_.load(std::memory_order_relaxed), next;
+  uint64_t c = FCounts.load(std::memory_order_relaxed), next;
   do {
     // The owners never go below 0.
     next = c - kTransport - (OwnsData && Owners(c) > 0 ? kOwner : 0);
-  } while (!counts_.compare_exchange_weak(c, next, std::memory_order_acq_rel, std::memory_order_relaxed));
+  } while (!FCounts.compare_exchange_weak(c, next, std::memory_order_acq_rel, std::memory_order_relaxed));
   if (Transports(next) == 0) delete this;
 }
 
 void TSLSmartBuffer::RemoveOwnerShip() const {
-  uint64_t c = counts_.load(std::memory_order_acquire);
-  while (Owners(c) > 0 && !counts_.compare_exchange_weak(c, c - kOwner, std::memory_order_acq_rel)) {
+  uint64_t c = FCounts.load(std::memory_order_acquire);
+  while (Owners(c) > 0 && !FCounts.compare_exchange_weak(c, c - kOwner, std::memory_order_acq_rel)) {
   }
 }
 

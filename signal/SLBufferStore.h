@@ -88,14 +88,14 @@ class TSLSmartBufferManager {
     std::vector<void*> free;
     uint32_t countdown = 0;
   };
-  List& FindOrAdd(uint32_t size);  // under mutex_
-  void FreeList(List& list);       // under mutex_
+  List& FindOrAdd(uint32_t size);  // under FMutex
+  void FreeList(List& list);       // under FMutex
 
-  mutable std::mutex mutex_;
-  std::vector<List> lists_;
-  uint64_t heapBlocks_ = 0;
-  int64_t liveBlocks_ = 0;
-  ComponentPtr<TLPTimer> timer_;
+  mutable std::mutex FMutex;
+  std::vector<List> FLists;
+  uint64_t FHeapBlocks = 0;
+  int64_t FLiveBlocks = 0;
+  ComponentPtr<TLPTimer> FTimer;
 };
 
 // The process's pool. It is never destroyed, so buffers released during
@@ -127,35 +127,35 @@ class TSLSmartBuffer : public TRecycled {
   // counts share one atomic word, so a buffer object takes or gives back
   // its transport and its ownership in one step.
   void AddReff(bool OwnsData) const {
-    counts_.fetch_add(kTransport | (OwnsData ? kOwner : 0), std::memory_order_relaxed);
+    FCounts.fetch_add(kTransport | (OwnsData ? kOwner : 0), std::memory_order_relaxed);
   }
   void RemoveReff(bool OwnsData) const;
   void RemoveOwnerShip() const;
-  bool SingleOwner() const { return Owners(counts_.load(std::memory_order_acquire)) <= 1; }
-  int CountOwners() const { return Owners(counts_.load(std::memory_order_acquire)); }
-  int CountTransports() const { return Transports(counts_.load(std::memory_order_relaxed)); }
+  bool SingleOwner() const { return Owners(FCounts.load(std::memory_order_acquire)) <= 1; }
+  int CountOwners() const { return Owners(FCounts.load(std::memory_order_acquire)); }
+  int CountTransports() const { return Transports(FCounts.load(std::memory_order_relaxed)); }
   void AddRef() const noexcept { AddReff(false); }
   void Release() const noexcept { RemoveReff(false); }
 
-  uint8_t* RawData() const { return data_; }
-  uint32_t AllocatedSize() const { return capacity_; }
-  TSLContainerKind Kind() const { return kind_; }
-  bool IsMedia() const { return kind_ != TSLContainerKind::Memory; }
-  TSLSmartBufferManager& Pool() const { return *pool_; }
+  uint8_t* RawData() const { return FDataPtr; }
+  uint32_t AllocatedSize() const { return FAllocatedSize; }
+  TSLContainerKind Kind() const { return FKind; }
+  bool IsMedia() const { return FKind != TSLContainerKind::Memory; }
+  TSLSmartBufferManager& Pool() const { return *FPool; }
 
   // Sequence number of the data.
-  bool BufferNumberAvailable() const { return numberAvailable_.load(std::memory_order_acquire); }
-  void SetBufferNumberAvailable(bool v) { numberAvailable_.store(v, std::memory_order_release); }
-  int64_t BufferNumber() const { return number_.load(std::memory_order_acquire); }
-  void SetBufferNumber(int64_t v) { number_.store(v, std::memory_order_release); }
+  bool BufferNumberAvailable() const { return FBufferNumberAvailable.load(std::memory_order_acquire); }
+  void SetBufferNumberAvailable(bool v) { FBufferNumberAvailable.store(v, std::memory_order_release); }
+  int64_t BufferNumber() const { return FBufferNumber.load(std::memory_order_acquire); }
+  void SetBufferNumber(int64_t v) { FBufferNumber.store(v, std::memory_order_release); }
 
   // Time stamp of a media container, in 100 ns units.
-  bool TimeStampAvailable() const { return stampAvailable_.load(std::memory_order_acquire); }
-  void SetTimeStampAvailable(bool v) { stampAvailable_.store(v, std::memory_order_release); }
-  int64_t TimeStampBegin() const { return begin_.load(std::memory_order_acquire); }
-  void SetTimeStampBegin(int64_t v) { begin_.store(v, std::memory_order_release); }
-  int64_t TimeStampEnd() const { return end_.load(std::memory_order_acquire); }
-  void SetTimeStampEnd(int64_t v) { end_.store(v, std::memory_order_release); }
+  bool TimeStampAvailable() const { return FTimeStampAvailable.load(std::memory_order_acquire); }
+  void SetTimeStampAvailable(bool v) { FTimeStampAvailable.store(v, std::memory_order_release); }
+  int64_t TimeStampBegin() const { return FTimeStampBegin.load(std::memory_order_acquire); }
+  void SetTimeStampBegin(int64_t v) { FTimeStampBegin.store(v, std::memory_order_release); }
+  int64_t TimeStampEnd() const { return FTimeStampEnd.load(std::memory_order_acquire); }
+  void SetTimeStampEnd(int64_t v) { FTimeStampEnd.store(v, std::memory_order_release); }
   void SetTimeData(const TSLSmartBuffer& AOther);
 
  protected:
@@ -171,16 +171,16 @@ class TSLSmartBuffer : public TRecycled {
   static int Transports(uint64_t c) { return int(uint32_t(c)); }
   static int Owners(uint64_t c) { return int(uint32_t(c >> 32)); }
 
-  TSLSmartBufferManager* pool_;
-  uint8_t* data_;
-  uint32_t capacity_;
-  TSLContainerKind kind_;
-  mutable std::atomic<uint64_t> counts_{0};  // owners above, transports below
-  std::atomic<bool> numberAvailable_{false};
-  std::atomic<int64_t> number_{0};
-  std::atomic<bool> stampAvailable_{false};
-  std::atomic<int64_t> begin_{0};
-  std::atomic<int64_t> end_{0};
+  TSLSmartBufferManager* FPool;
+  uint8_t* FDataPtr;
+  uint32_t FAllocatedSize;
+  TSLContainerKind FKind;
+  mutable std::atomic<uint64_t> FCounts{0};  // owners above, transports below
+  std::atomic<bool> FBufferNumberAvailable{false};
+  std::atomic<int64_t> FBufferNumber{0};
+  std::atomic<bool> FTimeStampAvailable{false};
+  std::atomic<int64_t> FTimeStampBegin{0};
+  std::atomic<int64_t> FTimeStampEnd{0};
 };
 
 }  // namespace tavrel

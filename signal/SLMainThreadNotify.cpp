@@ -20,19 +20,19 @@ void SetMainThreadID(uint32_t AThreadID) { gMainThreadID.store(AThreadID); }
 class TSLMainWindowNode {
  public:
   static HWND AddReff(TSLMainThreadNotify* ANotifyItem) {
-    std::lock_guard hold(guard_);
-    if (!node_) node_ = new TSLMainWindowNode;
-    node_->notifiers_[ANotifyItem->FSerial] = ANotifyItem;
-    return node_->FWindowHandle;
+    std::lock_guard hold(FGuard);
+    if (!FNode) FNode = new TSLMainWindowNode;
+    FNode->FNotifyList[ANotifyItem->FSerial] = ANotifyItem;
+    return FNode->FWindowHandle;
   }
 
   static void RemoveReff(TSLMainThreadNotify* ANotifyItem) {
     TSLMainWindowNode* gone = nullptr;
     {
-      std::lock_guard hold(guard_);
-      if (!node_) return;
-      node_->notifiers_.erase(ANotifyItem->FSerial);
-      if (node_->notifiers_.empty()) gone = std::exchange(node_, nullptr);
+      std::lock_guard hold(FGuard);
+      if (!FNode) return;
+      FNode->FNotifyList.erase(ANotifyItem->FSerial);
+      if (FNode->FNotifyList.empty()) gone = std::exchange(FNode, nullptr);
     }
     delete gone;
   }
@@ -46,20 +46,20 @@ class TSLMainWindowNode {
     if (msg != WM_SLNOTIFY) return DefWindowProc(FWindowHandle, msg, wp, lp);
     TSLMainThreadNotify* target = nullptr;
     {
-      std::lock_guard hold(guard_);
-      auto it = notifiers_.find(uint64_t(wp));
-      if (it != notifiers_.end()) target = it->second;
+      std::lock_guard hold(FGuard);
+      auto it = FNotifyList.find(uint64_t(wp));
+      if (it != FNotifyList.end()) target = it->second;
     }
     // Notifiers are destroyed on this thread only, so target outlives the call.
     if (target) target->Deliver();
     return 0;
   }
 
-  static inline std::mutex guard_;
-  static inline TSLMainWindowNode* node_ = nullptr;
+  static inline std::mutex FGuard;
+  static inline TSLMainWindowNode* FNode = nullptr;
 
   const HWND FWindowHandle;
-  std::unordered_map<uint64_t, TSLMainThreadNotify*> notifiers_;
+  std::unordered_map<uint64_t, TSLMainThreadNotify*> FNotifyList;
 };
 
 TSLMainThreadNotify::TSLMainThreadNotify(TNotifyEvent AOnNotify)

@@ -393,7 +393,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
  private:
   bool Capture() const { return direction_ == WaveDirection::In; }
   // True inside one of this handle's callbacks on the calling thread.
-  bool InCallback() const { return inCallbackOf == this; }
+  bool InCallback() const { return inCallbackOf_ == this; }
 
   // A capture with no header to fill reads nothing: what arrives meanwhile
   // waits in the device, as in a sound card's ring, rather than being lost.
@@ -499,7 +499,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   }
 
   void Notify(std::uint32_t msg, WAVEHDR* h) {
-    const WaveStream* outer = std::exchange(inCallbackOf, this);
+    const WaveStream* outer = std::exchange(inCallbackOf_, this);
     try {
       auto param = reinterpret_cast<std::uintptr_t>(h);
       if (Capture() && inProc_)
@@ -509,7 +509,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
     } catch (...) {
       // A callback's failure must not end the driver thread or the caller.
     }
-    inCallbackOf = outer;
+    inCallbackOf_ = outer;
   }
 
   void DriverLoop() {
@@ -739,7 +739,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   std::vector<WAVEHDR*> done_;   // driver thread only
   std::string name_;
   std::thread driver_;
-  static thread_local const WaveStream* inCallbackOf;  // set while a callback runs
+  static thread_local const WaveStream* inCallbackOf_;  // set while a callback runs
 
   std::mutex delivery_;  // keeps callbacks in order; taken before mutex_
   std::mutex mutex_;
@@ -766,7 +766,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   bool leftBehind_ = false;   // Close stopped waiting for it
 };
 
-thread_local const WaveStream* WaveStream::inCallbackOf = nullptr;
+thread_local const WaveStream* WaveStream::inCallbackOf_ = nullptr;
 
 void WaveRegistry::WatchMain(std::uint64_t run) {
   SetCurrentThreadName("waveWatch");
