@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "audio/StoredGraph.h"
+#include "app/StoredGraph.h"
 
 namespace tavrel {
 

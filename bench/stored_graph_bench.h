@@ -24,9 +24,9 @@
 
 #include <cstring>
 
+#include "app/tests/stored_graph.h"
 #include "audio/ALFIRTaps.h"
 #include "audio/modules.h"
-#include "audio/tests/stored_graph.h"
 #include "bench/plain_chain.h"
 #include "signal/modules.h"
 

@@ -1,15 +1,14 @@
 #pragma once
 // Helpers for tests that run the whole audio engine: a two-tone stereo
-// recording, an independent low-pass reference, a log of what the analysis
-// tap saw, error capture for the device components, and a condition wait
-// with a watchdog.
+// recording, an independent low-pass reference, per-channel extremes,
+// error capture for the device components, and a condition wait with a
+// watchdog.
 //
 //   std::vector<int16_t> in = TwoToneStereo(frames);
 //   LowPassReference ref(in, 2, 1500.0, 44100.0);   // ref.Output(), ref.NearTie(i)
-//   TapLog tap;
-//   AudioControl audio(tap);     // the stored graph, driven as the window does
-//   audio.StartAudio();
-//   ASSERT_TRUE(WaitUntil([&] { return tap.Count() >= 10; }));
+//   DeviceErrors errors;
+//   errors.Watch(capture, playback);
+//   ASSERT_TRUE(WaitUntil([&] { return !errors.All().empty(); }));
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -25,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/tests/stored_graph.h"
+#include "platform/component.h"
 #include "platform/messages.h"
 #include "signal/SLFilterTypes.h"
 
@@ -139,56 +138,6 @@ inline Extremes ExtremesOf(const int16_t* frames, size_t count, size_t channels)
   return e;
 }
 
-// What the analysis tap saw: per buffer, its size and the per-channel
-// extremes read sample by sample with GetSample, as the window's handler
-// reads them.
-class TapLog {
- public:
-  TStoredGraphForm::TapHandler Handler() {
-    return [this](TObject*, const Ref<TALAudioBuffer>& in, Ref<TALAudioBuffer>&, bool&) {
-      Extremes e{std::vector<int32_t>(in->GetChannels(), INT32_MAX),
-                 std::vector<int32_t>(in->GetChannels(), INT32_MIN)};
-      for (uint32_t i = 0; i < in->GetSize(); ++i)
-        for (uint32_t c = 0; c < in->GetChannels(); ++c) {
-          int32_t v = in->GetSample(i, c);
-          e.min[c] = std::min(e.min[c], v);
-          e.max[c] = std::max(e.max[c], v);
-        }
-      std::lock_guard lock(mutex_);
-      sizes_.push_back(in->GetSize());
-      rates_.push_back(in->GetSampleRate());
-      buffers_.push_back(std::move(e));
-    };
-  }
-  size_t Count() {
-    std::lock_guard lock(mutex_);
-    return buffers_.size();
-  }
-  std::vector<Extremes> Buffers() {
-    std::lock_guard lock(mutex_);
-    return buffers_;
-  }
-  std::vector<uint32_t> Sizes() {
-    std::lock_guard lock(mutex_);
-    return sizes_;
-  }
-  std::vector<uint32_t> Rates() {
-    std::lock_guard lock(mutex_);
-    return rates_;
-  }
-  void Clear() {
-    std::lock_guard lock(mutex_);
-    buffers_.clear();
-    sizes_.clear();
-    rates_.clear();
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<Extremes> buffers_;
-  std::vector<uint32_t> sizes_, rates_;
-};
-
 // Errors and warnings of the device components, kept instead of raised.
 class DeviceErrors {
  public:
@@ -220,52 +169,6 @@ class DeviceErrors {
   }
   std::mutex mutex_;
   std::vector<std::string> texts_;
-};
-
-// The window's audio control over the stored graph; message runs stand in
-// for its waits.
-class AudioControl {
- public:
-  explicit AudioControl(TapLog& tap) : g(LoadStoredGraph(tap.Handler())) {}
-
-  void StartAudio() {
-    SetProp(*g->ALAudioOut1(), "Enabled", true);
-    ProcessMessages();
-    SetProp(*g->ALAudioIn1(), "Enabled", true);
-    ProcessMessages();
-  }
-  void StopAudio() {
-    SetProp(*g->ALAudioIn1(), "Enabled", false);
-    ProcessMessages();
-    SetProp(*g->ALAudioOut1(), "Enabled", false);
-    ProcessMessages();
-  }
-  bool IsAudioRunning() { return g->ALAudioIn1()->Enabled(); }
-  void SetSampleRate(uint32_t rate) {
-    Restarting([&] { g->ALAudioIn1()->AudioFormat()->SetSampleRate(rate); });
-  }
-  void SetBufferSize(uint32_t frames) {
-    Restarting([&] { g->ALAudioIn1()->AudioFormat()->SetBufferSize(frames); });
-  }
-  // Device names take effect at the next start.
-  void SelectDevices(const std::string& in, const std::string& out) {
-    g->ALAudioIn1()->Device()->SetDeviceName(in);
-    g->ALAudioOut1()->Device()->SetDeviceName(out);
-    ProcessMessages();
-  }
-
-  ComponentPtr<TStoredGraphForm> g;
-
- private:
-  // A format change stops running audio first and starts it again after.
-  template <class F>
-  void Restarting(F change) {
-    bool running = IsAudioRunning();
-    if (running) StopAudio();
-    change();
-    ProcessMessages();
-    if (running) StartAudio();
-  }
 };
 
 // Ends the test program when what runs while it lives has not returned

@@ -37,8 +37,8 @@
 namespace tavrel::wavetest {
 
 struct AlsaMixerCard {
-  std::string pcm;          // the device it belongs to ("default": the default device)
-  std::string description;  // a device of its own: the name the lists show
+  std::string pcm;            // the device it belongs to ("default": the default device)
+  std::string description{};  // a device of its own: the name the lists show
   std::vector<std::string> switches{};
   std::vector<std::pair<std::string, std::vector<std::string>>> enums{};  // name, items
 };

@@ -1,6 +1,6 @@
 // The stored graph fixture reads the window's form text into real audio
 // components with their stored values and links.
-#include "audio/tests/stored_graph.h"
+#include "app/tests/stored_graph.h"
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/audio_control.h"
 #include "audio/tests/engine_test_support.h"
-#include "audio/tests/stored_graph.h"
 #include "audio/tests/thread_allocations.h"
 #include "platform/recycle.h"
 #include "platform/tests/trace_switch.h"

@@ -2,7 +2,7 @@
 // The main window's audio graph as its form stores it: capture, the analysis
 // tap, the four FIR filters and playback, with their stored values and pin
 // links, in the order the window keeps them. The window's form text holds
-// it, and the engine's tests and benchmarks read it on its own inside
+// it, and the graph's tests and benchmarks read it on its own inside
 // "object fmMain: TfmMain ... end".
 
 namespace tavrel {

@@ -7,8 +7,8 @@
 
 #include <memory>
 
+#include "app/tests/audio_control.h"
 #include "audio/tests/engine_test_support.h"
-#include "audio/tests/stored_graph.h"
 #include "platform/tests/wave_alsa_test.h"
 #include "platform/wave/alsa_backend.h"
 #include "platform/wave/fake_backend.h"

@@ -20,11 +20,11 @@
 #include <string_view>
 #include <utility>
 
+#include "app/StoredGraph.h"
 #include "audio/ALAudioIn.h"
 #include "audio/ALAudioOut.h"
 #include "audio/ALCommonFIRFilter.h"
 #include "audio/ALGenericFilter.h"
-#include "audio/StoredGraph.h"
 #include "platform/classinfo.h"
 #include "platform/formtext.h"
 #include "platform/forms.h"

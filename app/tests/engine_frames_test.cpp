@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/tests/audio_control.h"
 #include "audio/tests/engine_test_support.h"
-#include "audio/tests/stored_graph.h"
 #include "platform/tests/sweeps.h"
 #include "platform/tests/wave_alsa_test.h"
 
