@@ -9,6 +9,7 @@ namespace {
 using SS = TALStreamState;
 using PS = TALPlaybackState;
 
+// clang-format off
 // Rows in the order of the states, columns in the order of the events; an
 // empty cell is a refusal.
 constexpr std::optional<SS> kStreamSteps[kALStreamStates][kALStreamEvents] = {
@@ -39,6 +40,7 @@ constexpr std::optional<PS> kPlaybackSteps[kALPlaybackStates][kALPlaybackEvents]
     /* UnpacedPausedStopped */ {PS::PrefillStopped, PS::UnpacedPausedStopped, PS::PlayingStopped, {},
                                 PS::UnpacedPausedStopped, PS::UnpacedPaused},
 };
+// clang-format on
 
 // The columns of the playback table, for a state and its stopped twin.
 struct TALPlaybackFacts {
