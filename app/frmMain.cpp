@@ -70,8 +70,7 @@ void TfmMain::Load() {
     return TNotifyEvent([this, handler](TObject* s) { (this->*handler)(s); }, this);
   };
   PublishMethod("FormCreate", notify(&TfmMain::FormCreate));
-  PublishMethod("FormCloseQuery",
-                TCloseQueryEvent([this](TObject* s, bool& can) { FormCloseQuery(s, can); }, this));
+  PublishMethod("FormCloseQuery", TCloseQueryEvent([this](TObject* s, bool& can) { FormCloseQuery(s, can); }, this));
   PublishMethod("lstInDevicesChange", notify(&TfmMain::lstInDevicesChange));
   PublishMethod("lstInDeviceLinesChange", notify(&TfmMain::lstInDeviceLinesChange));
   PublishMethod("lstOutDevicesChange", notify(&TfmMain::lstOutDevicesChange));
@@ -130,8 +129,7 @@ void TfmMain::Load() {
   TBarSeries** bars[] = {&Series1, &Series2, &Series3, &Series4, &Series5,
                          &Series6, &Series7, &Series8, &Series9, &Series10};
   for (int i = 0; i < 10; ++i) *bars[i] = Part<TBarSeries>(("Series" + std::to_string(i + 1)).c_str());
-  TFastLineSeries** lines[] = {&Series11, &Series12, &Series13, &Series14,
-                               &Series15, &Series16, &Series17, &Series18};
+  TFastLineSeries** lines[] = {&Series11, &Series12, &Series13, &Series14, &Series15, &Series16, &Series17, &Series18};
   for (int i = 0; i < 8; ++i) *lines[i] = Part<TFastLineSeries>(("Series" + std::to_string(i + 11)).c_str());
 
   ALAudioIn1 = Part<TALAudioIn>("ALAudioIn1");
@@ -188,8 +186,7 @@ void TfmMain::btnActivateClick(TObject*) {
       // A start that failed is not shown as running.
       if (!IsAudioRunning(*this)) {
         SetActivateChecked(false);
-        Errors() << "Tavrel: " << (LastAudioError.empty() ? "the audio did not start" : LastAudioError)
-                 << std::endl;
+        Errors() << "Tavrel: " << (LastAudioError.empty() ? "the audio did not start" : LastAudioError) << std::endl;
       }
     } else {
       StopAudio(*this);
@@ -231,9 +228,9 @@ void TfmMain::edInputBufferSizeChange(TObject*) {
 void TfmMain::cbFilterLowPassClick(TObject* Sender) {
   // The change takes effect with the next buffer.
   const std::pair<THTMLCheckBox*, TSLBasicThreadedEnableFilter*> boxes[] = {{cbFilterLowPass, ALLowPass1},
-                                                              {cbFilterBandPass, ALBandPass1},
-                                                              {cbFilterBandStop, ALBandStop1},
-                                                              {cbFilterHighPass, ALHighPass1}};
+                                                                            {cbFilterBandPass, ALBandPass1},
+                                                                            {cbFilterBandStop, ALBandStop1},
+                                                                            {cbFilterHighPass, ALHighPass1}};
   for (auto [box, filter] : boxes)
     if (Sender == box) filter->SetEnabled(box->Checked());
   lblFilter->SetCaption(

@@ -20,8 +20,8 @@
 #include <deque>
 #include <functional>
 #include <iosfwd>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/uAudioRecord.h"
@@ -35,8 +35,8 @@
 #include "controls/AdvCombo.h"
 #include "controls/AdvSpin.h"
 #include "controls/ToolPanels.h"
-#include "controls/htmlbtns.h"
 #include "controls/VrLabel.h"
+#include "controls/htmlbtns.h"
 #include "platform/chart/chart.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
@@ -45,10 +45,10 @@ namespace tavrel {
 
 // What the window takes from outside; empty members take the program's own.
 struct TfmMainServices {
-  TAudioRecordFactory MakeRecorder;          // the outside recorder
-  std::shared_ptr<TDelayClock> Clock;        // the settling pauses
-  std::ostream* Errors = nullptr;            // a failed start is told here
-  std::string ProgramPath;                   // the program file (preferences beside it)
+  TAudioRecordFactory MakeRecorder;    // the outside recorder
+  std::shared_ptr<TDelayClock> Clock;  // the settling pauses
+  std::ostream* Errors = nullptr;      // a failed start is told here
+  std::string ProgramPath;             // the program file (preferences beside it)
 };
 
 // "LF ", "BP ", "BS " and "HP" for the filters that are on, in that order;

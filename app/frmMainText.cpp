@@ -356,7 +356,8 @@ const std::string& TfmMain::FormText() {
       end
     end
   end
-)" + std::string(kStoredGraphObjects) + "end\n";
+)" + std::string(kStoredGraphObjects) +
+                                  "end\n";
   return text;
 }
 

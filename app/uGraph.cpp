@@ -90,8 +90,7 @@ THistoryCharts THistoryCharts::Find(const TComponent& owner) {
 // ---------------------------------------------------------------------------
 // TInputHistory
 
-TInputHistory::TInputHistory(const THistoryCharts& charts, const TAudioFlags& flags)
-    : charts_(charts), flags_(flags) {
+TInputHistory::TInputHistory(const THistoryCharts& charts, const TAudioFlags& flags) : charts_(charts), flags_(flags) {
   drained_.reserve(kMaxHistoryLen);
   notify_ = std::make_unique<TSLMainThreadNotify>(TNotifyEvent([this](TObject*) { DrainQueue(); }));
 }
@@ -141,9 +140,7 @@ void TInputHistory::SetHistorySampleRate(int rate) {
   }
 }
 
-THistoryEntry TInputHistory::Entry(int i) const {
-  return history_.at(size_t(kMaxHistoryLen - historyLen_ + i));
-}
+THistoryEntry TInputHistory::Entry(int i) const { return history_.at(size_t(kMaxHistoryLen - historyLen_ + i)); }
 
 void TInputHistory::PushHistory(int32_t MinL, int32_t MaxL, int32_t MinR, int32_t MaxR) {
   const THistoryEntry e{MinL, MaxL, MinR, MaxR};
@@ -187,8 +184,8 @@ void TInputHistory::Rebuild() {
   chart->Repaint();
 }
 
-void TInputHistory::ALGenericFilter1ProcessData(TObject*, const Ref<TALAudioBuffer>& InBuffer,
-                                                Ref<TALAudioBuffer>&, bool&) {
+void TInputHistory::ALGenericFilter1ProcessData(TObject*, const Ref<TALAudioBuffer>& InBuffer, Ref<TALAudioBuffer>&,
+                                                bool&) {
   // Closing first: the window may be on its way out.
   if (flags_.Closing.load() || !flags_.Active.load() || flags_.Busy.load()) return;
   if (!InBuffer) return;

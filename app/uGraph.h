@@ -162,8 +162,8 @@ class TInputHistory {
   // Closing nor Busy, scans the buffer (stopping when Busy is set) and
   // queues its column. The buffer goes on unchanged; a buffer that cannot
   // be scanned (one channel) adds no column.
-  void ALGenericFilter1ProcessData(TObject* Sender, const Ref<TALAudioBuffer>& InBuffer,
-                                   Ref<TALAudioBuffer>& OutBuffer, bool& SendOutputData);
+  void ALGenericFilter1ProcessData(TObject* Sender, const Ref<TALAudioBuffer>& InBuffer, Ref<TALAudioBuffer>& OutBuffer,
+                                   bool& SendOutputData);
   // Pushes every waiting entry, one repaint (GUI thread).
   void DrainQueue();
   THistoryQueue& Queue() { return queue_; }
@@ -178,7 +178,7 @@ class TInputHistory {
   // The newest kMaxHistoryLen entries, newest last.
   std::array<THistoryEntry, kMaxHistoryLen> history_{};
   THistoryQueue queue_{kFirstHistoryLen};
-  std::vector<THistoryEntry> drained_;  // DrainQueue's scratch
+  std::vector<THistoryEntry> drained_;           // DrainQueue's scratch
   std::unique_ptr<TSLMainThreadNotify> notify_;  // last: gone first
 };
 

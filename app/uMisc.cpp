@@ -5,8 +5,7 @@
 
 namespace tavrel {
 
-TRealDelayClock::TRealDelayClock()
-    : timer_(AllocateHWnd([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; })) {}
+TRealDelayClock::TRealDelayClock() : timer_(AllocateHWnd([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; })) {}
 
 TRealDelayClock::~TRealDelayClock() { DeallocateHWnd(timer_); }
 
@@ -23,8 +22,10 @@ void Delay(TDelayClock& clock, uint32_t ms) {
   const uint64_t start = clock.NowMs();
   for (;;) {
     try {
-      if (TApplication* app = Application()) app->ProcessMessages();
-      else ProcessMessages();
+      if (TApplication* app = Application())
+        app->ProcessMessages();
+      else
+        ProcessMessages();
     } catch (...) {
       // The pause goes on whatever a handler did.
     }

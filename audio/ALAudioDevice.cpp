@@ -53,8 +53,7 @@ const ClassInfo& TALAudioDeviceItem::Class() {
 }
 
 const ClassInfo& TALAudioDeviceItems::Class() {
-  static const ClassInfo ci =
-      ClassBuilder<TALAudioDeviceItems>("TALAudioDeviceItems", TLPCollection::Class()).build();
+  static const ClassInfo ci = ClassBuilder<TALAudioDeviceItems>("TALAudioDeviceItems", TLPCollection::Class()).build();
   return ci;
 }
 
@@ -69,10 +68,10 @@ const ClassInfo& TALAudioDeviceBasic::Class() {
   return ci;
 }
 
-#define TAVREL_DEVICE_CLASS(Name, Parent)                                      \
-  const ClassInfo& Name::Class() {                                             \
+#define TAVREL_DEVICE_CLASS(Name, Parent)                                           \
+  const ClassInfo& Name::Class() {                                                  \
     static const ClassInfo ci = ClassBuilder<Name>(#Name, Parent::Class()).build(); \
-    return ci;                                                                 \
+    return ci;                                                                      \
   }
 TAVREL_DEVICE_CLASS(TALAudioCaptureDeviceItem, TALAudioDeviceItem)
 TAVREL_DEVICE_CLASS(TALAudioCaptureDeviceItems, TALAudioDeviceItems)

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/wave/wave.h"
 #include "framework/LPCollection.h"
 #include "framework/LPPersistent.h"
 #include "platform/classinfo.h"
+#include "platform/wave/wave.h"
 
 namespace tavrel {
 
@@ -66,9 +66,7 @@ class TALAudioDeviceItems : public TLPCollection {
 
   TALAudioDeviceBasic* GetOwnerProperty() const { return FOwnerProperty; }
   TALAudioDeviceItem* Add() { return static_cast<TALAudioDeviceItem*>(TLPCollection::Add()); }
-  TALAudioDeviceItem* Items(int AIndex) const {
-    return static_cast<TALAudioDeviceItem*>(TLPCollection::Items(AIndex));
-  }
+  TALAudioDeviceItem* Items(int AIndex) const { return static_cast<TALAudioDeviceItem*>(TLPCollection::Items(AIndex)); }
 
  protected:
   void ItemAdded(TCollectionItem* Item) override;

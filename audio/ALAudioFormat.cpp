@@ -38,8 +38,7 @@ const ClassInfo& TALAudioFormat::Class() {
   return ci;
 }
 
-TALAudioFormatBasic::TALAudioFormatBasic(TPersistent* AOwnerProperty, const Ref<ILPLock>& ALock,
-                                         TNotifyEvent AOnChange)
+TALAudioFormatBasic::TALAudioFormatBasic(TPersistent* AOwnerProperty, const Ref<ILPLock>& ALock, TNotifyEvent AOnChange)
     : TLPPersistentNotify(AOwnerProperty, ALock, std::move(AOnChange)) {
   FWaveFormat.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
   FWaveFormat.cbSize = 22;

@@ -43,16 +43,18 @@ TALAudioIn::TALAudioIn(TComponent* AOwner) : TLPComponent(AOwner), FParams(new T
   const bool designing = ComponentState() & csDesigning;
   // After a failure met elsewhere the GUI thread stops capture, whose stop
   // reports it.
-  FFailure = std::make_unique<TALDeviceFailure>(this, *FLock, OnError, "input", *FParams, FChosenDevice,
-                                                designing ? std::function<void()>{} : [this] { SetEnabled(false); });
+  FFailure = std::make_unique<TALDeviceFailure>(
+      this, *FLock, OnError, "input", *FParams, FChosenDevice,
+      designing ? std::function<void()>{} : [this] { SetEnabled(false); });
   if (!designing) {
     FWaveThread = std::make_unique<TALWaveThread>(
         this, [this](uint32_t msg, uint64_t h, WAVEHDR* hdr) { ProcessWaveMessage(msg, h, hdr); },
         [this](std::exception_ptr e) { DoError(DescribeException(e, kALDeviceFailed)); });
   }
   FAudioFormat = std::make_unique<TALAudioFormat>(this, FLock);
-  FDevice = std::make_unique<TALAudioCaptureDevice>(
-      this, FLock, [this](const std::string& text, MMRESULT code) { DoWarning(text, code); });
+  FDevice = std::make_unique<TALAudioCaptureDevice>(this, FLock, [this](const std::string& text, MMRESULT code) {
+    DoWarning(text, code);
+  });
   FOutputPin = std::make_unique<TALOWAudioSourcePin>(
       this, FLock, nullptr,
       TSLOperationEvent([this](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
@@ -172,8 +174,8 @@ bool TALAudioIn::OpenDevice(const TALWaveFormatExtensible& AFormat, uint32_t AFr
     FChosenDevice = chosen;
     if (FParams->Step(TALStreamEvent::Open)) {
       HIn = HWAVEIN{};
-      result = WaveResult(waveInOpen(&HIn, id, &format.Format, &WaveInCallback,
-                                     reinterpret_cast<uintptr_t>(FWaveThread.get()), flags));
+      result = WaveResult(
+          waveInOpen(&HIn, id, &format.Format, &WaveInCallback, reinterpret_cast<uintptr_t>(FWaveThread.get()), flags));
       if (result.Failed()) FParams->Step(TALStreamEvent::OpenFailed);
     } else {
       result = {MMSYSERR_ALLOCATED, {}};  // another close or open is under way
@@ -200,9 +202,8 @@ TALWaveResult TALAudioIn::AddCaptureBuffer(HWAVEIN AStream) {
   // would keep the handle from closing, and a later start's stream is
   // not the one whose buffer came back.
   if (!StreamOpen(AStream)) return {};
-  auto item = std::make_unique<TALWaveBuffer>(
-      TALAudioBuffer::CreateSizeEx(format.nSamplesPerSec, format.wValidBitsPerSample, format.nChannels, FOpenFrames,
-                                   format.dwChannelMask));
+  auto item = std::make_unique<TALWaveBuffer>(TALAudioBuffer::CreateSizeEx(
+      format.nSamplesPerSec, format.wValidBitsPerSample, format.nChannels, FOpenFrames, format.dwChannelMask));
   TALWaveResult result = WaveResult(waveInPrepareHeader(HIn, &item->WaveHdr, sizeof item->WaveHdr));
   if (!result.Failed()) {
     result = WaveResult(waveInAddBuffer(HIn, &item->WaveHdr, sizeof item->WaveHdr));

@@ -93,8 +93,7 @@ class TALAudioIn : public TLPComponent {
  private:
   class TALWaveBuffer;
 
-  static void WaveInCallback(HWAVEIN hwi, uint32_t uMsg, uintptr_t dwInstance, uintptr_t dwParam1,
-                             uintptr_t dwParam2);
+  static void WaveInCallback(HWAVEIN hwi, uint32_t uMsg, uintptr_t dwInstance, uintptr_t dwParam1, uintptr_t dwParam2);
   void StartCapture();
   void StartDevice(bool AQueued, const TALWaveFormatExtensible& AFormat, uint32_t AFrames);
   bool OpenDevice(const TALWaveFormatExtensible& AFormat, uint32_t AFrames);

@@ -59,12 +59,12 @@ const ClassInfo& TALAudioOut::Class() {
 
 TALAudioOut::TALAudioOut(TComponent* AOwner) : TALBasicAudioOut(AOwner), FParams(new TALAudioParams) {
   const bool designing = ComponentState() & csDesigning;
-  FFailure = std::make_unique<TALDeviceFailure>(this, *FLock, OnError, "output", *FParams, FChosenDevice,
-                                                designing ? std::function<void()>{} : [this] {
-                                                  SetEnabled(false);  // what arrives is dropped until enabled again
-                                                  FBufferQueue->Clear();
-                                                  Close();  // which reports it
-                                                });
+  FFailure = std::make_unique<TALDeviceFailure>(
+      this, *FLock, OnError, "output", *FParams, FChosenDevice, designing ? std::function<void()>{} : [this] {
+        SetEnabled(false);  // what arrives is dropped until enabled again
+        FBufferQueue->Clear();
+        Close();  // which reports it
+      });
   if (!designing) {
     FProcessNotify = std::make_unique<TSLMainThreadNotify>(TNotifyEvent([this](TObject*) { ProcessQueue(false); }));
     FMainThreadQueueEmpty = std::make_unique<TSLMainThreadNotify>(TNotifyEvent([this](TObject*) {
@@ -73,8 +73,9 @@ TALAudioOut::TALAudioOut(TComponent* AOwner) : TALBasicAudioOut(AOwner), FParams
     }));
     FNotifyThread = std::make_unique<TSLNotifyThread>(this, TNotifyEvent{}, ThreadError());
   }
-  FDevice = std::make_unique<TALAudioOutDevice>(
-      this, FLock, [this](const std::string& text, MMRESULT code) { DoWarning(text, code); });
+  FDevice = std::make_unique<TALAudioOutDevice>(this, FLock, [this](const std::string& text, MMRESULT code) {
+    DoWarning(text, code);
+  });
   FBufferQueue = std::make_unique<TSLOperationList>(FLock);
 }
 
@@ -107,7 +108,8 @@ void TALAudioOut::BeforeDestruction() {
 
 void TALAudioOut::DefineProperties(TFiler& Filer) {
   TALBasicAudioOut::DefineProperties(Filer);
-  Filer.DefineProperty("PreFillEnabled", [](TReader& r) { r.ReadBoolean(); }, {}, false);
+  Filer.DefineProperty(
+      "PreFillEnabled", [](TReader& r) { r.ReadBoolean(); }, {}, false);
 }
 
 TNotifyEvent TALAudioOut::OnQueueEmpty() const {
@@ -122,8 +124,7 @@ void TALAudioOut::SetOnQueueEmpty(TNotifyEvent AValue) {
 
 void TALAudioOut::WaveOutCallback(HWAVEOUT hwo, uint32_t uMsg, uintptr_t dwInstance, uintptr_t dwParam1, uintptr_t) {
   if (dwInstance)
-    reinterpret_cast<TALWaveThread*>(dwInstance)
-        ->PushRecord(uMsg, uint64_t(hwo), reinterpret_cast<WAVEHDR*>(dwParam1));
+    reinterpret_cast<TALWaveThread*>(dwInstance)->PushRecord(uMsg, uint64_t(hwo), reinterpret_cast<WAVEHDR*>(dwParam1));
 }
 
 bool TALAudioOut::Open() {
@@ -187,8 +188,10 @@ TOWNotifyResult TALAudioOut::OperationReceived(IOWNotifyOperation* Op) {
     }
     FBufferQueue->Push(Ref<IOWNotifyOperation>(Op));
   } else {
-    if (auto* start = OperationAs<TOWStartWaveOperation>(op)) SetWaveFormat(start->WaveFormat);
-    else if (OperationAs<TOWStopOperation>(op)) ClearWaveFormat();
+    if (auto* start = OperationAs<TOWStartWaveOperation>(op))
+      SetWaveFormat(start->WaveFormat);
+    else if (OperationAs<TOWStopOperation>(op))
+      ClearWaveFormat();
     return {};
   }
   bool starting;
@@ -272,7 +275,7 @@ bool TALAudioOut::ProcessOperation(const Ref<IOWNotifyOperation>& Op, bool AFrom
     return true;
   }
   if (auto* supplied = OperationAs<TOWSuppliedBufferOperation>(op)) {
-    { std::lock_guard wait(*FParams); }  // lets a running done-handler finish
+    { std::lock_guard wait(*FParams); }                  // lets a running done-handler finish
     const TraceCarry carrying(supplied->OperationID());  // named by the playback header's line
     QueueBuffer(TALAudioBuffer::CreateUniversal(*supplied->Buffer));
     bool prefilling;
@@ -316,8 +319,8 @@ TALWaveResult TALAudioOut::OpenHandle(const TALWaveFormatExtensible& AFormat) {
   const uint32_t id = FDevice->GetDeviceID(FChosenDevice);
   const WAVEFORMATEXTENSIBLE wfx = ToWaveFormat(AFormat);
   HOut = HWAVEOUT{};
-  const TALWaveResult result = WaveResult(waveOutOpen(&HOut, id, &wfx.Format, &WaveOutCallback,
-                                                      reinterpret_cast<uintptr_t>(FWaveThread.get()), WaveOpenFlags(id)));
+  const TALWaveResult result = WaveResult(waveOutOpen(
+      &HOut, id, &wfx.Format, &WaveOutCallback, reinterpret_cast<uintptr_t>(FWaveThread.get()), WaveOpenFlags(id)));
   if (result.Failed()) FParams->Step(TALStreamEvent::OpenFailed);  // nothing to close later
   return result;
 }

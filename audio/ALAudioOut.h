@@ -142,7 +142,7 @@ class TALAudioOut : public TALBasicAudioOut {
   HWAVEOUT HOut{};  // under the device-state lock
   uint32_t FPrefillInterval = 300;
   Ref<TALAudioParams> FParams;
-  TALPlaybackRun FRun;                     // under the device-state lock
+  TALPlaybackRun FRun;                    // under the device-state lock
   std::string FChosenDevice = "Default";  // the device opened last, which errors name; likewise
   std::unique_ptr<TALAudioOutDevice> FDevice;
   std::unique_ptr<TALWaveThread> FWaveThread;

@@ -21,17 +21,15 @@ const ClassInfo& TALBasicAudioOut::Class() {
 TALBasicAudioOut::TALBasicAudioOut(TComponent* AOwner) : TLPComponent(AOwner) {
   FMasterPumping = std::make_unique<TLPMasterPumping>(this, FLock);
   FInputPin = std::make_unique<TALOWAudioSinkPin>(
-      this, FLock,
-      TSLOperationEvent([this](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
+      this, FLock, TSLOperationEvent([this](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
         return OperationReceived(op);
       }));
   FEnablePin = std::make_unique<TOWBoolStatePin>(
       this, FLock, TOWBoolChangeEvent([this](TOWPin*, bool value, bool) { SetEnabled(value); }));
   FClockOutputPin = std::make_unique<TOWClockSourcePin>(
       this, FLock, nullptr,
-      TOWClockPinNotificationEvent([](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation*, TOWNotifyState) {
-        return TOWNotifyResult{};
-      }));
+      TOWClockPinNotificationEvent(
+          [](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation*, TOWNotifyState) { return TOWNotifyResult{}; }));
 }
 
 TALBasicAudioOut::~TALBasicAudioOut() {

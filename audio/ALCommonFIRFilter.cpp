@@ -123,8 +123,7 @@ void TALCommonFIRFilter::StopProcessing() {
   FNeedsRecalc.store(false);
 }
 
-void TALCommonFIRFilter::ProcessAudio(const Ref<TALAudioBuffer>& AInBuffer, Ref<TALAudioBuffer>& AOutBuffer,
-                                      bool&) {
+void TALCommonFIRFilter::ProcessAudio(const Ref<TALAudioBuffer>& AInBuffer, Ref<TALAudioBuffer>& AOutBuffer, bool&) {
   // Read first: the exchange alone would be a locked step on every buffer.
   if (FNeedsRecalc.load(std::memory_order_relaxed) && FNeedsRecalc.exchange(false)) {
     CalculateTaps();
@@ -134,8 +133,7 @@ void TALCommonFIRFilter::ProcessAudio(const Ref<TALAudioBuffer>& AInBuffer, Ref<
   AOutBuffer = AInBuffer;
 }
 
-TALLowPass::TALLowPass(TComponent* AOwner, TALFIRKind AKind, double AFrequency)
-    : TALCommonFIRFilter(AOwner, AKind) {
+TALLowPass::TALLowPass(TComponent* AOwner, TALFIRKind AKind, double AFrequency) : TALCommonFIRFilter(AOwner, AKind) {
   FParams.Frequency = AFrequency;
 }
 

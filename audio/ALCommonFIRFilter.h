@@ -66,7 +66,9 @@ class TALCommonFIRFilter : public TALCommonFilter {
   // Marks the taps stale while states exist; a change while stopped waits
   // for the next start.
   void RequestRecalc();
-  TLPPropUpdateFunc Recalc() { return TLPPropUpdateFunc([this] { RequestRecalc(); }); }
+  TLPPropUpdateFunc Recalc() {
+    return TLPPropUpdateFunc([this] { RequestRecalc(); });
+  }
 
   TALFIRParams FParams;
 
@@ -123,6 +125,5 @@ class TALBandPass : public TALBandFilter {
  public:
   explicit TALBandPass(TComponent* AOwner) : TALBandFilter(AOwner, TALFIRKind::BandPass) {}
 };
-
 
 }  // namespace tavrel

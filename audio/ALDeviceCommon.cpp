@@ -26,14 +26,16 @@ std::optional<TALDeviceError> CheckCaptureSize(const TALWaveFormatExtensible& AF
   if (rate == 0 || rate > kWaveMaxSampleRate)
     return TALDeviceError{"Sample rate out of range: " + std::to_string(rate) + " per second, at most " +
                               std::to_string(kWaveMaxSampleRate) + ".",
-                          WAVERR_BADFORMAT, {}};
+                          WAVERR_BADFORMAT,
+                          {}};
   // A second of audio, though never fewer than the usual largest buffer,
   // which at the lowest rates lasts a little longer.
   const uint32_t most = std::max(rate, kALLongestUsualBuffer);
   if (AFrames > most)
     return TALDeviceError{"Buffer size out of range: " + std::to_string(AFrames) + " frames, at most " +
                               std::to_string(most) + ".",
-                          MMSYSERR_INVALPARAM, {}};
+                          MMSYSERR_INVALPARAM,
+                          {}};
   return std::nullopt;
 }
 

@@ -136,8 +136,7 @@ class TALDeviceFailure {
   // What a close reports once its driver calls are done: the failure that
   // brought it, else a device gone (a reset that found no driver), else the
   // first reset that failed, else the close's own failure.
-  std::optional<TALDeviceError> CloseReport(std::initializer_list<TALWaveResult> AResets,
-                                            const TALWaveResult& AClosed);
+  std::optional<TALDeviceError> CloseReport(std::initializer_list<TALWaveResult> AResets, const TALWaveResult& AClosed);
 
  private:
   // On the GUI thread after a Report: stop and report, unless a close has.

@@ -246,8 +246,7 @@ std::vector<TALFIRChannels::Failure> TALFIRChannels::CreateStates(const TSLAReal
   return failures;
 }
 
-std::vector<TALFIRChannels::Failure> TALFIRChannels::Open(const TALWaveFormatExtensible& Format,
-                                                          const TSLAReal& Taps) {
+std::vector<TALFIRChannels::Failure> TALFIRChannels::Open(const TALWaveFormatExtensible& Format, const TSLAReal& Taps) {
   Close();
   FChannels = Format.nChannels;
   FSampleBytes = Format.wBitsPerSample % 8 == 0 ? Format.wBitsPerSample / 8u : 0u;

@@ -34,7 +34,8 @@ const ClassInfo& TALSimpleGenericFilter::Class() {
 }
 
 const ClassInfo& TALGenericFilter::Class() {
-  static const ClassInfo ci = ClassBuilder<TALGenericFilter>("TALGenericFilter", TALSimpleGenericFilter::Class()).build();
+  static const ClassInfo ci =
+      ClassBuilder<TALGenericFilter>("TALGenericFilter", TALSimpleGenericFilter::Class()).build();
   return ci;
 }
 

@@ -68,8 +68,20 @@ enum class TALStreamState : uint8_t { Closed, Open, Closing };
 enum class TALStreamEvent : uint8_t { Open, OpenFailed, Close, Closed };
 
 enum class TALPlaybackState : uint8_t {
-  New, Prefill, Early, Playing, Paused, Unpaced, UnpacedPaused,
-  NewStopped, PrefillStopped, EarlyStopped, PlayingStopped, PausedStopped, UnpacedStopped, UnpacedPausedStopped,
+  New,
+  Prefill,
+  Early,
+  Playing,
+  Paused,
+  Unpaced,
+  UnpacedPaused,
+  NewStopped,
+  PrefillStopped,
+  EarlyStopped,
+  PlayingStopped,
+  PausedStopped,
+  UnpacedStopped,
+  UnpacedPausedStopped,
 };
 enum class TALPlaybackEvent : uint8_t { Cue, Pause, Resume, PrefillDone, Stop, Reopened };
 

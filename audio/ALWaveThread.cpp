@@ -14,7 +14,9 @@ void TraceRecord(uint32_t uMsg, const WAVEHDR* AWaveHdr) {
   TraceLine(TraceModule::Audio, "record queued")
       .Header(AWaveHdr)
       .Bytes(captured ? AWaveHdr->dwBytesRecorded : AWaveHdr->dwBufferLength)
-      .Field("msg", captured ? "WIM_DATA" : uMsg == WOM_DONE ? "WOM_DONE" : "other");
+      .Field("msg", captured           ? "WIM_DATA"
+                    : uMsg == WOM_DONE ? "WOM_DONE"
+                                       : "other");
 }
 
 }  // namespace

@@ -38,13 +38,13 @@
 #include <vector>
 
 #include "audio/ALStreamState.h"
-#include "platform/wave/wave.h"
 #include "platform/component.h"
 #include "platform/guid.h"
 #include "platform/recycle.h"
 #include "platform/recycle_queue.h"
 #include "platform/refcount.h"
 #include "platform/sync.h"
+#include "platform/wave/wave.h"
 #include "signal/LPThread.h"
 
 namespace tavrel {

@@ -18,9 +18,7 @@ int SizeTaps(TSLAReal& Taps, int NumTaps) {
 }
 
 // i * pi with pi in extended precision, the product rounded to double.
-double PiTimes(int i) {
-  return static_cast<double>(static_cast<long double>(i) * std::numbers::pi_v<long double>);
-}
+double PiTimes(int i) { return static_cast<double>(static_cast<long double>(i) * std::numbers::pi_v<long double>); }
 
 // Spectral inversion of a symmetric design, scaled so that the alternating
 // sum of the result is +-1.
@@ -41,23 +39,12 @@ void ApplyWindow(TSLAReal& Taps, TSLWindowType WindowType, double Alpha) {
   double* data = Taps.data();
   const int len = static_cast<int>(Taps.size());
   switch (WindowType) {
-    case wtBartlett:
-      SLDispatcher::ippsWinBartlett_64f_I(data, len);
-      break;
-    case wtBlackman:
-      SLDispatcher::ippsWinBlackman_64f_I(data, len, Alpha);
-      break;
-    case wtHamming:
-      SLDispatcher::ippsWinHamming_64f_I(data, len);
-      break;
-    case wtHanning:
-      SLDispatcher::ippsWinHann_64f_I(data, len);
-      break;
-    case wtKaiser:
-      SLDispatcher::ippsWinKaiser_64f_I(data, len, static_cast<float>(Alpha));
-      break;
-    default:
-      break;
+    case wtBartlett: SLDispatcher::ippsWinBartlett_64f_I(data, len); break;
+    case wtBlackman: SLDispatcher::ippsWinBlackman_64f_I(data, len, Alpha); break;
+    case wtHamming: SLDispatcher::ippsWinHamming_64f_I(data, len); break;
+    case wtHanning: SLDispatcher::ippsWinHann_64f_I(data, len); break;
+    case wtKaiser: SLDispatcher::ippsWinKaiser_64f_I(data, len, static_cast<float>(Alpha)); break;
+    default: break;
   }
 }
 

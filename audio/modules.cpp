@@ -12,9 +12,9 @@ namespace tavrel {
 namespace {
 
 std::span<const ClassInfo* const> ComponentClasses() {
-  static const ClassInfo* const classes[] = {
-      &TALAudioIn::Class(),  &TALAudioOut::Class(), &TALGenericFilter::Class(), &TALLowPass::Class(),
-      &TALHighPass::Class(), &TALBandStop::Class(), &TALBandPass::Class()};
+  static const ClassInfo* const classes[] = {&TALAudioIn::Class(), &TALAudioOut::Class(), &TALGenericFilter::Class(),
+                                             &TALLowPass::Class(), &TALHighPass::Class(), &TALBandStop::Class(),
+                                             &TALBandPass::Class()};
   return classes;
 }
 

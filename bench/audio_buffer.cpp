@@ -42,8 +42,8 @@ void BufferLife(benchmark::State& state) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RegisterBenchmark("buffer_life", BufferLife);
-  benchmark::RegisterBenchmark(
-      "malloc_memcpy_free", [](benchmark::State& state) { tavrel::bench::PlainBufferCopy(state, kBytes); });
+  benchmark::RegisterBenchmark("malloc_memcpy_free",
+                               [](benchmark::State& state) { tavrel::bench::PlainBufferCopy(state, kBytes); });
   tavrel::bench::RatioTable table;
   benchmark::RunSpecifiedBenchmarks(&table);
 

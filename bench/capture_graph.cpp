@@ -64,7 +64,7 @@ struct Engine {
   WaveBackendScope use{backend};
   bench::TapResult tap;
   std::atomic<uint64_t> tapThreadAllocations{0};  // the capture wave thread's, as the tap saw them
-  pthread_t tapThread{};                           // the capture wave thread, written before the count
+  pthread_t tapThread{};                          // the capture wave thread, written before the count
   ComponentPtr<TStoredGraphForm> graph;
   std::optional<bench::ThreadCpuClock> captureThread, playbackThread;
   bool running = false;
@@ -198,8 +198,7 @@ int main(int argc, char** argv) {
                 table.Counter(timed, "latency_ns"));
     std::printf("  heap allocations on the capture wave thread: %.2f per buffer; playback driver queue depth "
                 "changed by %.0f over the run\n",
-                table.Counter(timed, "capture_allocs/buffer"),
-                table.Counter(timed, "driver_depth_change"));
+                table.Counter(timed, "capture_allocs/buffer"), table.Counter(timed, "driver_depth_change"));
   }
   benchmark::Shutdown();
   return 0;

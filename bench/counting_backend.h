@@ -24,10 +24,14 @@ class CountingCalls : public Backend {
   using Backend::Backend;
   void Trace(const WaveCall& call) override {
     if (call.result != MMSYSERR_NOERROR) failures.fetch_add(1);
-    if (!std::strcmp(call.function, "waveInAddBuffer")) captureAdds.fetch_add(1);
-    else if (!std::strcmp(call.function, "waveOutWrite")) playbackWrites.fetch_add(1);
-    else if (!std::strcmp(call.function, "waveOutUnprepareHeader")) playbackDone.fetch_add(1);
-    else if (!std::strcmp(call.function, "waveOutRestart")) restarts.fetch_add(1);
+    if (!std::strcmp(call.function, "waveInAddBuffer"))
+      captureAdds.fetch_add(1);
+    else if (!std::strcmp(call.function, "waveOutWrite"))
+      playbackWrites.fetch_add(1);
+    else if (!std::strcmp(call.function, "waveOutUnprepareHeader"))
+      playbackDone.fetch_add(1);
+    else if (!std::strcmp(call.function, "waveOutRestart"))
+      restarts.fetch_add(1);
   }
   std::atomic<uint64_t> captureAdds{0}, playbackWrites{0}, playbackDone{0}, restarts{0}, failures{0};
 };

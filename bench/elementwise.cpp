@@ -73,17 +73,17 @@ __attribute__((noinline)) void LoopMulC16Sf1(const Ipp16s* s, Ipp16s v, Ipp16s* 
   for (int i = 0; i < n; ++i) d[i] = HalveToEven(s[i] * v);
 }
 
-#define CASE(name, type, body)                            \
-  void name(benchmark::State& state) {                    \
-    const int bytes = static_cast<int>(state.range(0));   \
-    Buffers<type> b(bytes);                               \
-    for (auto _ : state) {                                \
-      body;                                               \
-      benchmark::DoNotOptimize(b.dst.data());             \
-      benchmark::ClobberMemory();                         \
-    }                                                     \
-    Finish(state, bytes);                                 \
-  }                                                       \
+#define CASE(name, type, body)                          \
+  void name(benchmark::State& state) {                  \
+    const int bytes = static_cast<int>(state.range(0)); \
+    Buffers<type> b(bytes);                             \
+    for (auto _ : state) {                              \
+      body;                                             \
+      benchmark::DoNotOptimize(b.dst.data());           \
+      benchmark::ClobberMemory();                       \
+    }                                                   \
+    Finish(state, bytes);                               \
+  }                                                     \
   BENCHMARK(name)->RangeMultiplier(4)->Range(kMinBytes, kMaxBytes)->MinWarmUpTime(0.02);
 
 // 64f
@@ -112,10 +112,12 @@ CASE(Zero_16s_memset, Ipp16s, std::memset(b.dst.data(), 0, bytes))
 CASE(Zero_16s_loop, Ipp16s, LoopSet<Ipp16s>(0, b.dst.data(), b.n))
 // In place with sf 0, there and back so the data stay as they are (MulC by
 // 1 would be the do-nothing shortcut, so -1 twice).
-CASE(AddC_16s_kernel, Ipp16s, kernels::ippsAddC_16s_ISfs(3, b.dst.data(), b.n, 0) ; kernels::ippsAddC_16s_ISfs(-3, b.dst.data(), b.n, 0))
-CASE(AddC_16s_loop, Ipp16s, LoopAddC16(3, b.dst.data(), b.n) ; LoopAddC16(-3, b.dst.data(), b.n))
-CASE(MulC_16s_kernel, Ipp16s, kernels::ippsMulC_16s_ISfs(-1, b.dst.data(), b.n, 0) ; kernels::ippsMulC_16s_ISfs(-1, b.dst.data(), b.n, 0))
-CASE(MulC_16s_loop, Ipp16s, LoopMulC16(-1, b.dst.data(), b.n) ; LoopMulC16(-1, b.dst.data(), b.n))
+CASE(AddC_16s_kernel, Ipp16s, kernels::ippsAddC_16s_ISfs(3, b.dst.data(), b.n, 0);
+     kernels::ippsAddC_16s_ISfs(-3, b.dst.data(), b.n, 0))
+CASE(AddC_16s_loop, Ipp16s, LoopAddC16(3, b.dst.data(), b.n); LoopAddC16(-3, b.dst.data(), b.n))
+CASE(MulC_16s_kernel, Ipp16s, kernels::ippsMulC_16s_ISfs(-1, b.dst.data(), b.n, 0);
+     kernels::ippsMulC_16s_ISfs(-1, b.dst.data(), b.n, 0))
+CASE(MulC_16s_loop, Ipp16s, LoopMulC16(-1, b.dst.data(), b.n); LoopMulC16(-1, b.dst.data(), b.n))
 // Scaled by one half (sf 1), from the source into the destination.
 CASE(AddC_16s_sf1_kernel, Ipp16s, kernels::ippsAddC_16s_Sfs(b.src.data(), 3, b.dst.data(), b.n, 1))
 CASE(AddC_16s_sf1_loop, Ipp16s, LoopAddC16Sf1(b.src.data(), 3, b.dst.data(), b.n))
@@ -147,7 +149,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         auto kernel = byRef.find("kernel");
         if (kernel == byRef.end()) continue;
         for (const auto& [ref, t] : byRef)
-          if (ref != "kernel") std::printf("%-14s %8d %14s %8.3f\n", routine.c_str(), bytes, ref.c_str(), kernel->second / t);
+          if (ref != "kernel")
+            std::printf("%-14s %8d %14s %8.3f\n", routine.c_str(), bytes, ref.c_str(), kernel->second / t);
       }
   }
 

@@ -40,8 +40,7 @@ struct LineAligned {
     void operator()(T* p) const { std::free(p); }
   };
   std::unique_ptr<T[], Free> data;
-  explicit LineAligned(std::size_t n)
-      : data(static_cast<T*>(std::aligned_alloc(64, (n * sizeof(T) + 63) / 64 * 64))) {}
+  explicit LineAligned(std::size_t n) : data(static_cast<T*>(std::aligned_alloc(64, (n * sizeof(T) + 63) / 64 * 64))) {}
   T* get() const { return data.get(); }
 };
 

@@ -94,8 +94,7 @@ void Convolution(benchmark::State& state) {
 constexpr int kNearTaps = 41;
 constexpr int kNearCounts[] = {8, 16, 24, 32, 40, 64, 96, 128, 512};
 // Argument 0 of the sums' benchmarks.
-constexpr FIRNearVariant kNearVariants[] = {FIRNearVariant::Plain, FIRNearVariant::Avx2,
-                                            FIRNearVariant::Dispatched};
+constexpr FIRNearVariant kNearVariants[] = {FIRNearVariant::Plain, FIRNearVariant::Avx2, FIRNearVariant::Dispatched};
 const char* const kNearVariantNames[] = {"plain", "avx2", "fastest"};
 
 void NearSums(benchmark::State& state) {
@@ -139,8 +138,7 @@ int main(int argc, char** argv) {
   std::printf("%6s %12s %12s %10s %16s\n", "taps", "ns/call", "plain ns", "ratio", "real-time margin");
   for (int L : kTapCounts) {
     const double ours = table.Time("firone/" + std::to_string(L)), plain = table.Time("plain/" + std::to_string(L));
-    std::printf("%6d %12.1f %12.1f %10.2f %15.1fx\n", L, ours, plain, ours / plain,
-                1e9 / kWorstCallsPerSecond / ours);
+    std::printf("%6d %12.1f %12.1f %10.2f %15.1fx\n", L, ours, plain, ours / plain, 1e9 / kWorstCallsPerSecond / ours);
   }
   const double fftFir = table.Time("blockfir/0"), directFir = table.Time("blockfir/1");
   std::printf("\nBlock FIR, %d taps x %d samples: FFT path %.1f us, direct %.1f us, speed-up %.2fx (target >= 3)\n",

@@ -54,8 +54,7 @@ void Graph(benchmark::State& state, bool allFour) {
   for (auto _ : state) chain.Submit();
   state.counters["allocs/buffer"] =
       benchmark::Counter(double(bench::ThreadHeapAllocations() - before) / double(state.iterations()));
-  if (chain.highPassEnd.buffers - seen != uint64_t(state.iterations()) ||
-      chain.tapEnd.buffers != chain.tap.buffers)
+  if (chain.highPassEnd.buffers - seen != uint64_t(state.iterations()) || chain.tapEnd.buffers != chain.tap.buffers)
     state.SkipWithError("a buffer was lost");
 }
 
@@ -126,17 +125,16 @@ int main(int argc, char** argv) {
     for (const uint32_t frames : sizes) {
       const std::string ourName = bench::SizedName(allFour ? "graph_chain/all_four" : "graph_chain/stored", frames);
       const double ours = table.Time(ourName);
-      const double plain = table.Time(
-          bench::SizedName(allFour ? "plain_direct_form/all_four" : "plain_direct_form/stored", frames));
+      const double plain =
+          table.Time(bench::SizedName(allFour ? "plain_direct_form/all_four" : "plain_direct_form/stored", frames));
       if (std::isnan(ours)) continue;  // the plain loop may be filtered out
       timed.push_back(frames);
       oursNs.push_back(ours);
       plainNs.push_back(plain);
       const Check check = Compare(allFour, frames);
-      std::printf("  %6u %14.2f %14.2f %8.2f %12.1f %6d %9s %8s %.2f\n", frames, ours / 1e3, plain / 1e3,
-                  ours / plain, BufferNs(frames) / ours, check.largest, check.filtered ? "filtered" : "NOT",
-                  check.tapMatches ? "matches" : "DIFFERS",
-                  table.Counter(ourName, "allocs/buffer"));
+      std::printf("  %6u %14.2f %14.2f %8.2f %12.1f %6d %9s %8s %.2f\n", frames, ours / 1e3, plain / 1e3, ours / plain,
+                  BufferNs(frames) / ours, check.largest, check.filtered ? "filtered" : "NOT",
+                  check.tapMatches ? "matches" : "DIFFERS", table.Counter(ourName, "allocs/buffer"));
     }
     const bench::Line ours = bench::FitLine(timed, oursNs), plain = bench::FitLine(timed, plainNs);
     if (!std::isnan(ours.Fixed))

@@ -147,9 +147,12 @@ class Pipeline {
   // property is reported instead of half-applied.
   void Set(const char* name, const char* mode, const char* low, const char* high) {
     GstElement* e = gst_bin_get_by_name(GST_BIN(pipeline_), name);
-    const std::pair<const char*, const char*> values[] = {
-        {"mode", mode}, {"length", "41"}, {"window", "hamming"}, {"low-latency", "true"},
-        {high ? "lower-frequency" : "cutoff", low}, {"upper-frequency", high}};
+    const std::pair<const char*, const char*> values[] = {{"mode", mode},
+                                                          {"length", "41"},
+                                                          {"window", "hamming"},
+                                                          {"low-latency", "true"},
+                                                          {high ? "lower-frequency" : "cutoff", low},
+                                                          {"upper-frequency", high}};
     for (const auto& [property, value] : values) {
       if (value == nullptr) continue;
       if (g_object_class_find_property(G_OBJECT_GET_CLASS(e), property) == nullptr) {

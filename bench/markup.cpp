@@ -28,16 +28,11 @@ struct Shape {
 };
 
 const Shape kShapes[] = {
-    {"words_measured", "aaaa ", true, true},
-    {"words_drawn", "aaaa ", true, false},
-    {"list_levels", "<UL>", true, true},
-    {"list_items", "<LI>x", true, true},
-    {"bold_tags", "<B>x</B>", true, true},
-    {"entities", "&amp;", true, true},
-    {"long_run_ellipsis", "a", false, false},
-    {"turned_run", "W", false, false, "<R a=\"90\">"},
-    {"hidden", "a ", true, false, "<Z>"},
-    {"open_tag", "a ", true, true, "<"},
+    {"words_measured", "aaaa ", true, true},  {"words_drawn", "aaaa ", true, false},
+    {"list_levels", "<UL>", true, true},      {"list_items", "<LI>x", true, true},
+    {"bold_tags", "<B>x</B>", true, true},    {"entities", "&amp;", true, true},
+    {"long_run_ellipsis", "a", false, false}, {"turned_run", "W", false, false, "<R a=\"90\">"},
+    {"hidden", "a ", true, false, "<Z>"},     {"open_tag", "a ", true, true, "<"},
 };
 
 std::string Markup(const Shape& s, size_t bytes) {

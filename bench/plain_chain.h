@@ -30,8 +30,8 @@ namespace tavrel::bench {
 // taps[k] x[i + L - 1 - k] is rounded to even (the sum of 1.5 x 2^52 and
 // its removal, exact below 2^51) after clamping.
 [[gnu::target_clones("avx2", "default")]] inline void PlainFilter(const double* taps, std::size_t L, double* x,
-                                                                   double* y, int16_t* samples, std::size_t frames,
-                                                                   uint32_t channel, uint32_t channels) {
+                                                                  double* y, int16_t* samples, std::size_t frames,
+                                                                  uint32_t channel, uint32_t channels) {
   for (std::size_t i = 0; i < frames; ++i) x[L - 1 + i] = samples[i * channels + channel];
   std::fill(y, y + frames, 0.0);
   for (std::size_t k = 0; k < L; ++k) {

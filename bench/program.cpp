@@ -209,7 +209,9 @@ class Pacer {
     for (uint64_t end = paced_ + uint64_t(buffers) * frames_; paced_ < end; paced_ += kPeriod) {
       next_ += gap_;
       std::this_thread::sleep_until(next_);
-      if (!Period()) { return false; }
+      if (!Period()) {
+        return false;
+      }
     }
     return true;
   }
@@ -227,9 +229,9 @@ class Pacer {
 // What one setting measured: per round, per thread name, per-buffer costs.
 struct Measured {
   std::vector<RoundCosts> rounds;
-  uint64_t buffers = 0;   // paced and measured
-  uint64_t presents = 0;  // the window's presents over the measured buffers (program only)
-  uint64_t failures = 0;  // wave calls that failed while measured
+  uint64_t buffers = 0;              // paced and measured
+  uint64_t presents = 0;             // the window's presents over the measured buffers (program only)
+  uint64_t failures = 0;             // wave calls that failed while measured
   std::vector<std::string> reports;  // what the streams said (ALSA devices)
   bool stalled = false;
 };
@@ -336,8 +338,7 @@ void PrintThreads(const Measured& m, const Setup& setup) {
                 c.runs * perSecond);
   }
   const double total = MedianTotal(m);
-  std::printf("  %-18s %14.1f   = %.2f %% of one core\n", "all threads", total / 1e3,
-              100 * total / setup.BufferNs());
+  std::printf("  %-18s %14.1f   = %.2f %% of one core\n", "all threads", total / 1e3, 100 * total / setup.BufferNs());
 }
 
 // The CPU time per wake of a thread woken every `gap` that reads `bytes`
@@ -518,8 +519,8 @@ double Quantile(const std::vector<double>& v, double p) {
 std::string Spread(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   char text[160];
-  std::snprintf(text, sizeof text, "%.2f (least %.2f, quartiles %.2f %.2f, most %.2f, of %zu rounds)",
-                Quantile(v, 0.5), Quantile(v, 0), Quantile(v, 0.25), Quantile(v, 0.75), Quantile(v, 1), v.size());
+  std::snprintf(text, sizeof text, "%.2f (least %.2f, quartiles %.2f %.2f, most %.2f, of %zu rounds)", Quantile(v, 0.5),
+                Quantile(v, 0), Quantile(v, 0.25), Quantile(v, 0.75), Quantile(v, 1), v.size());
   return text;
 }
 
@@ -572,9 +573,10 @@ int main(int argc, char** argv) {
   const std::string only = Text(argc, argv, "only");
   std::erase_if(settings, [&](const std::pair<bool, bool>& s) { return !only.empty() && only != SettingName(s); });
 
-  const char* on = setup.devices == Devices::Null    ? "ALSA's null PCM (the tests' configuration), paced by its wall clock"
-                   : setup.devices == Devices::Files ? "ALSA's file PCMs (the tests' configuration), paced by their wall clock"
-                                                     : "the fake wave backend, paced at that rate";
+  const char* on =
+      setup.devices == Devices::Null    ? "ALSA's null PCM (the tests' configuration), paced by its wall clock"
+      : setup.devices == Devices::Files ? "ALSA's file PCMs (the tests' configuration), paced by their wall clock"
+                                        : "the fake wave backend, paced at that rate";
   std::printf("The program at %u Hz, %u-frame stereo 16-bit buffers (%.2f ms each), on %s;\n"
               "medians of %d rounds of %d buffers, each after a warm-up of %s, the stored graph alone\n"
               "and each setting taking turns round by round.\n\n",
@@ -619,7 +621,8 @@ int main(int argc, char** argv) {
     }
     const std::vector<size_t> blocks = {0, 64 << 10, 256 << 10};
     std::printf("\nA thread that only wakes at those gaps and reads a block of its own memory each time,\n"
-                "us of CPU time per wake, by the block's size:\n  %9s", "gap");
+                "us of CPU time per wake, by the block's size:\n  %9s",
+                "gap");
     for (const size_t b : blocks) std::printf(" %7zu KB", b >> 10);
     std::printf("\n");
     for (const Gap g : {kPeriodTime, kPeriodTime / 4, kPeriodTime / 20}) {

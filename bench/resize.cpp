@@ -36,7 +36,8 @@ struct Shape {
   int sw, sh, dw, dh;
 };
 // "half" adds OpenCV's fast path for whole 2 x 2 boxes (INTER_AREA).
-const Shape kShapes[] = {{"down", 4928, 3279, 852, 567}, {"up", 1920, 1080, 3840, 2160}, {"half", 1920, 1080, 960, 540}};
+const Shape kShapes[] = {
+    {"down", 4928, 3279, 852, 567}, {"up", 1920, 1080, 3840, 2160}, {"half", 1920, 1080, 960, 540}};
 
 struct Method {
   const char* name;
@@ -92,18 +93,24 @@ std::vector<std::string> Register() {
         if (m.downOnly && s.dw > s.sw) continue;
         const std::string key = std::string(s.name) + "/" + f.name + "/" + m.name;
         keys.push_back(key);
-        benchmark::RegisterBenchmark(("ours/" + key).c_str(), [buffers, m](benchmark::State& st) {
-          for (auto _ : st)
-            if (Ours(*buffers, m.ours) != ippStsNoErr) st.SkipWithError("resize failed");
-        })->Unit(benchmark::kMillisecond)->MinTime(0.3);
+        benchmark::RegisterBenchmark(("ours/" + key).c_str(),
+                                     [buffers, m](benchmark::State& st) {
+                                       for (auto _ : st)
+                                         if (Ours(*buffers, m.ours) != ippStsNoErr) st.SkipWithError("resize failed");
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.3);
 #ifdef TAVREL_HAVE_OPENCV
-        benchmark::RegisterBenchmark(("opencv/" + key).c_str(), [buffers, m](benchmark::State& st) {
-          Buffers& b = *buffers;
-          const int type = CV_MAKETYPE(b.bytes == 2 ? CV_16U : CV_8U, b.C);
-          const cv::Mat src(b.sh, b.sw, type, b.src.data(), b.SrcStep());
-          cv::Mat dst(b.dh, b.dw, type, b.dst.data(), b.DstStep());
-          for (auto _ : st) cv::resize(src, dst, dst.size(), 0, 0, m.opencv);
-        })->Unit(benchmark::kMillisecond)->MinTime(0.3);
+        benchmark::RegisterBenchmark(("opencv/" + key).c_str(),
+                                     [buffers, m](benchmark::State& st) {
+                                       Buffers& b = *buffers;
+                                       const int type = CV_MAKETYPE(b.bytes == 2 ? CV_16U : CV_8U, b.C);
+                                       const cv::Mat src(b.sh, b.sw, type, b.src.data(), b.SrcStep());
+                                       cv::Mat dst(b.dh, b.dw, type, b.dst.data(), b.DstStep());
+                                       for (auto _ : st) cv::resize(src, dst, dst.size(), 0, 0, m.opencv);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.3);
 #endif
       }
     }

@@ -125,9 +125,8 @@ struct GraphChain {
   Ref<TALAudioBuffer> captured;
 
   explicit GraphChain(bool allFour, uint32_t frames = 512)
-      : graph(LoadStoredGraph([this](TObject*, const Ref<TALAudioBuffer>& in, Ref<TALAudioBuffer>&, bool&) {
-          Analyse(*in, tap);
-        })),
+      : graph(LoadStoredGraph(
+            [this](TObject*, const Ref<TALAudioBuffer>& in, Ref<TALAudioBuffer>&, bool&) { Analyse(*in, tap); })),
         tapEnd(graph.get()),
         highPassEnd(graph.get()) {
     tapEnd.pin.Connect(graph->ALGenericFilter1()->OutputPin());

@@ -28,12 +28,12 @@ struct Chain {
   TALCommonFilter* filter = TComponent::Create<TALCommonFilter>(form.get());
   TALOWAudioSourcePin capture{form.get(), nullptr, nullptr, {}};
   uint64_t received = 0;
-  TALOWAudioSinkPin sink{form.get(), nullptr,
-                         TSLOperationEvent([this](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op,
-                                                  TOWNotifyState) {
-                           if (OperationAs<TOWSuppliedBufferOperation>(op)) ++received;
-                           return TOWNotifyResult{};
-                         })};
+  TALOWAudioSinkPin sink{
+      form.get(), nullptr,
+      TSLOperationEvent([this](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
+        if (OperationAs<TOWSuppliedBufferOperation>(op)) ++received;
+        return TOWNotifyResult{};
+      })};
   Chain() {
     filter->InputPin()->Connect(&capture);
     sink.Connect(filter->OutputPin());
@@ -65,8 +65,8 @@ void PassThrough(benchmark::State& state) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RegisterBenchmark("source_filter_sink", PassThrough);
-  benchmark::RegisterBenchmark(
-      "malloc_memcpy_free", [](benchmark::State& state) { tavrel::bench::PlainBufferCopy(state, kBytes); });
+  benchmark::RegisterBenchmark("malloc_memcpy_free",
+                               [](benchmark::State& state) { tavrel::bench::PlainBufferCopy(state, kBytes); });
   tavrel::bench::RatioTable table;
   benchmark::RunSpecifiedBenchmarks(&table);
 

@@ -12,9 +12,7 @@ namespace {
 // The frame of a themed combo box that is disabled without DisabledBorder.
 constexpr TColor kThemedDisabledFrame = RGB(127, 157, 185);
 
-bool WindowsXPOrLater() {
-  return PlatformMajorVersion > 5 || (PlatformMajorVersion == 5 && PlatformMinorVersion >= 1);
-}
+bool WindowsXPOrLater() { return PlatformMajorVersion > 5 || (PlatformMajorVersion == 5 && PlatformMinorVersion >= 1); }
 
 TRect Shrunk(TRect r, int by) { return InflateRect(r, -by, -by); }
 
@@ -72,9 +70,9 @@ const ClassInfo& TAdvComboBox::Class() {
           .prop("Text", &TControl::Text, &TControl::SetText)  // virtual: the combo box's own runs
           .prop("Version", &C::Version, &C::SetVersion)
           .event("OnDropUp", &C::OnDropUp)
-          .publish({"Anchors", "BiDiMode", "Ctl3D", "BevelEdges", "BevelInner", "BevelOuter", "BevelKind",
-                    "BevelWidth", "DragCursor", "DragKind", "DragMode", "OnDrawItem", "OnMeasureItem", "OnDragDrop",
-                    "OnDragOver", "OnEndDock", "OnEndDrag", "OnStartDock", "OnStartDrag"})
+          .publish({"Anchors", "BiDiMode", "Ctl3D", "BevelEdges", "BevelInner", "BevelOuter", "BevelKind", "BevelWidth",
+                    "DragCursor", "DragKind", "DragMode", "OnDrawItem", "OnMeasureItem", "OnDragDrop", "OnDragOver",
+                    "OnEndDock", "OnEndDrag", "OnStartDock", "OnStartDrag"})
           .build();
   return ci;
 }
@@ -195,13 +193,11 @@ bool TAdvCustomCombo::HotLook() const {
 }
 
 bool TAdvCustomCombo::FocusLook() const {
-  return focus_border_ && !HasState(csDesigning) &&
-         (mouse_in_ || (Screen() && Screen()->ActiveControl() == this));
+  return focus_border_ && !HasState(csDesigning) && (mouse_in_ || (Screen() && Screen()->ActiveControl() == this));
 }
 
 bool TAdvCustomCombo::DrawnPaint() const {
-  return flat_ || (focus_border_color_ != clNone && Focused()) ||
-         (!Enabled() && ThemeInUse() && !disabled_border_);
+  return flat_ || (focus_border_color_ != clNone && Focused()) || (!Enabled() && ThemeInUse() && !disabled_border_);
 }
 
 void TAdvCustomCombo::MouseMove(TShiftState s, int x, int y) {
@@ -314,8 +310,7 @@ void TAdvCustomCombo::WndProc(TMessage& m) {
       if (focus_border_color_ != clNone && Focused()) RunOps(*dc, BorderOps());
       return;
     }
-    default:
-      break;
+    default: break;
   }
   TCustomComboBox::WndProc(m);
 }
@@ -330,9 +325,12 @@ TComboDrawOps TAdvCustomCombo::BackgroundOps() const {
   if (ThemeInUse()) {
     const bool left = GetKeyState(VK_LBUTTON) < 0, right = GetKeyState(VK_RBUTTON) < 0;
     int state = 1;
-    if (!Enabled()) state = 4;
-    else if ((left || right) && DroppedDown()) state = 3;
-    else if (!left && !right && button_hover_ && !DroppedDown()) state = 2;
+    if (!Enabled())
+      state = 4;
+    else if ((left || right) && DroppedDown())
+      state = 3;
+    else if (!left && !right && button_hover_ && !DroppedDown())
+      state = 2;
     ops.push_back({TComboDrawOp::ThemeBackground, button, clNone, 1, static_cast<uint32_t>(state)});
   } else {
     ops.push_back({TComboDrawOp::FrameControl, button, clNone, DFC_SCROLL,
@@ -397,17 +395,17 @@ void TAdvCustomCombo::RunOps(TCanvas& c, const TComboDrawOps& ops) {
       case TComboDrawOp::Frame:
         c.Brush().SetStyle(TBrushStyle::bsSolid);
         c.Brush().SetColor(op.color);
-        if (op.kind == TComboDrawOp::Fill) c.FillRect(op.rect);
-        else c.FrameRect(op.rect);
+        if (op.kind == TComboDrawOp::Fill)
+          c.FillRect(op.rect);
+        else
+          c.FrameRect(op.rect);
         break;
       case TComboDrawOp::Edge: {
         TRect r = op.rect;
         DrawEdge(c, r, op.a, op.b);
         break;
       }
-      case TComboDrawOp::FrameControl:
-        DrawFrameControl(c, op.rect, op.a, op.b);
-        break;
+      case TComboDrawOp::FrameControl: DrawFrameControl(c, op.rect, op.a, op.b); break;
       case TComboDrawOp::ThemeBackground: {
         const ThemeHandle h = theme.OpenThemeData(this, "combobox");
         theme.DrawThemeBackground(h, c, static_cast<int>(op.a), static_cast<int>(op.b), op.rect, nullptr);

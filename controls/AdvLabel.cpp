@@ -3,10 +3,11 @@
 namespace tavrel {
 
 namespace {
-const std::vector<std::string> kPositionNames = {
-    "lpLeftTop",        "lpLeftCenter",     "lpLeftBottom", "lpTopLeft",      "lpBottomLeft",
-    "lpLeftTopLeft",    "lpLeftCenterLeft", "lpLeftBottomLeft", "lpTopCenter", "lpBottomCenter",
-    "lpRightTop",       "lpRightCenter",    "lpRighBottom"};
+const std::vector<std::string> kPositionNames = {"lpLeftTop",        "lpLeftCenter",     "lpLeftBottom",
+                                                 "lpTopLeft",        "lpBottomLeft",     "lpLeftTopLeft",
+                                                 "lpLeftCenterLeft", "lpLeftBottomLeft", "lpTopCenter",
+                                                 "lpBottomCenter",   "lpRightTop",       "lpRightCenter",
+                                                 "lpRighBottom"};
 }  // namespace
 
 const EnumInfo& LabelPositionInfo() {
@@ -16,7 +17,7 @@ const EnumInfo& LabelPositionInfo() {
 
 const EnumInfo& SpinLabelPositionInfo() {
   static const EnumInfo info{"TLabelPosition",
-                              std::vector<std::string>(kPositionNames.begin(), kPositionNames.begin() + 10)};
+                             std::vector<std::string>(kPositionNames.begin(), kPositionNames.begin() + 10)};
   return info;
 }
 
@@ -86,11 +87,13 @@ void TControlLabel::SetAlwaysEnabled(bool v) {
 void TControlLabel::Place() {
   if (!label_) return;
   label_->SetTransparent(transparent_);
-  if (control_.ParentFont()) label_->Font().Assign(control_.Font());
-  else label_->Font().Assign(font_);
+  if (control_.ParentFont())
+    label_->Font().Assign(control_.Font());
+  else
+    label_->Font().Assign(font_);
   const int captionWidth = FontTextWidth(label_->Font(), label_->Caption());
-  const TPoint at = LabelPlace(position_, control_.BoundsRect(), {label_->Width(), label_->Height()},
-                               captionWidth, margin_);
+  const TPoint at =
+      LabelPlace(position_, control_.BoundsRect(), {label_->Width(), label_->Height()}, captionWidth, margin_);
   label_->SetBounds(at.X, at.Y, label_->Width(), label_->Height());
   label_->SetVisible(control_.Visible());
 }

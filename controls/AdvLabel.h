@@ -16,8 +16,19 @@
 namespace tavrel {
 
 enum TLabelPosition {
-  lpLeftTop, lpLeftCenter, lpLeftBottom, lpTopLeft, lpBottomLeft, lpLeftTopLeft, lpLeftCenterLeft,
-  lpLeftBottomLeft, lpTopCenter, lpBottomCenter, lpRightTop, lpRightCenter, lpRighBottom
+  lpLeftTop,
+  lpLeftCenter,
+  lpLeftBottom,
+  lpTopLeft,
+  lpBottomLeft,
+  lpLeftTopLeft,
+  lpLeftCenterLeft,
+  lpLeftBottomLeft,
+  lpTopCenter,
+  lpBottomCenter,
+  lpRightTop,
+  lpRightCenter,
+  lpRighBottom
 };
 const EnumInfo& LabelPositionInfo();      // all 13, for the combo box
 const EnumInfo& SpinLabelPositionInfo();  // the first 10, for the spin edit

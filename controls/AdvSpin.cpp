@@ -42,9 +42,7 @@ int PosFrom(const std::u32string& s, char32_t c, int from = 1) {
 
 bool IsDigitChar(char32_t c) { return c >= U'0' && c <= U'9'; }
 bool IsSignedNumberChar(char32_t c) { return IsDigitChar(c) || c == U'-' || c == U'+'; }
-bool IsHexNumberChar(char32_t c) {
-  return IsDigitChar(c) || (c >= U'A' && c <= U'F') || (c >= U'a' && c <= U'f');
-}
+bool IsHexNumberChar(char32_t c) { return IsDigitChar(c) || (c >= U'A' && c <= U'F') || (c >= U'a' && c <= U'f'); }
 
 int64_t Pow10(int k) {
   int64_t v = 1;
@@ -58,98 +56,97 @@ constexpr char32_t kBackspace = 8, kReturn = 13, kEscape = 27;
 
 const ClassInfo& TAdvSpinEdit::Class() {
   using E = TAdvSpinEdit;
-  static const ClassInfo ci =
-      ClassBuilder<E>("TAdvSpinEdit", TCustomEdit::Class())
-          .prop("AllowNullValue", &E::AllowNullValue, &E::SetAllowNullValue)
-          .defaultValue(true)
-          .prop("AutoFocus", &E::AutoFocus, &E::SetAutoFocus)
-          .defaultValue(false)
-          .prop("Direction", &E::Direction, &E::SetDirection)
-          .enumType(kDirectionInfo)
-          .defaultValue(int64_t{spVertical})
-          .prop("ReturnIsTab", &E::ReturnIsTab, &E::SetReturnIsTab)
-          .defaultValue(false)
-          .prop("Precision", &E::Precision, &E::SetPrecision)
-          .defaultValue(int64_t{0})
-          .prop("SpinType", &E::SpinType, &E::SetSpinType)
-          .enumType(kSpinTypeInfo)
-          .defaultValue(int64_t{sptNormal})
-          .prop("Value", &E::Value, &E::SetValue)
-          .prop("FloatValue", &E::FloatValue, &E::SetFloatValue)
-          .prop("TimeValue", &E::TimeValue, &E::SetTimeValue)
-          .typeName("TDateTime")
-          .prop("DateValue", &E::DateValue, &E::SetDateValue)
-          .typeName("TDateTime")
-          .prop("HexValue", &E::HexValue, &E::SetHexValue)
-          .prop("Flat", &E::Flat, &E::SetFlat)
-          .defaultValue(false)
-          .prop("FlatLineColor", &E::FlatLineColor, &E::SetFlatLineColor)
-          .typeName("TColor")
-          .defaultValue(int64_t{clBlack})
-          .prop("SpinFlat", &E::SpinFlat, &E::SetSpinFlat)
-          .defaultValue(false)
-          .prop("SpinTransparent", &E::SpinTransparent, &E::SetSpinTransparent)
-          .defaultValue(false)
-          .prop("AutoSize", &E::AutoSize, &E::SetAutoSize)
-          .defaultValue(true)
-          .prop("EditAlign", &E::EditAlign, &E::SetEditAlign)
-          .enumType(kEditAlignInfo)
-          .defaultValue(int64_t{eaLeft})
-          .prop("EditorEnabled", &E::EditorEnabled, &E::SetEditorEnabled)
-          .defaultValue(true)
-          .prop("FocusBorderColor", &E::FocusBorderColor, &E::SetFocusBorderColor)
-          .typeName("TColor")
-          .defaultValue(int64_t{clNone})
-          .prop("FocusColor", &E::FocusColor, &E::SetFocusColor)
-          .typeName("TColor")
-          .defaultValue(int64_t{clWindow})
-          .prop("FocusLabel", &E::FocusLabel, &E::SetFocusLabel)
-          .defaultValue(false)
-          .prop("Increment", &E::Increment, &E::SetIncrement)
-          .defaultValue(int64_t{1})
-          .prop("IncrementFloat", &E::IncrementFloat, &E::SetIncrementFloat)
-          .prop("IncrementPage", &E::IncrementPage, &E::SetIncrementPage)
-          .defaultValue(int64_t{10})
-          .prop("IncrementFloatPage", &E::IncrementFloatPage, &E::SetIncrementFloatPage)
-          .prop("IncrementSmart", &E::IncrementSmart, &E::SetIncrementSmart)
-          .defaultValue(false)
-          .prop("IncrementMinutes", &E::IncrementMinutes, &E::SetIncrementMinutes)
-          .defaultValue(int64_t{1})
-          .prop("IncrementHours", &E::IncrementHours, &E::SetIncrementHours)
-          .defaultValue(int64_t{1})
-          .prop("LabelAlwaysEnabled", &E::LabelAlwaysEnabled, &E::SetLabelAlwaysEnabled)
-          .defaultValue(false)
-          .prop("LabelCaption", &E::LabelCaption, &E::SetLabelCaption)
-          .prop("LabelPosition", &E::LabelPosition, &E::SetLabelPosition)
-          .enumType(SpinLabelPositionInfo())
-          .defaultValue(int64_t{lpLeftTop})
-          .prop("LabelMargin", &E::LabelMargin, &E::SetLabelMargin)
-          .defaultValue(int64_t{4})
-          .prop("LabelTransparent", &E::LabelTransparent, &E::SetLabelTransparent)
-          .defaultValue(false)
-          .prop("LabelFont", &E::LabelFontObject)
-          .prop("MaxValue", &E::MaxValue, &E::SetMaxValue)
-          .defaultValue(int64_t{0})
-          .prop("MinValue", &E::MinValue, &E::SetMinValue)
-          .defaultValue(int64_t{0})
-          .prop("MinFloatValue", &E::MinFloatValue, &E::SetMinFloatValue)
-          .prop("MaxFloatValue", &E::MaxFloatValue, &E::SetMaxFloatValue)
-          .prop("MinDateValue", &E::MinDateValue, &E::SetMinDateValue)
-          .typeName("TDateTime")
-          .prop("MaxDateValue", &E::MaxDateValue, &E::SetMaxDateValue)
-          .typeName("TDateTime")
-          .prop("Signed", &E::Signed, &E::SetSigned)
-          .defaultValue(false)
-          .prop("ShowSeconds", &E::ShowSeconds, &E::SetShowSeconds)
-          .defaultValue(true)
-          .prop("Transparent", &E::Transparent, &E::SetTransparent)
-          .defaultValue(false)
-          .prop("Version", &E::Version, &E::SetVersion)
-          .event("OnUpClick", &E::OnUpClick)
-          .event("OnDownClick", &E::OnDownClick)
-          .publish({"Anchors", "ParentCtl3D", "DragCursor", "DragKind", "DragMode", "PopupMenu", "OnDragDrop",
-                    "OnDragOver", "OnEndDrag", "OnStartDrag"})
-          .build();
+  static const ClassInfo ci = ClassBuilder<E>("TAdvSpinEdit", TCustomEdit::Class())
+                                  .prop("AllowNullValue", &E::AllowNullValue, &E::SetAllowNullValue)
+                                  .defaultValue(true)
+                                  .prop("AutoFocus", &E::AutoFocus, &E::SetAutoFocus)
+                                  .defaultValue(false)
+                                  .prop("Direction", &E::Direction, &E::SetDirection)
+                                  .enumType(kDirectionInfo)
+                                  .defaultValue(int64_t{spVertical})
+                                  .prop("ReturnIsTab", &E::ReturnIsTab, &E::SetReturnIsTab)
+                                  .defaultValue(false)
+                                  .prop("Precision", &E::Precision, &E::SetPrecision)
+                                  .defaultValue(int64_t{0})
+                                  .prop("SpinType", &E::SpinType, &E::SetSpinType)
+                                  .enumType(kSpinTypeInfo)
+                                  .defaultValue(int64_t{sptNormal})
+                                  .prop("Value", &E::Value, &E::SetValue)
+                                  .prop("FloatValue", &E::FloatValue, &E::SetFloatValue)
+                                  .prop("TimeValue", &E::TimeValue, &E::SetTimeValue)
+                                  .typeName("TDateTime")
+                                  .prop("DateValue", &E::DateValue, &E::SetDateValue)
+                                  .typeName("TDateTime")
+                                  .prop("HexValue", &E::HexValue, &E::SetHexValue)
+                                  .prop("Flat", &E::Flat, &E::SetFlat)
+                                  .defaultValue(false)
+                                  .prop("FlatLineColor", &E::FlatLineColor, &E::SetFlatLineColor)
+                                  .typeName("TColor")
+                                  .defaultValue(int64_t{clBlack})
+                                  .prop("SpinFlat", &E::SpinFlat, &E::SetSpinFlat)
+                                  .defaultValue(false)
+                                  .prop("SpinTransparent", &E::SpinTransparent, &E::SetSpinTransparent)
+                                  .defaultValue(false)
+                                  .prop("AutoSize", &E::AutoSize, &E::SetAutoSize)
+                                  .defaultValue(true)
+                                  .prop("EditAlign", &E::EditAlign, &E::SetEditAlign)
+                                  .enumType(kEditAlignInfo)
+                                  .defaultValue(int64_t{eaLeft})
+                                  .prop("EditorEnabled", &E::EditorEnabled, &E::SetEditorEnabled)
+                                  .defaultValue(true)
+                                  .prop("FocusBorderColor", &E::FocusBorderColor, &E::SetFocusBorderColor)
+                                  .typeName("TColor")
+                                  .defaultValue(int64_t{clNone})
+                                  .prop("FocusColor", &E::FocusColor, &E::SetFocusColor)
+                                  .typeName("TColor")
+                                  .defaultValue(int64_t{clWindow})
+                                  .prop("FocusLabel", &E::FocusLabel, &E::SetFocusLabel)
+                                  .defaultValue(false)
+                                  .prop("Increment", &E::Increment, &E::SetIncrement)
+                                  .defaultValue(int64_t{1})
+                                  .prop("IncrementFloat", &E::IncrementFloat, &E::SetIncrementFloat)
+                                  .prop("IncrementPage", &E::IncrementPage, &E::SetIncrementPage)
+                                  .defaultValue(int64_t{10})
+                                  .prop("IncrementFloatPage", &E::IncrementFloatPage, &E::SetIncrementFloatPage)
+                                  .prop("IncrementSmart", &E::IncrementSmart, &E::SetIncrementSmart)
+                                  .defaultValue(false)
+                                  .prop("IncrementMinutes", &E::IncrementMinutes, &E::SetIncrementMinutes)
+                                  .defaultValue(int64_t{1})
+                                  .prop("IncrementHours", &E::IncrementHours, &E::SetIncrementHours)
+                                  .defaultValue(int64_t{1})
+                                  .prop("LabelAlwaysEnabled", &E::LabelAlwaysEnabled, &E::SetLabelAlwaysEnabled)
+                                  .defaultValue(false)
+                                  .prop("LabelCaption", &E::LabelCaption, &E::SetLabelCaption)
+                                  .prop("LabelPosition", &E::LabelPosition, &E::SetLabelPosition)
+                                  .enumType(SpinLabelPositionInfo())
+                                  .defaultValue(int64_t{lpLeftTop})
+                                  .prop("LabelMargin", &E::LabelMargin, &E::SetLabelMargin)
+                                  .defaultValue(int64_t{4})
+                                  .prop("LabelTransparent", &E::LabelTransparent, &E::SetLabelTransparent)
+                                  .defaultValue(false)
+                                  .prop("LabelFont", &E::LabelFontObject)
+                                  .prop("MaxValue", &E::MaxValue, &E::SetMaxValue)
+                                  .defaultValue(int64_t{0})
+                                  .prop("MinValue", &E::MinValue, &E::SetMinValue)
+                                  .defaultValue(int64_t{0})
+                                  .prop("MinFloatValue", &E::MinFloatValue, &E::SetMinFloatValue)
+                                  .prop("MaxFloatValue", &E::MaxFloatValue, &E::SetMaxFloatValue)
+                                  .prop("MinDateValue", &E::MinDateValue, &E::SetMinDateValue)
+                                  .typeName("TDateTime")
+                                  .prop("MaxDateValue", &E::MaxDateValue, &E::SetMaxDateValue)
+                                  .typeName("TDateTime")
+                                  .prop("Signed", &E::Signed, &E::SetSigned)
+                                  .defaultValue(false)
+                                  .prop("ShowSeconds", &E::ShowSeconds, &E::SetShowSeconds)
+                                  .defaultValue(true)
+                                  .prop("Transparent", &E::Transparent, &E::SetTransparent)
+                                  .defaultValue(false)
+                                  .prop("Version", &E::Version, &E::SetVersion)
+                                  .event("OnUpClick", &E::OnUpClick)
+                                  .event("OnDownClick", &E::OnDownClick)
+                                  .publish({"Anchors", "ParentCtl3D", "DragCursor", "DragKind", "DragMode", "PopupMenu",
+                                            "OnDragDrop", "OnDragOver", "OnEndDrag", "OnStartDrag"})
+                                  .build();
   return ci;
 }
 
@@ -334,12 +331,16 @@ void TAdvSpinEdit::Step(int sign) {
   } else {
     switch (spin_type_) {
       case sptNormal:
-        if (increment_smart_) SmartStep(sign);
-        else WriteValue(int64_t{Value()} + int64_t{sign} * increment_);
+        if (increment_smart_)
+          SmartStep(sign);
+        else
+          WriteValue(int64_t{Value()} + int64_t{sign} * increment_);
         break;
       case sptFloat:
-        if (increment_smart_) SmartStep(sign);
-        else SetFloatValue(FloatValue() + sign * increment_float_);
+        if (increment_smart_)
+          SmartStep(sign);
+        else
+          SetFloatValue(FloatValue() + sign * increment_float_);
         break;
       case sptDate: StepDate(sign); break;
       case sptTime: StepTime(sign); break;
@@ -363,8 +364,10 @@ void TAdvSpinEdit::StepDate(int sign) {
   const int s1 = PosFrom(t, sep), s2 = s1 ? PosFrom(t, sep, s1 + 1) : 0;
   const int p = SelStart();
   enum { day, month, year } field = year;
-  if (p < s1) field = us_dates_ ? month : day;
-  else if (p < s2) field = us_dates_ ? day : month;
+  if (p < s1)
+    field = us_dates_ ? month : day;
+  else if (p < s2)
+    field = us_dates_ ? day : month;
   const TDateTime d = DateValue();
   TDateTime next = d;
   switch (field) {
@@ -390,8 +393,10 @@ void TAdvSpinEdit::StepTime(int sign) {
   // A duration: any number of hours or minutes, never below 0:00:00.
   const TDateTime now = TimeValue();
   const TDateTime step = EncodeTime(0, 0, seconds);
-  if (sign > 0) SetTimeValue(now + step);
-  else if (std::round(now * 86400000.0) >= static_cast<double>(seconds) * 1000) SetTimeValue(now - step);
+  if (sign > 0)
+    SetTimeValue(now + step);
+  else if (std::round(now * 86400000.0) >= static_cast<double>(seconds) * 1000)
+    SetTimeValue(now - step);
 }
 
 void TAdvSpinEdit::StepPage(int sign) {
@@ -399,8 +404,10 @@ void TAdvSpinEdit::StepPage(int sign) {
     SmartStep(sign);
     return;
   }
-  if (spin_type_ == sptNormal) WriteValue(int64_t{Value()} + int64_t{sign} * increment_page_);
-  else if (spin_type_ == sptFloat) SetFloatValue(FloatValue() + sign * increment_float_page_);
+  if (spin_type_ == sptNormal)
+    WriteValue(int64_t{Value()} + int64_t{sign} * increment_page_);
+  else if (spin_type_ == sptFloat)
+    SetFloatValue(FloatValue() + sign * increment_float_page_);
 }
 
 void TAdvSpinEdit::SmartStep(int sign) {
@@ -409,15 +416,19 @@ void TAdvSpinEdit::SmartStep(int sign) {
   const int l = static_cast<int>(t.size()), p = SelStart();
   const int d = PosFrom(t, Locale().DecimalSeparator);
   if (p == 0 || (t.find(U'-') != std::u32string::npos && p == 1)) {
-    if (spin_type_ == sptNormal) WriteValue(int64_t{Value()} + int64_t{sign} * increment_);
-    else SetFloatValue(FloatValue() + sign * increment_float_);
+    if (spin_type_ == sptNormal)
+      WriteValue(int64_t{Value()} + int64_t{sign} * increment_);
+    else
+      SetFloatValue(FloatValue() + sign * increment_float_);
     return;
   }
   const int right = l - p, decimals = d > 0 ? l - d : -1;
   if (right >= decimals) {
     const int k = std::max(right - decimals - 1, 0);
-    if (spin_type_ == sptNormal) WriteValue(int64_t{Value()} + sign * Pow10(k));
-    else SetFloatValue(FloatValue() + sign * std::pow(10.0, k));
+    if (spin_type_ == sptNormal)
+      WriteValue(int64_t{Value()} + sign * Pow10(k));
+    else
+      SetFloatValue(FloatValue() + sign * std::pow(10.0, k));
   } else if (spin_type_ == sptFloat) {
     SetFloatValue(FloatValue() + sign * std::pow(10.0, -(decimals - right)));
   }
@@ -434,8 +445,10 @@ void TAdvSpinEdit::KeyDown(uint16_t& key, TShiftState s) {
     case VK_UP:
     case VK_DOWN: {
       const int sign = key == VK_UP ? 1 : -1;
-      if (increment_smart_ && selection == 0 && (spin_type_ == sptNormal || spin_type_ == sptFloat)) SmartStep(sign);
-      else Step(sign);
+      if (increment_smart_ && selection == 0 && (spin_type_ == sptNormal || spin_type_ == sptFloat))
+        SmartStep(sign);
+      else
+        Step(sign);
       break;
     }
     case VK_PRIOR: StepPage(+1); break;
@@ -455,9 +468,7 @@ void TAdvSpinEdit::KeyDown(uint16_t& key, TShiftState s) {
         restore = false;
       }
       break;
-    default:
-      restore = false;
-      break;
+    default: restore = false; break;
   }
   if (restore) {
     SetSelStart(caret);
@@ -524,11 +535,12 @@ bool TAdvSpinEdit::CharAllowed(char32_t& key) {
     if (key == thousand) key = dec;
     const int d = PosFrom(t, dec);
     if (key == dec) {
-      if (selection == static_cast<int>(t.size())) ok = true;
-      else if (d > 0 || precision_ == 0) ok = false;
+      if (selection == static_cast<int>(t.size()))
+        ok = true;
+      else if (d > 0 || precision_ == 0)
+        ok = false;
     }
-    if (precision_ > 0 && d > 0 && p >= d && selection == 0 && static_cast<int>(t.size()) - d >= precision_)
-      ok = false;
+    if (precision_ > 0 && d > 0 && p >= d && selection == 0 && static_cast<int>(t.size()) - d >= precision_) ok = false;
   }
   if (spin_type_ == sptTime) {
     if (key == U',' || key == U'.') key = time;
@@ -653,8 +665,7 @@ void TAdvSpinEdit::WndProc(TMessage& m) {
         if ((!f || f->Active()) && CanFocus() && !Focused()) SetFocus();
       }
       break;
-    default:
-      break;
+    default: break;
   }
   WndProcLook(m);
 }

@@ -14,9 +14,7 @@ constexpr uint32_t kFirstDelay = 400, kRepeatDelay = 100;
 
 const EnumInfo kDirectionInfo{"TSpinDirection", {"spVertical", "spHorizontal"}};
 
-bool WindowsXPOrLater() {
-  return PlatformMajorVersion > 5 || (PlatformMajorVersion == 5 && PlatformMinorVersion >= 1);
-}
+bool WindowsXPOrLater() { return PlatformMajorVersion > 5 || (PlatformMajorVersion == 5 && PlatformMinorVersion >= 1); }
 
 TBitmap DefaultGlyph(bool up) { return LoadBitmap(HInstance(), up ? "AdvSpinUp" : "AdvSpinDown"); }
 
@@ -25,13 +23,11 @@ TBitmap DefaultGlyph(bool up) { return LoadBitmap(HInstance(), up ? "AdvSpinUp" 
 // ---- the repeating button ------------------------------------------------------
 
 const ClassInfo& TAdvTimerSpeedButton::Class() {
-  static const ClassInfo ci =
-      ClassBuilder<TAdvTimerSpeedButton>("TAdvTimerSpeedButton", TSpeedButton::Class()).build();
+  static const ClassInfo ci = ClassBuilder<TAdvTimerSpeedButton>("TAdvTimerSpeedButton", TSpeedButton::Class()).build();
   return ci;
 }
 
-TAdvTimerSpeedButton::TAdvTimerSpeedButton(TComponent* owner)
-    : TSpeedButton(owner), is_win_xp_(WindowsXPOrLater()) {}
+TAdvTimerSpeedButton::TAdvTimerSpeedButton(TComponent* owner) : TSpeedButton(owner), is_win_xp_(WindowsXPOrLater()) {}
 
 void TAdvTimerSpeedButton::SetButtonDirection(TButtonDirection v) {
   if (v == direction_) return;
@@ -253,16 +249,13 @@ void TAdvSpinButton::KeyDown(uint16_t& key, TShiftState s) {
       SetFocusBtn(down_);
       down_->Click();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
 void TAdvSpinButton::WndProc(TMessage& m) {
   switch (m.Msg) {
-    case WM_GETDLGCODE:
-      m.Result = DLGC_WANTARROWS;
-      return;
+    case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS; return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       if (focused_) {
@@ -271,8 +264,7 @@ void TAdvSpinButton::WndProc(TMessage& m) {
         focused_->Invalidate();
       }
       break;
-    default:
-      break;
+    default: break;
   }
   TCustomControl::WndProc(m);
 }

@@ -161,8 +161,10 @@ void TAdvSpinEdit::SetParent(TWinControl* p) {
 // ---- painting -----------------------------------------------------------------------
 
 void TAdvSpinEdit::PaintBackground(TCanvas& c) {
-  if (transparent_) PaintParentBackground(*this, c);
-  else TCustomEdit::PaintBackground(c);
+  if (transparent_)
+    PaintParentBackground(*this, c);
+  else
+    TCustomEdit::PaintBackground(c);
 }
 
 void TAdvSpinEdit::PaintFocusBorder(TCanvas& window) {
@@ -217,8 +219,7 @@ void TAdvSpinEdit::WndProcLook(TMessage& m) {
       TCustomEdit::WndProc(m);
       label_.Place();
       return;
-    default:
-      TCustomEdit::WndProc(m);
+    default: TCustomEdit::WndProc(m);
   }
 }
 

@@ -100,8 +100,10 @@ void AppendTwoDigits(std::string& out, int v) {
 std::string Localised(const std::string& ascii, const TFormatSettings& fs) {
   std::string out;
   for (char c : ascii) {
-    if (c == '.') AppendUTF8(out, fs.DecimalSeparator);
-    else out += c;
+    if (c == '.')
+      AppendUTF8(out, fs.DecimalSeparator);
+    else
+      out += c;
   }
   return out;
 }
@@ -228,8 +230,10 @@ std::string DateToText(TDateTime dt, const TFormatSettings& fs) {
       while (i + run < f.size() && (f[i + run] == lower || f[i + run] == lower - 32)) ++run;
     if (lower == U'd' || lower == U'm') {
       const int v = lower == U'd' ? d : m;
-      if (run >= 2) AppendTwoDigits(out, v);
-      else out += std::to_string(v);
+      if (run >= 2)
+        AppendTwoDigits(out, v);
+      else
+        out += std::to_string(v);
     } else if (lower == U'y') {
       if (run <= 2) {
         AppendTwoDigits(out, y % 100);
@@ -283,8 +287,10 @@ std::optional<TDateTime> TextToDate(std::string_view text, const TFormatSettings
   int y = 0, m = 0, d = 0, yearDigits = 4;
   if (count == 2) {
     y = CurrentYear();
-    if (order == 'D') d = n[0], m = n[1];
-    else m = n[0], d = n[1];
+    if (order == 'D')
+      d = n[0], m = n[1];
+    else
+      m = n[0], d = n[1];
   } else if (order == 'Y') {
     y = n[0], m = n[1], d = n[2], yearDigits = digits[0];
   } else if (order == 'M') {
@@ -420,10 +426,14 @@ std::optional<int32_t> HexToInt(std::string_view text) {
   uint32_t v = 0;
   for (char c : text.substr(2)) {
     uint32_t digit = 0;
-    if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
-    else if (c >= 'A' && c <= 'F') digit = static_cast<uint32_t>(c - 'A' + 10);
-    else if (c >= 'a' && c <= 'f') digit = static_cast<uint32_t>(c - 'a' + 10);
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<uint32_t>(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      digit = static_cast<uint32_t>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f')
+      digit = static_cast<uint32_t>(c - 'a' + 10);
+    else
+      return std::nullopt;
     v = v << 4 | digit;
   }
   return static_cast<int32_t>(v);

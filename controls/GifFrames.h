@@ -21,8 +21,8 @@
 namespace tavrel {
 
 struct TGifFrame {
-  size_t start = 0;    // offset of the control extension's introducer
-  uint16_t delay = 0;  // hundredths of a second
+  size_t start = 0;                                   // offset of the control extension's introducer
+  uint16_t delay = 0;                                 // hundredths of a second
   uint16_t left = 0, top = 0, width = 0, height = 0;  // the image descriptor
 };
 

@@ -129,8 +129,7 @@ void THTMLPicture::ReadData(std::span<const uint8_t> data) {
 
 void THTMLPicture::DefineProperties(TFiler& filer) {
   filer.DefineProperty(
-      "Data", [this](TReader& r) { ReadData(r.ReadBinary()); }, [this](TWriter& w) { w.WriteBinary(data_); },
-      !Empty());
+      "Data", [this](TReader& r) { ReadData(r.ReadBinary()); }, [this](TWriter& w) { w.WriteBinary(data_); }, !Empty());
 }
 
 void THTMLPicture::SaveToStream(std::vector<uint8_t>& out) const { out.insert(out.end(), data_.begin(), data_.end()); }

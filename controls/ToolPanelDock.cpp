@@ -148,8 +148,10 @@ void TAdvToolPanelTab::DockDrop(TAdvToolPanel* p) {
   p->SetOpenWidth(ow);
   p->SetLocked(true);
   p->SetOpenWidth(ow);
-  if (Vertical()) p->SetWidth(ow);
-  else p->SetHeight(ow);
+  if (Vertical())
+    p->SetWidth(ow);
+  else
+    p->SetHeight(ow);
   if (floated) p->DoEndDock();
 }
 

@@ -13,8 +13,7 @@ namespace {
 constexpr TColor kGrayLine = RGB(128, 128, 128);
 
 // A gradient whose second colour is clNone is switched off: flat first colour.
-void FillBands(TCanvas& c, TColor from, TColor to, TGradientDirection dir, const TRect& r,
-               int bands) {
+void FillBands(TCanvas& c, TColor from, TColor to, TGradientDirection dir, const TRect& r, int bands) {
   if (to == clNone) {
     c.Brush().SetStyle(TBrushStyle::bsSolid);
     c.Brush().SetColor(from);
@@ -69,8 +68,7 @@ void TAdvToolPanel::PaintBackground(TCanvas& c) {
     c.Rectangle(ClientRect());
     return;
   }
-  DrawGradientRect(c, Color(), color_to_, gradient_direction_, Rect(bw, 0, w - 2 * bw, h - 2 * bw),
-                   128);
+  DrawGradientRect(c, Color(), color_to_, gradient_direction_, Rect(bw, 0, w - 2 * bw, h - 2 * bw), 128);
 }
 
 void TAdvToolPanel::PaintBackgroundPicture(TCanvas& c) {
@@ -203,8 +201,7 @@ void TAdvToolPanel::PaintSection(TCanvas& c, int index, int y) {
     if (item.IsSeparator()) {
       SetPen(c, l.BorderColor(), l.BorderWidth());
       const int lineY = y + capH + sep + j * h;
-      Line(c, images && itemX > 12 ? itemX + indent - pictureW - 2 : indent + itemX, lineY, w - 2,
-           lineY);
+      Line(c, images && itemX > 12 ? itemX + indent - pictureW - 2 : indent + itemX, lineY, w - 2, lineY);
       continue;
     }
     if (images && item.ImageIndex() >= 0)
@@ -258,8 +255,7 @@ void TAdvToolPanel::PaintCaptionBar(TCanvas& c) {
   if (active_) {
     FillBands(c, focus_caption_color_, focus_caption_color_to_, caption_gradient_direction_, k, 16);
   } else {
-    FillBands(c, nofocus_caption_color_, nofocus_caption_color_to_, caption_gradient_direction_, k,
-              16);
+    FillBands(c, nofocus_caption_color_, nofocus_caption_color_to_, caption_gradient_direction_, k, 16);
     if (show_caption_border_) {
       SetPen(c, kGrayLine);
       c.Brush().SetStyle(TBrushStyle::bsClear);
@@ -271,8 +267,7 @@ void TAdvToolPanel::PaintCaptionBar(TCanvas& c) {
   int right = w - 2;
   const int top = 1;
   const TToolPanelGlyphs* glyphs = tab_ ? &tab_->PanelGlyphs() : nullptr;
-  auto drawGlyph = [&](const TPicture& normal, const TPicture& down, const TPicture& hot,
-                       const TRect& b) {
+  auto drawGlyph = [&](const TPicture& normal, const TPicture& down, const TPicture& hot, const TRect& b) {
     const bool over = hovered(b);
     const TPicture& p = over && mouse_down_ ? down : over ? hot : normal;
     if (!p.Empty()) c.Draw(b.Left + 1, b.Top + 1, *p.Graphic());
@@ -300,8 +295,10 @@ void TAdvToolPanel::PaintCaptionBar(TCanvas& c) {
     if (glyphs && !glyphs->LockGlyphNormal.Empty()) {
       const int gw = glyphs->LockGlyphNormal.Width(), gh = glyphs->LockGlyphNormal.Height();
       const TRect b = InflateRect(Rect(right - gw - 4, top + 2, right - 6, top + gh), 1, 1);
-      if (locked_) drawGlyph(glyphs->LockGlyphNormal, glyphs->LockGlyphDown, glyphs->LockGlyphHot, b);
-      else drawGlyph(glyphs->UnLockGlyphNormal, glyphs->UnLockGlyphDown, glyphs->UnLockGlyphHot, b);
+      if (locked_)
+        drawGlyph(glyphs->LockGlyphNormal, glyphs->LockGlyphDown, glyphs->LockGlyphHot, b);
+      else
+        drawGlyph(glyphs->UnLockGlyphNormal, glyphs->UnLockGlyphDown, glyphs->UnLockGlyphHot, b);
     } else {
       const TBitmap& g = locked_ ? locked_glyph_ : unlocked_glyph_;
       const TRect p = Rect(right - g.Width() - 2, top + 2, right - 1, top + g.Height());

@@ -12,8 +12,7 @@ const EnumInfo& GradientDirectionInfo() {
 }
 
 namespace {
-const EnumInfo kCornersInfo{"TSectionCorners",
-                            {"scRectangle", "scRoundLeft", "scRoundRight", "scRoundLeftRight"}};
+const EnumInfo kCornersInfo{"TSectionCorners", {"scRectangle", "scRoundLeft", "scRoundRight", "scRoundLeftRight"}};
 
 bool Holds(const std::vector<TControl*>& list, const TControl* c) {
   return std::find(list.begin(), list.end(), c) != list.end();
@@ -109,9 +108,7 @@ void TSectionItem::Assign(TPersistent* source) {
   tag_ = o->tag_;
 }
 
-std::string TSectionItem::GetDisplayName() const {
-  return "Item " + std::to_string(Index()) + ": " + caption_;
-}
+std::string TSectionItem::GetDisplayName() const { return "Item " + std::to_string(Index()) + ": " + caption_; }
 
 const ClassInfo& TSectionItems::Class() {
   static const ClassInfo ci = ClassBuilder<TSectionItems>("TSectionItems", TCollection::Class()).build();
@@ -123,8 +120,10 @@ TSectionItems::TSectionItems(TAdvToolPanel* panel, TAdvToolPanelSection* section
 
 void TSectionItems::Notify(TCollectionItem* item, TCollectionNotification action) {
   TCollection::Notify(item, action);
-  if (action == TCollectionNotification::cnAdded) section_->ItemAdded();
-  else if (action == TCollectionNotification::cnDeleting) section_->ItemDeleted();
+  if (action == TCollectionNotification::cnAdded)
+    section_->ItemAdded();
+  else if (action == TCollectionNotification::cnDeleting)
+    section_->ItemDeleted();
   section_->Changed();
 }
 
@@ -140,8 +139,7 @@ const ClassInfo& TAdvToolPanelSection::Class() {
                                   .prop("Height", &S::Height, &S::SetHeight)
                                   .prop("Node", &S::Node, &S::SetNode)
                                   .defaultValue(false)
-                                  .prop("CaptionImageIndex", &S::CaptionImageIndex,
-                                        &S::SetCaptionImageIndex)
+                                  .prop("CaptionImageIndex", &S::CaptionImageIndex, &S::SetCaptionImageIndex)
                                   .build();
   return ci;
 }
@@ -289,21 +287,18 @@ int TAdvToolPanel::SectionTop(int index) const {
 TRect TAdvToolPanel::SectionBounds(int index) const {
   if (index < 0 || index >= sections_->Count()) return {-1, -1, -1, -1};
   const int top = SectionTop(index);
-  return Rect(section_layout_->Indent() + 1, top, ClientWidth() - 1,
-              top + sections_->Items(index)->Height());
+  return Rect(section_layout_->Indent() + 1, top, ClientWidth() - 1, top + sections_->Items(index)->Height());
 }
 
 TRect TAdvToolPanel::SectionNodeRect(int index) const {
   // Any index from the count up is out of range, the count included.
-  if (index < 0 || index >= sections_->Count() || !sections_->Items(index)->Node())
-    return {-1, -1, -1, -1};
+  if (index < 0 || index >= sections_->Count() || !sections_->Items(index)->Node()) return {-1, -1, -1, -1};
   const int top = SectionTop(index), m = (SectionCaptionHeight() - 8) / 2;
   const int indent = section_layout_->Indent();
   return Rect(indent + 4, top + m, indent + 13, top + m + 9);
 }
 
-bool TAdvToolPanel::SectionItemAt(int x, int y, int& itemIndex, int& sectionIndex,
-                                  TRect& itemRect) const {
+bool TAdvToolPanel::SectionItemAt(int x, int y, int& itemIndex, int& sectionIndex, TRect& itemRect) const {
   itemIndex = sectionIndex = -1;
   itemRect = {-1, -1, -1, -1};
   const int indent = section_layout_->Indent(), capH = SectionCaptionHeight();
@@ -328,8 +323,7 @@ bool TAdvToolPanel::SectionItemAt(int x, int y, int& itemIndex, int& sectionInde
       if (item->IsSeparator()) continue;
       const int picture = section_images_ && item->ImageIndex() >= 0 ? section_images_->Width() : 0;
       const int top = b.Top + capH + j * h + 4;
-      const TRect r = Rect(itemX + indent - picture, top,
-                           measure.TextWidth(item->Caption()) + itemX + indent, top + h);
+      const TRect r = Rect(itemX + indent - picture, top, measure.TextWidth(item->Caption()) + itemX + indent, top + h);
       if (PtInRect(r, {x, y})) {
         itemIndex = j;
         sectionIndex = i;
@@ -357,8 +351,10 @@ void TAdvToolPanel::LayoutSectionChildren(int index, int d) {
   if (d > 0) {
     for (TControl* c : children) {
       const bool inside = c->Top() >= s.Top && c->Top() <= s.Bottom;
-      if (!c->Visible() && inside && Holds(list, c)) c->Show();
-      else if (c->Top() >= s.Top && !heldEarlier(c)) c->SetTop(c->Top() + d);
+      if (!c->Visible() && inside && Holds(list, c))
+        c->Show();
+      else if (c->Top() >= s.Top && !heldEarlier(c))
+        c->SetTop(c->Top() + d);
     }
     list.clear();
     if (OnNodeExpand) OnNodeExpand(this, index);

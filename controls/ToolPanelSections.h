@@ -183,13 +183,13 @@ class TAdvToolPanelSection : public TCollectionItem {
   bool Autosize() const { return autosize_; }
   void SetAutosize(bool v);
 
-  int ActHeight() const { return act_height_; }             // the expanded height
-  int SectionItemHeight() const { return item_height_; }    // as Autosize measured it
+  int ActHeight() const { return act_height_; }           // the expanded height
+  int SectionItemHeight() const { return item_height_; }  // as Autosize measured it
   // Child controls of the panel this section hid when it collapsed.
   const std::vector<TControl*>& ControlList() const { return control_list_; }
 
   TAdvToolPanel* Panel() const;
-  void Assign(TPersistent* source) override;  // everything but Expanded
+  void Assign(TPersistent* source) override;    // everything but Expanded
   std::string GetDisplayName() const override;  // "Section 0: Untitled"
 
  private:
@@ -222,12 +222,8 @@ class TAdvToolPanelSections : public TCollection {
  public:
   explicit TAdvToolPanelSections(TAdvToolPanel* panel);
   TAdvToolPanelSection* Add() { return static_cast<TAdvToolPanelSection*>(TCollection::Add()); }
-  TAdvToolPanelSection* Insert(int i) {
-    return static_cast<TAdvToolPanelSection*>(TCollection::Insert(i));
-  }
-  TAdvToolPanelSection* Items(int i) const {
-    return static_cast<TAdvToolPanelSection*>(TCollection::Items(i));
-  }
+  TAdvToolPanelSection* Insert(int i) { return static_cast<TAdvToolPanelSection*>(TCollection::Insert(i)); }
+  TAdvToolPanelSection* Items(int i) const { return static_cast<TAdvToolPanelSection*>(TCollection::Items(i)); }
   TAdvToolPanel* Panel() const { return panel_; }
 
  protected:

@@ -8,7 +8,6 @@ constexpr uintptr_t kSlideTimerId = 501;
 constexpr TAnchors kAllAnchors = akLeft | akTop | akRight | akBottom;
 }  // namespace
 
-
 void TAdvToolPanelTab::QueueSlide(TAdvToolPanel* p, bool out, bool place) {
   slides_.push_back(std::make_unique<Slide>(Slide{p, out, place}));
   if (!running_slides_ && slides_.size() == 1) RunSlides();
@@ -93,8 +92,10 @@ void TAdvToolPanelTab::StartSlide(Slide& s) {
     const int target = PanelsInTab() > 0 ? tab_width_ : 0;
     switch (position_) {
       case ppLeft:
-        if (s.pause == 0) p->SetLeft(tab_width_);
-        else p->SetHeight(p->Height() - 1);
+        if (s.pause == 0)
+          p->SetLeft(tab_width_);
+        else
+          p->SetHeight(p->Height() - 1);
         p->SetHeight(p->Height() + 1);
         break;
       case ppTop:
@@ -162,14 +163,18 @@ void TAdvToolPanelTab::StepSlide(Slide& s) {
       case ppLeft: p->SetLeft(std::min(p->Left() + SlideStep, tab_width_)); break;
       case ppTop: p->SetTop(std::min(p->Top() + SlideStep, tab_width_)); break;
       case ppRight:
-        if (f.Width() + SlideStep < ow) f.SetBounds(f.Left() - SlideStep, f.Top(), f.Width() + SlideStep, f.Height());
-        else f.SetBounds(f.Left() - (ow - f.Width()), f.Top(), ow, f.Height());
+        if (f.Width() + SlideStep < ow)
+          f.SetBounds(f.Left() - SlideStep, f.Top(), f.Width() + SlideStep, f.Height());
+        else
+          f.SetBounds(f.Left() - (ow - f.Width()), f.Top(), ow, f.Height());
         p->SetBounds(2, p->Top(), f.Width() - 2, p->Height());
         p->SetAnchors(kAllAnchors);
         break;
       case ppBottom:
-        if (f.Height() + SlideStep < ow) f.SetBounds(f.Left(), f.Top() - SlideStep, f.Width(), f.Height() + SlideStep);
-        else f.SetBounds(f.Left(), f.Top() - (ow - f.Height()), f.Width(), ow);
+        if (f.Height() + SlideStep < ow)
+          f.SetBounds(f.Left(), f.Top() - SlideStep, f.Width(), f.Height() + SlideStep);
+        else
+          f.SetBounds(f.Left(), f.Top() - (ow - f.Height()), f.Width(), ow);
         p->SetBounds(p->Left(), 2, p->Width(), f.Height() - 2);
         p->SetAnchors(kAllAnchors);
         break;
@@ -179,12 +184,16 @@ void TAdvToolPanelTab::StepSlide(Slide& s) {
       case ppLeft: p->SetLeft(p->Left() - SlideStep); break;
       case ppTop: p->SetTop(p->Top() - SlideStep); break;
       case ppRight:
-        if (f.Width() < 16) f.SetBounds(ClientOrigin().X, f.Top(), 0, f.Height());
-        else f.SetBounds(f.Left() + SlideStep, f.Top(), f.Width() - SlideStep, f.Height());
+        if (f.Width() < 16)
+          f.SetBounds(ClientOrigin().X, f.Top(), 0, f.Height());
+        else
+          f.SetBounds(f.Left() + SlideStep, f.Top(), f.Width() - SlideStep, f.Height());
         break;
       case ppBottom:
-        if (f.Height() < 16) f.SetBounds(f.Left(), ClientOrigin().Y, f.Width(), 0);
-        else f.SetBounds(f.Left(), f.Top() + SlideStep, f.Width(), f.Height() - SlideStep);
+        if (f.Height() < 16)
+          f.SetBounds(f.Left(), ClientOrigin().Y, f.Width(), 0);
+        else
+          f.SetBounds(f.Left(), f.Top() + SlideStep, f.Width(), f.Height() - SlideStep);
         break;
     }
   }
@@ -320,11 +329,15 @@ void TAdvToolPanelTab::ApplyLockState(TAdvToolPanel* p) {
       if (lock) {
         int shift = 0;
         others([&](TAdvToolPanel* q) { shift += q->OpenWidth(); });
-        if (left) p->SetLeft(p->Left() + shift);
-        else p->SetTop(p->Top() + shift);
+        if (left)
+          p->SetLeft(p->Left() + shift);
+        else
+          p->SetTop(p->Top() + shift);
         p->SetAlign(left ? alLeft : alTop);
-        if (left) p->SetWidth(p->OpenWidth());
-        else p->SetHeight(p->OpenWidth());
+        if (left)
+          p->SetWidth(p->OpenWidth());
+        else
+          p->SetHeight(p->OpenWidth());
         p->SendToBack();
         RemovePanel(nullptr);
         roll_out_panel_ = -1;
@@ -338,8 +351,10 @@ void TAdvToolPanelTab::ApplyLockState(TAdvToolPanel* p) {
         roll_out_panel_ = me;
         RemovePanel(nullptr);
         p->SetAlign(alNone);
-        if (left) p->SetLeft(tab_width_);
-        else p->SetTop(tab_width_);
+        if (left)
+          p->SetLeft(tab_width_);
+        else
+          p->SetTop(tab_width_);
         p->BringToFront();
       }
       KeepOutermost();
@@ -354,8 +369,10 @@ void TAdvToolPanelTab::ApplyLockState(TAdvToolPanel* p) {
         p->SetAlign(right ? alRight : alBottom);
         p->SetParent(Parent());
         everyLocked([&](TAdvToolPanel* q) {
-          if (right) q->SetWidth(q->OpenWidth());
-          else q->SetHeight(q->OpenWidth());
+          if (right)
+            q->SetWidth(q->OpenWidth());
+          else
+            q->SetHeight(q->OpenWidth());
         });
         p->SendToBack();
         panel_form_->Hide();
@@ -367,13 +384,17 @@ void TAdvToolPanelTab::ApplyLockState(TAdvToolPanel* p) {
         });
         roll_out_panel_ = me;
         everyLocked([&](TAdvToolPanel* q) {
-          if (right) q->SetWidth(q->OpenWidth());
-          else q->SetHeight(q->OpenWidth());
+          if (right)
+            q->SetWidth(q->OpenWidth());
+          else
+            q->SetHeight(q->OpenWidth());
         });
         p->SetOpenWidth((right ? p->Width() : p->Height()) + 2);
         const int ow = p->OpenWidth();
-        if (right) panel_form_->SetWidth(0);
-        else panel_form_->SetHeight(0);
+        if (right)
+          panel_form_->SetWidth(0);
+        else
+          panel_form_->SetHeight(0);
         p->SetAlign(alNone);
         p->SetParent(panel_form_);
         if (right) {
@@ -418,8 +439,10 @@ void TAdvToolPanelTab::UnHidePanels() {
       p->SetHidden(false);
       p->Show();
       const int ow = p->OpenWidth();
-      if (Vertical()) p->SetWidth(ow);
-      else p->SetHeight(ow);
+      if (Vertical())
+        p->SetWidth(ow);
+      else
+        p->SetHeight(ow);
       switch (position_) {
         case ppLeft: p->SetLeft(Width()); break;
         case ppRight: p->SetLeft(Left() - ow); break;

@@ -79,8 +79,7 @@ const TTabBarColors* TabBarPreset(TToolPanelStyle style);
 bool StyleClearsAutoThemeAdapt(TToolPanelStyle style);
 
 // Restyling by ordinal, for outside tools; nothing in the program calls it.
-inline constexpr Guid IID_IStyleSetter{
-    0x11AC2DDC, 0xC087, 0x4298, {0xAB, 0x6E, 0xEA, 0x1B, 0x50, 0x17, 0x51, 0x1B}};
+inline constexpr Guid IID_IStyleSetter{0x11AC2DDC, 0xC087, 0x4298, {0xAB, 0x6E, 0xEA, 0x1B, 0x50, 0x17, 0x51, 0x1B}};
 class IStyleSetter {
  public:
   // Passes the ordinal unchanged to the control's style setter.

@@ -12,8 +12,7 @@ constexpr uintptr_t kTimerId = 500;
 
 const EnumInfo kPositionInfo{"TPanelPosition", {"ppLeft", "ppRight", "ppTop", "ppBottom"}};
 const EnumInfo kSlideSpeedInfo{"TSlideSpeed", {"ssSlow", "ssMedium", "ssFast", "ssInstant"}};
-const EnumInfo kOpenCloseInfo{"TAutoOpenCloseSpeed",
-                              {"aocSlow", "aocMedium", "aocFast", "aocVerySlow", "aocVeryFast"}};
+const EnumInfo kOpenCloseInfo{"TAutoOpenCloseSpeed", {"aocSlow", "aocMedium", "aocFast", "aocVerySlow", "aocVeryFast"}};
 const EnumInfo kLocationInfo{"TPanelPersistLocation", {"pplINIFile", "pplRegistry"}};
 }  // namespace
 
@@ -55,8 +54,7 @@ void TToolPanel::Assign(TPersistent* source) {
   open_width_ = o->open_width_;
 }
 
-TToolPanels::TToolPanels(TAdvToolPanelTab* owner)
-    : TCollection(ItemClassOf<TToolPanel>(), nullptr), owner_(owner) {}
+TToolPanels::TToolPanels(TAdvToolPanelTab* owner) : TCollection(ItemClassOf<TToolPanel>(), nullptr), owner_(owner) {}
 
 void TToolPanels::Move(int from, int to) {
   TToolPanel* moved = Items(from);
@@ -73,8 +71,7 @@ const ClassInfo& TToolPanelForm::Class() {
   return ci;
 }
 
-TToolPanelForm::TToolPanelForm(TComponent* owner)
-    : TForm(owner), bar_(dynamic_cast<TAdvToolPanelTab*>(owner)) {
+TToolPanelForm::TToolPanelForm(TComponent* owner) : TForm(owner), bar_(dynamic_cast<TAdvToolPanelTab*>(owner)) {
   SetBorderStyle(TFormBorderStyle::bsNone);
   SetName("tabf" + (owner ? owner->Name() : std::string()));
   SetBounds(0, 0, 0, 0);
@@ -120,51 +117,50 @@ const ClassInfo& TPanelPersistence::Class() {
 
 const ClassInfo& TAdvToolPanelTab::Class() {
   using B = TAdvToolPanelTab;
-  static const ClassInfo ci =
-      ClassBuilder<B>("TAdvToolPanelTab", TCustomControl::Class())
-          .prop("AutoDock", &B::AutoDock, &B::SetAutoDock)
-          .defaultValue(true)
-          .prop("AutoOpenCloseSpeed", &B::AutoOpenCloseSpeed, &B::SetAutoOpenCloseSpeed)
-          .enumType(kOpenCloseInfo)
-          .defaultValue(int64_t{aocMedium})
-          .prop("AutoOpenOnMouseEnter", &B::AutoOpenOnMouseEnter, &B::SetAutoOpenOnMouseEnter)
-          .defaultValue(true)
-          .prop("AutoThemeAdapt", &B::AutoThemeAdapt, &B::SetAutoThemeAdapt)
-          .defaultValue(false)
-          .prop("ColorTo", &B::ColorTo, &B::SetColorTo)
-          .prop("Images", &B::Images, &B::SetImages)
-          .prop("PanelGlyphs", &B::PanelGlyphsObject)
-          .prop("Persist", &B::PersistObject)
-          .prop("Position", &B::Position, &B::SetPosition)
-          .enumType(kPositionInfo)
-          .prop("SlideSpeed", &B::SlideSpeed, &B::SetSlideSpeed)
-          .enumType(kSlideSpeedInfo)
-          .defaultValue(int64_t{ssMedium})
-          .prop("TabBorderColor", &B::TabBorderColor, &B::SetTabBorderColor)
-          .prop("TabColor", &B::TabColor, &B::SetTabColor)
-          .prop("TabColorTo", &B::TabColorTo, &B::SetTabColorTo)
-          .prop("TabHoverColor", &B::TabHoverColor, &B::SetTabHoverColor)
-          .prop("TabHoverColorTo", &B::TabHoverColorTo, &B::SetTabHoverColorTo)
-          .prop("Style", &B::Style, &B::SetStyle)
-          .enumType(ToolPanelStyleInfo())
-          .defaultValue(int64_t{esOffice2003Blue})
-          .prop("TabWidth", &B::TabWidth, &B::SetTabWidth)
-          .defaultValue(int64_t{23})
-          .prop("TabGlyph", &B::TabGlyphData)
-          .prop("Version", &B::Version, &B::SetVersion)
-          .event("OnTabEnter", &B::OnTabEnter)
-          .event("OnTabLeave", &B::OnTabLeave)
-          .event("OnTabLeftClick", &B::OnTabLeftClick)
-          .event("OnTabRightClick", &B::OnTabRightClick)
-          .event("OnTabSlideOut", &B::OnTabSlideOut)
-          .event("OnTabSlideIn", &B::OnTabSlideIn)
-          .event("OnTabSlideOutDone", &B::OnTabSlideOutDone)
-          .event("OnTabSlideInDone", &B::OnTabSlideInDone)
-          .event("OnTabHide", &B::OnTabHide)
-          .event("OnAllowTabHide", &B::OnAllowTabHide)
-          .publish(kWinControlPublished)
-          .implements(IID_IStyleSetter)
-          .build();
+  static const ClassInfo ci = ClassBuilder<B>("TAdvToolPanelTab", TCustomControl::Class())
+                                  .prop("AutoDock", &B::AutoDock, &B::SetAutoDock)
+                                  .defaultValue(true)
+                                  .prop("AutoOpenCloseSpeed", &B::AutoOpenCloseSpeed, &B::SetAutoOpenCloseSpeed)
+                                  .enumType(kOpenCloseInfo)
+                                  .defaultValue(int64_t{aocMedium})
+                                  .prop("AutoOpenOnMouseEnter", &B::AutoOpenOnMouseEnter, &B::SetAutoOpenOnMouseEnter)
+                                  .defaultValue(true)
+                                  .prop("AutoThemeAdapt", &B::AutoThemeAdapt, &B::SetAutoThemeAdapt)
+                                  .defaultValue(false)
+                                  .prop("ColorTo", &B::ColorTo, &B::SetColorTo)
+                                  .prop("Images", &B::Images, &B::SetImages)
+                                  .prop("PanelGlyphs", &B::PanelGlyphsObject)
+                                  .prop("Persist", &B::PersistObject)
+                                  .prop("Position", &B::Position, &B::SetPosition)
+                                  .enumType(kPositionInfo)
+                                  .prop("SlideSpeed", &B::SlideSpeed, &B::SetSlideSpeed)
+                                  .enumType(kSlideSpeedInfo)
+                                  .defaultValue(int64_t{ssMedium})
+                                  .prop("TabBorderColor", &B::TabBorderColor, &B::SetTabBorderColor)
+                                  .prop("TabColor", &B::TabColor, &B::SetTabColor)
+                                  .prop("TabColorTo", &B::TabColorTo, &B::SetTabColorTo)
+                                  .prop("TabHoverColor", &B::TabHoverColor, &B::SetTabHoverColor)
+                                  .prop("TabHoverColorTo", &B::TabHoverColorTo, &B::SetTabHoverColorTo)
+                                  .prop("Style", &B::Style, &B::SetStyle)
+                                  .enumType(ToolPanelStyleInfo())
+                                  .defaultValue(int64_t{esOffice2003Blue})
+                                  .prop("TabWidth", &B::TabWidth, &B::SetTabWidth)
+                                  .defaultValue(int64_t{23})
+                                  .prop("TabGlyph", &B::TabGlyphData)
+                                  .prop("Version", &B::Version, &B::SetVersion)
+                                  .event("OnTabEnter", &B::OnTabEnter)
+                                  .event("OnTabLeave", &B::OnTabLeave)
+                                  .event("OnTabLeftClick", &B::OnTabLeftClick)
+                                  .event("OnTabRightClick", &B::OnTabRightClick)
+                                  .event("OnTabSlideOut", &B::OnTabSlideOut)
+                                  .event("OnTabSlideIn", &B::OnTabSlideIn)
+                                  .event("OnTabSlideOutDone", &B::OnTabSlideOutDone)
+                                  .event("OnTabSlideInDone", &B::OnTabSlideInDone)
+                                  .event("OnTabHide", &B::OnTabHide)
+                                  .event("OnAllowTabHide", &B::OnAllowTabHide)
+                                  .publish(kWinControlPublished)
+                                  .implements(IID_IStyleSetter)
+                                  .build();
   return ci;
 }
 
@@ -179,7 +175,6 @@ TAdvToolPanelTab::TAdvToolPanelTab(TComponent* owner)
   SetStyle(esOffice2003Blue);
   Font().SetName("Tahoma");
 }
-
 
 void TAdvToolPanelTab::BeforeDestruction() {
   destroying_ = true;
@@ -246,14 +241,18 @@ void TAdvToolPanelTab::SetPosition(TPanelPosition v) {
   roll_out_panel_ = -1;
   static const TAlign align[] = {alLeft, alRight, alTop, alBottom};
   SetAlign(align[v]);
-  if (Vertical()) SetWidth(tab_width_);
-  else SetHeight(tab_width_);
+  if (Vertical())
+    SetWidth(tab_width_);
+  else
+    SetHeight(tab_width_);
   UpdatePanels(-1);
 }
 
 void TAdvToolPanelTab::SetThickness(int v) {
-  if (Vertical()) SetWidth(v);
-  else SetHeight(v);
+  if (Vertical())
+    SetWidth(v);
+  else
+    SetHeight(v);
   KeepOutermost();
 }
 
@@ -332,8 +331,10 @@ void TAdvToolPanelTab::RemovePanel(TAdvToolPanel* p) {
     CancelSlides(p);
     const int i = PanelIndex(p);
     if (i >= 0) {
-      if (roll_out_panel_ == i) roll_out_panel_ = -1;
-      else if (roll_out_panel_ > i) --roll_out_panel_;
+      if (roll_out_panel_ == i)
+        roll_out_panel_ = -1;
+      else if (roll_out_panel_ > i)
+        --roll_out_panel_;
       if (roll_in_candidate_ == i) roll_in_candidate_ = -1;
       if (mouse_panel_ == i) mouse_panel_ = -1;
       if (hover_panel_ == i) hover_panel_ = -1;
@@ -344,8 +345,10 @@ void TAdvToolPanelTab::RemovePanel(TAdvToolPanel* p) {
   for (int i = 0; i < panels_->Count(); ++i) {
     TAdvToolPanel* q = panels_->Items(i)->Panel();
     if (!q || !q->Locked() || q->Docking()) continue;
-    if (Vertical()) q->SetWidth(q->OpenWidth());
-    else q->SetHeight(q->OpenWidth());
+    if (Vertical())
+      q->SetWidth(q->OpenWidth());
+    else
+      q->SetHeight(q->OpenWidth());
   }
   if (position_ == ppRight && Parent()) SetLeft(Parent()->ClientWidth());
   UpdatePanels(-1);
@@ -455,8 +458,10 @@ void TAdvToolPanelTab::SetBounds(int l, int t, int w, int h) {
   for (int i = 0; i < panels_->Count(); ++i) {
     TAdvToolPanel* p = panels_->Items(i)->Panel();
     if (!p || !p->Visible() || p->Docking()) continue;
-    if (Vertical()) p->SetHeight(Height());
-    else p->SetWidth(Width());
+    if (Vertical())
+      p->SetHeight(Height());
+    else
+      p->SetWidth(Width());
   }
   if (position_ == ppRight && panel_form_->Visible() && Left() != oldLeft)
     panel_form_->SetLeft(panel_form_->Left() + Left() - oldLeft);
@@ -534,8 +539,10 @@ void TAdvToolPanelTab::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
   }
   const int total = TotalTabLength();
   if (Vertical() && total > Height() && y > Height() - 10) {
-    if (x < 12 && paint_offset_ < 0) paint_offset_ += 10;
-    else if (x > 12 && x < 24 && paint_offset_ > Height() - total) paint_offset_ -= 10;
+    if (x < 12 && paint_offset_ < 0)
+      paint_offset_ += 10;
+    else if (x > 12 && x < 24 && paint_offset_ > Height() - total)
+      paint_offset_ -= 10;
     Invalidate();
   }
 }
@@ -549,8 +556,10 @@ void TAdvToolPanelTab::SetParent(TWinControl* parent) {
     UnHookParent();
     HookParent();
   }
-  if (parent) StartTimer();
-  else StopTimer();
+  if (parent)
+    StartTimer();
+  else
+    StopTimer();
 }
 
 void TAdvToolPanelTab::HookParent() {
@@ -592,8 +601,7 @@ bool TAdvToolPanelTab::FormMessage(TMessage& m) {
       break;
     case WM_SYSCOMMAND: {
       const WPARAM cmd = m.WParam;
-      if (cmd == 0xF012 || cmd == 0xF020 || cmd == 0xF030 || cmd == 0xF032 || cmd == 0xF120 ||
-          cmd == 0xF122) {
+      if (cmd == 0xF012 || cmd == 0xF020 || cmd == 0xF030 || cmd == 0xF032 || cmd == 0xF120 || cmd == 0xF122) {
         KeepFormInPlace(true);
         if (cmd == 0xF030)
           for (int i = 0; i < panels_->Count(); ++i)
@@ -604,15 +612,13 @@ bool TAdvToolPanelTab::FormMessage(TMessage& m) {
     case WM_THEMECHANGED:
       if (auto_theme_adapt_) AdaptToDesktopScheme();
       break;
-    default:
-      break;
+    default: break;
   }
   return false;
 }
 
 bool TAdvToolPanelTab::KeepFormInPlace(bool resize) {
-  if (roll_out_panel_ < 0 || !panel_form_->Visible() || (position_ != ppRight && position_ != ppBottom))
-    return false;
+  if (roll_out_panel_ < 0 || !panel_form_->Visible() || (position_ != ppRight && position_ != ppBottom)) return false;
   const TRect before = panel_form_->BoundsRect();
   const TPoint o = ClientToScreen({0, 0});
   if (position_ == ppRight) {
@@ -632,18 +638,17 @@ void TAdvToolPanelTab::WndProc(TMessage& m) {
   switch (m.Msg) {
     case WM_TIMER:
       TCustomControl::WndProc(m);
-      if (m.WParam == kTimerId) TimerTick();
-      else NextSlideStep();
+      if (m.WParam == kTimerId)
+        TimerTick();
+      else
+        NextSlideStep();
       return;
     case CM_MOUSELEAVE:
       TCustomControl::WndProc(m);
       if (!m.LParam) MouseLeave();
       return;
-    case WM_ERASEBKGND:
-      m.Result = 1;
-      return;
-    default:
-      break;
+    case WM_ERASEBKGND: m.Result = 1; return;
+    default: break;
   }
   TCustomControl::WndProc(m);
 }

@@ -184,8 +184,8 @@ class TAdvToolPanelTab : public TCustomControl, public IToolPanelTab, public ISt
   // Maps the desktop's colour scheme to a style (none on Linux: classic).
   void AdaptToDesktopScheme();
 
-  TTabEvent OnTabEnter, OnTabLeave, OnTabLeftClick, OnTabRightClick, OnTabSlideOut, OnTabSlideIn,
-      OnTabSlideOutDone, OnTabSlideInDone, OnTabHide;
+  TTabEvent OnTabEnter, OnTabLeave, OnTabLeftClick, OnTabRightClick, OnTabSlideOut, OnTabSlideIn, OnTabSlideOutDone,
+      OnTabSlideInDone, OnTabHide;
   TAllowTabEvent OnAllowTabHide;
 
   // ---- panels ----

@@ -167,8 +167,10 @@ void TAdvToolPanelTab::PaintTab(TCanvas& c, int index, int s, int g) {
   }
   c.Font().Assign(TabFont());
   c.Brush().SetStyle(TBrushStyle::bsClear);
-  if (Vertical()) c.TextOut(x, along, item->Caption);
-  else c.TextOut(along, y, item->Caption);
+  if (Vertical())
+    c.TextOut(x, along, item->Caption);
+  else
+    c.TextOut(along, y, item->Caption);
   c.Brush().SetStyle(TBrushStyle::bsSolid);
   c.Font().Assign(Font());
 }

@@ -10,9 +10,8 @@ namespace tavrel {
 namespace {
 
 const EnumInfo kPositionInfo{"TTPBackGroundPosition",
-                             {"bpTopLeft", "bpTopRight", "bpBottomLeft", "bpBottomRight", "bpTiled",
-                              "bpStretched", "bpCenter"}};
-
+                             {"bpTopLeft", "bpTopRight", "bpBottomLeft", "bpBottomRight", "bpTiled", "bpStretched",
+                              "bpCenter"}};
 
 constexpr uint32_t kVersion = 0x01050200;
 
@@ -56,8 +55,7 @@ const ClassInfo& TAdvToolPanel::Class() {
           .prop("DockDots", &P::DockDots, &P::SetDockDots)
           .prop("CanSize", &P::CanSize, &P::SetCanSize)
           .defaultValue(true)
-          .prop("CaptionGradientDirection", &P::CaptionGradientDirection,
-                &P::SetCaptionGradientDirection)
+          .prop("CaptionGradientDirection", &P::CaptionGradientDirection, &P::SetCaptionGradientDirection)
           .enumType(GradientDirectionInfo())
           .prop("ImageIndex", &P::ImageIndex, &P::SetImageIndex)
           .defaultValue(int64_t{-1})
@@ -71,8 +69,7 @@ const ClassInfo& TAdvToolPanel::Class() {
           .typeName("TColor")
           .prop("NoFocusCaptionColorTo", &P::NoFocusCaptionColorTo, &P::SetNoFocusCaptionColorTo)
           .typeName("TColor")
-          .prop("NoFocusCaptionFontColor", &P::NoFocusCaptionFontColor,
-                &P::SetNoFocusCaptionFontColor)
+          .prop("NoFocusCaptionFontColor", &P::NoFocusCaptionFontColor, &P::SetNoFocusCaptionFontColor)
           .typeName("TColor")
           .prop("OpenWidth", &P::OpenWidth, &P::SetOpenWidth)
           .defaultValue(int64_t{150})
@@ -375,8 +372,7 @@ void TAdvToolPanel::MouseMove(TShiftState s, int x, int y) {
   TCustomControl::MouseMove(s, x, y);
   if (tab_ && Screen()) {
     const bool dragZone = dock_dots_ ? x < 8 : x < ClientWidth() - 40;
-    if (locked_ && tab_->AutoDock() && allow_docking_ && y < ToolPanelCaptionHeight &&
-        !floating_ && dragZone) {
+    if (locked_ && tab_->AutoDock() && allow_docking_ && y < ToolPanelCaptionHeight && !floating_ && dragZone) {
       Screen()->SetCursor(crSizeAll);
       if (mouse_down_) tab_->BeginDockDrag(this);
     } else if (Screen()->Cursor() == crSizeAll) {
@@ -388,8 +384,7 @@ void TAdvToolPanel::MouseMove(TShiftState s, int x, int y) {
 }
 
 void TAdvToolPanel::ItemClick() {
-  if (OnItemClick && hover_section_ >= 0 && hover_item_ >= 0)
-    OnItemClick(this, hover_section_, hover_item_);
+  if (OnItemClick && hover_section_ >= 0 && hover_item_ >= 0) OnItemClick(this, hover_section_, hover_item_);
 }
 
 void TAdvToolPanel::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
@@ -425,8 +420,7 @@ void TAdvToolPanel::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
     return;
   }
   const TRect captionButton = Rect(dock_dots_ ? 8 : 0, 0, LockRect().Left, ToolPanelCaptionHeight);
-  if (caption_button_ && !floating_ && show_caption_ && PtInRect(captionButton, p))
-    CaptionButtonClick(captionButton);
+  if (caption_button_ && !floating_ && show_caption_ && PtInRect(captionButton, p)) CaptionButtonClick(captionButton);
   ItemClick();
 }
 
@@ -550,8 +544,7 @@ void TAdvToolPanel::WndProc(TMessage& m) {
         }
       }
       break;
-    default:
-      break;
+    default: break;
   }
   TCustomControl::WndProc(m);
 }

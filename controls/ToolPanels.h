@@ -34,9 +34,7 @@ namespace tavrel {
 class TAdvToolPanel;
 struct THintInfo;
 
-enum TTPBackGroundPosition {
-  bpTopLeft, bpTopRight, bpBottomLeft, bpBottomRight, bpTiled, bpStretched, bpCenter
-};
+enum TTPBackGroundPosition { bpTopLeft, bpTopRight, bpBottomLeft, bpBottomRight, bpTiled, bpStretched, bpCenter };
 enum TPanelPosition { ppLeft, ppRight, ppTop, ppBottom };
 enum TPanelState { psClosed, psOpened, psDocked };
 
@@ -103,7 +101,7 @@ class IToolPanelTab {
 
 using TCaptionBtnClickEvent = Method<void(TObject*, TRect)>;
 using TItemClickEvent = Method<void(TObject*, int, int)>;  // section index, item index
-using TNodeEvent = Method<void(TObject*, int)>;             // section index
+using TNodeEvent = Method<void(TObject*, int)>;            // section index
 
 // Height of the caption bar; children and sections start below it.
 inline constexpr int ToolPanelCaptionHeight = 23;
@@ -312,8 +310,7 @@ class TAdvToolPanel : public TCustomControl, public IStyleSetter {
   TBitmap close_glyph_, locked_glyph_, unlocked_glyph_;
   bool can_size_ = true;
   bool hidden_ = false;
-  std::string close_hint_ = "Close panel", lock_hint_ = "Lock panel",
-              unlock_hint_ = "Unlock panel";
+  std::string close_hint_ = "Close panel", lock_hint_ = "Lock panel", unlock_hint_ = "Unlock panel";
   bool active_ = false;
   TColor focus_caption_color_ = clNone, focus_caption_font_color_ = clNone;
   TColor nofocus_caption_color_ = clNone, nofocus_caption_font_color_ = clNone;

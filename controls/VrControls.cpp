@@ -3,11 +3,10 @@
 namespace tavrel {
 
 const ClassInfo& TVrGraphicControl::Class() {
-  static const ClassInfo ci =
-      ClassBuilder<TVrGraphicControl>("TVrGraphicControl", TGraphicControl::Class())
-          .prop("Version", &TVrGraphicControl::Version, &TVrGraphicControl::SetVersion)
-          .stored(false)
-          .build();
+  static const ClassInfo ci = ClassBuilder<TVrGraphicControl>("TVrGraphicControl", TGraphicControl::Class())
+                                  .prop("Version", &TVrGraphicControl::Version, &TVrGraphicControl::SetVersion)
+                                  .stored(false)
+                                  .build();
   return ci;
 }
 
@@ -61,14 +60,9 @@ void TVrGraphicControl::WndProc(TMessage& m) {
     case CM_MOUSELEAVE:
       if (!m.LParam) DoMouseLeave();
       break;
-    case CM_FONTCHANGED:
-      DoFontChanged();
-      break;
-    case CM_TEXTCHANGED:
-      DoTextChanged();
-      break;
-    default:
-      break;
+    case CM_FONTCHANGED: DoFontChanged(); break;
+    case CM_TEXTCHANGED: DoTextChanged(); break;
+    default: break;
   }
 }
 
@@ -76,8 +70,7 @@ void TVrGraphicControl::WndProc(TMessage& m) {
 
 const ClassInfo& TVrGraphicImageControl::Class() {
   static const ClassInfo ci =
-      ClassBuilder<TVrGraphicImageControl>("TVrGraphicImageControl", TVrGraphicControl::Class())
-          .build();
+      ClassBuilder<TVrGraphicImageControl>("TVrGraphicImageControl", TVrGraphicControl::Class()).build();
   return ci;
 }
 
@@ -100,8 +93,6 @@ void TVrGraphicImageControl::PrepareBackground() {
   ic.CopyRect(all, Canvas(), all);
 }
 
-void TVrGraphicImageControl::Paint() {
-  Canvas().BitBlt(0, 0, Width(), Height(), ImageCanvas(), 0, 0, SRCCOPY);
-}
+void TVrGraphicImageControl::Paint() { Canvas().BitBlt(0, 0, Width(), Height(), ImageCanvas(), 0, 0, SRCCOPY); }
 
 }  // namespace tavrel

@@ -26,55 +26,56 @@ TPoint CalcTextOrigin(TSize text, int a, TAlignment alignment, TTextLayout layou
 
   const int x0 = 2 + dx;
   int x = x0;
-  if (alignment == taRightJustify) x = client.cx - (Trunc(ac * w + as * h) + 2) + dx;
-  else if (alignment == taCenter) x = Trunc(client.cx / 2.0 - c * w / 2 - s * h / 2);
+  if (alignment == taRightJustify)
+    x = client.cx - (Trunc(ac * w + as * h) + 2) + dx;
+  else if (alignment == taCenter)
+    x = Trunc(client.cx / 2.0 - c * w / 2 - s * h / 2);
   x = MaxOfTwo(x0, x);
 
   int y = 2 + dy;
-  if (layout == tlCenter) y = Trunc(client.cy / 2.0 - c * h / 2 + s * w / 2);
-  else if (layout == tlBottom) y = client.cy - (Trunc(ac * h + as * w) + 2) + dy;
+  if (layout == tlCenter)
+    y = Trunc(client.cy / 2.0 - c * h / 2 + s * w / 2);
+  else if (layout == tlBottom)
+    y = client.cy - (Trunc(ac * h + as * w) + 2) + dy;
   return {x, y};
 }
 
 void CalcAutoSize(TSize text, int angle, TAlign align, int& width, int& height) {
   const double ac = std::fabs(std::cos(Radians(angle))), as = std::fabs(std::sin(Radians(angle)));
-  if (align == alNone || align == alLeft || align == alRight)
-    width = Trunc(ac * text.cx + as * text.cy) + 4;
-  if (align == alNone || align == alTop || align == alBottom)
-    height = Trunc(ac * text.cy + as * text.cx) + 4;
+  if (align == alNone || align == alLeft || align == alRight) width = Trunc(ac * text.cx + as * text.cy) + 4;
+  if (align == alNone || align == alTop || align == alBottom) height = Trunc(ac * text.cy + as * text.cx) + 4;
 }
 
 const ClassInfo& TVrLabel::Class() {
-  static const ClassInfo ci =
-      ClassBuilder<TVrLabel>("TVrLabel", TVrGraphicImageControl::Class())
-          .prop("Alignment", &TVrLabel::Alignment, &TVrLabel::SetAlignment)
-          .enumType(AlignmentInfo())
-          .defaultValue(int64_t{taCenter})
-          .prop("Layout", &TVrLabel::Layout, &TVrLabel::SetLayout)
-          .enumType(TextLayoutInfo())
-          .defaultValue(int64_t{tlCenter})
-          .prop("ColorHighlight", &TVrLabel::ColorHighlight, &TVrLabel::SetColorHighlight)
-          .typeName("TColor")
-          .defaultValue(int64_t{clWhite})
-          .prop("ColorShadow", &TVrLabel::ColorShadow, &TVrLabel::SetColorShadow)
-          .typeName("TColor")
-          .defaultValue(int64_t{clGray})
-          .prop("Style", &TVrLabel::Style, &TVrLabel::SetStyle)
-          .enumType(kStyleInfo)
-          .defaultValue(int64_t{lsRaised})
-          .prop("ShadowDepth", &TVrLabel::ShadowDepth, &TVrLabel::SetShadowDepth)
-          .defaultValue(int64_t{2})
-          .prop("Bitmap", &TVrLabel::BitmapData)
-          .prop("Angle", &TVrLabel::Angle, &TVrLabel::SetAngle)
-          .defaultValue(int64_t{0})
-          .prop("Transparent", &TVrLabel::Transparent, &TVrLabel::SetTransparent)
-          .defaultValue(false)
-          .prop("AutoSize", &TVrLabel::AutoSize, &TVrLabel::SetAutoSize)
-          .defaultValue(false)
-          .publish({"Anchors", "BiDiMode", "ParentBiDiMode", "ParentShowHint", "DragCursor", "DragKind", "DragMode",
-                    "PopupMenu", "OnContextPopup", "OnDragDrop", "OnDragOver", "OnEndDock", "OnEndDrag", "OnStartDock",
-                    "OnStartDrag"})
-          .build();
+  static const ClassInfo ci = ClassBuilder<TVrLabel>("TVrLabel", TVrGraphicImageControl::Class())
+                                  .prop("Alignment", &TVrLabel::Alignment, &TVrLabel::SetAlignment)
+                                  .enumType(AlignmentInfo())
+                                  .defaultValue(int64_t{taCenter})
+                                  .prop("Layout", &TVrLabel::Layout, &TVrLabel::SetLayout)
+                                  .enumType(TextLayoutInfo())
+                                  .defaultValue(int64_t{tlCenter})
+                                  .prop("ColorHighlight", &TVrLabel::ColorHighlight, &TVrLabel::SetColorHighlight)
+                                  .typeName("TColor")
+                                  .defaultValue(int64_t{clWhite})
+                                  .prop("ColorShadow", &TVrLabel::ColorShadow, &TVrLabel::SetColorShadow)
+                                  .typeName("TColor")
+                                  .defaultValue(int64_t{clGray})
+                                  .prop("Style", &TVrLabel::Style, &TVrLabel::SetStyle)
+                                  .enumType(kStyleInfo)
+                                  .defaultValue(int64_t{lsRaised})
+                                  .prop("ShadowDepth", &TVrLabel::ShadowDepth, &TVrLabel::SetShadowDepth)
+                                  .defaultValue(int64_t{2})
+                                  .prop("Bitmap", &TVrLabel::BitmapData)
+                                  .prop("Angle", &TVrLabel::Angle, &TVrLabel::SetAngle)
+                                  .defaultValue(int64_t{0})
+                                  .prop("Transparent", &TVrLabel::Transparent, &TVrLabel::SetTransparent)
+                                  .defaultValue(false)
+                                  .prop("AutoSize", &TVrLabel::AutoSize, &TVrLabel::SetAutoSize)
+                                  .defaultValue(false)
+                                  .publish({"Anchors", "BiDiMode", "ParentBiDiMode", "ParentShowHint", "DragCursor",
+                                            "DragKind", "DragMode", "PopupMenu", "OnContextPopup", "OnDragDrop",
+                                            "OnDragOver", "OnEndDock", "OnEndDrag", "OnStartDock", "OnStartDrag"})
+                                  .build();
   return ci;
 }
 
@@ -116,10 +117,14 @@ void TVrLabel::SetAngle(TVrTextAngle v) {
 void TVrLabel::SetTransparent(bool v) {
   if (v == transparent_) return;
   transparent_ = v;
-  if (v) style_ &= ~csOpaque;
-  else style_ |= csOpaque;
-  if (IsDesigning()) Invalidate();
-  else RequestRepaint();
+  if (v)
+    style_ &= ~csOpaque;
+  else
+    style_ |= csOpaque;
+  if (IsDesigning())
+    Invalidate();
+  else
+    RequestRepaint();
 }
 
 void TVrLabel::MeasureCaption() {
@@ -157,15 +162,9 @@ void TVrLabel::Paint() {
       ic.Brush().SetStyle(transparent_ ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
       ic.TextOut(o.X, o.Y, text);
       break;
-    case lsRaised:
-      DrawEmbossedText(ic, o.X, o.Y, text, color_highlight_, color_shadow_);
-      break;
-    case lsLowered:
-      DrawEmbossedText(ic, o.X, o.Y, text, color_shadow_, color_highlight_);
-      break;
-    case lsShadow:
-      DrawShadowedText(ic, o.X, o.Y, text, color_shadow_, shadow_depth_, shadow_depth_);
-      break;
+    case lsRaised: DrawEmbossedText(ic, o.X, o.Y, text, color_highlight_, color_shadow_); break;
+    case lsLowered: DrawEmbossedText(ic, o.X, o.Y, text, color_shadow_, color_highlight_); break;
+    case lsShadow: DrawShadowedText(ic, o.X, o.Y, text, color_shadow_, shadow_depth_, shadow_depth_); break;
   }
   if (!bitmap_.Empty()) DrawBitmapFilledText(ic, ClientRect(), o.X, o.Y, text, bitmap_, angle_);
   TVrGraphicImageControl::Paint();

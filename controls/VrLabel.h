@@ -31,8 +31,7 @@ using TVrTextAngle = uint16_t;  // degrees, 0..359
 // `angle` degrees, is drawn in a client area of `client`: 2 pixels from the
 // edges for left/right and top/bottom, centred otherwise, and never left
 // of the left-justified place.
-TPoint CalcTextOrigin(TSize text, int angle, TAlignment alignment, TTextLayout layout,
-                      TSize client);
+TPoint CalcTextOrigin(TSize text, int angle, TAlignment alignment, TTextLayout layout, TSize client);
 
 // The size the auto-size rule gives a caption of unturned size `text`
 // turned by `angle`: only the width for a left or right alignment, only
@@ -87,8 +86,7 @@ class TVrLabel : public TVrGraphicImageControl {
   TVrLabelStyle label_style_ = lsRaised;
   int shadow_depth_ = 2;
   TBitmap bitmap_;
-  TBitmapData bitmap_data_{[this]() -> const TBitmap& { return bitmap_; },
-                           [this](const TBitmap& b) { SetBitmap(b); }};
+  TBitmapData bitmap_data_{[this]() -> const TBitmap& { return bitmap_; }, [this](const TBitmap& b) { SetBitmap(b); }};
   TVrTextAngle angle_ = 0;
   TSize text_size_;
 };

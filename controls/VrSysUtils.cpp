@@ -14,8 +14,7 @@ void TextInColour(TCanvas& canvas, int x, int y, const std::string& text, TColor
 }
 }  // namespace
 
-void DrawEmbossedText(TCanvas& canvas, int x, int y, const std::string& text, TColor upper,
-                      TColor lower) {
+void DrawEmbossedText(TCanvas& canvas, int x, int y, const std::string& text, TColor upper, TColor lower) {
   const TColor own = canvas.Font().Color();
   canvas.Brush().SetStyle(TBrushStyle::bsClear);
   TextInColour(canvas, x + 1, y + 1, text, lower);
@@ -23,16 +22,15 @@ void DrawEmbossedText(TCanvas& canvas, int x, int y, const std::string& text, TC
   TextInColour(canvas, x, y, text, own);
 }
 
-void DrawShadowedText(TCanvas& canvas, int x, int y, const std::string& text, TColor shadow,
-                      int dx, int dy) {
+void DrawShadowedText(TCanvas& canvas, int x, int y, const std::string& text, TColor shadow, int dx, int dy) {
   const TColor own = canvas.Font().Color();
   canvas.Brush().SetStyle(TBrushStyle::bsClear);
   TextInColour(canvas, x + dx, y + dy, text, shadow);
   TextInColour(canvas, x, y, text, own);
 }
 
-void DrawBitmapFilledText(TCanvas& canvas, const TRect& rect, int x, int y,
-                          const std::string& text, const TGraphic& bitmap, int angle) {
+void DrawBitmapFilledText(TCanvas& canvas, const TRect& rect, int x, int y, const std::string& text,
+                          const TGraphic& bitmap, int angle) {
   const int w = RectWidthOf(rect), h = RectHeightOf(rect);
   if (w <= 0 || h <= 0) return;
   // Black glyphs on white.

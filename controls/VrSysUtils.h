@@ -29,18 +29,16 @@ TSize MeasureText(TCanvas& canvas, const std::string& text);
 
 // The text in `lower` one pixel down-right, in `upper` one pixel up-left,
 // then in the font colour at (x, y); the brush is left clear.
-void DrawEmbossedText(TCanvas& canvas, int x, int y, const std::string& text, TColor upper,
-                      TColor lower);
+void DrawEmbossedText(TCanvas& canvas, int x, int y, const std::string& text, TColor upper, TColor lower);
 
 // The text in `shadow` moved by (dx, dy), then in the font colour at (x, y);
 // the brush is left clear.
-void DrawShadowedText(TCanvas& canvas, int x, int y, const std::string& text, TColor shadow,
-                      int dx, int dy);
+void DrawShadowedText(TCanvas& canvas, int x, int y, const std::string& text, TColor shadow, int dx, int dy);
 
 // Inside the glyphs of the text drawn at (x, y) turned by `angle`, the
 // pixels of `rect` (from the canvas origin) become those of `bitmap`
 // stretched over the rectangle's size; every other pixel stays.
-void DrawBitmapFilledText(TCanvas& canvas, const TRect& rect, int x, int y,
-                          const std::string& text, const TGraphic& bitmap, int angle);
+void DrawBitmapFilledText(TCanvas& canvas, const TRect& rect, int x, int y, const std::string& text,
+                          const TGraphic& bitmap, int angle);
 
 }  // namespace tavrel

@@ -23,9 +23,7 @@ int ThemedBoxState(TCheckBoxState state, bool enabled, bool down, bool hot) {
   return base + 1;
 }
 
-bool WindowsXPOrLater() {
-  return PlatformMajorVersion > 5 || (PlatformMajorVersion == 5 && PlatformMinorVersion >= 1);
-}
+bool WindowsXPOrLater() { return PlatformMajorVersion > 5 || (PlatformMajorVersion == 5 && PlatformMinorVersion >= 1); }
 
 bool IsAddress(const std::string& anchor) {
   return anchor.find("://") != std::string::npos || anchor.find("mailto:") != std::string::npos;
@@ -43,70 +41,66 @@ const EnumInfo& CheckBoxStateInfo() {
   return info;
 }
 
-bool IsThemedComCtl() {
-  return WindowsXPOrLater() && BtnXPVS().IsThemeActive() && CommonControlsMajorVersion > 5;
-}
+bool IsThemedComCtl() { return WindowsXPOrLater() && BtnXPVS().IsThemeActive() && CommonControlsMajorVersion > 5; }
 
 const ClassInfo& TCustomHTMLCheckBox::Class() {
-  static const ClassInfo ci =
-      ClassBuilder<TCustomHTMLCheckBox>("TCustomHTMLCheckBox", TCustomControl::Class()).build();
+  static const ClassInfo ci = ClassBuilder<TCustomHTMLCheckBox>("TCustomHTMLCheckBox", TCustomControl::Class()).build();
   return ci;
 }
 
 const ClassInfo& THTMLCheckBox::Class() {
   using C = THTMLCheckBox;
-  static const ClassInfo ci = ClassBuilder<C>("THTMLCheckBox", TCustomHTMLCheckBox::Class())
-                                  .prop("Alignment", &C::Alignment, &C::SetAlignment)
-                                  .enumType(AlignmentInfo())
-                                  .defaultValue(int64_t{taLeftJustify})
-                                  .prop("ButtonType", &C::ButtonType, &C::SetButtonType)
-                                  .enumType(ButtonTypeInfo())
-                                  .defaultValue(int64_t{btClassic})
-                                  .prop("ButtonVertAlign", &C::ButtonVertAlign, &C::SetButtonVertAlign)
-                                  .enumType(TextLayoutInfo())
-                                  .defaultValue(int64_t{tlTop})
-                                  .prop("CheckColor", &C::CheckColor, &C::SetCheckColor)
-                                  .typeName("TColor")
-                                  .defaultValue(int64_t{clBlack})
-                                  .prop("Down", &C::Down, &C::SetDown)
-                                  .defaultValue(false)
-                                  .prop("Ellipsis", &C::Ellipsis, &C::SetEllipsis)
-                                  .defaultValue(false)
-                                  .prop("Images", &C::Images, &C::SetImages)
-                                  .prop("PictureContainer", &C::PictureContainer, &C::SetPictureContainer)
-                                  .prop("ReadOnly", &C::ReadOnly, &C::SetReadOnly)
-                                  .defaultValue(false)
-                                  .prop("ReturnIsTab", &C::ReturnIsTab, &C::SetReturnIsTab)
-                                  .prop("ShadowColor", &C::ShadowColor, &C::SetShadowColor)
-                                  .typeName("TColor")
-                                  .defaultValue(int64_t{clGray})
-                                  .prop("ShadowOffset", &C::ShadowOffset, &C::SetShadowOffset)
-                                  .defaultValue(int64_t{1})
-                                  .prop("State", &C::State, &C::SetState)
-                                  .enumType(CheckBoxStateInfo())
-                                  .defaultValue(int64_t{cbUnchecked})
-                                  .stored(&C::IsCheckedStored)
-                                  .prop("Transparent", &C::Transparent, &C::SetTransparent)
-                                  .defaultValue(false)
-                                  .prop("URLColor", &C::URLColor, &C::SetURLColor)
-                                  .typeName("TColor")
-                                  .defaultValue(int64_t{clBlue})
-                                  .prop("Version", &C::Version, &C::SetVersion)
-                                  .prop("Checked", &C::Checked, &C::SetChecked)
-                                  .defaultValue(false)
-                                  .stored(&C::IsCheckedStored)
-                                  .event("OnAnchorClick", &C::OnAnchorClick)
-                                  .event("OnAnchorEnter", &C::OnAnchorEnter)
-                                  .event("OnAnchorExit", &C::OnAnchorExit)
-                                  .publish({"Action", "Anchors", "DragCursor", "DragKind", "DragMode", "PopupMenu",
-                                            "OnDragDrop", "OnDragOver", "OnEndDrag", "OnKeyDown", "OnKeyUp",
-                                            "OnKeyPress"})
-                                  .build();
+  static const ClassInfo ci =
+      ClassBuilder<C>("THTMLCheckBox", TCustomHTMLCheckBox::Class())
+          .prop("Alignment", &C::Alignment, &C::SetAlignment)
+          .enumType(AlignmentInfo())
+          .defaultValue(int64_t{taLeftJustify})
+          .prop("ButtonType", &C::ButtonType, &C::SetButtonType)
+          .enumType(ButtonTypeInfo())
+          .defaultValue(int64_t{btClassic})
+          .prop("ButtonVertAlign", &C::ButtonVertAlign, &C::SetButtonVertAlign)
+          .enumType(TextLayoutInfo())
+          .defaultValue(int64_t{tlTop})
+          .prop("CheckColor", &C::CheckColor, &C::SetCheckColor)
+          .typeName("TColor")
+          .defaultValue(int64_t{clBlack})
+          .prop("Down", &C::Down, &C::SetDown)
+          .defaultValue(false)
+          .prop("Ellipsis", &C::Ellipsis, &C::SetEllipsis)
+          .defaultValue(false)
+          .prop("Images", &C::Images, &C::SetImages)
+          .prop("PictureContainer", &C::PictureContainer, &C::SetPictureContainer)
+          .prop("ReadOnly", &C::ReadOnly, &C::SetReadOnly)
+          .defaultValue(false)
+          .prop("ReturnIsTab", &C::ReturnIsTab, &C::SetReturnIsTab)
+          .prop("ShadowColor", &C::ShadowColor, &C::SetShadowColor)
+          .typeName("TColor")
+          .defaultValue(int64_t{clGray})
+          .prop("ShadowOffset", &C::ShadowOffset, &C::SetShadowOffset)
+          .defaultValue(int64_t{1})
+          .prop("State", &C::State, &C::SetState)
+          .enumType(CheckBoxStateInfo())
+          .defaultValue(int64_t{cbUnchecked})
+          .stored(&C::IsCheckedStored)
+          .prop("Transparent", &C::Transparent, &C::SetTransparent)
+          .defaultValue(false)
+          .prop("URLColor", &C::URLColor, &C::SetURLColor)
+          .typeName("TColor")
+          .defaultValue(int64_t{clBlue})
+          .prop("Version", &C::Version, &C::SetVersion)
+          .prop("Checked", &C::Checked, &C::SetChecked)
+          .defaultValue(false)
+          .stored(&C::IsCheckedStored)
+          .event("OnAnchorClick", &C::OnAnchorClick)
+          .event("OnAnchorEnter", &C::OnAnchorEnter)
+          .event("OnAnchorExit", &C::OnAnchorExit)
+          .publish({"Action", "Anchors", "DragCursor", "DragKind", "DragMode", "PopupMenu", "OnDragDrop", "OnDragOver",
+                    "OnEndDrag", "OnKeyDown", "OnKeyUp", "OnKeyPress"})
+          .build();
   return ci;
 }
 
-TCustomHTMLCheckBox::TCustomHTMLCheckBox(TComponent* owner)
-    : TCustomControl(owner), is_win_xp_(WindowsXPOrLater()) {
+TCustomHTMLCheckBox::TCustomHTMLCheckBox(TComponent* owner) : TCustomControl(owner), is_win_xp_(WindowsXPOrLater()) {
   // Clicks and capture are this control's own doing: a press on an anchor
   // must neither capture the mouse nor turn into a click.
   style_ &= ~(csClickEvents | csCaptureMouse);
@@ -249,15 +243,12 @@ TRect TCustomHTMLCheckBox::BoxRect() {
     return Bounds(x, y, w, h);
   };
   switch (style) {
-    case btBorland:
-      return place(left ? 1 : r - 13, 4, mid - 6, b - 16, 12, 12);
-    case btKIV:
-      return place(left ? 0 : r - 21, 0, mid - 10, b - 20, 20, 20);
+    case btBorland: return place(left ? 1 : r - 13, 4, mid - 6, b - 16, 12, 12);
+    case btKIV: return place(left ? 0 : r - 21, 0, mid - 10, b - 20, 20, 20);
     case btWinXP:
       if (themed) return place(left ? 0 : r - 15, 4, mid - 6, b - 14, 14, 14);
       return place(left ? 0 : r - 17, 2, mid - 8, b - 16, 16, 16);
-    default:
-      return place(left ? 0 : r - 13, 4, mid - 6, b - 17, 13, 13);
+    default: return place(left ? 0 : r - 13, 4, mid - 6, b - 17, 13, 13);
   }
 }
 
@@ -309,8 +300,7 @@ void TCustomHTMLCheckBox::PaintBorlandBox(TCanvas& c, int x, int y) {
   if (state == cbChecked) {
     c.Pen().SetColor(Enabled() ? check_color_ : clGray);
     c.Pen().SetWidth(1);
-    const std::array<std::array<int, 4>, 4> marks = {
-        {{2, 6, 2, 10}, {3, 5, 3, 9}, {2, 10, 10, 2}, {3, 10, 11, 2}}};
+    const std::array<std::array<int, 4>, 4> marks = {{{2, 6, 2, 10}, {3, 5, 3, 9}, {2, 10, 10, 2}, {3, 10, 11, 2}}};
     for (const auto& m : marks) {
       c.MoveTo(x + m[0], y + m[1]);
       c.LineTo(x + m[2], y + m[3]);
@@ -331,9 +321,7 @@ void TCustomHTMLCheckBox::PaintBox(TCanvas& c, TButtonType style, bool themed) {
   const TCheckBoxState state = State();
   const bool checked = state == cbChecked;
   switch (style) {
-    case btBorland:
-      PaintBorlandBox(c, box.Left, box.Top);
-      return;
+    case btBorland: PaintBorlandBox(c, box.Left, box.Top); return;
     case btKIV:
     case btWinXP:
       if (style == btWinXP && themed) {
@@ -532,8 +520,7 @@ void TCustomHTMLCheckBox::WndProc(TMessage& m) {
         if (button_type_ == btWinXP || button_type_ == btTheme) InvalidateBox();
       }
       return;
-    default:
-      break;
+    default: break;
   }
   TCustomControl::WndProc(m);
   switch (m.Msg) {
@@ -547,11 +534,8 @@ void TCustomHTMLCheckBox::WndProc(TMessage& m) {
       break;
     case CM_ENABLEDCHANGED:
     case CM_TEXTCHANGED:
-    case CM_FONTCHANGED:
-      Invalidate();
-      break;
-    default:
-      break;
+    case CM_FONTCHANGED: Invalidate(); break;
+    default: break;
   }
 }
 

@@ -38,9 +38,15 @@ struct Entity {
   std::string_view name, text;
 };
 constexpr Entity kEntities[] = {
-    {"&amp;", "&&"},  {"&quot;", "\""},       {"&sect;", "\xC2\xA7"},
-    {"&permil;", "\xE2\x80\xB0"}, {"&reg;", "\xC2\xAE"}, {"&copy;", "\xC2\xA9"},
-    {"&para;", "\xC2\xB6"},       {"&trade;", "\xE2\x84\xA2"}, {"&euro;", "\xE2\x82\xAC"},
+    {"&amp;", "&&"},
+    {"&quot;", "\""},
+    {"&sect;", "\xC2\xA7"},
+    {"&permil;", "\xE2\x80\xB0"},
+    {"&reg;", "\xC2\xAE"},
+    {"&copy;", "\xC2\xA9"},
+    {"&para;", "\xC2\xB6"},
+    {"&trade;", "\xE2\x84\xA2"},
+    {"&euro;", "\xE2\x82\xAC"},
 };
 
 // Replaces the entities until none is left, in one pass: "&amp;" gives
@@ -80,9 +86,21 @@ std::string ReplaceRunEntities(std::string_view run) {
   for (size_t i = 0; i < run.size();) {
     if (run[i] == '&') {
       const std::string_view at = run.substr(i);
-      if (at.starts_with("&nbsp;")) { out += ' '; i += 6; continue; }
-      if (at.starts_with("&lt;")) { out += '<'; i += 4; continue; }
-      if (at.starts_with("&gt;")) { out += '>'; i += 4; continue; }
+      if (at.starts_with("&nbsp;")) {
+        out += ' ';
+        i += 6;
+        continue;
+      }
+      if (at.starts_with("&lt;")) {
+        out += '<';
+        i += 4;
+        continue;
+      }
+      if (at.starts_with("&gt;")) {
+        out += '>';
+        i += 4;
+        continue;
+      }
     }
     out += run[i++];
   }
@@ -183,17 +201,14 @@ class MarkupRenderer {
   void DrawRun(const std::string& shown, int& w);
   // Looks an image source up and draws it at `at` when `draw`; a picture
   // is stretched to stretchW × stretchH when both are given. Its size.
-  TSize SourceSize(const std::string& source, bool draw, TPoint at, int stretchW = 0,
-                   int stretchH = 0);
+  TSize SourceSize(const std::string& source, bool draw, TPoint at, int stretchW = 0, int stretchH = 0);
   bool FastPath(const std::string& s);
   int GhHeight() const { return c_.TextHeight("gh"); }
   // Where the pass is on the line: drawing moves the working left, the
   // other passes count x from the line's origin.
   int Position(TPass pass) const { return pass == TPass::Draw ? work_.Left : origin_ + x_; }
   bool Hovered() const { return !p_.HoverStyling || st_.anchorCount == p_.HoverIndex; }
-  TColor SavedBrush() {
-    return c_.Brush().Style() == TBrushStyle::bsClear ? clNone : c_.Brush().Color();
-  }
+  TColor SavedBrush() { return c_.Brush().Style() == TBrushStyle::bsClear ? clNone : c_.Brush().Color(); }
 
   TCanvas& c_;
   const TRect rect_;
@@ -211,9 +226,9 @@ class MarkupRenderer {
   TColor anchorBrush_ = clNone, anchorFont_ = clBlack;
 
   // The pass in progress.
-  int x_ = 0;           // measured position from the line's origin
-  int origin_ = 0;      // the line's left as hit tests and anchor areas count it
-  TRect work_;          // working rectangle of the drawing pass
+  int x_ = 0;       // measured position from the line's origin
+  int origin_ = 0;  // the line's left as hit tests and anchor areas count it
+  TRect work_;      // working rectangle of the drawing pass
   bool done_ = false, overflow_ = false;
   int trailing_ = 0;
   int listItems_ = 0;  // list items met on this line
@@ -340,8 +355,7 @@ bool MarkupRenderer::FastPath(const std::string& s) {
   return true;
 }
 
-void MarkupRenderer::RenderLine(std::string_view& rest, const TRect& lineRect, TPass pass,
-                                std::string* lineText) {
+void MarkupRenderer::RenderLine(std::string_view& rest, const TRect& lineRect, TPass pass, std::string* lineText) {
   const bool first = pass == TPass::Measure;
   const bool drawing = pass == TPass::Draw;
   work_ = lineRect;
@@ -417,8 +431,10 @@ void MarkupRenderer::RenderLine(std::string_view& rest, const TRect& lineRect, T
     if (done_) break;
     const size_t gt = rest.find('>');
     const std::string_view tag = rest.substr(0, gt == std::string_view::npos ? rest.size() : gt + 1);
-    if (tag[1] == '/' && tag.size() > 3) CloseTag(tag, lineRect, pass);
-    else OpenTag(tag, lineRect, pass);
+    if (tag[1] == '/' && tag.size() > 3)
+      CloseTag(tag, lineRect, pass);
+    else
+      OpenTag(tag, lineRect, pass);
     // 4. the tag goes with the line, unless it starts the next one
     if (overflow_) break;
     if (gt == std::string_view::npos) {
@@ -503,8 +519,7 @@ void MarkupRenderer::OpenTag(std::string_view tag, const TRect& lineRect, TPass 
           f.SetColor(p_.HoverFontColor);
         }
       }
-      if (!p_.IgnoreColors && !(p_.HoverFontColor != clNone && hovered && p_.HoverStyling))
-        f.SetColor(p_.URLColor);
+      if (!p_.IgnoreColors && !(p_.HoverFontColor != clNone && hovered && p_.HoverStyling)) f.SetColor(p_.URLColor);
       st_.inAnchor = true;
       st_.anchor = QuotedAfter(tag, 0);
       anchorArea_ = Rect(Position(pass), lineRect.Top, Position(pass), lineRect.Top);
@@ -547,8 +562,10 @@ void MarkupRenderer::OpenTag(std::string_view tag, const TRect& lineRect, TPass 
         if (eq < up.size() && up[eq] != '"') v = up.substr(eq);
         const int n = IntFromText(v);
         static constexpr int kSizes[] = {8, 10, 12, 14, 16};
-        if (n >= 1 && n <= 5) f.SetSize(kSizes[n - 1]);
-        else if (!v.empty()) f.SetSize(std::clamp(n, 1, MarkupMaxFontSize));
+        if (n >= 1 && n <= 5)
+          f.SetSize(kSizes[n - 1]);
+        else if (!v.empty())
+          f.SetSize(std::clamp(n, 1, MarkupMaxFontSize));
       }
       break;
     }
@@ -589,9 +606,7 @@ void MarkupRenderer::OpenTag(std::string_view tag, const TRect& lineRect, TPass 
         Image(tag, lineRect, pass);
       }
       break;
-    case 'L':
-      Bullet(up, lineRect, pass);
-      break;
+    case 'L': Bullet(up, lineRect, pass); break;
     case 'O':
       if (up.starts_with("<OF")) {
         const size_t xAt = up.find('X');
@@ -636,10 +651,14 @@ void MarkupRenderer::OpenTag(std::string_view tag, const TRect& lineRect, TPass 
       break;
     }
     case 'S':
-      if (up.starts_with("<S>")) f.SetStyle(f.Style() | fsStrikeOut);
-      else if (up.starts_with("<SH")) st_.shadow = true;
-      else if (up.starts_with("<SUB>")) st_.sub = true;
-      else if (up.starts_with("<SUP>")) st_.sup = true;
+      if (up.starts_with("<S>"))
+        f.SetStyle(f.Style() | fsStrikeOut);
+      else if (up.starts_with("<SH"))
+        st_.shadow = true;
+      else if (up.starts_with("<SUB>"))
+        st_.sub = true;
+      else if (up.starts_with("<SUP>"))
+        st_.sup = true;
       break;
     case 'U':
       if (up.starts_with("<U>")) {
@@ -649,11 +668,8 @@ void MarkupRenderer::OpenTag(std::string_view tag, const TRect& lineRect, TPass 
         done_ = true;
       }
       break;
-    case 'Z':
-      st_.hidden = true;
-      break;
-    default:
-      break;
+    case 'Z': st_.hidden = true; break;
+    default: break;
   }
 }
 
@@ -675,9 +691,8 @@ void MarkupRenderer::CloseTag(std::string_view tag, const TRect& lineRect, TPass
       // pass, or in the first when there is none.
       if (capture_ && (pass != TPass::Measure || p_.MeasureOnly)) {
         anchorArea_.Right = Position(pass);
-        anchorArea_.Bottom = pass == TPass::Measure
-                                 ? lineRect.Top + line_.height + line_.subExtra + line_.supExtra
-                                 : lineRect.Bottom;
+        anchorArea_.Bottom =
+            pass == TPass::Measure ? lineRect.Top + line_.height + line_.subExtra + line_.supExtra : lineRect.Bottom;
         r_.HoverRect = anchorArea_;
         r_.HoverAnchor = st_.anchorCount;
         capture_ = false;
@@ -691,8 +706,10 @@ void MarkupRenderer::CloseTag(std::string_view tag, const TRect& lineRect, TPass
       break;
     }
     case 'B':
-      if (up.starts_with("</B>")) f.SetStyle(f.Style() & ~fsBold);
-      else f.SetColor(base_.Color());
+      if (up.starts_with("</B>"))
+        f.SetStyle(f.Style() & ~fsBold);
+      else
+        f.SetColor(base_.Color());
       break;
     case 'E':
       if (drawing) st_.errorLine = false;
@@ -713,15 +730,9 @@ void MarkupRenderer::CloseTag(std::string_view tag, const TRect& lineRect, TPass
         hiSaved_ = false;
       }
       break;
-    case 'I':
-      f.SetStyle(f.Style() & ~fsItalic);
-      break;
-    case 'L':
-      done_ = true;
-      break;
-    case 'O':
-      st_.hangOffset = 0;
-      break;
+    case 'I': f.SetStyle(f.Style() & ~fsItalic); break;
+    case 'L': done_ = true; break;
+    case 'O': st_.hangOffset = 0; break;
     case 'P':
       done_ = true;
       if (drawing) {
@@ -729,23 +740,23 @@ void MarkupRenderer::CloseTag(std::string_view tag, const TRect& lineRect, TPass
         st_.paraBackground = false;
       }
       break;
-    case 'R':
-      RestoreAngledFont(c_, st_.angled);
-      break;
+    case 'R': RestoreAngledFont(c_, st_.angled); break;
     case 'S':
-      if (up.starts_with("</SU")) st_.sub = st_.sup = false;
-      else if (up.starts_with("</SH")) st_.shadow = false;
-      else f.SetStyle(f.Style() & ~fsStrikeOut);
+      if (up.starts_with("</SU"))
+        st_.sub = st_.sup = false;
+      else if (up.starts_with("</SH"))
+        st_.shadow = false;
+      else
+        f.SetStyle(f.Style() & ~fsStrikeOut);
       break;
     case 'U':
-      if (!up.starts_with("</U>") && st_.listNesting > 0) --st_.listNesting;
-      else f.SetStyle(f.Style() & ~fsUnderline);
+      if (!up.starts_with("</U>") && st_.listNesting > 0)
+        --st_.listNesting;
+      else
+        f.SetStyle(f.Style() & ~fsUnderline);
       break;
-    case 'Z':
-      st_.hidden = false;
-      break;
-    default:
-      break;
+    case 'Z': st_.hidden = false; break;
+    default: break;
   }
 }
 
@@ -768,8 +779,10 @@ void MarkupRenderer::Bullet(std::string_view upper, const TRect& lineRect, TPass
       const TColor keepBrush = SavedBrush();
       c_.Brush().SetColor(fill);
       c_.Pen().SetColor(fill);
-      if (type == "SQUARE") c_.FillRect(box);
-      else c_.Ellipse(box);
+      if (type == "SQUARE")
+        c_.FillRect(box);
+      else
+        c_.Ellipse(box);
       c_.Brush().SetColor(keepBrush);
     } else if (type.empty()) {
       const std::string keepName = c_.Font().Name();
@@ -786,8 +799,7 @@ void MarkupRenderer::Bullet(std::string_view upper, const TRect& lineRect, TPass
   work_.Left = ClampCoordinate(work_.Left + 12);
 }
 
-TSize MarkupRenderer::SourceSize(const std::string& source, bool draw, TPoint at, int stretchW,
-                                 int stretchH) {
+TSize MarkupRenderer::SourceSize(const std::string& source, bool draw, TPoint at, int stretchW, int stretchH) {
   TSize size;
   const std::string up = UpperAscii(source);
   if (up.find("IDX:") != std::string::npos) {
@@ -816,20 +828,22 @@ TSize MarkupRenderer::SourceSize(const std::string& source, bool draw, TPoint at
   for (const char* shell : {"SSYS:", "LSYS:"}) {
     if (up.find(shell) == std::string::npos) continue;
     TSize icon;
-    DrawShellIcon(c_, at.X, at.Y, source.substr(std::min<size_t>(5, source.size())),
-                  shell[0] == 'L', draw, p_.StretchImages, p_.ImageScale, icon);
+    DrawShellIcon(c_, at.X, at.Y, source.substr(std::min<size_t>(5, source.size())), shell[0] == 'L', draw,
+                  p_.StretchImages, p_.ImageScale, icon);
     size = {MulDiv(icon.cx, ScreenPixelsPerInch, 96), MulDiv(icon.cy, ScreenPixelsPerInch, 96)};
   }
   if (source.find(':') == std::string::npos || source.find("://") != std::string::npos) {
-    const TMarkupPicture pic = LookupMarkupPicture(
-        source, source.find(':') == std::string::npos ? nullptr : p_.PictureCache,
-        source.find(':') == std::string::npos ? p_.PictureContainer : nullptr);
+    const TMarkupPicture pic =
+        LookupMarkupPicture(source, source.find(':') == std::string::npos ? nullptr : p_.PictureCache,
+                            source.find(':') == std::string::npos ? p_.PictureContainer : nullptr);
     if (pic.found) {
       const bool stretch = stretchW > 0 && stretchH > 0;
       size = stretch ? TSize{stretchW, stretchH} : TSize{pic.width, pic.height};
       if (draw && pic.draw) {
-        if (stretch) pic.draw(c_, Bounds(at.X, at.Y, stretchW, stretchH), true);
-        else pic.draw(c_, Bounds(at.X + pic.frame.X, at.Y + pic.frame.Y, pic.width, pic.height), false);
+        if (stretch)
+          pic.draw(c_, Bounds(at.X, at.Y, stretchW, stretchH), true);
+        else
+          pic.draw(c_, Bounds(at.X + pic.frame.X, at.Y + pic.frame.Y, pic.width, pic.height), false);
       }
     }
   }
@@ -852,13 +866,12 @@ void MarkupRenderer::Image(std::string_view tag, const TRect& lineRect, TPass pa
   const int width = std::min(IntFromText(Attribute(up, "WIDTH")), maxW);
   const int height = std::min(IntFromText(Attribute(up, "HEIGHT")), maxH);
   const bool stretch = width > 0 && height > 0;
-  const TSize size = SourceSize(src, drawing, Point(work_.Left, lineRect.Top), stretch ? width : 0,
-                                stretch ? height : 0);
+  const TSize size =
+      SourceSize(src, drawing, Point(work_.Left, lineRect.Top), stretch ? width : 0, stretch ? height : 0);
   const int w = std::min(size.cx, maxW), h = std::min(size.cy, maxH);
   if (pass != TPass::Draw) {
     const int hx = p_.HitX - origin_;
-    if (st_.inAnchor && hx > x_ && hx < x_ + w && p_.HitY > lineRect.Top &&
-        p_.HitY < lineRect.Top + h) {
+    if (st_.inAnchor && hx > x_ && hx < x_ + w && p_.HitY > lineRect.Top && p_.HitY < lineRect.Top + h) {
       imageHit_ = true;
       r_.HitAnchor = st_.anchor;
       lastHitImage_ = index;
@@ -893,9 +906,9 @@ void MarkupRenderer::Body(std::string_view tag, std::string_view upper) {
     if (up.find("IDX:") != std::string::npos || up.find("SYS:") != std::string::npos) {
       SourceSize(background, true, work_.TopLeft());
     } else {
-      const TMarkupPicture pic = LookupMarkupPicture(
-          background, background.find(':') == std::string::npos ? nullptr : p_.PictureCache,
-          background.find(':') == std::string::npos ? p_.PictureContainer : nullptr);
+      const TMarkupPicture pic =
+          LookupMarkupPicture(background, background.find(':') == std::string::npos ? nullptr : p_.PictureCache,
+                              background.find(':') == std::string::npos ? p_.PictureContainer : nullptr);
       if (pic.found && pic.draw && pic.width > 0 && pic.height > 0) {
         const int saved = c_.SaveDC();
         c_.IntersectClipRect(rect_);
@@ -936,8 +949,8 @@ void MarkupRenderer::Body(std::string_view tag, std::string_view upper) {
 
 }  // namespace
 
-bool RenderMarkupText(TCanvas& canvas, const std::string& text, const TRect& rect,
-                      const TMarkupParams& params, TMarkupResult& result) {
+bool RenderMarkupText(TCanvas& canvas, const std::string& text, const TRect& rect, const TMarkupParams& params,
+                      TMarkupResult& result) {
   MarkupRenderer renderer(canvas, rect, params, result);
   return renderer.Run(text);
 }

@@ -45,8 +45,8 @@ struct TMarkupParams {
   int FocusIndex = -1;           // 0-based anchor with a focus rectangle; -1 none
   int HoverIndex = -1;           // 1-based anchor drawn in hover colours; -1 none
   int ShadowOffset = 0;
-  bool HitTestOnly = false;  // the second pass measures and tests instead of drawing
-  bool MeasureOnly = false;  // no second pass at all
+  bool HitTestOnly = false;    // the second pass measures and tests instead of drawing
+  bool MeasureOnly = false;    // no second pass at all
   bool StretchImages = false;  // image-list and shell icons scaled by ImageScale
   bool IgnoreColors = false;   // font, URL and body colours not applied
   bool BlinkVisible = false;   // blinking text keeps its colour
@@ -63,9 +63,9 @@ struct TMarkupParams {
 };
 
 struct TMarkupResult {
-  std::string HitAnchor;    // target under the hit point (when the call answers true)
-  std::string PlainText;    // the text runs of every pass, "\r" for each <BR>
-  std::string FocusAnchor;  // target of the focused anchor
+  std::string HitAnchor;         // target under the hit point (when the call answers true)
+  std::string PlainText;         // the text runs of every pass, "\r" for each <BR>
+  std::string FocusAnchor;       // target of the focused anchor
   int ExtentX = 0, ExtentY = 0;  // size of the laid-out text
   int AnchorCount = 0;
   int HoverAnchor = -1;  // 1-based anchor under the hit point, -1 none
@@ -75,11 +75,11 @@ struct TMarkupResult {
 // Lays out, draws or hit-tests `text` in `rect`. True when the hit point is
 // on an anchor's text or on an image inside an anchor. The canvas font is
 // the base font and is left as it was, like the brush colour.
-bool RenderMarkupText(TCanvas& canvas, const std::string& text, const TRect& rect,
-                      const TMarkupParams& params, TMarkupResult& result);
+bool RenderMarkupText(TCanvas& canvas, const std::string& text, const TRect& rect, const TMarkupParams& params,
+                      TMarkupResult& result);
 
 // Limits that keep the work linear in the length of the markup.
-constexpr int MarkupMaxFontSize = 200;  // points; sizes are clamped to 1..this
+constexpr int MarkupMaxFontSize = 200;      // points; sizes are clamped to 1..this
 constexpr int MarkupImageStretchLimit = 4;  // stretched images: at most this × the rectangle
 
 }  // namespace tavrel

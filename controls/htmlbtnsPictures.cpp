@@ -6,8 +6,7 @@
 
 namespace tavrel {
 
-TMarkupPicture LookupMarkupPicture(const std::string& source, THTMLPictureCache* cache,
-                                   TPictureContainer* container) {
+TMarkupPicture LookupMarkupPicture(const std::string& source, THTMLPictureCache* cache, TPictureContainer* container) {
   THTMLPicture* pic = nullptr;
   if (source.find(':') == std::string::npos) {
     if (container) pic = container->FindPicture(source);

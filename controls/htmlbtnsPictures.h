@@ -13,15 +13,14 @@ class THTMLPictureCache;
 class TPictureContainer;
 
 struct TMarkupPicture {
-  bool found = false;      // a picture that exists and is not empty
+  bool found = false;         // a picture that exists and is not empty
   int width = 0, height = 0;  // its full size (an animation's logical screen)
-  TPoint frame;            // where the shown frame lies inside that size
+  TPoint frame;               // where the shown frame lies inside that size
   // Draws stretched into the rectangle, or at the shown frame's own size
   // from its top left.
   std::function<void(TCanvas&, const TRect&, bool stretch)> draw;
 };
 
-TMarkupPicture LookupMarkupPicture(const std::string& source, THTMLPictureCache* cache,
-                                   TPictureContainer* container);
+TMarkupPicture LookupMarkupPicture(const std::string& source, THTMLPictureCache* cache, TPictureContainer* container);
 
 }  // namespace tavrel

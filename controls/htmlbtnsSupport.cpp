@@ -131,9 +131,12 @@ TIntText ReadIntText(std::string_view text) {
   for (; i < text.size(); ++i, ++digits) {
     const char c = text[i];
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && UpperAscii(c) >= 'A' && UpperAscii(c) <= 'F') d = UpperAscii(c) - 'A' + 10;
-    else break;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && UpperAscii(c) >= 'A' && UpperAscii(c) <= 'F')
+      d = UpperAscii(c) - 'A' + 10;
+    else
+      break;
     v = std::min<int64_t>(v * base + d, int64_t{INT_MAX} + 1);
   }
   if (negative) v = -v;
@@ -191,8 +194,8 @@ bool IsDirectoryPath(const std::string& path) {
   return !path.empty() && std::filesystem::is_directory(path, ec);
 }
 
-void DrawShellIcon(TCanvas& canvas, int x, int y, const std::string& name, bool large, bool draw,
-                   bool stretch, double scale, TSize& size) {
+void DrawShellIcon(TCanvas& canvas, int x, int y, const std::string& name, bool large, bool draw, bool stretch,
+                   double scale, TSize& size) {
   const TIntText number = ReadIntText(name);
   int index = number.value;
   if (!name.empty() && !number.whole) {

@@ -78,7 +78,7 @@ bool IsDirectoryPath(const std::string& path);
 // the small or large list, 0 × 0 when there is no such icon, which then
 // draws nothing and takes no room. With `draw` the icon is drawn at (x, y),
 // transparent; with `stretch` too, drawn on white and stretched by `scale`.
-void DrawShellIcon(TCanvas& canvas, int x, int y, const std::string& name, bool large, bool draw,
-                   bool stretch, double scale, TSize& size);
+void DrawShellIcon(TCanvas& canvas, int x, int y, const std::string& name, bool large, bool draw, bool stretch,
+                   double scale, TSize& size);
 
 }  // namespace tavrel

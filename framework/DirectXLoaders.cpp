@@ -19,8 +19,7 @@ bool LibraryLoader::Load() {
   if (FPath.empty()) return false;
   FLibrary = LoadLibrary(FPath);
   if (!FLibrary) return false;
-  for (size_t i = 0; i < FEntryNames.size(); ++i)
-    FEntries[i] = GetProcAddress(FLibrary, FEntryNames[i].c_str());
+  for (size_t i = 0; i < FEntryNames.size(); ++i) FEntries[i] = GetProcAddress(FLibrary, FEntryNames[i].c_str());
   if (FKeyEntry < FEntries.size() && FEntries[FKeyEntry]) return true;
   Unload();
   return false;
@@ -45,22 +44,28 @@ const std::vector<std::string>& Direct3D9EntryNames() {
 }
 
 const std::vector<std::string>& DirectSoundEntryNames() {
-  static const std::vector<std::string> names{
-      "DirectSoundCreate",           "DirectSoundEnumerateW",
-      "DirectSoundEnumerateA",       "DirectSoundEnumerateW",
-      "DirectSoundCaptureCreate",    "DirectSoundCaptureEnumerateW",
-      "DirectSoundCaptureEnumerateA", "DirectSoundCaptureEnumerateW",
-      "DirectSoundCreate8",          "DirectSoundCaptureCreate8",
-      "DirectSoundFullDuplexCreate", "DirectSoundFullDuplexCreate",
-      "GetDeviceID"};
+  static const std::vector<std::string> names{"DirectSoundCreate",
+                                              "DirectSoundEnumerateW",
+                                              "DirectSoundEnumerateA",
+                                              "DirectSoundEnumerateW",
+                                              "DirectSoundCaptureCreate",
+                                              "DirectSoundCaptureEnumerateW",
+                                              "DirectSoundCaptureEnumerateA",
+                                              "DirectSoundCaptureEnumerateW",
+                                              "DirectSoundCreate8",
+                                              "DirectSoundCaptureCreate8",
+                                              "DirectSoundFullDuplexCreate",
+                                              "DirectSoundFullDuplexCreate",
+                                              "GetDeviceID"};
   return names;
 }
 
 const std::vector<std::string>& DirectDrawEntryNames() {
-  static const std::vector<std::string> names{
-      "DirectDrawEnumerateA",   "DirectDrawEnumerateW",   "DirectDrawEnumerateW",
-      "DirectDrawEnumerateExA", "DirectDrawEnumerateExW", "DirectDrawEnumerateExW",
-      "DirectDrawCreate",       "DirectDrawCreateEx",     "DirectDrawCreateClipper"};
+  static const std::vector<std::string> names{"DirectDrawEnumerateA",   "DirectDrawEnumerateW",
+                                              "DirectDrawEnumerateW",   "DirectDrawEnumerateExA",
+                                              "DirectDrawEnumerateExW", "DirectDrawEnumerateExW",
+                                              "DirectDrawCreate",       "DirectDrawCreateEx",
+                                              "DirectDrawCreateClipper"};
   return names;
 }
 

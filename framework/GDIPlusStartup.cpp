@@ -2,8 +2,7 @@
 
 namespace tavrel {
 namespace {
-using StartupFn = int32_t (*)(uintptr_t* token, const GdiplusStartupInput* input,
-                              GdiplusStartupOutput* output);
+using StartupFn = int32_t (*)(uintptr_t* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output);
 using ShutdownFn = void (*)(uintptr_t token);
 constexpr int32_t StatusOk = 0;
 }  // namespace
@@ -33,8 +32,7 @@ void GDIPlusModule::Shutdown() {
   if (!FStarted) return;
   FStarted = false;
   if (FOutput.NotificationUnhook) FOutput.NotificationUnhook(FHookToken);
-  if (auto shutdown = reinterpret_cast<ShutdownFn>(GetProcAddress(FLibrary, "GdiplusShutdown")))
-    shutdown(FToken);
+  if (auto shutdown = reinterpret_cast<ShutdownFn>(GetProcAddress(FLibrary, "GdiplusShutdown"))) shutdown(FToken);
   FreeLibrary(FLibrary);
   FLibrary = nullptr;
 }

@@ -103,8 +103,9 @@ TLPCollectionItem::TLPCollectionItem(TCollection* Collection) : TLPCollectionIte
 
 TLPCollectionItem::TLPCollectionItem(TCollection* Collection, Ref<ILPLock> ALock)
     : TOWExtCollectionItem(Collection), FLock(std::move(ALock)) {
-  if (!FLock) FLock = TLPLock::CreateCopy(CollectionLock(Collection),
-                                          TLPPropUpdateFunc([this] { PropertyChanged(); }, this, "PropertyChanged"));
+  if (!FLock)
+    FLock = TLPLock::CreateCopy(CollectionLock(Collection),
+                                TLPPropUpdateFunc([this] { PropertyChanged(); }, this, "PropertyChanged"));
 }
 
 void TLPCollectionItem::Assign(TPersistent* ASource) {

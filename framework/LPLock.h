@@ -45,24 +45,20 @@ using TDateTime = double;
 
 // The value types the setters accept.
 template <class T>
-concept LPSetterValue =
-    std::same_as<T, int32_t> || std::same_as<T, int16_t> || std::same_as<T, int64_t> ||
-    std::same_as<T, uint32_t> || std::same_as<T, uint16_t> || std::same_as<T, uint8_t> ||
-    std::same_as<T, float> || std::same_as<T, double> || std::same_as<T, bool> ||
-    std::same_as<T, std::string> || std::same_as<T, char16_t> || std::same_as<T, TSLClockSource> ||
-    std::same_as<T, TSLSynchronizeType>;
+concept LPSetterValue = std::same_as<T, int32_t> || std::same_as<T, int16_t> || std::same_as<T, int64_t> ||
+    std::same_as<T, uint32_t> || std::same_as<T, uint16_t> || std::same_as<T, uint8_t> || std::same_as<T, float> ||
+    std::same_as<T, double> || std::same_as<T, bool> || std::same_as<T, std::string> || std::same_as<T, char16_t> ||
+    std::same_as<T, TSLClockSource> || std::same_as<T, TSLSynchronizeType>;
 
 // The value types of the bounded forms.
 template <class T>
 concept LPBoundedValue = std::same_as<T, int32_t> || std::same_as<T, int64_t> || std::same_as<T, uint32_t> ||
-                         std::same_as<T, uint16_t> || std::same_as<T, uint8_t> || std::same_as<T, float> ||
-                         std::same_as<T, double>;
+    std::same_as<T, uint16_t> || std::same_as<T, uint8_t> || std::same_as<T, float> || std::same_as<T, double>;
 
 template <class T>
 concept LPGetterValue = std::same_as<T, int32_t> || std::same_as<T, int64_t> || std::same_as<T, uint32_t> ||
-                        std::same_as<T, uint8_t> || std::same_as<T, uint16_t> || std::same_as<T, long double> ||
-                        std::same_as<T, float> || std::same_as<T, bool> || std::same_as<T, std::string> ||
-                        std::same_as<T, char16_t> || std::same_as<T, double>;
+    std::same_as<T, uint8_t> || std::same_as<T, uint16_t> || std::same_as<T, long double> || std::same_as<T, float> ||
+    std::same_as<T, bool> || std::same_as<T, std::string> || std::same_as<T, char16_t> || std::same_as<T, double>;
 
 inline const Guid IID_ILPLock = StringToGUID("{41898A42-8C0F-4C05-AEE4-C2DE0BAB1869}");
 

@@ -32,8 +32,7 @@ TLPPersistent::TLPPersistent(TPersistent* AOwnerProperty, const Ref<ILPLock>& AL
     : FLock(TLPLock::CreateCopy(ALock, TLPPropUpdateFunc([this] { PropertyChanged(); }, this, "PropertyChanged"))),
       FOwnerProperty(AOwnerProperty) {}
 
-TLPPersistent::TLPPersistent(TLPPersistent* AOwner)
-    : TLPPersistent(AOwner, AOwner ? AOwner->FLock : Ref<ILPLock>()) {}
+TLPPersistent::TLPPersistent(TLPPersistent* AOwner) : TLPPersistent(AOwner, AOwner ? AOwner->FLock : Ref<ILPLock>()) {}
 
 TLPPersistent::TLPPersistent(TLPCollectionItem* AOwner)
     : TLPPersistent(AOwner, AOwner ? AOwner->Lock() : Ref<ILPLock>()) {}

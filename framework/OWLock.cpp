@@ -12,11 +12,26 @@ namespace tavrel {
 
 const std::string& LockEventName(TOWLockEvent e) {
   static const std::array<std::string, 20> names = [] {
-    const char* plain[] = {"None", "Error", "Create", "Destroy", "BeginWriteCreate", "WriteCreate",
-                           "BeginWriteDestroy", "WriteDestroy", "BeginReadCreate", "ReadCreate",
-                           "BeginReadDestroy", "ReadDestroy", "BeginStopCreate", "StopCreate",
-                           "BeginStopDestroy", "StopDestroy", "BeginUnlockCreate", "UnlockCreate",
-                           "BeginUnlockDestroy", "UnlockDestroy"};
+    const char* plain[] = {"None",
+                           "Error",
+                           "Create",
+                           "Destroy",
+                           "BeginWriteCreate",
+                           "WriteCreate",
+                           "BeginWriteDestroy",
+                           "WriteDestroy",
+                           "BeginReadCreate",
+                           "ReadCreate",
+                           "BeginReadDestroy",
+                           "ReadDestroy",
+                           "BeginStopCreate",
+                           "StopCreate",
+                           "BeginStopDestroy",
+                           "StopDestroy",
+                           "BeginUnlockCreate",
+                           "UnlockCreate",
+                           "BeginUnlockDestroy",
+                           "UnlockDestroy"};
     std::array<std::string, 20> padded;
     for (size_t i = 0; i < padded.size(); ++i) {
       padded[i] = plain[i];
@@ -113,8 +128,7 @@ bool TOWLock::GiveUpFast(uint32_t thread, int32_t& saved) {
 
 bool TOWLock::TakeBackFast(uint32_t thread, int32_t count) {
   uint64_t free = 0;
-  return FWord.compare_exchange_strong(free, Word(thread, count), std::memory_order_acquire,
-                                       std::memory_order_relaxed);
+  return FWord.compare_exchange_strong(free, Word(thread, count), std::memory_order_acquire, std::memory_order_relaxed);
 }
 
 bool TOWLock::TryLock(uint32_t milliseconds, uint32_t thread) {
@@ -165,9 +179,7 @@ Ref<IOWLockSection> TOWLock::WriteLock() {
 
 Ref<IOWLockSection> TOWLock::StopLock() { return MakeRef<TOWSimpleStopLockSection>(Ref<IOWLock>(this)); }
 
-Ref<IOWLockSection> TOWLock::UnlockAll() {
-  return MakeRef<TOWSimpleUnlockSection>(Ref<IOWLock>(this), nullptr);
-}
+Ref<IOWLockSection> TOWLock::UnlockAll() { return MakeRef<TOWSimpleUnlockSection>(Ref<IOWLock>(this), nullptr); }
 
 Ref<IOWLockSection> TOWLock::UnlockAllLockInOrder(const Ref<IOWLock>& AFirstLock) {
   return MakeRef<TOWSimpleUnlockSection>(Ref<IOWLock>(this), AFirstLock);
@@ -181,8 +193,7 @@ TOWLockSection::TOWLockSection(Ref<IOWLock> lock)
 
 TOWLockSection::TOWLockSection(TOWLock* lock) : FOwner(lock), FThread(GetCurrentThreadId()) {}
 
-TOWAccessLockSection::TOWAccessLockSection(Ref<IOWLock> lock, const Ref<IOWLock>& slaveLock,
-                                           TOWLockEvent beginCreate)
+TOWAccessLockSection::TOWAccessLockSection(Ref<IOWLock> lock, const Ref<IOWLock>& slaveLock, TOWLockEvent beginCreate)
     : TOWLockSection(std::move(lock)), FFirst(beginCreate) {
   Take(slaveLock);
 }

@@ -79,11 +79,26 @@ inline constexpr Guid IID_IOWLock{0x66C8D1BF, 0xFA12, 0x48E8, {0xB0, 0xC9, 0x60,
 inline constexpr Guid IID_IOWLockListener{0x1EDD88CA, 0xD8DC, 0x46B3, {0xB3, 0xEA, 0x42, 0xFD, 0x5D, 0xD8, 0xD1, 0xC8}};
 
 enum class TOWLockEvent : int32_t {
-  None, Error, Create, Destroy,
-  BeginWriteCreate, WriteCreate, BeginWriteDestroy, WriteDestroy,
-  BeginReadCreate, ReadCreate, BeginReadDestroy, ReadDestroy,
-  BeginStopCreate, StopCreate, BeginStopDestroy, StopDestroy,
-  BeginUnlockCreate, UnlockCreate, BeginUnlockDestroy, UnlockDestroy,
+  None,
+  Error,
+  Create,
+  Destroy,
+  BeginWriteCreate,
+  WriteCreate,
+  BeginWriteDestroy,
+  WriteDestroy,
+  BeginReadCreate,
+  ReadCreate,
+  BeginReadDestroy,
+  ReadDestroy,
+  BeginStopCreate,
+  StopCreate,
+  BeginStopDestroy,
+  StopDestroy,
+  BeginUnlockCreate,
+  UnlockCreate,
+  BeginUnlockDestroy,
+  UnlockDestroy,
 };
 // The event's name padded with blanks to 18 characters.
 const std::string& LockEventName(TOWLockEvent e);
@@ -156,20 +171,20 @@ class TOWLock : public IOWLock {
   }
   // Guard held: the owner and count back, slow as the guarded counts say.
   void Store(State s) {
-    const bool slow = FGuardedOnly || FCountStopLocks != 0 || FCountStopLocksOwner != 0 || FInStopCount != 0 ||
-                      FWaiters != 0;
+    const bool slow =
+        FGuardedOnly || FCountStopLocks != 0 || FCountStopLocksOwner != 0 || FInStopCount != 0 || FWaiters != 0;
     FWord.store(Word(s.owner, s.count) | (slow ? kSlow : 0), std::memory_order_release);
   }
   uint32_t CurrentOwner() const { return OwnerOf(FWord.load(std::memory_order_relaxed)); }
 
   // Without the guard, false when the word is slow or changed meanwhile.
-  bool TryLockFast(uint32_t thread);      // a free lock, or the owner's again
-  bool ReleaseFast(uint32_t thread);      // one ordinary hold of the owner
-  bool GiveUpFast(uint32_t thread, int32_t& saved);  // all the owner's holds
+  bool TryLockFast(uint32_t thread);                  // a free lock, or the owner's again
+  bool ReleaseFast(uint32_t thread);                  // one ordinary hold of the owner
+  bool GiveUpFast(uint32_t thread, int32_t& saved);   // all the owner's holds
   bool TakeBackFast(uint32_t thread, int32_t count);  // a free lock, count holds
 
   bool TryLock(uint32_t milliseconds, uint32_t thread);  // one timed attempt
-  void ReleaseHold(uint32_t thread);  // one ordinary hold of thread; guard held
+  void ReleaseHold(uint32_t thread);                     // one ordinary hold of thread; guard held
   // Wakes the threads waiting for the lock; none are woken when none wait.
   void Changed() {
     if (FWaiters > 0) FChanged.notify_all();
@@ -230,7 +245,7 @@ class TOWAccessLockSection : public TOWLockSection {
 
   TOWLockEvent FFirst;
   bool FLocked = false;
-  bool FOwnerLetThrough = false;  // which let-through count this section raised
+  bool FOwnerLetThrough = false;       // which let-through count this section raised
   Ref<IOWLockSection> FUnlockSection;  // the slave lock's dropped holds
 };
 

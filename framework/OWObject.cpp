@@ -111,8 +111,8 @@ bool TOWDestroyLock::HeldByCaller(uint32_t thread) { return Tokens(thread) > 0 |
 
 bool TOWDestroyLock::TryUse(bool& Own) {
   uint64_t w = FWord.load(std::memory_order_relaxed);
-  if (!(w & kDestroying) && FWord.compare_exchange_strong(w, w + 1, std::memory_order_acquire,
-                                                          std::memory_order_relaxed)) {
+  if (!(w & kDestroying) &&
+      FWord.compare_exchange_strong(w, w + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
     if (tOwnTokens.Add(this)) {
       Own = true;
       return true;

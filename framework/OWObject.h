@@ -21,9 +21,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
-#include <mutex>
 
 #include "framework/OWLock.h"
 #include "framework/OWSync.h"
@@ -62,7 +62,8 @@ class IOWDestroyLock : public virtual RefCounted {
 };
 
 inline constexpr Guid IID_IOWDestroyLock{0x941BEB02, 0x70F3, 0x4FC6, {0xAC, 0xAA, 0x07, 0x54, 0xD6, 0xCB, 0x8A, 0x0A}};
-inline constexpr Guid IID_IOWDestroyLockSection{0x913E5C19, 0xE2E0, 0x4937, {0x84, 0x35, 0x3A, 0x88, 0x38, 0xAE, 0x90, 0xC4}};
+inline constexpr Guid IID_IOWDestroyLockSection{
+    0x913E5C19, 0xE2E0, 0x4937, {0x84, 0x35, 0x3A, 0x88, 0x38, 0xAE, 0x90, 0xC4}};
 
 class TOWDestroyLock : public IOWDestroyLock {
  public:

@@ -61,7 +61,8 @@ enum TOWNotifyResultItem : uint8_t { nrDataChanged };
 using TOWNotifyState = TOWSet<TOWNotifyStateItem>;
 using TOWNotifyResult = TOWSet<TOWNotifyResultItem>;
 
-inline constexpr Guid IID_IOWNotifyOperation{0xAC2714E1, 0x1E70, 0x4C60, {0xAB, 0xBB, 0xEA, 0x27, 0x73, 0x7C, 0xEE, 0x74}};
+inline constexpr Guid IID_IOWNotifyOperation{
+    0xAC2714E1, 0x1E70, 0x4C60, {0xAB, 0xBB, 0xEA, 0x27, 0x73, 0x7C, 0xEE, 0x74}};
 
 class IOWNotifyOperation : public virtual RefCounted {
  public:
@@ -135,8 +136,8 @@ T* OperationAs(IOWNotifyOperation* AOperation) {
 void SetNextOperationIDForTesting(uint32_t next);
 
 class TOWClockOperation : public TOWNotifyOperation {};
-class TOWSuppliedOperation
-    : public TOWTaggedOperation<TOWSuppliedOperation, TOWClockOperation, kOperationBitSupplied> {};
+class TOWSuppliedOperation : public TOWTaggedOperation<TOWSuppliedOperation, TOWClockOperation, kOperationBitSupplied> {
+};
 
 class TOWSuppliedSingleOperation : public TOWSuppliedOperation {
  public:

@@ -267,8 +267,10 @@ void TOWPinList::Delete(int Index) {
       if (pin) {
         Gone g = TakeOut(pin);
         // Another entry still holding a placeholder keeps it.
-        if (!(g.Placeholder && FPinsList.IndexOfObject(pin) >= 0)) gone.push_back(g);
-        else FUnloaded.push_back(pin);
+        if (!(g.Placeholder && FPinsList.IndexOfObject(pin) >= 0))
+          gone.push_back(g);
+        else
+          FUnloaded.push_back(pin);
       }
       FLastIndicatedCount = -1;
     }
@@ -395,12 +397,13 @@ std::string TOWPinList::ReRootName(const std::string& AName) {
 void TOWPinList::DefineProperties(TFiler& Filer) {
   TOWObject::DefineProperties(Filer);
   Filer.DefineProperty(
-      "Form", [this](TReader& r) { FLoadFormName = r.ReadIdent(); },
-      [this](TWriter& w) { w.WriteIdent(RootName()); }, FOwner != nullptr);
+      "Form", [this](TReader& r) { FLoadFormName = r.ReadIdent(); }, [this](TWriter& w) { w.WriteIdent(RootName()); },
+      FOwner != nullptr);
   Filer.DefineProperty(
       "Pins", [this](TReader& r) { ReadPins(r); }, [this](TWriter& w) { WritePins(w); }, HasConnectedPins());
   // Older data stored whether the list owned its pins; the class decides now.
-  Filer.DefineProperty("PinsOwner", [](TReader& r) { r.ReadBoolean(); }, nullptr, false);
+  Filer.DefineProperty(
+      "PinsOwner", [](TReader& r) { r.ReadBoolean(); }, nullptr, false);
 }
 
 bool TOWPinList::HasConnectedPins() {
@@ -545,8 +548,7 @@ TOWBasicPin* TOWPinList::ListPinAt(int AIndex, TOWPinType AType) {
     std::string name = EntryName(k);
     // A placeholder made for this name by a pin read earlier stands in the entry.
     TOWBasicPin* p = PinGetByNameCreate(root, AType, name, name, name);
-    if (!dynamic_cast<TOWUnloadedPin*>(p) || IndexOf(p) >= 0)
-      p = TOWUnloadedPin::Create(root, AType, name, name, name);
+    if (!dynamic_cast<TOWUnloadedPin*>(p) || IndexOf(p) >= 0) p = TOWUnloadedPin::Create(root, AType, name, name, name);
     AddNamed(p, {});
     pin = p;
   }

@@ -18,8 +18,8 @@ namespace {
 
 struct PinRegistries {
   std::recursive_mutex section;
-  std::vector<TOWBasicPin*> pins;          // not owned
-  std::vector<TOWUnloadedPin*> unloaded;   // owned
+  std::vector<TOWBasicPin*> pins;         // not owned
+  std::vector<TOWUnloadedPin*> unloaded;  // owned
 };
 
 PinRegistries& Registries() {
@@ -178,8 +178,8 @@ struct PathSearch {
         for (int j = 0; j < coll->Count(); ++j) {
           TCollectionItem* item = coll->Items(j);
           visited.push_back(item);
-          std::string step = identMode ? p->name + "._Item" + std::to_string(j)
-                                       : p->name + "[" + std::to_string(j) + "]";
+          std::string step =
+              identMode ? p->name + "._Item" + std::to_string(j) : p->name + "[" + std::to_string(j) + "]";
           if (Search(item, prefix + step + ".", result)) return true;
         }
       }
@@ -214,7 +214,8 @@ struct PinCollector {
       if (auto* pins = dynamic_cast<TOWPinList*>(value)) {
         for (int i = 0; i < pins->Count(); ++i)
           if (TOWBasicPin* pin = pins->GetPin(i); pin && IsWanted(pin))
-            list.push_back({prefix + p->name + "." + (identMode ? "_Pin" + std::to_string(i) : pins->GetPinName(i)), pin});
+            list.push_back(
+                {prefix + p->name + "." + (identMode ? "_Pin" + std::to_string(i) : pins->GetPinName(i)), pin});
         continue;
       }
       if (dynamic_cast<TComponent*>(value) || !dynamic_cast<TPersistent*>(value)) continue;
@@ -222,8 +223,8 @@ struct PinCollector {
       visited.push_back(value);
       if (auto* coll = dynamic_cast<TCollection*>(value))
         for (int j = 0; j < coll->Count(); ++j) {
-          std::string step = identMode ? p->name + "._Item" + std::to_string(j)
-                                       : p->name + "[" + std::to_string(j) + "]";
+          std::string step =
+              identMode ? p->name + "._Item" + std::to_string(j) : p->name + "[" + std::to_string(j) + "]";
           Collect(coll->Items(j), prefix + step + ".", level + 1);
         }
       Collect(value, prefix + p->name + ".", level + 1);
@@ -317,8 +318,8 @@ void TOWBasicPin::AdoptUnloadedPin() {
     for (;;) {
       TComponent* root = GetRoot();
       TOWUnloadedPin* found = nullptr;
-      for (const std::string& n : {GetFullName(true), GetFullName(false), GetFullIdentName(true),
-                                   GetFullIdentName(false)})
+      for (const std::string& n :
+           {GetFullName(true), GetFullName(false), GetFullIdentName(true), GetFullIdentName(false)})
         if ((found = UnloadedGetByIdentName(root, n))) break;
       if (!found) return;
       found->PopulatePinAndDestroy(this);
@@ -420,9 +421,7 @@ std::string TOWUnloadedPin::GetFullIdentName(bool IncludeRootForm) {
   return IncludeRootForm ? FIdentName : WithoutFirstSegment(FIdentName);
 }
 
-bool TOWUnloadedPin::IsDesignTime(bool AEvenWhileLoading) {
-  return !(IsReadingFormLinks() && !AEvenWhileLoading);
-}
+bool TOWUnloadedPin::IsDesignTime(bool AEvenWhileLoading) { return !(IsReadingFormLinks() && !AEvenWhileLoading); }
 
 std::vector<TOWUnloadedPin::Link> TOWUnloadedPin::Links() {
   std::lock_guard hold(FLinksGuard);

@@ -117,8 +117,7 @@ void TOWPin::DefineProperties(TFiler& Filer) {
 void TOWSourcePin::DefineProperties(TFiler& Filer) {
   TOWPin::DefineProperties(Filer);
   Filer.DefineProperty(
-      "SinkPins", [this](TReader& r) { ReadSinkPins(r); }, [this](TWriter& w) { WriteSinkPins(w); },
-      SinkCount() > 0);
+      "SinkPins", [this](TReader& r) { ReadSinkPins(r); }, [this](TWriter& w) { WriteSinkPins(w); }, SinkCount() > 0);
 }
 
 void TOWSourcePin::ReadSinkPins(TReader& Reader) {
@@ -137,8 +136,7 @@ void TOWSourcePin::ReadSinkPins(TReader& Reader) {
     afterName = ReRootName(afterName);
     TOWBasicPin* after =
         afterName.empty() ? nullptr : PinGetByNameCreate(root, TOWPinType::ptSink, afterName, afterName, self);
-    TOWBasicPin* sink =
-        PinGetByNameCreate(root, TOWPinType::ptSink, ReRootName(ident), ReRootName(display), self);
+    TOWBasicPin* sink = PinGetByNameCreate(root, TOWPinType::ptSink, ReRootName(ident), ReRootName(display), self);
     if (sink && DoConnectAfter(sink, after)) order.push_back(sink);
   }
   Reader.ReadListEnd();
@@ -200,8 +198,8 @@ void TOWSinkPin::DefineProperties(TFiler& Filer) {
       "SourcePin", [this](TReader& r) { ReadSourcePin(r); }, [this](TWriter& w) { WriteSourcePin(w); },
       SourcePin() != nullptr && !converter);
   Filer.DefineProperty(
-      "StateConverter", [this](TReader& r) { ReadStateConverter(r); },
-      [this](TWriter& w) { WriteStateConverter(w); }, converter);
+      "StateConverter", [this](TReader& r) { ReadStateConverter(r); }, [this](TWriter& w) { WriteStateConverter(w); },
+      converter);
 }
 
 void TOWSinkPin::ReadSourcePin(TReader& Reader) {
@@ -223,8 +221,8 @@ bool TOWSinkPin::TryLinkTo(TComponent*, const std::string& Soutce, const std::st
     Disconnect();
     return true;
   }
-  TOWBasicPin* source = PinGetByNameCreate(GetRoot(), TOWPinType::ptSource, ReRootName(Soutce),
-                                           ReRootName(SoutceName), GetFullName(true));
+  TOWBasicPin* source = PinGetByNameCreate(GetRoot(), TOWPinType::ptSource, ReRootName(Soutce), ReRootName(SoutceName),
+                                           GetFullName(true));
   return source && Connect(source);
 }
 
@@ -330,7 +328,8 @@ void TOWSinkPin::WriteStateConverter(TWriter& Writer) {
   Ref<TOWStateDispatcher> d = Dispatcher();
   TOWBasicPin* source = ConnectionSourcePin();
   auto* conv = source ? dynamic_cast<TOWFormatConverter*>(source->Owner()) : nullptr;
-  TOWStateDispatcher::Converter c = d && conv ? d->FormatConverterOf(conv->InputPin()) : TOWStateDispatcher::Converter{};
+  TOWStateDispatcher::Converter c =
+      d && conv ? d->FormatConverterOf(conv->InputPin()) : TOWStateDispatcher::Converter{};
   if (!c.Instance) throw EWriteError("the state link of " + GetFullName(true) + " has no converter");
   Writer.WriteListBegin();
   WriteDispatcherValue(Writer, this, *d);

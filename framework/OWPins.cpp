@@ -42,9 +42,7 @@ void Broadcast(F call, bool backward = false) {
 
 }  // namespace
 
-void BroadcastPinEvent(const std::function<void(IOWPinListener&)>& call, bool Backward) {
-  Broadcast(call, Backward);
-}
+void BroadcastPinEvent(const std::function<void(IOWPinListener&)>& call, bool Backward) { Broadcast(call, Backward); }
 
 void AddPinListener(const Ref<IOWPinListener>& listener) {
   std::lock_guard hold(Listeners().guard);

@@ -85,7 +85,8 @@ class IOWPinListener : public virtual RefCounted {
   virtual void PinListChanged(TOWPinList*) {}
   virtual void PinListPinAdded(TOWPinList*, TOWBasicPin*, int /*Index*/) {}    // backward
   virtual void PinListPinRemoved(TOWPinList*, TOWBasicPin*, int /*Index*/) {}  // backward
-  virtual void PinListPinsSwapped(TOWPinList*, TOWBasicPin*, int /*Index1*/, TOWBasicPin*, int /*Index2*/) {}  // backward
+  virtual void PinListPinsSwapped(TOWPinList*, TOWBasicPin*, int /*Index1*/, TOWBasicPin*, int /*Index2*/) {
+  }  // backward
   virtual void DispatcherCreated(TOWStateDispatcher*) {}
   virtual void DispatcherDestroying(TOWStateDispatcher*, bool /*ARootDestroying*/) {}  // backward
   // A pin joined or left the state link.
@@ -99,10 +100,10 @@ void BroadcastPinEvent(const std::function<void(IOWPinListener&)>& call, bool Ba
 
 // The result of negotiating a link.
 struct TOWNegotiation {
-  Guid ID;                                      // NIL: none
+  Guid ID;                                           // NIL: none
   TOWFormatConverterClass ConverterClass = nullptr;  // a converter to make
-  Guid ConverterOutputID;                       // what a converter to make sends
-  Ref<IOWFormatConverter> Converter;            // a converter to reuse
+  Guid ConverterOutputID;                            // what a converter to make sends
+  Ref<IOWFormatConverter> Converter;                 // a converter to reuse
 
   // Out of line, where the converter interface is complete, so that this
   // header stands without it.
@@ -233,8 +234,8 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   virtual std::string GetFullName(bool IncludeRootForm);
   virtual std::string GetFullIdentName(bool IncludeRootForm);
   virtual TComponent* GetRoot();
-  std::string GetRootName();   // first segment of the identifier name with root
-  std::string GetSaveName();   // identifier path without the owner segment
+  std::string GetRootName();  // first segment of the identifier name with root
+  std::string GetSaveName();  // identifier path without the owner segment
   std::string GetOwnerName();
   // Takes over the links of the placeholders that stand for this pin.
   void AdoptUnloadedPin();

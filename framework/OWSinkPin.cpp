@@ -400,7 +400,8 @@ bool TOWSinkPin::InternalCanConnectTo(TOWBasicPin* OtherPin, bool UseConverters)
 
 bool TOWSinkPin::IsCompatible(TOWBasicPin* OtherPin, bool UseConverters) {
   if (!OtherPin) return true;
-  if (auto* state = dynamic_cast<TOWStatePin*>(OtherPin)) return !state->SelectStreamType(this, UseConverters).ID.isNil();
+  if (auto* state = dynamic_cast<TOWStatePin*>(OtherPin))
+    return !state->SelectStreamType(this, UseConverters).ID.isNil();
   auto* src = dynamic_cast<TOWSourcePin*>(OtherPin);
   if (!src) return false;
   if (!src->CanNegotiateWith(this, UseConverters)) return false;

@@ -367,8 +367,7 @@ bool TOWSourcePin::InternalCanConnectTo(TOWBasicPin* OtherPin, bool UseConverter
   if (!OtherPin) return false;
   if (!IsConverterPin() && DesignMismatch(this, OtherPin)) return false;
   if (TOWPin::InternalCanConnectTo(OtherPin, UseConverters)) return true;
-  if (dynamic_cast<TOWBasicSinkPin*>(OtherPin) && OtherPin != this)
-    return OtherPin->CanConnectTo(this, UseConverters);
+  if (dynamic_cast<TOWBasicSinkPin*>(OtherPin) && OtherPin != this) return OtherPin->CanConnectTo(this, UseConverters);
   return false;
 }
 
@@ -499,7 +498,8 @@ void TOWSourcePin::CollectDependencyChain(std::vector<std::vector<TOWBasicPin*>>
     TOWBasicSinkPin* s = FFunctionSources.Items(k);
     AChains[chain].push_back(s);
     if (auto* sink = dynamic_cast<TOWSinkPin*>(s))
-      if (auto* up = dynamic_cast<TOWSourcePin*>(sink->ConnectionSourcePin())) up->CollectDependencyChain(AChains, chain);
+      if (auto* up = dynamic_cast<TOWSourcePin*>(sink->ConnectionSourcePin()))
+        up->CollectDependencyChain(AChains, chain);
   }
 }
 

@@ -184,7 +184,7 @@ int TOWStateDispatcher::FormatConverterCount() {
 void TOWStateDispatcher::RemovePin(TOWBasicPin* APin) {
   Ref<TOWStateDispatcher> keep(this);  // goes after this call, not inside it
   std::vector<TOWPin*> leaving;
-  TOWPin* dissolved = nullptr;  // the last member of a link that dissolves
+  TOWPin* dissolved = nullptr;                    // the last member of a link that dissolves
   std::vector<Ref<IOWFormatConverter>> released;  // go once no lock is held
   {
     auto w = WriteLock();
@@ -209,8 +209,8 @@ void TOWStateDispatcher::RemovePin(TOWBasicPin* APin) {
     }
     // A converter that fed the member that left has nobody to feed, unless
     // it feeds another member too.
-    bool shared = std::any_of(FPins.begin(), FPins.end(),
-                              [&](const Member& m) { return m.ConnectionPin == gone.ConnectionPin; });
+    bool shared =
+        std::any_of(FPins.begin(), FPins.end(), [&](const Member& m) { return m.ConnectionPin == gone.ConnectionPin; });
     if (gone.ConnectionPin != gone.RealPin && !shared)
       for (auto c = FFormatConverters.begin(); c != FFormatConverters.end(); ++c)
         if (c->Instance->Instance()->InputPin() == gone.ConnectionPin) {
@@ -364,9 +364,7 @@ Ref<TOWStateDispatcher> TOWPin::CreateNamedStateDispatcher(const std::string& AN
   return TOWStateDispatcher::CreateNamed(AName, ADesignTime);
 }
 
-bool TOWPin::IsConnectedToState(const Ref<TOWStateDispatcher>& ADispatcher) {
-  return Dispatcher() == ADispatcher;
-}
+bool TOWPin::IsConnectedToState(const Ref<TOWStateDispatcher>& ADispatcher) { return Dispatcher() == ADispatcher; }
 
 bool TOWPin::IsConnectedByStateTo(TOWBasicPin* OtherPin) {
   Ref<TOWStateDispatcher> d = Dispatcher();
@@ -614,7 +612,8 @@ bool TOWStatePin::IsCompatible(TOWBasicPin* OtherPin, bool UseConverters) {
   if (!OtherPin) return true;
   if (OtherPin == this) return false;
   if (auto* state = dynamic_cast<TOWStatePin*>(OtherPin))
-    return !SelectStreamType(state, UseConverters).ID.isNil() && !state->SelectStreamType(this, UseConverters).ID.isNil();
+    return !SelectStreamType(state, UseConverters).ID.isNil() &&
+           !state->SelectStreamType(this, UseConverters).ID.isNil();
   if (dynamic_cast<TOWBasicSinkPin*>(OtherPin)) return !SelectStreamType(OtherPin, UseConverters).ID.isNil();
   if (auto* src = dynamic_cast<TOWSourcePin*>(OtherPin)) return !src->SelectStreamType(this, UseConverters).ID.isNil();
   return false;

@@ -113,8 +113,7 @@ class TOWStateDispatcher : public TOWPinObject, public RefCounted {
   // when ASender joined it to the link). A pin already in the link changes
   // nothing.
   void AddPin(TOWPin* AConnectionPin, TOWPin* ARealPin) { AddPinAfter(AConnectionPin, ARealPin, nullptr); }
-  void AddPinAfter(TOWPin* AConnectionPin, TOWPin* ARealPin, TOWBasicPin* NotifyAfterPin,
-                   TOWPin* ASender = nullptr);
+  void AddPinAfter(TOWPin* AConnectionPin, TOWPin* ARealPin, TOWBasicPin* NotifyAfterPin, TOWPin* ASender = nullptr);
   // A converter placed in the link, from one data type to another; it
   // goes with the member it feeds.
   struct Converter {

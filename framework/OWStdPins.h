@@ -47,9 +47,9 @@ using TOWPinDispatchEvent = Method<TOWNotifyResult(const TDataTypeID& DataTypeID
 using TOWBoolChangeEvent = Method<void(TOWPin* Sender, bool AValue, bool AOnConnect)>;
 // Called per sink before a source's own delivery (Handled preset true:
 // leaving it true replaces that delivery).
-using TOWPinNotificationEvent = Method<TOWNotifyResult(IOWBasicStream* Handler, const TDataTypeID& DataTypeID,
-                                                       IOWNotifyOperation* Operation, TOWNotifyState State,
-                                                       bool& Handled)>;
+using TOWPinNotificationEvent =
+    Method<TOWNotifyResult(IOWBasicStream* Handler, const TDataTypeID& DataTypeID, IOWNotifyOperation* Operation,
+                           TOWNotifyState State, bool& Handled)>;
 using TOWBoolPinNotificationEvent = TOWPinNotificationEvent;
 
 // Sends clock ticks; also answers the clock interface itself, handing what

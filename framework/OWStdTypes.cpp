@@ -39,10 +39,9 @@ template <class InPin, class OutPin, class C, class... Args>
 void BuildPins(C* c, void (C::*handler)(TOWPin*, Args...)) {
   auto out = std::make_unique<OutPin>(c, c->Lock());
   Method<void(TOWPin*, Args...)> changed([c, handler](TOWPin* sender, Args... a) { (c->*handler)(sender, a...); });
-  TOWPinDispatchEvent dispatch(
-      [c](const TDataTypeID& id, IOWNotifyOperation* op, TOWNotifyState s, bool& handled) {
-        return c->DispatchHandler(id, op, s, handled);
-      });
+  TOWPinDispatchEvent dispatch([c](const TDataTypeID& id, IOWNotifyOperation* op, TOWNotifyState s, bool& handled) {
+    return c->DispatchHandler(id, op, s, handled);
+  });
   std::unique_ptr<InPin> in;
   if constexpr (std::is_constructible_v<InPin, TComponent*, Ref<IOWLock>, decltype(changed), TOWPinDispatchEvent>)
     in = std::make_unique<InPin>(c, c->Lock(), std::move(changed), std::move(dispatch));
@@ -68,12 +67,12 @@ Ref<IOWNotifyOperation> AsRanged(V v, V min, V max, bool rangesFilled) {
 
 }  // namespace
 
-#define TAVREL_STD_CONVERTER_IMPL(C, InPin, OutPin)                                                    \
-  const ClassInfo& C::Class() {                                                                       \
-    static const ClassInfo ci =                                                                       \
+#define TAVREL_STD_CONVERTER_IMPL(C, InPin, OutPin)                                                  \
+  const ClassInfo& C::Class() {                                                                      \
+    static const ClassInfo ci =                                                                      \
         ClassBuilder<C>(#C, TOWStdFormatConverter::Class()).creator(&NewFormatConverter<C>).build(); \
-    return ci;                                                                                        \
-  }                                                                                                   \
+    return ci;                                                                                       \
+  }                                                                                                  \
   C::C() { BuildPins<InPin, OutPin>(this, &C::ValueChanged); }                                       \
   Ref<IOWFormatConverter> C::CreateConverter() { return Ref<IOWFormatConverter>(new C()); }
 TAVREL_STD_CONVERTER_IMPL(TOWIntToFloatFormatConverter, TOWIntegerSinkPin, TOWFloatSourcePin)
@@ -109,8 +108,7 @@ void TOWFloatToRealFormatConverter::ValueChanged(TOWPin*, float v, bool) {
 }
 void TOWFloatToStringFormatConverter::ValueChanged(TOWPin*, float v, bool) { SendValue(AsText(v)); }
 void TOWRealToStringFormatConverter::ValueChanged(TOWPin*, double v, bool) { SendValue(AsText(v)); }
-void TOWIntToRealRangedFormatConverter::ValueChanged(TOWPin*, int32_t v, int32_t min, int32_t max, bool filled,
-                                                     bool) {
+void TOWIntToRealRangedFormatConverter::ValueChanged(TOWPin*, int32_t v, int32_t min, int32_t max, bool filled, bool) {
   SendValue(AsRanged(v, min, max, filled));
 }
 void TOWInt64ToRealRangedFormatConverter::ValueChanged(TOWPin*, int64_t v, int64_t min, int64_t max, bool filled,
@@ -175,13 +173,12 @@ void RegisterStandardTypes() {
       {IID_OWDateTimeStream, "Date/Time"},
   };
   for (auto& [id, name] : names) RegisterStreamTypeName(id, name);
-  RegisterStreamTypeSendFunction(
-      IID_IOWDataStream,
-      [](TOWPin*, IOWStream* Handler, const TDataTypeID& DataTypeID, IOWNotifyOperation* Operation,
-         TOWNotifyState State) -> TOWNotifyResult {
-        IOWBasicStream* s = QueryBasicStream(Handler, IID_IOWDataStream);
-        return s ? s->DispatchData(DataTypeID, Operation, State) : TOWNotifyResult{};
-      });
+  RegisterStreamTypeSendFunction(IID_IOWDataStream,
+                                 [](TOWPin*, IOWStream* Handler, const TDataTypeID& DataTypeID,
+                                    IOWNotifyOperation* Operation, TOWNotifyState State) -> TOWNotifyResult {
+                                   IOWBasicStream* s = QueryBasicStream(Handler, IID_IOWDataStream);
+                                   return s ? s->DispatchData(DataTypeID, Operation, State) : TOWNotifyResult{};
+                                 });
   for (const StdConverter& c : kConverters) {
     RegisterTypeConverter(c.from, c.to, c.make);
     RegisterClass(c.info());

@@ -39,8 +39,8 @@ std::string FloatToText15(long double AValue);
 class TOWStdFormatConverter : public TOWFormatConverter {
   TAVREL_CLASS_INFO
  public:
-  TOWNotifyResult DispatchHandler(const TDataTypeID& DataTypeID, IOWNotifyOperation* Operation,
-                                  TOWNotifyState State, bool& Handled);
+  TOWNotifyResult DispatchHandler(const TDataTypeID& DataTypeID, IOWNotifyOperation* Operation, TOWNotifyState State,
+                                  bool& Handled);
 
  protected:
   void SendValue(Ref<IOWNotifyOperation> AOperation);
@@ -48,13 +48,13 @@ class TOWStdFormatConverter : public TOWFormatConverter {
 
 // One standard converter class: ValueChanged has the shape of its input
 // pin's change event.
-#define TAVREL_STD_CONVERTER(C, ...)                        \
-  class C : public TOWStdFormatConverter {                  \
-    TAVREL_CLASS_INFO                                       \
-   public:                                                  \
-    C();                                                    \
-    static Ref<IOWFormatConverter> CreateConverter();       \
-    void ValueChanged(TOWPin* Sender, __VA_ARGS__);         \
+#define TAVREL_STD_CONVERTER(C, ...)                  \
+  class C : public TOWStdFormatConverter {            \
+    TAVREL_CLASS_INFO                                 \
+   public:                                            \
+    C();                                              \
+    static Ref<IOWFormatConverter> CreateConverter(); \
+    void ValueChanged(TOWPin* Sender, __VA_ARGS__);   \
   };
 TAVREL_STD_CONVERTER(TOWIntToFloatFormatConverter, int32_t AValue, bool AOnConnect)
 TAVREL_STD_CONVERTER(TOWIntToRealFormatConverter, int32_t AValue, bool AOnConnect)
@@ -66,8 +66,8 @@ TAVREL_STD_CONVERTER(TOWFloatToRealFormatConverter, float AValue, bool AOnConnec
 TAVREL_STD_CONVERTER(TOWFloatToStringFormatConverter, float AValue, bool AOnConnect)
 TAVREL_STD_CONVERTER(TOWRealToStringFormatConverter, double AValue, bool AOnConnect)
 // Without filled ranges the value goes on as a Float.
-TAVREL_STD_CONVERTER(TOWIntToRealRangedFormatConverter, int32_t AValue, int32_t AMin, int32_t AMax,
-                     bool ARangesFilled, bool AOnConnect)
+TAVREL_STD_CONVERTER(TOWIntToRealRangedFormatConverter, int32_t AValue, int32_t AMin, int32_t AMax, bool ARangesFilled,
+                     bool AOnConnect)
 TAVREL_STD_CONVERTER(TOWInt64ToRealRangedFormatConverter, int64_t AValue, int64_t AMin, int64_t AMax,
                      bool ARangesFilled, bool AOnConnect)
 #undef TAVREL_STD_CONVERTER

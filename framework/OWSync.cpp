@@ -20,8 +20,7 @@ const ClassInfo& TOWSemaphore::Class() {
 }
 
 const ClassInfo& TOWCriticalSection::Class() {
-  static const ClassInfo ci =
-      ClassBuilder<TOWCriticalSection>("TOWCriticalSection", TObject::Class()).build();
+  static const ClassInfo ci = ClassBuilder<TOWCriticalSection>("TOWCriticalSection", TObject::Class()).build();
   return ci;
 }
 

@@ -61,8 +61,7 @@ class TOWMutex : public TObject {
 class TOWSemaphore : public TObject {
   TAVREL_CLASS_INFO
  public:
-  TOWSemaphore(int32_t AInitialCount, int32_t AMaximumCount)
-      : FHandle(AInitialCount, AMaximumCount) {}
+  TOWSemaphore(int32_t AInitialCount, int32_t AMaximumCount) : FHandle(AInitialCount, AMaximumCount) {}
 
   // False, with the count unchanged, when it would pass the maximum.
   bool Increment(int32_t ACount) { return FHandle.Increment(ACount); }

@@ -6,10 +6,10 @@
 
 namespace tavrel {
 
-#define TAVREL_PIN_CLASS(C, Base)                                              \
-  const ClassInfo& C::Class() {                                               \
-    static const ClassInfo ci = ClassBuilder<C>(#C, Base::Class()).build();   \
-    return ci;                                                                \
+#define TAVREL_PIN_CLASS(C, Base)                                           \
+  const ClassInfo& C::Class() {                                             \
+    static const ClassInfo ci = ClassBuilder<C>(#C, Base::Class()).build(); \
+    return ci;                                                              \
   }
 TAVREL_PIN_CLASS(TOWFloatSourcePin, TOWStdSourcePin)
 TAVREL_PIN_CLASS(TOWRealSourcePin, TOWStdSourcePin)
@@ -107,9 +107,7 @@ Ref<IOWNotifyOperation> TOWFloatSourcePin::MakeOperation(float AValue) {
   return MakeRef<TOWSuppliedSingleOperation>(AValue);
 }
 
-Ref<IOWNotifyOperation> TOWFloatSourcePin::MakeOperationFor(const Guid&, float AValue) {
-  return MakeOperation(AValue);
-}
+Ref<IOWNotifyOperation> TOWFloatSourcePin::MakeOperationFor(const Guid&, float AValue) { return MakeOperation(AValue); }
 
 TOWStringSourcePin::TOWStringSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, Ref<IOWLock> AInputOwnerLock)
     : TOWValueSourcePin(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock), {IID_IOWStringStream}) {

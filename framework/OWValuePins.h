@@ -34,13 +34,18 @@ inline constexpr Guid IID_OWIntegerStream{0x92F6B47E, 0xB46E, 0x49BB, {0x9A, 0x8
 inline constexpr Guid IID_OWInt64Stream{0x6D054E38, 0xF733, 0x4212, {0x8D, 0x5A, 0x0E, 0x86, 0x68, 0x02, 0xF8, 0x66}};
 inline constexpr Guid IID_IOWFloatStream{0x67F6997B, 0x7EB4, 0x4E2F, {0x83, 0x20, 0x4A, 0x51, 0x2B, 0x5F, 0x2B, 0xC7}};
 inline constexpr Guid IID_OWRealStream{0x208F9564, 0x3C20, 0x4C97, {0xBB, 0x77, 0x2F, 0xC5, 0xAE, 0x6E, 0x41, 0x94}};
-inline constexpr Guid IID_OWRealComplexStream{0x4CC4ADE6, 0xE5AE, 0x4E27, {0xA9, 0xE7, 0x42, 0xC1, 0x4E, 0x06, 0x2F, 0x41}};
+inline constexpr Guid IID_OWRealComplexStream{
+    0x4CC4ADE6, 0xE5AE, 0x4E27, {0xA9, 0xE7, 0x42, 0xC1, 0x4E, 0x06, 0x2F, 0x41}};
 inline constexpr Guid IID_OWCharStream{0x3241B885, 0x95E1, 0x495F, {0xAC, 0xEC, 0x4A, 0x1C, 0x98, 0x87, 0x2B, 0x63}};
 inline constexpr Guid IID_IOWStringStream{0x25C048B4, 0x89D4, 0x4277, {0xAA, 0x98, 0xA8, 0x35, 0xEB, 0x29, 0xF5, 0xC1}};
-inline constexpr Guid IID_OWRangedIntegerStream{0x836EE1EA, 0xB8BD, 0x4E04, {0x82, 0x25, 0x6A, 0xB5, 0x47, 0xD1, 0xA3, 0xC4}};
-inline constexpr Guid IID_OWRangedInt64Stream{0xB201C2F8, 0xCA4D, 0x4CF3, {0x8E, 0x6D, 0xE6, 0x20, 0xD2, 0xB9, 0xD7, 0xEF}};
-inline constexpr Guid IID_OWRangedRealStream{0x648AC95D, 0x2772, 0x427C, {0xAD, 0x9D, 0x2B, 0x7F, 0x1E, 0xDD, 0xE1, 0xA7}};
-inline constexpr Guid IID_OWDateTimeStream{0x475D7D8B, 0x4796, 0x42A5, {0x8F, 0x8E, 0xB5, 0x12, 0xB8, 0xFD, 0x27, 0x04}};
+inline constexpr Guid IID_OWRangedIntegerStream{
+    0x836EE1EA, 0xB8BD, 0x4E04, {0x82, 0x25, 0x6A, 0xB5, 0x47, 0xD1, 0xA3, 0xC4}};
+inline constexpr Guid IID_OWRangedInt64Stream{
+    0xB201C2F8, 0xCA4D, 0x4CF3, {0x8E, 0x6D, 0xE6, 0x20, 0xD2, 0xB9, 0xD7, 0xEF}};
+inline constexpr Guid IID_OWRangedRealStream{
+    0x648AC95D, 0x2772, 0x427C, {0xAD, 0x9D, 0x2B, 0x7F, 0x1E, 0xDD, 0xE1, 0xA7}};
+inline constexpr Guid IID_OWDateTimeStream{
+    0x475D7D8B, 0x4796, 0x42A5, {0x8F, 0x8E, 0xB5, 0x12, 0xB8, 0xFD, 0x27, 0x04}};
 
 template <class T>
 using TOWValueChangeEvent = Method<void(TOWPin* Sender, T AValue, bool AOnConnect)>;
@@ -98,7 +103,8 @@ class TOWValueSourcePin : public TOWStdSourcePin {
 class TOWFloatSourcePin : public TOWValueSourcePin<float> {
   TAVREL_CLASS_INFO
  public:
-  explicit TOWFloatSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock = nullptr, Ref<IOWLock> AInputOwnerLock = nullptr);
+  explicit TOWFloatSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock = nullptr,
+                             Ref<IOWLock> AInputOwnerLock = nullptr);
   ~TOWFloatSourcePin() override { Disconnect(); }
 
  protected:
@@ -109,7 +115,8 @@ class TOWFloatSourcePin : public TOWValueSourcePin<float> {
 class TOWStringSourcePin : public TOWValueSourcePin<std::string> {
   TAVREL_CLASS_INFO
  public:
-  explicit TOWStringSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock = nullptr, Ref<IOWLock> AInputOwnerLock = nullptr);
+  explicit TOWStringSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock = nullptr,
+                              Ref<IOWLock> AInputOwnerLock = nullptr);
   ~TOWStringSourcePin() override { Disconnect(); }
 
  protected:
@@ -120,7 +127,8 @@ class TOWStringSourcePin : public TOWValueSourcePin<std::string> {
 class TOWRealSourcePin : public TOWValueSourcePin<double> {
   TAVREL_CLASS_INFO
  public:
-  explicit TOWRealSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock = nullptr, Ref<IOWLock> AInputOwnerLock = nullptr);
+  explicit TOWRealSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock = nullptr,
+                            Ref<IOWLock> AInputOwnerLock = nullptr);
   ~TOWRealSourcePin() override { Disconnect(); }
 
  protected:

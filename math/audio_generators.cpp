@@ -30,8 +30,7 @@ float PhaseAfter(float phase, float rFreq, int len) {
 
 }  // namespace
 
-IppStatus ippsTone_Direct_16s(Ipp16s* dst, int len, Ipp16s magnitude, Ipp32f rFreq, Ipp32f* phase,
-                              IppHintAlgorithm) {
+IppStatus ippsTone_Direct_16s(Ipp16s* dst, int len, Ipp16s magnitude, Ipp32f rFreq, Ipp32f* phase, IppHintAlgorithm) {
   if (phase == nullptr) return ippStsNullPtrErr;
   if (magnitude < 1) return ippStsToneMagnErr;
   if (!(rFreq >= 0.0f && rFreq < 0.5f)) return ippStsToneFreqErr;
@@ -69,8 +68,7 @@ IppStatus ippsTone_Direct_16s(Ipp16s* dst, int len, Ipp16s magnitude, Ipp32f rFr
   return ippStsNoErr;
 }
 
-IppStatus ippsTriangle_Direct_16s(Ipp16s* dst, int len, Ipp16s magnitude, Ipp32f rFreq,
-                                  Ipp32f asym, Ipp32f* phase) {
+IppStatus ippsTriangle_Direct_16s(Ipp16s* dst, int len, Ipp16s magnitude, Ipp32f rFreq, Ipp32f asym, Ipp32f* phase) {
   if (phase == nullptr) return ippStsNullPtrErr;
   if (magnitude < 1) return ippStsTrnglMagnErr;
   if (!(rFreq >= 0.0f && rFreq < 0.5f)) return ippStsTrnglFreqErr;
@@ -117,14 +115,14 @@ IppStatus ippsTriangle_Direct_16s(Ipp16s* dst, int len, Ipp16s magnitude, Ipp32f
   return ippStsNoErr;
 }
 
-IppStatus ippsPeriodicityLSPE_32f(const Ipp32f* src, int len, Ipp32f* periodicity, int* period,
-                                  int maxPeriod, int minPeriod) {
+IppStatus ippsPeriodicityLSPE_32f(const Ipp32f* src, int len, Ipp32f* periodicity, int* period, int maxPeriod,
+                                  int minPeriod) {
   // Scaling of a column's sum and sum of squares by its element count j.
-  static constexpr float kF[17] = {0,        1.0f,     0.707107f, 0.57735f,  0.5f,     0.447214f,
+  static constexpr float kF[17] = {0,         1.0f,      0.707107f, 0.57735f,  0.5f,      0.447214f,
                                    0.408248f, 0.377965f, 0.353553f, 0.333333f, 0.316228f, 0.301511f,
                                    0.288675f, 0.27735f,  0.267261f, 0.258199f, 0.25f};
-  static constexpr float kH[17] = {0,         1.0f,     0.5f,      0.333333f, 0.25f,     0.2f,
-                                   0.166666f, 0.142857f, 0.125f,    0.111111f, 0.1f,      0.090909f,
+  static constexpr float kH[17] = {0,         1.0f,       0.5f,      0.333333f, 0.25f,  0.2f,
+                                   0.166666f, 0.142857f,  0.125f,    0.111111f, 0.1f,   0.090909f,
                                    0.083333f, 0.0769231f, 0.071429f, 0.066666f, 0.0625f};
   if (src == nullptr || periodicity == nullptr || period == nullptr) return ippStsNullPtrErr;
   if (minPeriod < 6 || minPeriod >= maxPeriod) return ippStsRangeErr;

@@ -31,13 +31,12 @@ T FloatToInt(float x, IppRoundMode mode) {
 IppStatus ippsAdd_16s_I(const Ipp16s* src, Ipp16s* srcDst, int len) {
   if (src == nullptr || srcDst == nullptr) return ippStsNullPtrErr;
   if (len <= 0) return ippStsSizeErr;
-  for (int i = 0; i < len; ++i)
-    srcDst[i] = static_cast<Ipp16s>(std::clamp(int{srcDst[i]} + src[i], -32768, 32767));
+  for (int i = 0; i < len; ++i) srcDst[i] = static_cast<Ipp16s>(std::clamp(int{srcDst[i]} + src[i], -32768, 32767));
   return ippStsNoErr;
 }
 
-IppStatus ippsThreshold_LTValGTVal_16s_I(Ipp16s* srcDst, int len, Ipp16s levelLT, Ipp16s valueLT,
-                                         Ipp16s levelGT, Ipp16s valueGT) {
+IppStatus ippsThreshold_LTValGTVal_16s_I(Ipp16s* srcDst, int len, Ipp16s levelLT, Ipp16s valueLT, Ipp16s levelGT,
+                                         Ipp16s valueGT) {
   if (srcDst == nullptr) return ippStsNullPtrErr;
   if (len <= 0) return ippStsSizeErr;
   if (levelGT < levelLT) return ippStsThresholdErr;
@@ -96,10 +95,8 @@ IppStatus ippsDivC_32f_I(Ipp32f value, Ipp32f* srcDst, int len) {
   return ippsMulC_32f(srcDst, r, srcDst, len);
 }
 
-IppStatus ippsSampleDown_32f(const Ipp32f* src, int srcLen, Ipp32f* dst, int* dstLen, int factor,
-                             int* phase) {
-  if (src == nullptr || dst == nullptr || dstLen == nullptr || phase == nullptr)
-    return ippStsNullPtrErr;
+IppStatus ippsSampleDown_32f(const Ipp32f* src, int srcLen, Ipp32f* dst, int* dstLen, int factor, int* phase) {
+  if (src == nullptr || dst == nullptr || dstLen == nullptr || phase == nullptr) return ippStsNullPtrErr;
   if (srcLen <= 0) return ippStsSizeErr;
   if (factor < 1) return ippStsSampleFactorErr;
   if (*phase < 0 || *phase >= factor) return ippStsSamplePhaseErr;
@@ -116,8 +113,7 @@ IppStatus ippsSampleDown_32f(const Ipp32f* src, int srcLen, Ipp32f* dst, int* ds
   return ippStsNoErr;
 }
 
-IppStatus ippsCompensateOffset_32f_I(Ipp32f* srcDst, int len, Ipp32f* srcLast, Ipp32f dstLast,
-                                     Ipp32f factor) {
+IppStatus ippsCompensateOffset_32f_I(Ipp32f* srcDst, int len, Ipp32f* srcLast, Ipp32f dstLast, Ipp32f factor) {
   if (srcDst == nullptr || srcLast == nullptr) return ippStsNullPtrErr;
   if (len <= 0) return ippStsSizeErr;
   Ext previousIn = *srcLast, previousOut = dstLast;
@@ -132,21 +128,19 @@ IppStatus ippsCompensateOffset_32f_I(Ipp32f* srcDst, int len, Ipp32f* srcLast, I
   return ippStsNoErr;
 }
 
-IppStatus ippiConvert_16s32f_C1R(const Ipp16s* src, int srcStep, Ipp32f* dst, int dstStep,
-                                 IppiSize roi) {
+IppStatus ippiConvert_16s32f_C1R(const Ipp16s* src, int srcStep, Ipp32f* dst, int dstStep, IppiSize roi) {
   return ConvertRegion(src, srcStep, dst, dstStep, roi, [](Ipp16s x) { return float(x); });
 }
-IppStatus ippiConvert_8s32f_C1R(const Ipp8s* src, int srcStep, Ipp32f* dst, int dstStep,
-                                IppiSize roi) {
+IppStatus ippiConvert_8s32f_C1R(const Ipp8s* src, int srcStep, Ipp32f* dst, int dstStep, IppiSize roi) {
   return ConvertRegion(src, srcStep, dst, dstStep, roi, [](Ipp8s x) { return float(x); });
 }
-IppStatus ippiConvert_32f16s_C1R(const Ipp32f* src, int srcStep, Ipp16s* dst, int dstStep,
-                                 IppiSize roi, IppRoundMode roundMode) {
+IppStatus ippiConvert_32f16s_C1R(const Ipp32f* src, int srcStep, Ipp16s* dst, int dstStep, IppiSize roi,
+                                 IppRoundMode roundMode) {
   return ConvertRegion(src, srcStep, dst, dstStep, roi,
                        [roundMode](float x) { return FloatToInt<Ipp16s>(x, roundMode); });
 }
-IppStatus ippiConvert_32f8s_C1R(const Ipp32f* src, int srcStep, Ipp8s* dst, int dstStep,
-                                IppiSize roi, IppRoundMode roundMode) {
+IppStatus ippiConvert_32f8s_C1R(const Ipp32f* src, int srcStep, Ipp8s* dst, int dstStep, IppiSize roi,
+                                IppRoundMode roundMode) {
   return ConvertRegion(src, srcStep, dst, dstStep, roi,
                        [roundMode](float x) { return FloatToInt<Ipp8s>(x, roundMode); });
 }

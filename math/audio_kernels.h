@@ -20,8 +20,8 @@ namespace tavrel::kernels {
 
 IppStatus ippsAdd_16s_I(const Ipp16s* src, Ipp16s* srcDst, int len);  // saturating
 // Below levelLT becomes valueLT, above levelGT becomes valueGT; levelGT < levelLT gives -18.
-IppStatus ippsThreshold_LTValGTVal_16s_I(Ipp16s* srcDst, int len, Ipp16s levelLT, Ipp16s valueLT,
-                                         Ipp16s levelGT, Ipp16s valueGT);
+IppStatus ippsThreshold_LTValGTVal_16s_I(Ipp16s* srcDst, int len, Ipp16s levelLT, Ipp16s valueLT, Ipp16s levelGT,
+                                         Ipp16s valueGT);
 // Two partial sums over blocks of four (elements 0,2 and 1,3), then the tail.
 IppStatus ippsSum_32f(const Ipp32f* src, int len, Ipp32f* sum, IppHintAlgorithm hint);
 IppStatus ippsSqr_32f_I(Ipp32f* srcDst, int len);
@@ -31,23 +31,19 @@ IppStatus ippsDivC_32f_I(Ipp32f value, Ipp32f* srcDst, int len);  // multiplies 
 // Takes src[phase], src[phase + factor], ...; the phase becomes the next
 // index to take minus srcLen. Factor < 1 gives -31, a phase outside
 // 0..factor-1 gives -30.
-IppStatus ippsSampleDown_32f(const Ipp32f* src, int srcLen, Ipp32f* dst, int* dstLen, int factor,
-                             int* phase);
+IppStatus ippsSampleDown_32f(const Ipp32f* src, int srcLen, Ipp32f* dst, int* dstLen, int factor, int* phase);
 // d[n] = x[n] - x[n-1] + factor * d[n-1], starting from the caller's last
 // source value (written back) and last output.
-IppStatus ippsCompensateOffset_32f_I(Ipp32f* srcDst, int len, Ipp32f* srcLast, Ipp32f dstLast,
-                                     Ipp32f factor);
+IppStatus ippsCompensateOffset_32f_I(Ipp32f* srcDst, int len, Ipp32f* srcLast, Ipp32f dstLast, Ipp32f factor);
 
 // Region conversions (steps in bytes; a step <= 0 gives -14). Float to
 // integer saturates (NaN gives the minimum); ippRndNear rounds half to even.
-IppStatus ippiConvert_16s32f_C1R(const Ipp16s* src, int srcStep, Ipp32f* dst, int dstStep,
-                                 IppiSize roi);
-IppStatus ippiConvert_8s32f_C1R(const Ipp8s* src, int srcStep, Ipp32f* dst, int dstStep,
-                                IppiSize roi);
-IppStatus ippiConvert_32f16s_C1R(const Ipp32f* src, int srcStep, Ipp16s* dst, int dstStep,
-                                 IppiSize roi, IppRoundMode roundMode);
-IppStatus ippiConvert_32f8s_C1R(const Ipp32f* src, int srcStep, Ipp8s* dst, int dstStep,
-                                IppiSize roi, IppRoundMode roundMode);
+IppStatus ippiConvert_16s32f_C1R(const Ipp16s* src, int srcStep, Ipp32f* dst, int dstStep, IppiSize roi);
+IppStatus ippiConvert_8s32f_C1R(const Ipp8s* src, int srcStep, Ipp32f* dst, int dstStep, IppiSize roi);
+IppStatus ippiConvert_32f16s_C1R(const Ipp32f* src, int srcStep, Ipp16s* dst, int dstStep, IppiSize roi,
+                                 IppRoundMode roundMode);
+IppStatus ippiConvert_32f8s_C1R(const Ipp32f* src, int srcStep, Ipp8s* dst, int dstStep, IppiSize roi,
+                                IppRoundMode roundMode);
 
 // magnitude * cos(phase + 2*pi*rFreq*n), truncated. Checks in order: null
 // phase -8, magnitude < 1 -46, rFreq outside [0, 0.5) -45, phase outside
@@ -59,12 +55,11 @@ IppStatus ippsTone_Direct_16s(Ipp16s* dst, int len, Ipp16s magnitude, Ipp32f rFr
 // Checks in order: null phase -8, M < 1 -43, rFreq outside [0, 0.5) -42,
 // asym outside [-pi, pi) -40, phase outside [0, 2*pi) -41, null dst -8,
 // len < 1 -6.
-IppStatus ippsTriangle_Direct_16s(Ipp16s* dst, int len, Ipp16s magnitude, Ipp32f rFreq,
-                                  Ipp32f asym, Ipp32f* phase);
+IppStatus ippsTriangle_Direct_16s(Ipp16s* dst, int len, Ipp16s magnitude, Ipp32f rFreq, Ipp32f asym, Ipp32f* phase);
 // The period in [minPeriod, maxPeriod] that best explains src, with its
 // score. minPeriod < 6 or >= maxPeriod gives -7; maxPeriod >= len,
 // len > 1024 or 16 * minPeriod < len gives -119. No period found: 0, 0.0.
-IppStatus ippsPeriodicityLSPE_32f(const Ipp32f* src, int len, Ipp32f* periodicity, int* period,
-                                  int maxPeriod, int minPeriod);
+IppStatus ippsPeriodicityLSPE_32f(const Ipp32f* src, int len, Ipp32f* periodicity, int* period, int maxPeriod,
+                                  int minPeriod);
 
 }  // namespace tavrel::kernels

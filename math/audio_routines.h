@@ -3,8 +3,8 @@
 // the IIR filters (math/audio_kernels.h, math/random.h, math/iir.h).
 #include <vector>
 
-#include "math/binding.h"
 #include "math/audio_kernels.h"
+#include "math/binding.h"
 #include "math/iir.h"
 #include "math/random.h"
 

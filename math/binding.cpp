@@ -44,16 +44,11 @@ void* Find(Library library, std::string_view name) {
 
 std::string_view BindingModuleName(BindingModule module) {
   switch (module) {
-    case BindingModule::LibCDispatcher:
-      return "LibCDispatcher";
-    case BindingModule::SLDispatcher:
-      return "SLDispatcher";
-    case BindingModule::MLSimpleMediaBuffer:
-      return "MLSimpleMediaBuffer";
-    case BindingModule::SLNormDispatcher:
-      return "SLNormDispatcher";
-    case BindingModule::ALDispatcher:
-      return "ALDispatcher";
+    case BindingModule::LibCDispatcher: return "LibCDispatcher";
+    case BindingModule::SLDispatcher: return "SLDispatcher";
+    case BindingModule::MLSimpleMediaBuffer: return "MLSimpleMediaBuffer";
+    case BindingModule::SLNormDispatcher: return "SLNormDispatcher";
+    case BindingModule::ALDispatcher: return "ALDispatcher";
   }
   return {};
 }
@@ -83,16 +78,13 @@ void* GetIPPIProc(std::string_view name) {
   return nullptr;
 }
 
-void* LookUpRoutine(std::string_view name) {
-  return name.starts_with("ippi") ? GetIPPIProc(name) : GetIPPSProc(name);
-}
+void* LookUpRoutine(std::string_view name) { return name.starts_with("ippi") ? GetIPPIProc(name) : GetIPPSProc(name); }
 
 void BindModule(BindingModule module) {
   for (std::string_view name : RoutineNames(module)) {
     void* found = LookUpRoutine(name);
     if (Hooks().bound) Hooks().bound(module, name, found);
-    if (const RoutineEntry* entry = FindRoutineEntry(module, name))
-      entry->Store(found ? found : entry->fallback);
+    if (const RoutineEntry* entry = FindRoutineEntry(module, name)) entry->Store(found ? found : entry->fallback);
   }
 }
 
@@ -125,8 +117,7 @@ void StartSLDispatcher() {
 }
 
 std::vector<ModuleStep> MathLoaderSteps() {
-  return {{"LPIPPSLoader", StartIPPSLoader, FinishIPPSLoader},
-          {"LPIPPILoader", StartIPPILoader, FinishIPPILoader}};
+  return {{"LPIPPSLoader", StartIPPSLoader, FinishIPPSLoader}, {"LPIPPILoader", StartIPPILoader, FinishIPPILoader}};
 }
 
 std::vector<ModuleStep> MathDispatcherSteps() {
@@ -145,8 +136,8 @@ std::vector<ModuleStep> MathAudioSteps() {
 
 std::vector<ModuleStep> MathModuleSteps(std::vector<ModuleStep> resampleSteps) {
   std::vector<ModuleStep> steps;
-  for (auto&& part : {MathLoaderSteps(), std::move(resampleSteps), MathDispatcherSteps(),
-                      MathBufferSteps(), MathAudioSteps()})
+  for (auto&& part :
+       {MathLoaderSteps(), std::move(resampleSteps), MathDispatcherSteps(), MathBufferSteps(), MathAudioSteps()})
     steps.insert(steps.end(), part.begin(), part.end());
   return steps;
 }

@@ -60,9 +60,9 @@ namespace tavrel {
 
 enum class BindingModule { LibCDispatcher, SLDispatcher, MLSimpleMediaBuffer, SLNormDispatcher, ALDispatcher };
 
-inline constexpr BindingModule kBindingModules[] = {
-    BindingModule::LibCDispatcher, BindingModule::SLDispatcher, BindingModule::MLSimpleMediaBuffer,
-    BindingModule::SLNormDispatcher, BindingModule::ALDispatcher};
+inline constexpr BindingModule kBindingModules[] = {BindingModule::LibCDispatcher, BindingModule::SLDispatcher,
+                                                    BindingModule::MLSimpleMediaBuffer, BindingModule::SLNormDispatcher,
+                                                    BindingModule::ALDispatcher};
 
 std::string_view BindingModuleName(BindingModule module);
 
@@ -80,10 +80,12 @@ struct RoutineEntry {
 };
 
 template <class R, class... A>
-RoutineEntry MakeRoutineEntry(BindingModule module, std::string_view name, R (*&variable)(A...),
-                              R (*fallback)(A...)) {
+RoutineEntry MakeRoutineEntry(BindingModule module, std::string_view name, R (*&variable)(A...), R (*fallback)(A...)) {
   using Fn = R (*)(A...);
-  return {module, name, &variable, reinterpret_cast<void*>(fallback),
+  return {module,
+          name,
+          &variable,
+          reinterpret_cast<void*>(fallback),
           [](void* v, void* routine) { *static_cast<Fn*>(v) = reinterpret_cast<Fn>(routine); },
           [](const void* v) { return reinterpret_cast<void*>(*static_cast<const Fn*>(v)); }};
 }
@@ -95,9 +97,8 @@ using RoutineFamily = std::vector<RoutineEntry> (*)();
 // module's namespace).
 #define TAVREL_ROUTINE(name) inline decltype(&::tavrel::kernels::name) name = nullptr;
 // The entry of module::name with kernels::name as fall-back.
-#define TAVREL_ROUTINE_ENTRY(module, name)                                                  \
-  ::tavrel::MakeRoutineEntry(::tavrel::BindingModule::module, #name, ::tavrel::module::name, \
-                             &::tavrel::kernels::name)
+#define TAVREL_ROUTINE_ENTRY(module, name) \
+  ::tavrel::MakeRoutineEntry(::tavrel::BindingModule::module, #name, ::tavrel::module::name, &::tavrel::kernels::name)
 
 // Every family's entries, in family order.
 std::vector<RoutineEntry> AllRoutineEntries();

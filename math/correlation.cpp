@@ -134,8 +134,8 @@ IppStatus CrossCorr(const T* src1, int len1, const T* src2, int len2, T* dst, in
   std::fill(dst + head + count, dst + dstLen, Traits<T>::Zero());
   if (count == 0) return ippStsNoErr;
   T* out = dst + head;
-  const double q = static_cast<double>(count) * static_cast<double>(std::min(la, lb)) /
-                   static_cast<double>(std::max(la, lb));
+  const double q =
+      static_cast<double>(count) * static_cast<double>(std::min(la, lb)) / static_cast<double>(std::max(la, lb));
   if (static_cast<std::int64_t>(q) < 512) {
     DirectLags(src1, la, src2, lb, first, count, out);
     return ippStsNoErr;
@@ -218,8 +218,8 @@ IppStatus ippsAutoCorr_NormA_64fc(const Ipp64fc* src, int srcLen, Ipp64fc* dst, 
 IppStatus ippsAutoCorr_NormB_64fc(const Ipp64fc* src, int srcLen, Ipp64fc* dst, int dstLen) {
   return NormB(src, srcLen, dst, dstLen);
 }
-IppStatus ippsCrossCorr_64fc(const Ipp64fc* src1, int len1, const Ipp64fc* src2, int len2, Ipp64fc* dst,
-                             int dstLen, int lowLag) {
+IppStatus ippsCrossCorr_64fc(const Ipp64fc* src1, int len1, const Ipp64fc* src2, int len2, Ipp64fc* dst, int dstLen,
+                             int lowLag) {
   return CrossCorr(src1, len1, src2, len2, dst, dstLen, lowLag);
 }
 

@@ -60,12 +60,10 @@ IppStatus ippsConvert_32s32f(const Ipp32s* pSrc, Ipp32f* pDst, int len) {
   return Map(pSrc, pDst, len, [](Ipp32s x) { return static_cast<Ipp32f>(x); });
 }
 
-IppStatus ippsConvert_64f32s_Sfs(const Ipp64f* pSrc, Ipp32s* pDst, int len, IppRoundMode rndMode,
-                                 int scaleFactor) {
+IppStatus ippsConvert_64f32s_Sfs(const Ipp64f* pSrc, Ipp32s* pDst, int len, IppRoundMode rndMode, int scaleFactor) {
   return ConvertTo32s(pSrc, pDst, len, rndMode, scaleFactor);
 }
-IppStatus ippsConvert_32f32s_Sfs(const Ipp32f* pSrc, Ipp32s* pDst, int len, IppRoundMode rndMode,
-                                 int scaleFactor) {
+IppStatus ippsConvert_32f32s_Sfs(const Ipp32f* pSrc, Ipp32s* pDst, int len, IppRoundMode rndMode, int scaleFactor) {
   return ConvertTo32s(pSrc, pDst, len, rndMode, scaleFactor);
 }
 

@@ -37,7 +37,6 @@ Ipp64fc Times(Ipp64fc a, Ipp64fc b) {
   return Narrow({x.re * y.re - x.im * y.im, x.im * y.re + x.re * y.im});
 }
 
-
 }  // namespace
 
 IppStatus ippsAdd_64f(const Ipp64f* pSrc1, const Ipp64f* pSrc2, Ipp64f* pDst, int len) {
@@ -64,8 +63,9 @@ IppStatus ippsSub_32f_I(const Ipp32f* pSrc, Ipp32f* pSrcDst, int len) {
 }
 IppStatus ippsSub_64fc_I(const Ipp64fc* pSrc, Ipp64fc* pSrcDst, int len) {
   if (len < 1) return ippStsSizeErr;
-  return Binary(pSrc, static_cast<const Ipp64fc*>(pSrcDst), pSrcDst, len,
-                [](Ipp64fc x, Ipp64fc y) { return Ipp64fc{y.re - x.re, y.im - x.im}; });
+  return Binary(pSrc, static_cast<const Ipp64fc*>(pSrcDst), pSrcDst, len, [](Ipp64fc x, Ipp64fc y) {
+    return Ipp64fc{y.re - x.re, y.im - x.im};
+  });
 }
 
 IppStatus ippsMul_64f(const Ipp64f* pSrc1, const Ipp64f* pSrc2, Ipp64f* pDst, int len) {
@@ -195,24 +195,18 @@ IppStatus ippsDivC_64f_I(Ipp64f val, Ipp64f* pSrcDst, int len) {
 IppStatus ippsAddC_64fc(const Ipp64fc* pSrc, Ipp64fc val, Ipp64fc* pDst, int len) {
   return WithConstant(pSrc, pDst, len, [val](Ipp64fc x) { return Ipp64fc{x.re + val.re, x.im + val.im}; });
 }
-IppStatus ippsAddC_64fc_I(Ipp64fc val, Ipp64fc* pSrcDst, int len) {
-  return ippsAddC_64fc(pSrcDst, val, pSrcDst, len);
-}
+IppStatus ippsAddC_64fc_I(Ipp64fc val, Ipp64fc* pSrcDst, int len) { return ippsAddC_64fc(pSrcDst, val, pSrcDst, len); }
 IppStatus ippsSubC_64fc(const Ipp64fc* pSrc, Ipp64fc val, Ipp64fc* pDst, int len) {
   return WithConstant(pSrc, pDst, len, [val](Ipp64fc x) { return Ipp64fc{x.re - val.re, x.im - val.im}; });
 }
-IppStatus ippsSubC_64fc_I(Ipp64fc val, Ipp64fc* pSrcDst, int len) {
-  return ippsSubC_64fc(pSrcDst, val, pSrcDst, len);
-}
+IppStatus ippsSubC_64fc_I(Ipp64fc val, Ipp64fc* pSrcDst, int len) { return ippsSubC_64fc(pSrcDst, val, pSrcDst, len); }
 IppStatus ippsSubCRev_64fc(const Ipp64fc* pSrc, Ipp64fc val, Ipp64fc* pDst, int len) {
   return WithConstant(pSrc, pDst, len, [val](Ipp64fc x) { return Ipp64fc{val.re - x.re, val.im - x.im}; });
 }
 IppStatus ippsMulC_64fc(const Ipp64fc* pSrc, Ipp64fc val, Ipp64fc* pDst, int len) {
   return WithConstant(pSrc, pDst, len, [val](Ipp64fc x) { return Times(val, x); });
 }
-IppStatus ippsMulC_64fc_I(Ipp64fc val, Ipp64fc* pSrcDst, int len) {
-  return ippsMulC_64fc(pSrcDst, val, pSrcDst, len);
-}
+IppStatus ippsMulC_64fc_I(Ipp64fc val, Ipp64fc* pSrcDst, int len) { return ippsMulC_64fc(pSrcDst, val, pSrcDst, len); }
 
 IppStatus ippsDivC_64fc(const Ipp64fc* pSrc, Ipp64fc val, Ipp64fc* pDst, int len) {
   if (!pSrc || !pDst) return ippStsNullPtrErr;
@@ -224,8 +218,6 @@ IppStatus ippsDivC_64fc(const Ipp64fc* pSrc, Ipp64fc val, Ipp64fc* pDst, int len
   return ippsMulC_64fc(pSrc, Narrow({v.re * r, -v.im * r}), pDst, len);
 }
 
-IppStatus ippsDivC_64fc_I(Ipp64fc val, Ipp64fc* pSrcDst, int len) {
-  return ippsDivC_64fc(pSrcDst, val, pSrcDst, len);
-}
+IppStatus ippsDivC_64fc_I(Ipp64fc val, Ipp64fc* pSrcDst, int len) { return ippsDivC_64fc(pSrcDst, val, pSrcDst, len); }
 
 }  // namespace tavrel::kernels

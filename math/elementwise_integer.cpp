@@ -16,8 +16,10 @@ IppStatus Scaled(const T* a, const T* b, T* dst, int len, int sf, int zeroFrom, 
   if (!a || !b || !dst) return ippStsNullPtrErr;
   if (len <= 0) return ippStsSizeErr;
   if (sf >= zeroFrom) {
-    if constexpr (sizeof(T) == 1) return ippsZero_8u(reinterpret_cast<Ipp8u*>(dst), len);
-    else return ZeroWords32(dst, len);
+    if constexpr (sizeof(T) == 1)
+      return ippsZero_8u(reinterpret_cast<Ipp8u*>(dst), len);
+    else
+      return ZeroWords32(dst, len);
   }
   for (int i = 0; i < len; ++i) dst[i] = SfsRound<T>(op(std::int64_t{a[i]}, std::int64_t{b[i]}), sf);
   return ippStsNoErr;
@@ -101,8 +103,7 @@ IppStatus ippsMulC_32s_ISfs(Ipp32s val, Ipp32s* pSrcDst, int len, int scaleFacto
   if (len <= 0) return ippStsSizeErr;
   if (val == 0) return ZeroWords32(pSrcDst, len);
   if (val == 1 && scaleFactor == 0) return ippStsNoErr;
-  return ScaledConstant(pSrcDst, pSrcDst, len, scaleFactor, kProductZero,
-                        [val](std::int64_t y) { return y * val; });
+  return ScaledConstant(pSrcDst, pSrcDst, len, scaleFactor, kProductZero, [val](std::int64_t y) { return y * val; });
 }
 IppStatus ippsMulC_32s_Sfs(const Ipp32s* pSrc, Ipp32s val, Ipp32s* pDst, int len, int scaleFactor) {
   if (!pSrc || !pDst) return ippStsNullPtrErr;

@@ -82,8 +82,7 @@ IppStatus ippsThreshold_64fc(const Ipp64fc* pSrc, Ipp64fc* pDst, int len, Ipp64f
   if (len <= 0) return ippStsSizeErr;
   if (std::isless(level, 0.0)) return ippStsThreshNegLevelErr;
   const long double limit = static_cast<long double>(level) * level;
-  for (int i = 0; i < len; ++i)
-    ThresholdOne(pSrc[i], pDst[i], level, limit, relOp == ippCmpGreater, true, false);
+  for (int i = 0; i < len; ++i) ThresholdOne(pSrc[i], pDst[i], level, limit, relOp == ippCmpGreater, true, false);
   return ippStsNoErr;
 }
 

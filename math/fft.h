@@ -31,22 +31,22 @@ inline constexpr std::size_t kFFTSpecMaxBytes = std::size_t(1) << 32;
 
 // The FFT plan record; opaque to callers.
 struct FFTSpec {
-  Ipp32s tag;           // 7 complex, 9 real, 0 once released
+  Ipp32s tag;  // 7 complex, 9 real, 0 once released
   Ipp32s order;
   Ipp32s forwardScale;  // 1 when forward results are multiplied by scaleFactor
   Ipp32s inverseScale;
   Ipp64f scaleFactor;
   Ipp32s hint;
-  Ipp32s workSize;      // bytes of work area one transform needs, 0 for none
+  Ipp32s workSize;  // bytes of work area one transform needs, 0 for none
   Ipp32s allocated;
-  Ipp32s* bitReversal;           // owned, order > 3
-  Ipp64fc* twiddles;             // owned block; starts with the leaf radix-4 table
-  Ipp64fc* combineTwiddles;      // into the block; blocked leaves only
-  Ipp64fc* splitTwiddles;        // owned, real order > 3
-  Ipp64fc* mergeTwiddles;        // owned, real order > 3
-  Ipp64fc* columnRadix4[3];      // into the block, per split level
-  Ipp64fc* columnTwiddles[3];    // into the block, per split level
-  Ipp64f* depthFirst;            // into the block, orders with a depth-first plan
+  Ipp32s* bitReversal;         // owned, order > 3
+  Ipp64fc* twiddles;           // owned block; starts with the leaf radix-4 table
+  Ipp64fc* combineTwiddles;    // into the block; blocked leaves only
+  Ipp64fc* splitTwiddles;      // owned, real order > 3
+  Ipp64fc* mergeTwiddles;      // owned, real order > 3
+  Ipp64fc* columnRadix4[3];    // into the block, per split level
+  Ipp64fc* columnTwiddles[3];  // into the block, per split level
+  Ipp64f* depthFirst;          // into the block, orders with a depth-first plan
 };
 
 IppStatus ippsFFTInitAlloc_C_64fc(FFTSpec** spec, int order, int flag, IppHintAlgorithm hint);

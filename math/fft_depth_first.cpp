@@ -161,7 +161,8 @@ struct Ops {
   TAVREL_KERNEL static V DupRe(V v) { return _mm512_maskz_movedup_pd(kAll, v); }
   TAVREL_KERNEL static V DupIm(V v) { return _mm512_maskz_permute_pd(kAll, v, 0xFF); }
   TAVREL_KERNEL static V Xor(V v, std::int64_t re, std::int64_t im) {
-    return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(v), _mm512_set_epi64(im, re, im, re, im, re, im, re)));
+    return _mm512_castsi512_pd(
+        _mm512_xor_si512(_mm512_castpd_si512(v), _mm512_set_epi64(im, re, im, re, im, re, im, re)));
   }
   static constexpr std::int64_t kSign = std::int64_t(1) << 63;
   TAVREL_KERNEL static V FlipRe(V v) { return Xor(v, kSign, 0); }
@@ -244,8 +245,7 @@ RunKernels KernelsOf(FFTKernelSet set) {
 
 }  // namespace
 
-void FFTDepthFirstWith(FFTKernelSet set, bool inverse, const Ipp64fc* src, Ipp64fc* dst, int m,
-                       const Ipp64f* table) {
+void FFTDepthFirstWith(FFTKernelSet set, bool inverse, const Ipp64fc* src, Ipp64fc* dst, int m, const Ipp64f* table) {
   KernelsOf(set)(inverse, src, dst, m, table);
 }
 

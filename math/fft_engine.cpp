@@ -27,8 +27,8 @@ inline V2 FlipIm(V2 v) { return _mm_xor_pd(v, _mm_set_pd(-0.0, 0.0)); }
 // w*z, or conj(w)*z for the inverse direction.
 template <bool Inverse>
 inline V2 MulC(V2 w, V2 z) {
-  const V2 t1 = _mm_mul_pd(z, _mm_unpacklo_pd(w, w));           // (wr zr, wr zi)
-  const V2 t2 = _mm_mul_pd(SwapC(z), _mm_unpackhi_pd(w, w));    // (wi zi, wi zr)
+  const V2 t1 = _mm_mul_pd(z, _mm_unpacklo_pd(w, w));         // (wr zr, wr zi)
+  const V2 t2 = _mm_mul_pd(SwapC(z), _mm_unpackhi_pd(w, w));  // (wi zi, wi zr)
   return _mm_add_pd(t1, Inverse ? FlipIm(t2) : FlipRe(t2));
 }
 // -i*z forward, +i*z inverse.
@@ -231,7 +231,7 @@ TAVREL_AVX __m256d EighthTurn2(int j, __m256d z, double c) {
 // half); the plain operations lane by lane, so the results are identical.
 template <bool Inverse>
 __attribute__((target("avx"))) std::size_t FirstStagesAVX(Ipp64fc* x, std::size_t L, const Ipp64fc* table,
-                                                         const Source& source) {
+                                                          const Source& source) {
   int l = 0;
   while ((std::size_t(1) << l) < L) ++l;
   if (l & 1) {
@@ -276,8 +276,7 @@ __attribute__((target("avx"))) std::size_t FirstStagesAVX(Ipp64fc* x, std::size_
 // The same stage two butterflies at a time in 256-bit registers; the same
 // operations in the same order, so results equal the plain stage exactly.
 template <bool Inverse>
-__attribute__((target("avx"))) void Radix4StageAVX(Ipp64fc* x, std::size_t L, std::size_t G,
-                                                   const Ipp64fc* table) {
+__attribute__((target("avx"))) void Radix4StageAVX(Ipp64fc* x, std::size_t L, std::size_t G, const Ipp64fc* table) {
   const std::size_t S = G / 4, stride = 3 * (L / G);
   for (std::size_t g = 0; g < L; g += G) {
     Ipp64fc* p = x + g;
@@ -355,12 +354,12 @@ void Radix4FourColumns(Ipp64fc* x, std::size_t R, const Ipp64fc* table) {
 // is multiplied by its twiddles T and transformed over the rows, four
 // columns at a time through the work area, row by row (64 bytes each).
 template <bool Inverse>
-void ColumnPassPlain(Ipp64fc* x, std::size_t R, std::size_t K, const Ipp64fc* T, const Ipp64fc* table,
-                     Ipp64fc* work) {
+void ColumnPassPlain(Ipp64fc* x, std::size_t R, std::size_t K, const Ipp64fc* T, const Ipp64fc* table, Ipp64fc* work) {
   for (std::size_t u = 0; u < K / 4; ++u) {
     Ipp64fc* column = x + 4 * u;
     for (std::size_t p = 0; p < R; ++p, T += 4) {
-      for (std::size_t c = 0; c < 4; ++c) StoreC(work + 4 * p + c, MulC<Inverse>(LoadC(T + c), LoadC(column + p * K + c)));
+      for (std::size_t c = 0; c < 4; ++c)
+        StoreC(work + 4 * p + c, MulC<Inverse>(LoadC(T + c), LoadC(column + p * K + c)));
     }
     Radix4FourColumns<Inverse>(work, R, table);
     for (std::size_t p = 0; p < R; ++p) std::memcpy(column + p * K, work + 4 * p, 4 * sizeof(Ipp64fc));
@@ -442,7 +441,8 @@ template <bool Inverse>
 void Radix4(Ipp64fc* x, std::size_t L, const Ipp64fc* table, FFTKernelSet set, const Source& source = {}) {
   // The AVX first stages take two blocks of 8 or 16 points at a time.
   const bool wide = set == FFTKernelSet::kAVX && L >= 32;
-  const std::size_t first = wide ? FirstStagesAVX<Inverse>(x, L, table, source) : FirstStages<Inverse>(x, L, table, source);
+  const std::size_t first =
+      wide ? FirstStagesAVX<Inverse>(x, L, table, source) : FirstStages<Inverse>(x, L, table, source);
   for (std::size_t G = first; G <= L; G *= 4) {
     if (set == FFTKernelSet::kAVX) {
       Radix4StageAVX<Inverse>(x, L, G, table);
@@ -679,7 +679,8 @@ void FFTCombinePassesWith(FFTKernelSet set, bool inverse, Ipp64fc* x, std::size_
 void FFTColumnPassWith(FFTKernelSet set, bool inverse, Ipp64fc* x, std::size_t R, std::size_t K,
                        const Ipp64fc* twiddles, const Ipp64fc* table, Ipp64fc* work) {
   if (FFTUsableKernelSet(set) != FFTKernelSet::kPlain) {
-    inverse ? ColumnPassAVX<true>(x, R, K, twiddles, table, work) : ColumnPassAVX<false>(x, R, K, twiddles, table, work);
+    inverse ? ColumnPassAVX<true>(x, R, K, twiddles, table, work)
+            : ColumnPassAVX<false>(x, R, K, twiddles, table, work);
   } else {
     inverse ? ColumnPassPlain<true>(x, R, K, twiddles, table, work)
             : ColumnPassPlain<false>(x, R, K, twiddles, table, work);
@@ -700,8 +701,7 @@ void ComplexTransformInPlace(const FFTSpec* spec, Ipp64fc* data, int m, Ipp64fc*
   }
 }
 
-void ComplexTransformInto(const FFTSpec* spec, const Ipp64fc* src, Ipp64fc* dst, int m, Ipp64fc* work,
-                          bool inverse) {
+void ComplexTransformInto(const FFTSpec* spec, const Ipp64fc* src, Ipp64fc* dst, int m, Ipp64fc* work, bool inverse) {
   if (src == dst) {
     BitReverseInPlace(dst, std::size_t(1) << m, spec->bitReversal);
     ComplexTransformInPlace(spec, dst, m, work, inverse);

@@ -19,8 +19,8 @@ namespace tavrel::kernels {
 // 4 and 8 points forward, inverse, forward scaled, inverse scaled. Unscaled
 // members ignore the factor. src may equal dst.
 using FixedComplexKernel = void (*)(const Ipp64fc* src, Ipp64fc* dst, Ipp64f factor);
-using FixedSplitKernel = void (*)(const Ipp64f* srcRe, const Ipp64f* srcIm, Ipp64f* dstRe,
-                                  Ipp64f* dstIm, Ipp64f factor);
+using FixedSplitKernel = void (*)(const Ipp64f* srcRe, const Ipp64f* srcIm, Ipp64f* dstRe, Ipp64f* dstIm,
+                                  Ipp64f factor);
 using FixedRealKernel = void (*)(const Ipp64f* src, Ipp64f* dst, Ipp64f factor);
 
 extern const FixedComplexKernel kFixedComplexKernels[12];
@@ -86,21 +86,18 @@ void BuildDepthFirstTable(const Ipp64f* s, int n, int m, Ipp64f* table);
 // Unscaled transform of order m from natural-order src into dst (src != dst),
 // or, when src is null, of dst in bit-reversed order in place.
 void FFTDepthFirst(bool inverse, const Ipp64fc* src, Ipp64fc* dst, int m, const Ipp64f* table);
-void FFTDepthFirstWith(FFTKernelSet set, bool inverse, const Ipp64fc* src, Ipp64fc* dst, int m,
-                       const Ipp64f* table);
+void FFTDepthFirstWith(FFTKernelSet set, bool inverse, const Ipp64fc* src, Ipp64fc* dst, int m, const Ipp64f* table);
 // Order m > 9; applies the plan's scaling for the direction itself.
 void FFTLargeForward(const FFTSpec* spec, Ipp64fc* data, int m, Ipp64fc* work);
 void FFTLargeInverse(const FFTSpec* spec, Ipp64fc* data, int m, Ipp64fc* work);
 
 // Transform of bit-reversed data of complex order m >= 3 (radix-4 or large),
 // scaled as the plan says for the direction.
-void ComplexTransformInPlace(const FFTSpec* spec, Ipp64fc* data, int m, Ipp64fc* work,
-                             bool inverse);
+void ComplexTransformInPlace(const FFTSpec* spec, Ipp64fc* data, int m, Ipp64fc* work, bool inverse);
 // The same from natural-order src into dst: a bit-reversal pass first (in
 // place when src == dst, and for split plans), or, for the other orders,
 // first stages or leaves that read src in bit-reversed order directly.
-void ComplexTransformInto(const FFTSpec* spec, const Ipp64fc* src, Ipp64fc* dst, int m, Ipp64fc* work,
-                          bool inverse);
+void ComplexTransformInto(const FFTSpec* spec, const Ipp64fc* src, Ipp64fc* dst, int m, Ipp64fc* work, bool inverse);
 
 // The caller's work area from its next 16-byte boundary, or an own block when
 // work is null; -9 when that block cannot be allocated.

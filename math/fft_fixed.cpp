@@ -141,11 +141,11 @@ void FixedReal(const Ipp64f* x, Ipp64f* y, Ipp64f f) {
 
 }  // namespace
 
-#define TAVREL_FIXED_FAMILY(K)                                                          \
-  {                                                                                     \
-    K<1, false, false>, K<1, false, true>, K<2, false, false>, K<2, false, true>,       \
-        K<4, false, false>, K<4, true, false>, K<4, false, true>, K<4, true, true>,     \
-        K<8, false, false>, K<8, true, false>, K<8, false, true>, K<8, true, true>      \
+#define TAVREL_FIXED_FAMILY(K)                                                                         \
+  {                                                                                                    \
+    K<1, false, false>, K<1, false, true>, K<2, false, false>, K<2, false, true>, K<4, false, false>,  \
+        K<4, true, false>, K<4, false, true>, K<4, true, true>, K<8, false, false>, K<8, true, false>, \
+        K<8, false, true>, K<8, true, true>                                                            \
   }
 
 const FixedComplexKernel kFixedComplexKernels[12] = TAVREL_FIXED_FAMILY(FixedComplex);

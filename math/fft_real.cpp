@@ -52,8 +52,8 @@ inline void SplitBin(Ipp64f* z, std::size_t M, const Ipp64fc* table, std::size_t
   double* pi = z + 2 * (M - k);
   const __m128d bj = _mm_loadu_pd(pj), bi = _mm_loadu_pd(pi), w = _mm_loadu_pd(&table[k].re);
   const __m128d ds = _mm_add_pd(bj, FlipRe(bi));  // (D, S)
-  const __m128d gf = _mm_add_pd(_mm_mul_pd(_mm_unpackhi_pd(w, w), ds),
-                                _mm_mul_pd(_mm_unpacklo_pd(w, w), FlipIm(Swap(ds))));  // (g, f)
+  const __m128d gf =
+      _mm_add_pd(_mm_mul_pd(_mm_unpackhi_pd(w, w), ds), _mm_mul_pd(_mm_unpacklo_pd(w, w), FlipIm(Swap(ds))));  // (g, f)
   _mm_storeu_pd(pj, _mm_add_pd(gf, FlipIm(bi)));
   _mm_storeu_pd(pi, _mm_add_pd(FlipIm(bj), FlipRe(gf)));
 }
@@ -67,8 +67,8 @@ inline void MergeBin(const Ipp64f* src, Ipp64f* dst, std::size_t M, const Ipp64f
   const __m128d w = _mm_loadu_pd(&table[k].re);
   const __m128d sum = _mm_add_pd(bj, bi), diff = _mm_sub_pd(bj, bi);  // (P, S), (D, Q)
   const __m128d ds = _mm_move_sd(sum, diff), pq = _mm_move_sd(diff, sum);
-  const __m128d hg = _mm_add_pd(_mm_mul_pd(_mm_unpackhi_pd(w, w), ds),
-                                _mm_mul_pd(_mm_unpacklo_pd(w, w), FlipRe(Swap(ds))));  // (h, g)
+  const __m128d hg =
+      _mm_add_pd(_mm_mul_pd(_mm_unpackhi_pd(w, w), ds), _mm_mul_pd(_mm_unpacklo_pd(w, w), FlipRe(Swap(ds))));  // (h, g)
   _mm_storeu_pd(dst + 2 * k, _mm_add_pd(pq, hg));
   _mm_storeu_pd(dst + 2 * (M - k), _mm_add_pd(FlipIm(pq), FlipRe(hg)));
 }
@@ -133,8 +133,8 @@ IppStatus Forward(const Ipp64f* src, Ipp64f* dst, const FFTSpec* spec, Ipp8u* wo
   if (area.failed()) return ippStsMemAllocErr;
   const int m = spec->order - 1;
   const std::size_t M = N / 2;
-  ComplexTransformInto(spec, reinterpret_cast<const Ipp64fc*>(src), reinterpret_cast<Ipp64fc*>(dst), m,
-                       area.get(), false);
+  ComplexTransformInto(spec, reinterpret_cast<const Ipp64fc*>(src), reinterpret_cast<Ipp64fc*>(dst), m, area.get(),
+                       false);
   const double a = dst[0], b = dst[1];
   dst[0] = a + b;
   dst[1] = a - b;

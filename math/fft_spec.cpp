@@ -126,8 +126,14 @@ IppStatus InitAlloc(FFTSpec** out, int order, int flag, IppHintAlgorithm hint, b
   spec->allocated = 1;
   const double N = std::ldexp(1.0, order);
   switch (flag) {
-    case 1: spec->forwardScale = 1; spec->scaleFactor = 1.0 / N; break;
-    case 2: spec->inverseScale = 1; spec->scaleFactor = 1.0 / N; break;
+    case 1:
+      spec->forwardScale = 1;
+      spec->scaleFactor = 1.0 / N;
+      break;
+    case 2:
+      spec->inverseScale = 1;
+      spec->scaleFactor = 1.0 / N;
+      break;
     case 4:
       spec->forwardScale = spec->inverseScale = 1;
       spec->scaleFactor = 1.0 / std::sqrt(N);

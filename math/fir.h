@@ -35,11 +35,11 @@ struct FIRState {
   Ipp32s blockThreshold;  // tapsLen rounded up to 4, plus 1
   Ipp32s reserved2;
   Ipp32s reserved3;
-  FFTSpec* spec;            // real spec of the overlap-save path, or null
-  Ipp64f* filterSpectrum;   // taps transformed in Perm layout, or null
-  Ipp32s fftLen;            // -1 without an FFT path
-  Ipp32s delayIndex;        // the window of the last tapsLen inputs starts here
-  void* phaseTable;         // multi-rate fields, always null here
+  FFTSpec* spec;           // real spec of the overlap-save path, or null
+  Ipp64f* filterSpectrum;  // taps transformed in Perm layout, or null
+  Ipp32s fftLen;           // -1 without an FFT path
+  Ipp32s delayIndex;       // the window of the last tapsLen inputs starts here
+  void* phaseTable;        // multi-rate fields, always null here
   void* multiRateTaps;
   Ipp32s reserved4;
   Ipp32s reserved5;
@@ -90,7 +90,6 @@ void FIRWindowSumsNear(const FIRState* state, const Ipp64f* window, Ipp64f* dst,
 Ipp64f FIRNearBound(const FIRState* state, Ipp64f maxAbsInput);
 // The state after count single steps on window[tapsLen - 1 .. tapsLen - 2 + count].
 void FIRAdvance(FIRState* state, const Ipp64f* window, std::size_t count);
-
 
 // The integer level an output y is stored at: y + offset rounded to the
 // nearest integer, halves to even, clamped to [low, high] (whole numbers,

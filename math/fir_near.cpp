@@ -50,8 +50,8 @@ __attribute__((target("avx"), always_inline)) inline void LeaveVectorState() { _
 // the vectors: GCC turns a loop of stores into a copy, and then keeps the
 // sums in memory.
 template <int... R>
-__attribute__((target("avx2,fma"), always_inline)) inline void MultiplyAdd4([[maybe_unused]] __m256d h,
-                                                                            const Ipp64f* x, __m256d* a,
+__attribute__((target("avx2,fma"), always_inline)) inline void MultiplyAdd4([[maybe_unused]] __m256d h, const Ipp64f* x,
+                                                                            __m256d* a,
                                                                             std::integer_sequence<int, R...>) {
   ((a[R] = _mm256_fmadd_pd(h, _mm256_loadu_pd(x + 4 * R), a[R])), ...);
 }
@@ -69,8 +69,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Store4(Ipp64f* ds
 template <int N, bool Partial>
 __attribute__((target("avx2,fma"), always_inline)) inline void SideBySide4(const Ipp64f* rev, int L, const Ipp64f* x,
                                                                            Ipp64f* dst, std::size_t n) {
-  const __m256i last =
-      _mm256_cmpgt_epi64(_mm256_set1_epi64x(Ipp64s(n) - 4 * (N - 1)), _mm256_setr_epi64x(0, 1, 2, 3));
+  const __m256i last = _mm256_cmpgt_epi64(_mm256_set1_epi64x(Ipp64s(n) - 4 * (N - 1)), _mm256_setr_epi64x(0, 1, 2, 3));
   __m256d a[N] = {};
   for (int j = 0; j < L; ++j) {
     const __m256d h = _mm256_broadcast_sd(rev + j);
@@ -128,8 +127,8 @@ constexpr __mmask8 kAllLanes = 0xFF;
 // share units with the multiply-adds (on some processors a 512-bit shuffle
 // takes two turns), while the loads have turns to spare.
 template <int Shift>
-__attribute__((target("avx512f"), always_inline)) inline void TapOfEight(const __m512d* x, const Ipp64f* p,
-                                                                         Ipp64f tap, __m512d* a) {
+__attribute__((target("avx512f"), always_inline)) inline void TapOfEight(const __m512d* x, const Ipp64f* p, Ipp64f tap,
+                                                                         __m512d* a) {
   const __m512d h = _mm512_set1_pd(tap);
   for (int r = 0; r < 8; ++r) {
     __m512d v;
@@ -145,8 +144,8 @@ __attribute__((target("avx512f"), always_inline)) inline void TapOfEight(const _
 }
 
 template <int... R>
-__attribute__((target("avx512f"), always_inline)) inline void MultiplyAdd8([[maybe_unused]] __m512d h,
-                                                                           const Ipp64f* x, __m512d* a,
+__attribute__((target("avx512f"), always_inline)) inline void MultiplyAdd8([[maybe_unused]] __m512d h, const Ipp64f* x,
+                                                                           __m512d* a,
                                                                            std::integer_sequence<int, R...>) {
   ((a[R] = _mm512_fmadd_pd(h, _mm512_loadu_pd(x + 8 * R), a[R])), ...);
 }
@@ -285,9 +284,8 @@ __attribute__((target("avx512f"), always_inline)) inline __m512d LevelOf8(__m512
 // Without an offset its additions are left out: adding zero changes at
 // most the sign of a zero, which rounds and compares as any zero.
 template <bool Offset>
-__attribute__((target("avx512f"), always_inline)) inline void LevelsOf8(const Ipp64f* near, std::size_t count,
-                                                                        Ipp64f e, const FIRLevelRange& range,
-                                                                        Ipp32s* level) {
+__attribute__((target("avx512f"), always_inline)) inline void LevelsOf8(const Ipp64f* near, std::size_t count, Ipp64f e,
+                                                                        const FIRLevelRange& range, Ipp32s* level) {
   const __m512d E = _mm512_set1_pd(e), offset = _mm512_set1_pd(range.offset), low = _mm512_set1_pd(range.low),
                 high = _mm512_set1_pd(range.high);
   const __m256i undecided = _mm256_set1_epi32(kFIRLevelUndecided);

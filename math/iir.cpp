@@ -62,8 +62,7 @@ void RunDirect(const IppsIIRState_32f& st, const Ipp32f* src, Ipp32f* dst, int l
     const Ext y1 = b[0] * x1 + d[0];
     const Ext y2 = b[0] * x2 + (b[1] * x1 + d[1] - a[1] * y1);
     for (int j = 0; j + 1 < n; ++j)
-      d[j] = static_cast<float>(d[j + 2] +
-                                (x2 * b[j + 1] - y2 * a[j + 1] + x1 * b[j + 2] - y1 * a[j + 2]));
+      d[j] = static_cast<float>(d[j + 2] + (x2 * b[j + 1] - y2 * a[j + 1] + x1 * b[j + 2] - y1 * a[j + 2]));
     d[n - 1] = static_cast<float>(x2 * b[n] - y2 * a[n]);
     dst[i] = static_cast<float>(y1);
     dst[i + 1] = static_cast<float>(y2);
@@ -101,8 +100,7 @@ IppStatus Run(const Ipp32f* src, Ipp32f* dst, int len, IppsIIRState_32f* state) 
 
 }  // namespace
 
-IppStatus ippsIIRInitAlloc_32f(IppsIIRState_32f** state, const Ipp32f* taps, int order,
-                               const Ipp32f* delayLine) {
+IppStatus ippsIIRInitAlloc_32f(IppsIIRState_32f** state, const Ipp32f* taps, int order, const Ipp32f* delayLine) {
   if (state == nullptr || taps == nullptr) return ippStsNullPtrErr;
   if (order < 0) return ippStsIIROrderErr;
   // a0 is tested before anything is allocated, so a refused filter leaves
@@ -138,8 +136,8 @@ IppStatus ippsIIRGetStateSize_BiQuad_32f(int numBq, int* bufferSize) {
   return ippStsNoErr;
 }
 
-IppStatus ippsIIRInit_BiQuad_32f(IppsIIRState_32f** state, const Ipp32f* taps, int numBq,
-                                 const Ipp32f* delayLine, Ipp8u* buffer) {
+IppStatus ippsIIRInit_BiQuad_32f(IppsIIRState_32f** state, const Ipp32f* taps, int numBq, const Ipp32f* delayLine,
+                                 Ipp8u* buffer) {
   if (state == nullptr || taps == nullptr || buffer == nullptr) return ippStsNullPtrErr;
   if (numBq <= 0) return ippStsIIROrderErr;
   std::uint8_t* base = AlignUp16(buffer);
@@ -176,9 +174,7 @@ IppStatus ippsIIRFree_32f(IppsIIRState_32f* state) {
 IppStatus ippsIIR_32f(const Ipp32f* src, Ipp32f* dst, int len, IppsIIRState_32f* state) {
   return Run(src, dst, len, state);
 }
-IppStatus ippsIIR_32f_I(Ipp32f* srcDst, int len, IppsIIRState_32f* state) {
-  return Run(srcDst, srcDst, len, state);
-}
+IppStatus ippsIIR_32f_I(Ipp32f* srcDst, int len, IppsIIRState_32f* state) { return Run(srcDst, srcDst, len, state); }
 
 }  // namespace kernels
 }  // namespace tavrel

@@ -25,13 +25,12 @@ struct IppsIIRState_32f;
 
 namespace tavrel::kernels {
 
-IppStatus ippsIIRInitAlloc_32f(IppsIIRState_32f** state, const Ipp32f* taps, int order,
-                               const Ipp32f* delayLine);
+IppStatus ippsIIRInitAlloc_32f(IppsIIRState_32f** state, const Ipp32f* taps, int order, const Ipp32f* delayLine);
 IppStatus ippsIIRFree_32f(IppsIIRState_32f* state);
 IppStatus ippsIIR_32f(const Ipp32f* src, Ipp32f* dst, int len, IppsIIRState_32f* state);
 IppStatus ippsIIR_32f_I(Ipp32f* srcDst, int len, IppsIIRState_32f* state);
-IppStatus ippsIIRInit_BiQuad_32f(IppsIIRState_32f** state, const Ipp32f* taps, int numBq,
-                                 const Ipp32f* delayLine, Ipp8u* buffer);
+IppStatus ippsIIRInit_BiQuad_32f(IppsIIRState_32f** state, const Ipp32f* taps, int numBq, const Ipp32f* delayLine,
+                                 Ipp8u* buffer);
 IppStatus ippsIIRGetStateSize_BiQuad_32f(int numBq, int* bufferSize);
 
 }  // namespace tavrel::kernels

@@ -86,8 +86,7 @@ void BuildTable(const Ipp32s* levels, const Ipp32s* values, int n, Ipp8u table[2
 bool BadAxis(IppiAxis flip) { return flip < ippAxsHorizontal || flip > ippAxsBoth; }
 
 template <int kChannels>
-IppStatus Mirror(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi,
-                 IppiAxis flip) {
+IppStatus Mirror(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi, IppiAxis flip) {
   if (src == nullptr || dst == nullptr) return ippStsNullPtrErr;
   if (BadSize(roi)) return ippStsSizeErr;
   if (BadAxis(flip)) return ippStsMirrorFlipErr;
@@ -113,8 +112,8 @@ void MirrorRowInPlace(Ipp8u* row, int width) {
 
 }  // namespace
 
-IppStatus ippiAlphaComp_8u_AC4R(const Ipp8u* src1, int src1Step, const Ipp8u* src2, int src2Step,
-                                Ipp8u* dst, int dstStep, IppiSize roi, IppiAlphaType alphaType) {
+IppStatus ippiAlphaComp_8u_AC4R(const Ipp8u* src1, int src1Step, const Ipp8u* src2, int src2Step, Ipp8u* dst,
+                                int dstStep, IppiSize roi, IppiAlphaType alphaType) {
   if (src1 == nullptr || src2 == nullptr || dst == nullptr) return ippStsNullPtrErr;
   if (BadSize(roi)) return ippStsSizeErr;
   if (static_cast<unsigned>(alphaType) > 11u) return ippStsAlphaTypeErr;
@@ -140,11 +139,9 @@ IppStatus ippiCopy_8u_C4R(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep
   return ippStsNoErr;
 }
 
-IppStatus ippiLUT_Linear_8u_C4R(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep,
-                                IppiSize roi, const Ipp32s* values[4], const Ipp32s* levels[4],
-                                int nLevels[4]) {
-  if (src == nullptr || dst == nullptr || values == nullptr || levels == nullptr ||
-      nLevels == nullptr)
+IppStatus ippiLUT_Linear_8u_C4R(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi,
+                                const Ipp32s* values[4], const Ipp32s* levels[4], int nLevels[4]) {
+  if (src == nullptr || dst == nullptr || values == nullptr || levels == nullptr || nLevels == nullptr)
     return ippStsNullPtrErr;
   for (int c = 0; c < 4; ++c) {
     if (values[c] == nullptr || levels[c] == nullptr) return ippStsNullPtrErr;
@@ -162,12 +159,10 @@ IppStatus ippiLUT_Linear_8u_C4R(const Ipp8u* src, int srcStep, Ipp8u* dst, int d
   return ippStsNoErr;
 }
 
-IppStatus ippiMirror_8u_C4R(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi,
-                            IppiAxis flip) {
+IppStatus ippiMirror_8u_C4R(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi, IppiAxis flip) {
   return Mirror<4>(src, srcStep, dst, dstStep, roi, flip);
 }
-IppStatus ippiMirror_8u_C3R(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi,
-                            IppiAxis flip) {
+IppStatus ippiMirror_8u_C3R(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi, IppiAxis flip) {
   return Mirror<3>(src, srcStep, dst, dstStep, roi, flip);
 }
 
@@ -183,8 +178,7 @@ IppStatus ippiMirror_8u_C3IR(Ipp8u* srcDst, int srcDstStep, IppiSize roi, IppiAx
   for (int i = 0; i < h / 2; ++i) {
     Ipp8u* top = RowAt(srcDst, srcDstStep, i);
     Ipp8u* bottom = RowAt(srcDst, srcDstStep, h - 1 - i);
-    for (int x = 0; x < w; ++x)
-      SwapPixels(top + 3 * x, bottom + 3 * (flip == ippAxsBoth ? w - 1 - x : x));
+    for (int x = 0; x < w; ++x) SwapPixels(top + 3 * x, bottom + 3 * (flip == ippAxsBoth ? w - 1 - x : x));
   }
   if (flip == ippAxsBoth && h % 2 == 1) MirrorRowInPlace(RowAt(srcDst, srcDstStep, h / 2), w);
   return ippStsNoErr;

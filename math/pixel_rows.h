@@ -14,8 +14,7 @@ namespace tavrel::kernels::pixels {
 template <class T>
 T* RowAt(T* base, int step, int row) {
   using Byte = std::conditional_t<std::is_const_v<T>, const unsigned char, unsigned char>;
-  return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) +
-                              static_cast<std::ptrdiff_t>(step) * row);
+  return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) + static_cast<std::ptrdiff_t>(step) * row);
 }
 
 inline bool BadSize(IppiSize roi) { return roi.width <= 0 || roi.height <= 0; }
@@ -24,11 +23,9 @@ inline bool BadSize(IppiSize roi) { return roi.width <= 0 || roi.height <= 0; }
 template <class S, class D>
 IppiSize MergeContiguous(IppiSize roi, int srcStep, int dstStep, bool limitToInt = false) {
   const long long w = roi.width;
-  if (srcStep == w * static_cast<long long>(sizeof(S)) &&
-      dstStep == w * static_cast<long long>(sizeof(D))) {
+  if (srcStep == w * static_cast<long long>(sizeof(S)) && dstStep == w * static_cast<long long>(sizeof(D))) {
     const long long all = w * roi.height;
-    if (all <= 2147483647LL && (!limitToInt || all < 2147483647LL))
-      return {static_cast<int>(all), 1};
+    if (all <= 2147483647LL && (!limitToInt || all < 2147483647LL)) return {static_cast<int>(all), 1};
   }
   return roi;
 }
@@ -36,8 +33,7 @@ IppiSize MergeContiguous(IppiSize roi, int srcStep, int dstStep, bool limitToInt
 // Element-wise conversion of a region with the usual checks (null -8, size
 // -6, step -14); back-to-back rows run as one.
 template <class S, class D, class F>
-IppStatus ConvertRegion(const S* src, int srcStep, D* dst, int dstStep, IppiSize roi, F f,
-                        bool limitToInt = false) {
+IppStatus ConvertRegion(const S* src, int srcStep, D* dst, int dstStep, IppiSize roi, F f, bool limitToInt = false) {
   if (src == nullptr || dst == nullptr) return ippStsNullPtrErr;
   if (BadSize(roi)) return ippStsSizeErr;
   if (srcStep <= 0 || dstStep <= 0) return ippStsStepErr;

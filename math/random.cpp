@@ -41,8 +41,7 @@ GaussPair DrawPair(LaggedRandom& gen) {
 
 }  // namespace
 
-IppStatus ippsRandUniform_Direct_64f(Ipp64f* dst, int len, Ipp64f low, Ipp64f high,
-                                     unsigned int* seed) {
+IppStatus ippsRandUniform_Direct_64f(Ipp64f* dst, int len, Ipp64f low, Ipp64f high, unsigned int* seed) {
   if (dst == nullptr || seed == nullptr) return ippStsNullPtrErr;
   if (len < 1) return ippStsSizeErr;
   const Ext scale = (static_cast<Ext>(high) - low) * kTwoPowMinus32;
@@ -53,8 +52,7 @@ IppStatus ippsRandUniform_Direct_64f(Ipp64f* dst, int len, Ipp64f low, Ipp64f hi
   return ippStsNoErr;
 }
 
-IppStatus ippsRandUniform_Direct_16s(Ipp16s* dst, int len, Ipp16s low, Ipp16s high,
-                                     unsigned int* seed) {
+IppStatus ippsRandUniform_Direct_16s(Ipp16s* dst, int len, Ipp16s low, Ipp16s high, unsigned int* seed) {
   if (dst == nullptr || seed == nullptr) return ippStsNullPtrErr;
   if (len <= 0) return ippStsSizeErr;
   const Ext scale = (static_cast<Ext>(high) - low) * kTwoPowMinus32;
@@ -65,8 +63,7 @@ IppStatus ippsRandUniform_Direct_16s(Ipp16s* dst, int len, Ipp16s low, Ipp16s hi
   return ippStsNoErr;
 }
 
-IppStatus ippsRandGauss_Direct_16s(Ipp16s* dst, int len, Ipp16s mean, Ipp16s stdDev,
-                                   unsigned int* seed) {
+IppStatus ippsRandGauss_Direct_16s(Ipp16s* dst, int len, Ipp16s mean, Ipp16s stdDev, unsigned int* seed) {
   if (dst == nullptr || seed == nullptr) return ippStsNullPtrErr;
   if (len < 1) return ippStsSizeErr;
   const Ext m = mean;

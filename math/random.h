@@ -15,12 +15,9 @@
 
 namespace tavrel::kernels {
 
-IppStatus ippsRandUniform_Direct_64f(Ipp64f* dst, int len, Ipp64f low, Ipp64f high,
-                                     unsigned int* seed);
-IppStatus ippsRandUniform_Direct_16s(Ipp16s* dst, int len, Ipp16s low, Ipp16s high,
-                                     unsigned int* seed);
-IppStatus ippsRandGauss_Direct_16s(Ipp16s* dst, int len, Ipp16s mean, Ipp16s stdDev,
-                                   unsigned int* seed);
+IppStatus ippsRandUniform_Direct_64f(Ipp64f* dst, int len, Ipp64f low, Ipp64f high, unsigned int* seed);
+IppStatus ippsRandUniform_Direct_16s(Ipp16s* dst, int len, Ipp16s low, Ipp16s high, unsigned int* seed);
+IppStatus ippsRandGauss_Direct_16s(Ipp16s* dst, int len, Ipp16s mean, Ipp16s stdDev, unsigned int* seed);
 
 // The generator itself, exposed for tests of the sequences.
 class LaggedRandom {

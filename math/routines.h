@@ -2,8 +2,8 @@
 // Every routine variable, and the list of kernel families that contribute
 // rows to the routine table. A new family adds its header and its entry
 // function here (see math/binding.h).
-#include "math/binding.h"
 #include "math/audio_routines.h"
+#include "math/binding.h"
 #include "math/elementwise_routines.h"
 #include "math/fft_routines.h"
 #include "math/image_routines.h"
@@ -14,13 +14,8 @@
 namespace tavrel {
 
 inline constexpr RoutineFamily kRoutineFamilies[] = {
-    RuntimeRoutines,
-    ElementwiseRoutines,
-    FFTRoutines,
-    StatisticsRoutines,
-    MediaBufferRoutines,
-    AudioRoutines,
-    ImageRoutines,
+    RuntimeRoutines,     ElementwiseRoutines, FFTRoutines,   StatisticsRoutines,
+    MediaBufferRoutines, AudioRoutines,       ImageRoutines,
 };
 
 }  // namespace tavrel

@@ -119,8 +119,7 @@ IppStatus ippsSubCRev_32s_ISfs(Ipp32s val, Ipp32s* pSrcDst, int len, int scaleFa
   if (!pSrcDst) return ippStsNullPtrErr;
   if (len <= 0) return ippStsSizeErr;
   if (scaleFactor > 32) return ZeroInt32(pSrcDst, len);
-  for (int i = 0; i < len; ++i)
-    pSrcDst[i] = SfsRound<Ipp32s>(std::int64_t{val} - pSrcDst[i], scaleFactor);
+  for (int i = 0; i < len; ++i) pSrcDst[i] = SfsRound<Ipp32s>(std::int64_t{val} - pSrcDst[i], scaleFactor);
   return ippStsNoErr;
 }
 

@@ -22,9 +22,9 @@ inline constexpr std::int64_t kAlignedMallocMax = std::int64_t{1} << 36;  // 64 
 inline constexpr std::size_t kAlignedBlockAlignment = 32;
 
 void* AlignedMalloc(std::int64_t bytes);
-Ipp64f* AlignedMallocDoubles(std::int64_t count);    // count * 8 bytes
-Ipp64fc* AlignedMallocComplex(std::int64_t count);   // count * 16 bytes
-void AlignedFree(void* block);                       // nil does nothing
+Ipp64f* AlignedMallocDoubles(std::int64_t count);   // count * 8 bytes
+Ipp64fc* AlignedMallocComplex(std::int64_t count);  // count * 16 bytes
+void AlignedFree(void* block);                      // nil does nothing
 
 // The process heap; a request of 0 bytes still gives a block.
 void* CMalloc(std::size_t bytes);

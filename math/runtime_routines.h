@@ -21,8 +21,8 @@ TAVREL_ROUTINE(ippsThreshold_GT_32s_I)
 }  // namespace LibCDispatcher
 
 namespace SLDispatcher {
-using SVDRoutine = IppStatus (*)(const Ipp64f* const* srcA, Ipp64f** dstU, int height, Ipp64f* dstW,
-                                 Ipp64f** dstV, int width, int iterations);
+using SVDRoutine = IppStatus (*)(const Ipp64f* const* srcA, Ipp64f** dstU, int height, Ipp64f* dstW, Ipp64f** dstV,
+                                 int width, int iterations);
 inline SVDRoutine ippsSVD_64f_D2L = nullptr;
 }  // namespace SLDispatcher
 

@@ -26,7 +26,8 @@ std::uint32_t ReadSse2(const Ipp8u* in, std::uint32_t i, std::uint32_t frames, s
   if (step == 2) {
     for (; i + 8 <= frames; i += 8) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
-      const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16), hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+      const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16),
+                    hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
       _mm_storeu_pd(w + i, _mm_cvtepi32_pd(lo));
       _mm_storeu_pd(w + i + 2, _mm_cvtepi32_pd(_mm_unpackhi_epi64(lo, lo)));
       _mm_storeu_pd(w + i + 4, _mm_cvtepi32_pd(hi));
@@ -151,9 +152,7 @@ bool Samples16VariantAvailable(Samples16Variant variant) {
 void ReadSamples16(const Ipp8u* in, std::uint32_t frames, std::uint32_t step, Ipp64f* w, Samples16Variant variant) {
   std::uint32_t i = 0;
   switch (Resolved(variant)) {
-    case Samples16Variant::Avx2:
-      i = ReadSse2(in, ReadAvx2(in, frames, step, w), frames, step, w);
-      break;
+    case Samples16Variant::Avx2: i = ReadSse2(in, ReadAvx2(in, frames, step, w), frames, step, w); break;
     case Samples16Variant::Sse2: i = ReadSse2(in, 0, frames, step, w); break;
     default: break;
   }

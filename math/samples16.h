@@ -46,7 +46,6 @@ bool Samples16VariantAvailable(Samples16Variant variant);
 // The variant Dispatched runs: Avx2 where the kernels may use it, else Sse2.
 Samples16Variant Samples16DispatchedVariant();
 void ReadSamples16(const Ipp8u* in, std::uint32_t frames, std::uint32_t step, Ipp64f* w, Samples16Variant variant);
-bool WriteLevels16(Ipp8u* out, std::uint32_t frames, std::uint32_t step, const Ipp32s* level,
-                   Samples16Variant variant);
+bool WriteLevels16(Ipp8u* out, std::uint32_t frames, std::uint32_t step, const Ipp32s* level, Samples16Variant variant);
 
 }  // namespace tavrel::kernels

@@ -48,8 +48,8 @@ using scaled_rows::Op;
 
 // srcDst = scale(op(srcDst, src)); sf above zeroAbove leaves only zeros.
 template <class T>
-IppStatus BinaryInPlace(const T* src, int srcStep, T* srcDst, int srcDstStep, IppiSize roi,
-                        int sf, int zeroAbove, Op op) {
+IppStatus BinaryInPlace(const T* src, int srcStep, T* srcDst, int srcDstStep, IppiSize roi, int sf, int zeroAbove,
+                        Op op) {
   if (src == nullptr || srcDst == nullptr) return ippStsNullPtrErr;
   if (BadSize(roi)) return ippStsSizeErr;
   if (sf > zeroAbove) return SetRegion<T>(0, srcDst, srcDstStep, roi, Shape::Region);
@@ -61,15 +61,14 @@ IppStatus BinaryInPlace(const T* src, int srcStep, T* srcDst, int srcDstStep, Ip
 // One routine with a constant: src may equal dst (in place). The shortcuts
 // come after the common checks and return the status of the routine they use.
 template <class T>
-IppStatus WithConstant(Op kind, const T* src, int srcStep, T value, T* dst, int dstStep,
-                       IppiSize roi, int sf, Shape shape) {
+IppStatus WithConstant(Op kind, const T* src, int srcStep, T value, T* dst, int dstStep, IppiSize roi, int sf,
+                       Shape shape) {
   if (src == nullptr || dst == nullptr) return ippStsNullPtrErr;
   if (BadSize(roi)) return ippStsSizeErr;
   constexpr bool kByte = sizeof(T) == 1;
   const bool inPlace = src == dst;
   // Every result is 0 for sf above this.
-  const int zeroAbove = kByte ? (kind == Op::Add ? 9 : kind == Op::Sub ? 8 : 16)
-                        : (kind == Op::Mul ? 30 : 16);
+  const int zeroAbove = kByte ? (kind == Op::Add ? 9 : kind == Op::Sub ? 8 : 16) : (kind == Op::Mul ? 30 : 16);
   const T identity = kind == Op::Mul ? T{1} : T{0};
   if (kind == Op::Mul && value == 0) return SetRegion<T>(0, dst, dstStep, roi, shape);
   if (value == identity && sf == 0) {
@@ -92,9 +91,9 @@ IppStatus VectorConst(Op kind, const T* src, T value, T* dst, int len, int sf) {
 
 }  // namespace
 
-#define TAVREL_BINARY(Name, T, zeroAbove, op)                                               \
+#define TAVREL_BINARY(Name, T, zeroAbove, op)                                                  \
   IppStatus Name(const T* src, int srcStep, T* srcDst, int srcDstStep, IppiSize roi, int sf) { \
-    return BinaryInPlace<T>(src, srcStep, srcDst, srcDstStep, roi, sf, zeroAbove, Op::op);   \
+    return BinaryInPlace<T>(src, srcStep, srcDst, srcDstStep, roi, sf, zeroAbove, Op::op);     \
   }
 TAVREL_BINARY(ippiAdd_8u_C1IRSfs, Ipp8u, 9, Add)
 TAVREL_BINARY(ippiAdd_16s_C1IRSfs, Ipp16s, 16, Add)
@@ -104,22 +103,18 @@ TAVREL_BINARY(ippiMul_8u_C1IRSfs, Ipp8u, 16, Mul)
 TAVREL_BINARY(ippiMul_16s_C1IRSfs, Ipp16s, 30, Mul)
 #undef TAVREL_BINARY
 
-#define TAVREL_CONST(Fn, Kind, T, Tag)                                                         \
-  IppStatus ipps##Fn##_##Tag##_ISfs(T value, T* srcDst, int len, int sf) {                     \
-    return VectorConst<T>(Op::Kind, srcDst, value, srcDst, len, sf);                    \
-  }                                                                                            \
-  IppStatus ipps##Fn##_##Tag##_Sfs(const T* src, T value, T* dst, int len, int sf) {           \
-    return VectorConst<T>(Op::Kind, src, value, dst, len, sf);                          \
-  }                                                                                            \
-  IppStatus ippi##Fn##_##Tag##_C1IRSfs(T value, T* srcDst, int srcDstStep, IppiSize roi,       \
-                                       int sf) {                                               \
-    return WithConstant<T>(Op::Kind, srcDst, srcDstStep, value, srcDst, srcDstStep,     \
-                           roi, sf, Shape::Region);                                            \
-  }                                                                                            \
-  IppStatus ippi##Fn##_##Tag##_C1RSfs(const T* src, int srcStep, T value, T* dst, int dstStep, \
-                                      IppiSize roi, int sf) {                                  \
-    return WithConstant<T>(Op::Kind, src, srcStep, value, dst, dstStep, roi, sf,        \
-                           Shape::Region);                                                     \
+#define TAVREL_CONST(Fn, Kind, T, Tag)                                                                                 \
+  IppStatus ipps##Fn##_##Tag##_ISfs(T value, T* srcDst, int len, int sf) {                                             \
+    return VectorConst<T>(Op::Kind, srcDst, value, srcDst, len, sf);                                                   \
+  }                                                                                                                    \
+  IppStatus ipps##Fn##_##Tag##_Sfs(const T* src, T value, T* dst, int len, int sf) {                                   \
+    return VectorConst<T>(Op::Kind, src, value, dst, len, sf);                                                         \
+  }                                                                                                                    \
+  IppStatus ippi##Fn##_##Tag##_C1IRSfs(T value, T* srcDst, int srcDstStep, IppiSize roi, int sf) {                     \
+    return WithConstant<T>(Op::Kind, srcDst, srcDstStep, value, srcDst, srcDstStep, roi, sf, Shape::Region);           \
+  }                                                                                                                    \
+  IppStatus ippi##Fn##_##Tag##_C1RSfs(const T* src, int srcStep, T value, T* dst, int dstStep, IppiSize roi, int sf) { \
+    return WithConstant<T>(Op::Kind, src, srcStep, value, dst, dstStep, roi, sf, Shape::Region);                       \
   }
 TAVREL_CONST(AddC, Add, Ipp8u, 8u)
 TAVREL_CONST(AddC, Add, Ipp16s, 16s)
@@ -144,8 +139,7 @@ IppStatus ippiSet_32s_C1R(Ipp32s value, Ipp32s* dst, int dstStep, IppiSize roi) 
 IppStatus ippiCopy_8u_C1R(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi) {
   return CopyRegion(src, srcStep, dst, dstStep, roi);
 }
-IppStatus ippiCopy_16s_C1R(const Ipp16s* src, int srcStep, Ipp16s* dst, int dstStep,
-                           IppiSize roi) {
+IppStatus ippiCopy_16s_C1R(const Ipp16s* src, int srcStep, Ipp16s* dst, int dstStep, IppiSize roi) {
   return CopyRegion(src, srcStep, dst, dstStep, roi);
 }
 

@@ -31,13 +31,12 @@ IppStatus ippsConvert_8s16s(const Ipp8s* src, Ipp16s* dst, int len) {
   return ippStsNoErr;
 }
 
-IppStatus ippiConvert_8u32f_C1R(const Ipp8u* src, int srcStep, Ipp32f* dst, int dstStep,
-                                IppiSize roi) {
+IppStatus ippiConvert_8u32f_C1R(const Ipp8u* src, int srcStep, Ipp32f* dst, int dstStep, IppiSize roi) {
   return ConvertRegion(src, srcStep, dst, dstStep, roi, [](Ipp8u x) { return static_cast<float>(x); });
 }
 
-IppStatus ippiConvert_32f8u_C1R(const Ipp32f* src, int srcStep, Ipp8u* dst, int dstStep,
-                                IppiSize roi, IppRoundMode roundMode) {
+IppStatus ippiConvert_32f8u_C1R(const Ipp32f* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi,
+                                IppRoundMode roundMode) {
   const bool nearest = roundMode == ippRndNear;
   return ConvertRegion(src, srcStep, dst, dstStep, roi, [nearest](Ipp32f x) -> Ipp8u {
     if (std::isnan(x) || x <= 0.0f) return 0;  // tested quietly: NaN raises no flag
@@ -47,20 +46,17 @@ IppStatus ippiConvert_32f8u_C1R(const Ipp32f* src, int srcStep, Ipp8u* dst, int 
   });
 }
 
-IppStatus ippiScale_8u16s_C1R(const Ipp8u* src, int srcStep, Ipp16s* dst, int dstStep,
-                              IppiSize roi) {
+IppStatus ippiScale_8u16s_C1R(const Ipp8u* src, int srcStep, Ipp16s* dst, int dstStep, IppiSize roi) {
   return Rescale(src, srcStep, dst, dstStep, roi, [](Ipp8u x) { return static_cast<Ipp16s>(257 * x - 32768); });
 }
 
-IppStatus ippiScale_8u32s_C1R(const Ipp8u* src, int srcStep, Ipp32s* dst, int dstStep,
-                              IppiSize roi) {
-  return Rescale(src, srcStep, dst, dstStep, roi, [](Ipp8u x) {
-    return static_cast<Ipp32s>(Ipp64s{16843009} * x - Ipp64s{2147483648});
-  });
+IppStatus ippiScale_8u32s_C1R(const Ipp8u* src, int srcStep, Ipp32s* dst, int dstStep, IppiSize roi) {
+  return Rescale(src, srcStep, dst, dstStep, roi,
+                 [](Ipp8u x) { return static_cast<Ipp32s>(Ipp64s{16843009} * x - Ipp64s{2147483648}); });
 }
 
-IppStatus ippiScale_16s8u_C1R(const Ipp16s* src, int srcStep, Ipp8u* dst, int dstStep,
-                              IppiSize roi, IppHintAlgorithm hint) {
+IppStatus ippiScale_16s8u_C1R(const Ipp16s* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi,
+                              IppHintAlgorithm hint) {
   if (hint == ippAlgHintAccurate) {
     return Rescale(src, srcStep, dst, dstStep, roi, [](Ipp16s x) {
       constexpr float kBias = 128.001953125f, kSlope = 0.0038910505827516317f;
@@ -70,8 +66,8 @@ IppStatus ippiScale_16s8u_C1R(const Ipp16s* src, int srcStep, Ipp8u* dst, int ds
   return Rescale(src, srcStep, dst, dstStep, roi, [](Ipp16s x) { return Fast16(x); });
 }
 
-IppStatus ippiScale_16u8u_C1R(const Ipp16u* src, int srcStep, Ipp8u* dst, int dstStep,
-                              IppiSize roi, IppHintAlgorithm hint) {
+IppStatus ippiScale_16u8u_C1R(const Ipp16u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi,
+                              IppHintAlgorithm hint) {
   if (hint == ippAlgHintAccurate) {
     return Rescale(src, srcStep, dst, dstStep, roi, [](Ipp16u x) {
       constexpr float kSlope = 0.0038910505827516317f;
@@ -81,8 +77,8 @@ IppStatus ippiScale_16u8u_C1R(const Ipp16u* src, int srcStep, Ipp8u* dst, int ds
   return Rescale(src, srcStep, dst, dstStep, roi, [](Ipp16u x) { return Fast16(Ipp32s{x} - 32768); });
 }
 
-IppStatus ippiScale_32s8u_C1R(const Ipp32s* src, int srcStep, Ipp8u* dst, int dstStep,
-                              IppiSize roi, IppHintAlgorithm hint) {
+IppStatus ippiScale_32s8u_C1R(const Ipp32s* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi,
+                              IppHintAlgorithm hint) {
   if (hint == ippAlgHintAccurate) {
     return Rescale(src, srcStep, dst, dstStep, roi, [](Ipp32s x) {
       constexpr double kBias = 128.0000000296859, kSlope = 5.937181414556033e-08;

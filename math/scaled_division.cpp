@@ -60,8 +60,7 @@ Ipp16s Div16s(Ipp16s y, Ipp16s x, int sf, Ext s, bool& zero) {
 }
 
 template <class T, class Div>
-IppStatus DivideInPlace(const T* src, int srcStep, T* srcDst, int srcDstStep, IppiSize roi,
-                        int sf, Div div) {
+IppStatus DivideInPlace(const T* src, int srcStep, T* srcDst, int srcDstStep, IppiSize roi, int sf, Div div) {
   if (src == nullptr || srcDst == nullptr) return ippStsNullPtrErr;
   if (BadSize(roi)) return ippStsSizeErr;
   if (srcStep <= 0 || srcDstStep <= 0) return ippStsStepErr;
@@ -108,8 +107,8 @@ void DivC8uRow(const Ipp8u* src, Ext c, Ipp8u* dst, int len) {
 }
 
 template <class T, class Row>
-IppStatus DivideByConstant(const T* src, int srcStep, T value, T* dst, int dstStep, IppiSize roi,
-                           bool checkSteps, Ext c, Row row) {
+IppStatus DivideByConstant(const T* src, int srcStep, T value, T* dst, int dstStep, IppiSize roi, bool checkSteps,
+                           Ext c, Row row) {
   if (src == nullptr || dst == nullptr) return ippStsNullPtrErr;
   if (BadSize(roi)) return ippStsSizeErr;
   if (checkSteps && (srcStep <= 0 || dstStep <= 0)) return ippStsStepErr;
@@ -123,45 +122,35 @@ Ext C8u(Ipp8u v, int sf) { return ScaleOf(sf) * kReciprocal[v]; }
 
 }  // namespace
 
-IppStatus ippiDiv_8u_C1IRSfs(const Ipp8u* src, int srcStep, Ipp8u* srcDst, int srcDstStep,
-                             IppiSize roi, int sf) {
+IppStatus ippiDiv_8u_C1IRSfs(const Ipp8u* src, int srcStep, Ipp8u* srcDst, int srcDstStep, IppiSize roi, int sf) {
   return DivideInPlace(src, srcStep, srcDst, srcDstStep, roi, sf, Div8u);
 }
-IppStatus ippiDiv_16s_C1IRSfs(const Ipp16s* src, int srcStep, Ipp16s* srcDst, int srcDstStep,
-                              IppiSize roi, int sf) {
+IppStatus ippiDiv_16s_C1IRSfs(const Ipp16s* src, int srcStep, Ipp16s* srcDst, int srcDstStep, IppiSize roi, int sf) {
   return DivideInPlace(src, srcStep, srcDst, srcDstStep, roi, sf, Div16s);
 }
 
 IppStatus ippsDivC_16s_ISfs(Ipp16s value, Ipp16s* srcDst, int len, int sf) {
-  return DivideByConstant(srcDst, 0, value, srcDst, 0, IppiSize{len, 1}, false, C16s(value, sf),
-                          DivC16sRow);
+  return DivideByConstant(srcDst, 0, value, srcDst, 0, IppiSize{len, 1}, false, C16s(value, sf), DivC16sRow);
 }
 IppStatus ippsDivC_16s_Sfs(const Ipp16s* src, Ipp16s value, Ipp16s* dst, int len, int sf) {
-  return DivideByConstant(src, 0, value, dst, 0, IppiSize{len, 1}, false, C16s(value, sf),
-                          DivC16sRow);
+  return DivideByConstant(src, 0, value, dst, 0, IppiSize{len, 1}, false, C16s(value, sf), DivC16sRow);
 }
 IppStatus ippsDivC_8u_Sfs(const Ipp8u* src, Ipp8u value, Ipp8u* dst, int len, int sf) {
-  return DivideByConstant(src, 0, value, dst, 0, IppiSize{len, 1}, false, C8u(value, sf),
-                          DivC8uRow);
+  return DivideByConstant(src, 0, value, dst, 0, IppiSize{len, 1}, false, C8u(value, sf), DivC8uRow);
 }
 IppStatus ippiDivC_8u_C1IRSfs(Ipp8u value, Ipp8u* srcDst, int srcDstStep, IppiSize roi, int sf) {
-  return DivideByConstant(srcDst, srcDstStep, value, srcDst, srcDstStep, roi, true,
-                          C8u(value, sf), DivC8uRow);
+  return DivideByConstant(srcDst, srcDstStep, value, srcDst, srcDstStep, roi, true, C8u(value, sf), DivC8uRow);
 }
-IppStatus ippiDivC_8u_C1RSfs(const Ipp8u* src, int srcStep, Ipp8u value, Ipp8u* dst, int dstStep,
-                             IppiSize roi, int sf) {
-  return DivideByConstant(src, srcStep, value, dst, dstStep, roi, true, C8u(value, sf),
-                          DivC8uRow);
+IppStatus ippiDivC_8u_C1RSfs(const Ipp8u* src, int srcStep, Ipp8u value, Ipp8u* dst, int dstStep, IppiSize roi,
+                             int sf) {
+  return DivideByConstant(src, srcStep, value, dst, dstStep, roi, true, C8u(value, sf), DivC8uRow);
 }
-IppStatus ippiDivC_16s_C1IRSfs(Ipp16s value, Ipp16s* srcDst, int srcDstStep, IppiSize roi,
-                               int sf) {
-  return DivideByConstant(srcDst, srcDstStep, value, srcDst, srcDstStep, roi, true,
-                          C16s(value, sf), DivC16sRow);
+IppStatus ippiDivC_16s_C1IRSfs(Ipp16s value, Ipp16s* srcDst, int srcDstStep, IppiSize roi, int sf) {
+  return DivideByConstant(srcDst, srcDstStep, value, srcDst, srcDstStep, roi, true, C16s(value, sf), DivC16sRow);
 }
-IppStatus ippiDivC_16s_C1RSfs(const Ipp16s* src, int srcStep, Ipp16s value, Ipp16s* dst,
-                              int dstStep, IppiSize roi, int sf) {
-  return DivideByConstant(src, srcStep, value, dst, dstStep, roi, true, C16s(value, sf),
-                          DivC16sRow);
+IppStatus ippiDivC_16s_C1RSfs(const Ipp16s* src, int srcStep, Ipp16s value, Ipp16s* dst, int dstStep, IppiSize roi,
+                              int sf) {
+  return DivideByConstant(src, srcStep, value, dst, dstStep, roi, true, C16s(value, sf), DivC16sRow);
 }
 
 }  // namespace tavrel::kernels

@@ -20,9 +20,9 @@ enum class Scale { None, Down, Up };
 
 struct Scaling {
   Scale kind;
-  int shift;           // Down: sf, 1..30
-  std::int32_t bias;   // Down: 2^(sf-1) - 1; Up: 2^min(-sf, 16)
-  bool allZero;        // sf beyond 30: every exact value (|V| <= 2^30) rounds to 0
+  int shift;          // Down: sf, 1..30
+  std::int32_t bias;  // Down: 2^(sf-1) - 1; Up: 2^min(-sf, 16)
+  bool allZero;       // sf beyond 30: every exact value (|V| <= 2^30) rounds to 0
 };
 
 Scaling ScalingFor(int sf) {
@@ -80,8 +80,7 @@ void ConstPlain(const T* x, T v, T* d, int n, int shift, std::int32_t bias) {
   ConstLoop<K, S>(x, v, d, n, shift, bias);
 }
 template <Op K, Scale S, class T>
-__attribute__((target("avx2"))) void ConstAvx2(const T* x, T v, T* d, int n, int shift,
-                                               std::int32_t bias) {
+__attribute__((target("avx2"))) void ConstAvx2(const T* x, T v, T* d, int n, int shift, std::int32_t bias) {
   ConstLoop<K, S>(x, v, d, n, shift, bias);
 }
 template <Op K, Scale S, class T>
@@ -89,8 +88,7 @@ void BinaryPlain(const T* x, T* y, int n, int shift, std::int32_t bias) {
   BinaryLoop<K, S>(x, y, n, shift, bias);
 }
 template <Op K, Scale S, class T>
-__attribute__((target("avx2"))) void BinaryAvx2(const T* x, T* y, int n, int shift,
-                                                std::int32_t bias) {
+__attribute__((target("avx2"))) void BinaryAvx2(const T* x, T* y, int n, int shift, std::int32_t bias) {
   BinaryLoop<K, S>(x, y, n, shift, bias);
 }
 
@@ -166,11 +164,7 @@ void ConstRow(Op op, const Ipp8u* x, Ipp8u v, Ipp8u* d, int n, int sf, Variant v
 void ConstRow(Op op, const Ipp16s* x, Ipp16s v, Ipp16s* d, int n, int sf, Variant variant) {
   Const(op, x, v, d, n, sf, variant);
 }
-void BinaryRow(Op op, const Ipp8u* x, Ipp8u* y, int n, int sf, Variant variant) {
-  Binary(op, x, y, n, sf, variant);
-}
-void BinaryRow(Op op, const Ipp16s* x, Ipp16s* y, int n, int sf, Variant variant) {
-  Binary(op, x, y, n, sf, variant);
-}
+void BinaryRow(Op op, const Ipp8u* x, Ipp8u* y, int n, int sf, Variant variant) { Binary(op, x, y, n, sf, variant); }
+void BinaryRow(Op op, const Ipp16s* x, Ipp16s* y, int n, int sf, Variant variant) { Binary(op, x, y, n, sf, variant); }
 
 }  // namespace tavrel::kernels::scaled_rows

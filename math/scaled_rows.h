@@ -19,14 +19,10 @@ enum class Variant { Dispatched, Plain, Avx2 };  // Avx2 only where the processo
 Variant DispatchedVariant();
 
 // d[i] = x[i] op v, scaled and saturated; x may be d (in place).
-void ConstRow(Op op, const Ipp8u* x, Ipp8u v, Ipp8u* d, int n, int sf,
-              Variant variant = Variant::Dispatched);
-void ConstRow(Op op, const Ipp16s* x, Ipp16s v, Ipp16s* d, int n, int sf,
-              Variant variant = Variant::Dispatched);
+void ConstRow(Op op, const Ipp8u* x, Ipp8u v, Ipp8u* d, int n, int sf, Variant variant = Variant::Dispatched);
+void ConstRow(Op op, const Ipp16s* x, Ipp16s v, Ipp16s* d, int n, int sf, Variant variant = Variant::Dispatched);
 // y[i] = y[i] op x[i], scaled and saturated.
-void BinaryRow(Op op, const Ipp8u* x, Ipp8u* y, int n, int sf,
-               Variant variant = Variant::Dispatched);
-void BinaryRow(Op op, const Ipp16s* x, Ipp16s* y, int n, int sf,
-               Variant variant = Variant::Dispatched);
+void BinaryRow(Op op, const Ipp8u* x, Ipp8u* y, int n, int sf, Variant variant = Variant::Dispatched);
+void BinaryRow(Op op, const Ipp16s* x, Ipp16s* y, int n, int sf, Variant variant = Variant::Dispatched);
 
 }  // namespace tavrel::kernels::scaled_rows

@@ -19,7 +19,7 @@ constexpr __int128 SfsScale(std::int64_t v, int sf) {
   if (sf == 0 || v == 0) return v;
   const __int128 wide = v;
   if (sf > 0) {
-    if (sf >= 64) return 0;  // |V| <= 2^63, so at most an exact half: even 0
+    if (sf >= 64) return 0;         // |V| <= 2^63, so at most an exact half: even 0
     const __int128 q = wide >> sf;  // floor
     const __int128 rest = wide - q * (static_cast<__int128>(1) << sf);
     const __int128 half = static_cast<__int128>(1) << (sf - 1);

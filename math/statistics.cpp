@@ -3,9 +3,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "math/kernel_support.h"
 #include "math/elementwise.h"
 #include "math/fft.h"
+#include "math/kernel_support.h"
 
 namespace tavrel::kernels {
 namespace {
@@ -112,11 +112,11 @@ IppStatus ippsStdDev_64f(const Ipp64f* src, int len, Ipp64f* stdDev) {
   if (len < 2) return ippStsSizeErr;
   Ext s1, s2, q1, q2;
   PairedSums(src, len, Plain<double>, s1, s2);
-  PairedSums(src, len, [](double v) { return static_cast<Ext>(v) * v; }, q1, q2);
+  PairedSums(
+      src, len, [](double v) { return static_cast<Ext>(v) * v; }, q1, q2);
   const Ext s = s1 + s2;
   const Ext g = (q1 + q2) * len - s * s;
-  *stdDev = g > 0.0L ? static_cast<double>(std::sqrt(g / (static_cast<Ext>(len) * (len - 1))))
-                     : 0.0;
+  *stdDev = g > 0.0L ? static_cast<double>(std::sqrt(g / (static_cast<Ext>(len) * (len - 1)))) : 0.0;
   return ippStsNoErr;
 }
 
@@ -161,8 +161,7 @@ IppStatus ippsDotProd_64f(const Ipp64f* src1, const Ipp64f* src2, int len, Ipp64
   return ippStsNoErr;
 }
 
-IppStatus ippsDotProd_32s_Sfs(const Ipp32s* src1, const Ipp32s* src2, int len, Ipp32s* dp,
-                              int scaleFactor) {
+IppStatus ippsDotProd_32s_Sfs(const Ipp32s* src1, const Ipp32s* src2, int len, Ipp32s* dp, int scaleFactor) {
   if (src1 == nullptr || src2 == nullptr || dp == nullptr) return ippStsNullPtrErr;
   if (len <= 0) return ippStsSizeErr;
   Ext sum = 0.0L;  // each product fits the 64-bit significand exactly
@@ -207,8 +206,8 @@ IppStatus ippsThreshold_64f_I(Ipp64f* srcDst, int len, Ipp64f level, IppCmpOp re
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-vectorize")))
 #endif
-IppStatus ippsThreshold_64f(const Ipp64f* src, Ipp64f* dst, int len, Ipp64f level,
-                            IppCmpOp relOp) {
+IppStatus
+ippsThreshold_64f(const Ipp64f* src, Ipp64f* dst, int len, Ipp64f level, IppCmpOp relOp) {
   if (src == nullptr || dst == nullptr) return ippStsNullPtrErr;
   if (len <= 0) return ippStsSizeErr;
   // Unlike the in-place forms: greater keeps NaN, less replaces it.

@@ -36,14 +36,12 @@ IppStatus ippsNormalize_32f(const Ipp32f* src, Ipp32f* dst, int len, Ipp32f sub,
 IppStatus ippsDotProd_64f(const Ipp64f* src1, const Ipp64f* src2, int len, Ipp64f* dp);
 // Exact products, scaled by 2^-scaleFactor (clamped to -31..93), saturated,
 // rounded half to even.
-IppStatus ippsDotProd_32s_Sfs(const Ipp32s* src1, const Ipp32s* src2, int len, Ipp32s* dp,
-                              int scaleFactor);
+IppStatus ippsDotProd_32s_Sfs(const Ipp32s* src1, const Ipp32s* src2, int len, Ipp32s* dp, int scaleFactor);
 
 // relOp ippCmpGreater clips values above level; every other relOp clips below.
 IppStatus ippsThreshold_32f_I(Ipp32f* srcDst, int len, Ipp32f level, IppCmpOp relOp);
 IppStatus ippsThreshold_64f_I(Ipp64f* srcDst, int len, Ipp64f level, IppCmpOp relOp);
-IppStatus ippsThreshold_64f(const Ipp64f* src, Ipp64f* dst, int len, Ipp64f level,
-                            IppCmpOp relOp);
+IppStatus ippsThreshold_64f(const Ipp64f* src, Ipp64f* dst, int len, Ipp64f level, IppCmpOp relOp);
 
 IppStatus ippsAbs_64f_I(Ipp64f* srcDst, int len);
 IppStatus ippsAbs_64f(const Ipp64f* src, Ipp64f* dst, int len);

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "math/kernel_support.h"
-#include "math/runtime.h"
 #include "math/elementwise.h"
 #include "math/fft.h"
+#include "math/kernel_support.h"
+#include "math/runtime.h"
 #include "math/statistics.h"
 
 namespace tavrel::kernels {
@@ -18,9 +18,7 @@ using support::Ext;
 const double kInvalidNaN = std::bit_cast<double>(std::uint64_t{0xFFF8000000000000u});
 const double kPositiveNaN = std::bit_cast<double>(std::uint64_t{0x7FF8000000000000u});
 
-inline std::uint32_t HighWord(double x) {
-  return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x) >> 32);
-}
+inline std::uint32_t HighWord(double x) { return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x) >> 32); }
 
 template <class In, class Out, class F>
 IppStatus Map(const In* src, Out* dst, int len, F f) {
@@ -174,19 +172,12 @@ IppStatus ippsPhase_64fc(const Ipp64fc* src, Ipp64f* dst, int len) {
 IppStatus ippsMagnitude_64fc(const Ipp64fc* src, Ipp64f* dst, int len) {
   // The sum of squares stays in extended precision so large parts do not overflow.
   return Map(src, dst, len, [](Ipp64fc z) {
-    return static_cast<double>(
-        std::sqrt(static_cast<Ext>(z.re) * z.re + static_cast<Ext>(z.im) * z.im));
+    return static_cast<double>(std::sqrt(static_cast<Ext>(z.re) * z.re + static_cast<Ext>(z.im) * z.im));
   });
 }
-IppStatus ippsSqr_64fc(const Ipp64fc* src, Ipp64fc* dst, int len) {
-  return Map(src, dst, len, ComplexSqr);
-}
+IppStatus ippsSqr_64fc(const Ipp64fc* src, Ipp64fc* dst, int len) { return Map(src, dst, len, ComplexSqr); }
 IppStatus ippsSqr_64fc_I(Ipp64fc* srcDst, int len) { return Map(srcDst, srcDst, len, ComplexSqr); }
-IppStatus ippsSqrt_64fc(const Ipp64fc* src, Ipp64fc* dst, int len) {
-  return Map(src, dst, len, ComplexSqrt);
-}
-IppStatus ippsSqrt_64fc_I(Ipp64fc* srcDst, int len) {
-  return Map(srcDst, srcDst, len, ComplexSqrt);
-}
+IppStatus ippsSqrt_64fc(const Ipp64fc* src, Ipp64fc* dst, int len) { return Map(src, dst, len, ComplexSqrt); }
+IppStatus ippsSqrt_64fc_I(Ipp64fc* srcDst, int len) { return Map(srcDst, srcDst, len, ComplexSqrt); }
 
 }  // namespace tavrel::kernels

@@ -24,9 +24,8 @@ double Reduced(double x) {
   constexpr double kLog2e = 1.4426950408889634;
   constexpr double kLn2Hi = 0.6931471803691238;
   constexpr double kLn2Lo = 1.9082149292705877e-10;
-  constexpr double P1 = 0.16666666666666602, P2 = -0.0027777777777015593,
-                   P3 = 6.613756321437934e-05, P4 = -1.6533902205465252e-06,
-                   P5 = 4.1381367970572385e-08;
+  constexpr double P1 = 0.16666666666666602, P2 = -0.0027777777777015593, P3 = 6.613756321437934e-05,
+                   P4 = -1.6533902205465252e-06, P5 = 4.1381367970572385e-08;
   const Ext k = std::nearbyint(static_cast<Ext>(x) * kLog2e);
   const Ext hi = x - k * kLn2Hi;
   const Ext lo = k * kLn2Lo;

@@ -18,14 +18,28 @@ using Ipp64s = std::int64_t;
 using Ipp32f = float;
 using Ipp64f = double;
 
-struct Ipp16sc { Ipp16s re, im; };
-struct Ipp32sc { Ipp32s re, im; };
-struct Ipp32fc { Ipp32f re, im; };
-struct Ipp64fc { Ipp64f re, im; };
+struct Ipp16sc {
+  Ipp16s re, im;
+};
+struct Ipp32sc {
+  Ipp32s re, im;
+};
+struct Ipp32fc {
+  Ipp32f re, im;
+};
+struct Ipp64fc {
+  Ipp64f re, im;
+};
 
-struct IppiSize { int width, height; };
-struct IppiRect { int x, y, width, height; };
-struct IppiPoint { int x, y; };
+struct IppiSize {
+  int width, height;
+};
+struct IppiRect {
+  int x, y, width, height;
+};
+struct IppiPoint {
+  int x, y;
+};
 
 using IppStatus = std::int32_t;
 
@@ -77,9 +91,18 @@ enum IppHintAlgorithm : int { ippAlgHintNone = 0, ippAlgHintFast = 1, ippAlgHint
 enum IppRoundMode : int { ippRndZero = 0, ippRndNear = 1 };
 enum IppiAxis : int { ippAxsHorizontal = 0, ippAxsVertical = 1, ippAxsBoth = 2 };
 enum IppiAlphaType : int {
-  ippAlphaOver = 0, ippAlphaIn = 1, ippAlphaOut = 2, ippAlphaATop = 3, ippAlphaXor = 4,
-  ippAlphaPlus = 5, ippAlphaOverPremul = 6, ippAlphaInPremul = 7, ippAlphaOutPremul = 8,
-  ippAlphaATopPremul = 9, ippAlphaXorPremul = 10, ippAlphaPlusPremul = 11
+  ippAlphaOver = 0,
+  ippAlphaIn = 1,
+  ippAlphaOut = 2,
+  ippAlphaATop = 3,
+  ippAlphaXor = 4,
+  ippAlphaPlus = 5,
+  ippAlphaOverPremul = 6,
+  ippAlphaInPremul = 7,
+  ippAlphaOutPremul = 8,
+  ippAlphaATopPremul = 9,
+  ippAlphaXorPremul = 10,
+  ippAlphaPlusPremul = 11
 };
 
 }  // namespace tavrel

@@ -181,10 +181,9 @@ Ext Horner(const double (&c)[N], Ext t) {
 double BesselI0(long double x) {
   static constexpr double kSmall[] = {0.9999999985, 4.0000001935, 3.9999959541, 1.777809969,
                                       0.4443189384, 0.0713758187, 0.0075942968, 0.0008267816};
-  static constexpr double kLarge[] = {0.3989422809,  0.0124667783,  0.0017623668, 0.00026,
-                                      0.0022585672,  -0.0128314822, 0.0495811118, -0.1209940805,
-                                      0.1895476618,  -0.1867783276, 0.1113315511, -0.0366694767,
-                                      0.0051246015};
+  static constexpr double kLarge[] = {0.3989422809,  0.0124667783,  0.0017623668,  0.00026,      0.0022585672,
+                                      -0.0128314822, 0.0495811118,  -0.1209940805, 0.1895476618, -0.1867783276,
+                                      0.1113315511,  -0.0366694767, 0.0051246015};
   const Ext a = std::fabs(x);
   if (a < 4.0L) {
     const Ext q = a * 0.25L;
@@ -197,21 +196,21 @@ double BesselI0(long double x) {
   return static_cast<double>(static_cast<Ext>(p) * e / std::sqrt(static_cast<Ext>(ad)));
 }
 
-#define TAVREL_FIXED_WINDOW(Name, Impl)                                          \
-  IppStatus ippsWin##Name##_64f_I(Ipp64f* srcDst, int len) {                     \
-    if (IppStatus st = CheckFixed(srcDst, srcDst, len)) return st;               \
-    Impl(InPlaceReal{srcDst}, len);                                              \
-    return ippStsNoErr;                                                          \
-  }                                                                              \
-  IppStatus ippsWin##Name##_64f(const Ipp64f* src, Ipp64f* dst, int len) {       \
-    if (IppStatus st = CheckFixed(src, dst, len)) return st;                     \
-    Impl(SourceToDest{src, dst}, len);                                           \
-    return ippStsNoErr;                                                          \
-  }                                                                              \
-  IppStatus ippsWin##Name##_64fc_I(Ipp64fc* srcDst, int len) {                   \
-    if (IppStatus st = CheckFixed(srcDst, srcDst, len)) return st;               \
-    Impl(InPlaceComplex{srcDst}, len);                                           \
-    return ippStsNoErr;                                                          \
+#define TAVREL_FIXED_WINDOW(Name, Impl)                                    \
+  IppStatus ippsWin##Name##_64f_I(Ipp64f* srcDst, int len) {               \
+    if (IppStatus st = CheckFixed(srcDst, srcDst, len)) return st;         \
+    Impl(InPlaceReal{srcDst}, len);                                        \
+    return ippStsNoErr;                                                    \
+  }                                                                        \
+  IppStatus ippsWin##Name##_64f(const Ipp64f* src, Ipp64f* dst, int len) { \
+    if (IppStatus st = CheckFixed(src, dst, len)) return st;               \
+    Impl(SourceToDest{src, dst}, len);                                     \
+    return ippStsNoErr;                                                    \
+  }                                                                        \
+  IppStatus ippsWin##Name##_64fc_I(Ipp64fc* srcDst, int len) {             \
+    if (IppStatus st = CheckFixed(srcDst, srcDst, len)) return st;         \
+    Impl(InPlaceComplex{srcDst}, len);                                     \
+    return ippStsNoErr;                                                    \
   }
 
 TAVREL_FIXED_WINDOW(Bartlett, Bartlett)

@@ -124,7 +124,8 @@ std::vector<const PropInfo*> AllProps(const ClassInfo& ci, bool sortedByName) {
     }
   std::erase_if(list, [](const PropInfo* p) { return !p->published; });
   if (sortedByName)
-    std::stable_sort(list.begin(), list.end(), [](const PropInfo* a, const PropInfo* b) { return LessText(a->name, b->name); });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const PropInfo* a, const PropInfo* b) { return LessText(a->name, b->name); });
   return list;
 }
 
@@ -157,8 +158,7 @@ void SetPropValue(TObject& obj, const PropInfo& p, const Value& value) {
   if (!p.set) throw EPropertyError("Property " + p.name + " of " + obj.ClassName() + " is read-only");
   if (p.enumType && p.kind == PropKind::Ordinal) {
     int64_t v = ValueToInt64(value);
-    if (v < 0 || uint64_t(v) >= p.enumType->names.size())
-      throw EPropertyError("value out of range for " + p.name);
+    if (v < 0 || uint64_t(v) >= p.enumType->names.size()) throw EPropertyError("value out of range for " + p.name);
   }
   p.set(obj, value);
 }

@@ -65,9 +65,9 @@ using Value = std::variant<std::monostate, bool, int64_t, long double, std::stri
 
 // Converters with the conversions the property setters accept; each raises
 // EPropertyError for a value of another kind.
-int64_t ValueToInt64(const Value& v);       // int64 or bool
-long double ValueToFloat(const Value& v);   // long double or int64
-bool ValueToBool(const Value& v);           // bool or int64
+int64_t ValueToInt64(const Value& v);      // int64 or bool
+long double ValueToFloat(const Value& v);  // long double or int64
+bool ValueToBool(const Value& v);          // bool or int64
 const std::string& ValueToString(const Value& v);
 TObject* ValueToObject(const Value& v);
 const MethodRef& ValueToMethod(const Value& v);
@@ -77,7 +77,7 @@ struct EnumInfo {
   std::string typeName;
   std::vector<std::string> names;
 
-  std::string NameOf(int64_t value) const;                // "" when out of range
+  std::string NameOf(int64_t value) const;                      // "" when out of range
   std::optional<int64_t> ValueOf(std::string_view name) const;  // ignoring case
 };
 
@@ -87,16 +87,16 @@ struct PropInfo {
   std::string name;
   PropKind kind = PropKind::Ordinal;
   FloatKind fkind{};
-  std::string typeName;                 // "Boolean", "Double", "TDateTime", enum name...
+  std::string typeName;                     // "Boolean", "Double", "TDateTime", enum name...
   const ClassInfo& (*classOf)() = nullptr;  // for Class properties (resolved late:
                                             // a class may point to its own kind)
-  const EnumInfo* enumType = nullptr;   // for enums and sets
+  const EnumInfo* enumType = nullptr;       // for enums and sets
   std::function<Value(const TObject&)> get;
   std::function<void(TObject&, const Value&)> set;  // empty => read-only
   bool storedConstFalse = false;
-  std::function<bool(const TObject&)> stored;       // empty => stored
-  std::optional<Value> defaultValue;                // the writer skips it
-  bool published = true;                            // false: declared for derived classes to publish
+  std::function<bool(const TObject&)> stored;  // empty => stored
+  std::optional<Value> defaultValue;           // the writer skips it
+  bool published = true;                       // false: declared for derived classes to publish
 
   bool writable() const { return bool(set); }
   const ClassInfo* classType() const { return classOf ? &classOf() : nullptr; }
@@ -105,13 +105,12 @@ struct PropInfo {
 
 class ClassInfo {
  public:
-  ClassInfo(std::string className, const ClassInfo* parentClass)
-      : name(std::move(className)), parent(parentClass) {}
+  ClassInfo(std::string className, const ClassInfo* parentClass) : name(std::move(className)), parent(parentClass) {}
 
   std::string name;
   const ClassInfo* parent = nullptr;
-  std::vector<PropInfo> props;                          // own, declaration order
-  std::function<TObject*(TComponent* owner)> create;    // empty for abstract classes
+  std::vector<PropInfo> props;                        // own, declaration order
+  std::function<TObject*(TComponent* owner)> create;  // empty for abstract classes
   std::vector<Guid> interfaces;
   bool formRoot = false;     // a form or frame class: the root walk stops here
   bool application = false;  // the application object's class
@@ -129,9 +128,7 @@ inline std::vector<const PropInfo*> AllProps(const TObject& obj, bool sortedByNa
   return AllProps(obj.ClassType(), sortedByName);
 }
 const PropInfo* FindProp(const ClassInfo& ci, std::string_view name);  // ignoring case
-inline const PropInfo* FindProp(const TObject& obj, std::string_view name) {
-  return FindProp(obj.ClassType(), name);
-}
+inline const PropInfo* FindProp(const TObject& obj, std::string_view name) { return FindProp(obj.ClassType(), name); }
 // EPropertyError for an unknown or read-only property or a wrong value.
 Value GetProp(const TObject& obj, std::string_view name);
 void SetProp(TObject& obj, std::string_view name, const Value& value);
@@ -221,36 +218,46 @@ void Describe(PropInfo& p) {
 
 template <class D>
 Value ToValue(const D& d) {
-  if constexpr (std::is_same_v<D, bool>) return Value(d);
-  else if constexpr (std::is_enum_v<D> || std::is_integral_v<D>) return Value(int64_t(d));
-  else if constexpr (std::is_floating_point_v<D>) return Value((long double)d);
-  else if constexpr (std::is_same_v<D, std::string>) return Value(d);
+  if constexpr (std::is_same_v<D, bool>)
+    return Value(d);
+  else if constexpr (std::is_enum_v<D> || std::is_integral_v<D>)
+    return Value(int64_t(d));
+  else if constexpr (std::is_floating_point_v<D>)
+    return Value((long double)d);
+  else if constexpr (std::is_same_v<D, std::string>)
+    return Value(d);
   else if constexpr (std::is_pointer_v<D>)
     return Value(static_cast<TObject*>(const_cast<std::remove_const_t<std::remove_pointer_t<D>>*>(d)));
-  else if constexpr (IsMethod<D>::value) return Value(d.ToRef());
-  else return d;
+  else if constexpr (IsMethod<D>::value)
+    return Value(d.ToRef());
+  else
+    return d;
 }
 
 template <class D>
 D FromValue(const Value& v) {
-  if constexpr (std::is_same_v<D, bool>) return ValueToBool(v);
-  else if constexpr (std::is_enum_v<D> || std::is_integral_v<D>) return D(ValueToInt64(v));
+  if constexpr (std::is_same_v<D, bool>)
+    return ValueToBool(v);
+  else if constexpr (std::is_enum_v<D> || std::is_integral_v<D>)
+    return D(ValueToInt64(v));
   else if constexpr (std::is_floating_point_v<D>) {
     // Out of the type's range is infinity (a plain conversion would be undefined).
     long double x = ValueToFloat(v);
     if (x > (long double)std::numeric_limits<D>::max()) return std::numeric_limits<D>::infinity();
     if (x < -(long double)std::numeric_limits<D>::max()) return -std::numeric_limits<D>::infinity();
     return D(x);
-  }
-  else if constexpr (std::is_same_v<D, std::string>) return ValueToString(v);
+  } else if constexpr (std::is_same_v<D, std::string>)
+    return ValueToString(v);
   else if constexpr (std::is_pointer_v<D>) {
     TObject* o = ValueToObject(v);
     if (!o) return nullptr;
     auto* d = dynamic_cast<D>(o);
     if (!d) throw EPropertyError("object of class " + o->ClassName() + " does not fit the property");
     return d;
-  } else if constexpr (IsMethod<D>::value) return D::FromRef(ValueToMethod(v));
-  else return v;
+  } else if constexpr (IsMethod<D>::value)
+    return D::FromRef(ValueToMethod(v));
+  else
+    return v;
 }
 
 template <class T>
@@ -266,8 +273,7 @@ template <class T>
 class ClassBuilder {
  public:
   ClassBuilder(std::string name, const ClassInfo& parent) : ci_(std::move(name), &parent) {
-    if constexpr (std::is_base_of_v<TComponent, T> && !std::is_abstract_v<T> &&
-                  std::is_constructible_v<T, TComponent*>)
+    if constexpr (std::is_base_of_v<TComponent, T> && !std::is_abstract_v<T> && std::is_constructible_v<T, TComponent*>)
       ci_.create = [](TComponent* owner) -> TObject* { return TComponent::Create<T>(owner); };
   }
 
@@ -276,23 +282,25 @@ class ClassBuilder {
   ClassBuilder& prop(std::string name, R (C::*get)() const, void (C::*set)(A)) {
     using D = std::decay_t<R>;
     static_assert(std::is_same_v<D, std::decay_t<A>>, "getter and setter types differ");
-    add<D>(std::move(name), [get](const T& t) -> D { return (t.*get)(); },
-           [set](T& t, D d) { (t.*set)(std::move(d)); });
+    add<D>(
+        std::move(name), [get](const T& t) -> D { return (t.*get)(); }, [set](T& t, D d) { (t.*set)(std::move(d)); });
     return *this;
   }
   // A read-only property (owned sub-objects, computed values).
   template <class R, class C>
   ClassBuilder& prop(std::string name, R (C::*get)() const) {
     using D = std::decay_t<R>;
-    add<D>(std::move(name), [get](const T& t) -> D { return (t.*get)(); }, nullptr);
+    add<D>(
+        std::move(name), [get](const T& t) -> D { return (t.*get)(); }, nullptr);
     return *this;
   }
   // A field read and written directly.
   template <class M, class C>
     requires(!std::is_function_v<M>)
   ClassBuilder& field(std::string name, M C::*member) {
-    add<M>(std::move(name), [member](const T& t) -> M { return t.*member; },
-           [member](T& t, M d) { t.*member = std::move(d); });
+    add<M>(
+        std::move(name), [member](const T& t) -> M { return t.*member; },
+        [member](T& t, M d) { t.*member = std::move(d); });
     return *this;
   }
   // A published event held in a Method field.
@@ -389,9 +397,7 @@ class ClassBuilder {
     p.name = std::move(name);
     classinfo_detail::Describe<D>(p);
     std::string n = p.name;
-    p.get = [get, n](const TObject& o) {
-      return classinfo_detail::ToValue<D>(get(classinfo_detail::Self<T>(o, n)));
-    };
+    p.get = [get, n](const TObject& o) { return classinfo_detail::ToValue<D>(get(classinfo_detail::Self<T>(o, n))); };
     if constexpr (!std::is_same_v<S, std::nullptr_t>)
       p.set = [set, n](TObject& o, const Value& v) {
         set(const_cast<T&>(classinfo_detail::Self<T>(o, n)), classinfo_detail::FromValue<D>(v));

@@ -34,16 +34,14 @@ TCollection::TCollection(TCollectionItemClass itemClass, TPersistent* owner)
 TCollection::~TCollection() = default;
 
 TCollectionItem* TCollection::Items(int index) const {
-  if (index < 0 || index >= Count())
-    throw EOWException("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= Count()) throw EOWException("List index out of bounds (" + std::to_string(index) + ")");
   return items_[size_t(index)].get();
 }
 
 TCollectionItem* TCollection::Add() { return Insert(Count()); }
 
 TCollectionItem* TCollection::Insert(int index) {
-  if (index < 0 || index > Count())
-    throw EOWException("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index > Count()) throw EOWException("List index out of bounds (" + std::to_string(index) + ")");
   std::unique_ptr<TCollectionItem> item = itemClass_.make(this);
   item->collection_ = this;
   TCollectionItem* raw = item.get();

@@ -19,8 +19,7 @@ void Erase(std::vector<TComponent*>& list, TComponent* c) {
 bool IsValidIdent(std::string_view name) {
   auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
   if (name.empty() || !alpha(name[0])) return false;
-  return std::all_of(name.begin() + 1, name.end(),
-                     [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
+  return std::all_of(name.begin() + 1, name.end(), [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
 }
 
 void ComponentDeleter::operator()(TComponent* c) const {
@@ -74,8 +73,7 @@ void TComponent::DestroyComponents() {
 
 void TComponent::SetName(const std::string& name) {
   if (name == name_) return;
-  if (!name.empty() && !IsValidIdent(name))
-    throw EComponentError("'" + name + "' is not a valid component name");
+  if (!name.empty() && !IsValidIdent(name)) throw EComponentError("'" + name + "' is not a valid component name");
   if (owner_ && !name.empty()) {
     TComponent* other = owner_->FindComponent(name);
     if (other && other != this) throw EComponentError("A component named " + name + " already exists");
@@ -98,8 +96,7 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
 
 void TComponent::InsertComponent(TComponent* component) {
   // Check before leaving the old owner, so a refusal changes nothing.
-  if (!component->name_.empty() && FindComponent(component->name_) &&
-      component->owner_ != this)
+  if (!component->name_.empty() && FindComponent(component->name_) && component->owner_ != this)
     throw EComponentError("A component named " + component->name_ + " already exists");
   if (component->owner_ == this) return;
   if (component->owner_) component->owner_->RemoveComponent(component);

@@ -74,7 +74,7 @@ class TComponent : public TPersistent {
 
   int ComponentCount() const { return int(components_.size()); }
   TComponent* Components(int index) const { return components_.at(size_t(index)); }
-  int ComponentIndex() const;  // position in the owner's list, -1 without owner
+  int ComponentIndex() const;                              // position in the owner's list, -1 without owner
   TComponent* FindComponent(std::string_view name) const;  // ignoring case
 
   void InsertComponent(TComponent* component);
@@ -112,7 +112,7 @@ class TComponent : public TPersistent {
   virtual void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root);
   virtual void SetParentComponent(TComponent*) {}
 
-  bool IsFormRoot() const;         // class or an ancestor marked form/frame
+  bool IsFormRoot() const;  // class or an ancestor marked form/frame
   bool IsApplicationObject() const;
 
  protected:
@@ -143,7 +143,7 @@ class TComponent : public TPersistent {
   std::vector<TComponent*> freeNotifies_;
   std::vector<std::pair<std::string, MethodRef>> methods_;
   std::unique_ptr<std::vector<TComponent*>> loaded_;  // while loading a root
-  TComponent* loadingRoot_ = nullptr;                  // the root whose list holds this one
+  TComponent* loadingRoot_ = nullptr;                 // the root whose list holds this one
   void LeaveLoading();
 };
 

@@ -47,9 +47,28 @@
 namespace tavrel {
 
 enum TValueType : uint8_t {
-  vaNull, vaList, vaInt8, vaInt16, vaInt32, vaExtended, vaString, vaIdent, vaFalse, vaTrue, vaBinary,
-  vaSet, vaLString, vaNil, vaCollection, vaSingle, vaCurrency, vaDate, vaWString, vaInt64,
-  vaUTF8String, vaDouble,
+  vaNull,
+  vaList,
+  vaInt8,
+  vaInt16,
+  vaInt32,
+  vaExtended,
+  vaString,
+  vaIdent,
+  vaFalse,
+  vaTrue,
+  vaBinary,
+  vaSet,
+  vaLString,
+  vaNil,
+  vaCollection,
+  vaSingle,
+  vaCurrency,
+  vaDate,
+  vaWString,
+  vaInt64,
+  vaUTF8String,
+  vaDouble,
 };
 
 class TReader;
@@ -87,14 +106,14 @@ class TReader : public TFiler {
   std::string ReadIdent();
   std::string ReadString();  // any of the four string kinds
   bool ReadBoolean();
-  int32_t ReadInteger();     // vaInt8/16/32, or vaInt64 in range
+  int32_t ReadInteger();  // vaInt8/16/32, or vaInt64 in range
   int64_t ReadInt64();
-  long double ReadFloat();   // vaExtended, vaDouble, vaSingle, vaDate, vaCurrency or an integer
+  long double ReadFloat();  // vaExtended, vaDouble, vaSingle, vaDate, vaCurrency or an integer
   std::vector<std::string> ReadSet();
   std::vector<uint8_t> ReadBinary();
-  Value ReadVariant();       // a simple value as a Value
-  std::string ReadStr();     // a bare short string (property and class names)
-  void SkipValue();          // one value with everything inside it
+  Value ReadVariant();    // a simple value as a Value
+  std::string ReadStr();  // a bare short string (property and class names)
+  void SkipValue();       // one value with everything inside it
 
   size_t Position() const { return pos_; }
   bool AtEnd() const { return pos_ >= data_.size(); }
@@ -128,7 +147,7 @@ class TWriter : public TFiler {
   void WriteString(std::string_view s);
   void WriteWideString(std::string_view utf8);  // vaWString
   void WriteBoolean(bool b) { WriteValue(b ? vaTrue : vaFalse); }
-  void WriteInteger(int64_t v);  // the smallest integer code that holds v
+  void WriteInteger(int64_t v);    // the smallest integer code that holds v
   void WriteFloat(long double v);  // vaExtended
   void WriteDouble(double v);      // vaDouble
   void WriteSingle(float v);       // vaSingle

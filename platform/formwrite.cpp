@@ -57,8 +57,10 @@ class FormWriting : public TWriter {
         if (std::holds_alternative<bool>(v)) return WriteBoolean(std::get<bool>(v));
         int64_t i = ValueToInt64(v);
         std::string ident;
-        if (p.enumType) ident = p.enumType->NameOf(i);
-        else if (!IntToIdent(p.typeName, i, ident)) ident.clear();
+        if (p.enumType)
+          ident = p.enumType->NameOf(i);
+        else if (!IntToIdent(p.typeName, i, ident))
+          ident.clear();
         return ident.empty() ? WriteInteger(i) : WriteIdent(ident);
       }
       case PropKind::Float: {

@@ -10,9 +10,9 @@ bool Guid::isNil() const noexcept { return *this == Guid{}; }
 
 std::string FormatGUIDText(const Guid& id) {
   char text[39];
-  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                unsigned(id.D1), unsigned(id.D2), unsigned(id.D3), id.D4[0], id.D4[1], id.D4[2],
-                id.D4[3], id.D4[4], id.D4[5], id.D4[6], id.D4[7]);
+  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(id.D1),
+                unsigned(id.D2), unsigned(id.D3), id.D4[0], id.D4[1], id.D4[2], id.D4[3], id.D4[4], id.D4[5], id.D4[6],
+                id.D4[7]);
   return text;
 }
 

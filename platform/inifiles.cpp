@@ -177,9 +177,7 @@ std::vector<std::pair<std::string, std::string>> IniData::Entries(std::string_vi
 // ---------------------------------------------------------------------------
 // TCustomIniFile
 
-TCustomIniFile::TCustomIniFile(std::string fileName) : fileName_(std::move(fileName)) {
-  data_ = Load(loadError_);
-}
+TCustomIniFile::TCustomIniFile(std::string fileName) : fileName_(std::move(fileName)) { data_ = Load(loadError_); }
 
 IniData TCustomIniFile::Load(std::string& error) const {
   IniData data;
@@ -267,8 +265,7 @@ void TCustomIniFile::Update(Change change) {
   data_ = std::move(data);
 }
 
-std::string TCustomIniFile::ReadString(std::string_view section, std::string_view ident,
-                                       const std::string& def) const {
+std::string TCustomIniFile::ReadString(std::string_view section, std::string_view ident, const std::string& def) const {
   const std::string* v = data_.Find(section, ident);
   return v ? *v : def;
 }

@@ -231,9 +231,7 @@ std::shared_ptr<MessageQueue> CurrentQueue() {
   return holder.queue;
 }
 
-LRESULT CallProc(const Window& w, const MSG& m) {
-  return w.proc ? w.proc(m.message, m.wParam, m.lParam) : 0;
-}
+LRESULT CallProc(const Window& w, const MSG& m) { return w.proc ? w.proc(m.message, m.wParam, m.lParam) : 0; }
 
 void HandleSent(const std::shared_ptr<SentMessage>& s) {
   auto w = FindWindow(s->msg.hwnd);
@@ -478,8 +476,8 @@ bool KillTimer(HWND hwnd, uintptr_t id) {
   auto q = w ? w->queue.lock() : nullptr;
   if (!q) return false;
   std::lock_guard lock(q->mutex);
-  auto it = std::find_if(q->timers.begin(), q->timers.end(),
-                         [&](const auto& t) { return t.hwnd == hwnd && t.id == id; });
+  auto it =
+      std::find_if(q->timers.begin(), q->timers.end(), [&](const auto& t) { return t.hwnd == hwnd && t.id == id; });
   if (it == q->timers.end()) return false;
   q->timers.erase(it);
   ReleaseTimers(1);

@@ -12,9 +12,7 @@ const ClassInfo& TObject::Class() {
 
 const std::string& TObject::ClassName() const { return ClassType().name; }
 
-bool TObject::InheritsFrom(const ClassInfo& ancestor) const {
-  return ClassType().inheritsFrom(ancestor);
-}
+bool TObject::InheritsFrom(const ClassInfo& ancestor) const { return ClassType().inheritsFrom(ancestor); }
 
 const ClassInfo& TPersistent::Class() {
   static const ClassInfo info = ClassBuilder<TPersistent>("TPersistent", TObject::Class()).build();

@@ -21,13 +21,11 @@ class ClassInfo;
 class TFiler;
 
 // Declares the class's static ClassInfo and the virtual that returns it.
-#define TAVREL_CLASS_INFO                                      \
- public:                                                       \
-  static const ::tavrel::ClassInfo& Class();                   \
-  const ::tavrel::ClassInfo& ClassType() const override {      \
-    return Class();                                            \
-  }                                                            \
-                                                               \
+#define TAVREL_CLASS_INFO                                                   \
+ public:                                                                    \
+  static const ::tavrel::ClassInfo& Class();                                \
+  const ::tavrel::ClassInfo& ClassType() const override { return Class(); } \
+                                                                            \
  private:
 
 class TObject {

@@ -112,8 +112,10 @@ void* RecycledAllocate(std::size_t bytes) {
   {
     SharedList& shared = SharedFor(index);
     std::lock_guard hold(shared.guard);
-    if (cache) MoveBlocks(shared.chain, cache->chains[index], kBatch);
-    else if (shared.chain.first) return shared.chain.Pop();
+    if (cache)
+      MoveBlocks(shared.chain, cache->chains[index], kBatch);
+    else if (shared.chain.first)
+      return shared.chain.Pop();
   }
   if (cache && cache->chains[index].first) return cache->chains[index].Pop();
   // Every block of a list has the list's full size, so any request of the

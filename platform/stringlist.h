@@ -52,10 +52,10 @@ class TStrings : public TPersistent {
   std::string Values(std::string_view name) const;
   void SetValue(const std::string& name, const std::string& value);  // "" deletes
 
-  std::string Text() const;  // every line followed by "\n"
+  std::string Text() const;             // every line followed by "\n"
   void SetText(std::string_view text);  // splits at "\n", "\r\n" or "\r"
 
-  bool Equals(const TStrings& other) const;  // same strings, same order
+  bool Equals(const TStrings& other) const;   // same strings, same order
   void Assign(TPersistent* source) override;  // strings and objects of a TStrings
   // Form data: the lines as the list "Strings" (objects are not stored).
   void DefineProperties(TFiler& filer) override;

@@ -34,8 +34,8 @@ void FutexWake(std::atomic<int32_t>& word, int32_t count) {
 
 // Waits on `cv` until `ready()` holds or the time-out passes; true when ready.
 template <class Ready>
-bool WaitWithTimeout(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
-                     uint32_t milliseconds, Ready ready) {
+bool WaitWithTimeout(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint32_t milliseconds,
+                     Ready ready) {
   if (milliseconds == INFINITE) {
     cv.wait(lock, ready);
     return true;
@@ -53,8 +53,7 @@ uint32_t GetCurrentThreadId() {
 
 uint64_t GetTickCount64() {
   using namespace std::chrono;
-  return static_cast<uint64_t>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 uint32_t GetTickCount() { return static_cast<uint32_t>(GetTickCount64()); }
@@ -68,22 +67,16 @@ void Sleep(uint32_t milliseconds) {
 
 int32_t InterlockedIncrement(std::atomic<int32_t>& target) { return ++target; }
 int32_t InterlockedDecrement(std::atomic<int32_t>& target) { return --target; }
-int32_t InterlockedExchange(std::atomic<int32_t>& target, int32_t value) {
-  return target.exchange(value);
-}
-int32_t InterlockedExchangeAdd(std::atomic<int32_t>& target, int32_t add) {
-  return target.fetch_add(add);
-}
-int32_t InterlockedCompareExchange(std::atomic<int32_t>& target, int32_t exchange,
-                                   int32_t comparand) {
+int32_t InterlockedExchange(std::atomic<int32_t>& target, int32_t value) { return target.exchange(value); }
+int32_t InterlockedExchangeAdd(std::atomic<int32_t>& target, int32_t add) { return target.fetch_add(add); }
+int32_t InterlockedCompareExchange(std::atomic<int32_t>& target, int32_t exchange, int32_t comparand) {
   target.compare_exchange_strong(comparand, exchange);
   return comparand;  // holds the old value either way
 }
 
 // ---- Event
 
-Event::Event(bool manualReset, bool initialState)
-    : manualReset_(manualReset), signalled_(initialState) {}
+Event::Event(bool manualReset, bool initialState) : manualReset_(manualReset), signalled_(initialState) {}
 
 void Event::Set() {
   std::lock_guard lock(mutex_);
@@ -101,8 +94,7 @@ void Event::Reset() {
 
 bool Event::WaitFor(uint32_t milliseconds) {
   std::unique_lock lock(mutex_);
-  if (!WaitWithTimeout(changed_, lock, milliseconds, [this] { return signalled_; }))
-    return false;
+  if (!WaitWithTimeout(changed_, lock, milliseconds, [this] { return signalled_; })) return false;
   if (!manualReset_) signalled_ = false;
   return true;
 }
@@ -184,8 +176,7 @@ WaitResult OwnedMutex::Acquire(uint32_t milliseconds) {
     ++count_;
     return WaitResult::Obtained;
   }
-  if (!WaitWithTimeout(freed_, lock, milliseconds, [this] { return owner_ == 0; }))
-    return WaitResult::TimedOut;
+  if (!WaitWithTimeout(freed_, lock, milliseconds, [this] { return owner_ == 0; })) return WaitResult::TimedOut;
   const bool abandoned = abandoned_;
   abandoned_ = false;
   TakeLocked(self);
@@ -211,8 +202,7 @@ uint32_t OwnedMutex::Owner() {
 // ---- Semaphore
 
 Semaphore::Semaphore(int32_t initialCount, int32_t maximumCount)
-    : count_(std::clamp(initialCount, 0, std::max(maximumCount, 0))),
-      maximum_(std::max(maximumCount, 0)) {}
+    : count_(std::clamp(initialCount, 0, std::max(maximumCount, 0))), maximum_(std::max(maximumCount, 0)) {}
 
 bool Semaphore::Increment(int32_t count) {
   if (count <= 0) return false;

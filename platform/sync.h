@@ -42,13 +42,12 @@ uint64_t GetTickCount64();
 void Sleep(uint32_t milliseconds);
 
 // Interlocked operations; each returns what its Windows namesake returns.
-int32_t InterlockedIncrement(std::atomic<int32_t>& target);  // the new value
-int32_t InterlockedDecrement(std::atomic<int32_t>& target);  // the new value
-int32_t InterlockedExchange(std::atomic<int32_t>& target, int32_t value);  // the old value
+int32_t InterlockedIncrement(std::atomic<int32_t>& target);                 // the new value
+int32_t InterlockedDecrement(std::atomic<int32_t>& target);                 // the new value
+int32_t InterlockedExchange(std::atomic<int32_t>& target, int32_t value);   // the old value
 int32_t InterlockedExchangeAdd(std::atomic<int32_t>& target, int32_t add);  // the old value
 // Stores `exchange` when the value equals `comparand`; returns the old value.
-int32_t InterlockedCompareExchange(std::atomic<int32_t>& target, int32_t exchange,
-                                   int32_t comparand);
+int32_t InterlockedCompareExchange(std::atomic<int32_t>& target, int32_t exchange, int32_t comparand);
 
 // A manual-reset event stays signalled until Reset; an auto-reset event lets
 // exactly one waiter through per Set and is then reset.

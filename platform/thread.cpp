@@ -73,12 +73,9 @@ PriorityApplied SetCurrentThreadPriority(ThreadPriority priority) {
   return PriorityApplied::Unchanged;
 }
 
-void SetCurrentThreadName(const std::string& name) {
-  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-}
+void SetCurrentThreadName(const std::string& name) { pthread_setname_np(pthread_self(), name.substr(0, 15).c_str()); }
 
-Thread::Thread(std::string name, ThreadPriority priority, Body body)
-    : name_(std::move(name)), body_(std::move(body)) {
+Thread::Thread(std::string name, ThreadPriority priority, Body body) : name_(std::move(name)), body_(std::move(body)) {
   thread_ = std::thread([this, priority] { Run(priority); });
 }
 

@@ -67,7 +67,7 @@ class Thread {
   Body body_;
   std::atomic<bool> terminated_{false};
   Event started_{true, false};
-  uint32_t id_ = 0;                                        // written before started_
+  uint32_t id_ = 0;                                       // written before started_
   PriorityApplied applied_ = PriorityApplied::Unchanged;  // written before started_
   std::exception_ptr fatal_;
   std::thread thread_;

@@ -84,8 +84,8 @@ void StartTrace() {
   std::vector<std::string_view> unknown;
   const uint32_t bits = ParseTraceModules(value, unknown);
   for (std::string_view name : unknown) {
-    const std::string line = "Tavrel: TAVREL_TRACE names no module \"" + std::string(name) +
-                             "\" (wave, audio, framework or all)\n";
+    const std::string line =
+        "Tavrel: TAVREL_TRACE names no module \"" + std::string(name) + "\" (wave, audio, framework or all)\n";
     WriteAll(line.data(), line.size());
   }
   tracestate::gModules.store(bits, std::memory_order_relaxed);
@@ -98,9 +98,9 @@ std::vector<ModuleStep> TraceModuleSteps() { return {{"Trace", StartTrace, StopT
 // ------------------------------------------------------------------- lines
 
 TraceLine::TraceLine(TraceModule module, const char* handOver) {
-  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch())
-                       .count();
+  const auto now =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
   Append("trace ");
   AppendUnsigned(uint64_t(now) / 1000000);
   const uint64_t micro = uint64_t(now) % 1000000;

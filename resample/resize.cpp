@@ -13,18 +13,16 @@ namespace {
 
 // Area averaging serves shrinking only; every other call goes to the
 // general driver, which refuses what it does not know.
-IppStatus Run(const ResizeImage& image, double xShift, double yShift, ResizeElement element,
-              int channels, int interpolation) {
+IppStatus Run(const ResizeImage& image, double xShift, double yShift, ResizeElement element, int channels,
+              int interpolation) {
   if (interpolation == IPPI_INTER_SUPER && image.xFactor <= 1.0 && image.yFactor <= 1.0)
     return ResizeSupersample(image, element, channels);
   return ResizeGeneral(image, xShift, yShift, element, channels, interpolation);
 }
 
-IppStatus Resize(const void* src, IppiSize srcSize, int srcStep, IppiRect roi, void* dst,
-                 int dstStep, IppiSize dstSize, double fx, double fy, int interpolation,
-                 ResizeElement element, int channels) {
-  return Run({src, srcSize, srcStep, roi, dst, dstStep, dstSize, fx, fy}, 0.0, 0.0, element,
-             channels, interpolation);
+IppStatus Resize(const void* src, IppiSize srcSize, int srcStep, IppiRect roi, void* dst, int dstStep, IppiSize dstSize,
+                 double fx, double fy, int interpolation, ResizeElement element, int channels) {
+  return Run({src, srcSize, srcStep, roi, dst, dstStep, dstSize, fx, fy}, 0.0, 0.0, element, channels, interpolation);
 }
 
 // Real to int32 with the out-of-range values held at the ends, so far-away
@@ -38,8 +36,8 @@ int Saturate(double v) {
 
 }  // namespace
 
-IppStatus ResizeCenterGeometry(IppiSize srcSize, IppiRect roi, IppiSize dstSize, double fx,
-                               double fy, double cx, double cy, ResizeCenterResult& out) {
+IppStatus ResizeCenterGeometry(IppiSize srcSize, IppiRect roi, IppiSize dstSize, double fx, double fy, double cx,
+                               double cy, ResizeCenterResult& out) {
   if (IppStatus s = CheckResizeSizes(srcSize, roi, dstSize, fx, fy); s != ippStsNoErr) return s;
   // A centre that is nowhere puts the region nowhere in the destination.
   if (!std::isfinite(cx) || !std::isfinite(cy)) return ippStsWrongIntersectROI;
@@ -68,51 +66,43 @@ IppStatus ResizeCenterGeometry(IppiSize srcSize, IppiRect roi, IppiSize dstSize,
 
 namespace kernels {
 
-IppStatus ippiResize_8u_C1R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
-                            Ipp8u* pDst, int dstStep, IppiSize dstRoiSize, double xFactor,
-                            double yFactor, int interpolation) {
-  return Resize(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor,
-                interpolation, ResizeElement::u8, 1);
+IppStatus ippiResize_8u_C1R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, int dstStep,
+                            IppiSize dstRoiSize, double xFactor, double yFactor, int interpolation) {
+  return Resize(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor, interpolation,
+                ResizeElement::u8, 1);
 }
 
-IppStatus ippiResize_8u_C3R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
-                            Ipp8u* pDst, int dstStep, IppiSize dstRoiSize, double xFactor,
-                            double yFactor, int interpolation) {
-  return Resize(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor,
-                interpolation, ResizeElement::u8, 3);
+IppStatus ippiResize_8u_C3R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, int dstStep,
+                            IppiSize dstRoiSize, double xFactor, double yFactor, int interpolation) {
+  return Resize(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor, interpolation,
+                ResizeElement::u8, 3);
 }
 
-IppStatus ippiResize_8u_C4R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
-                            Ipp8u* pDst, int dstStep, IppiSize dstRoiSize, double xFactor,
-                            double yFactor, int interpolation) {
-  return Resize(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor,
-                interpolation, ResizeElement::u8, 4);
+IppStatus ippiResize_8u_C4R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, int dstStep,
+                            IppiSize dstRoiSize, double xFactor, double yFactor, int interpolation) {
+  return Resize(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor, interpolation,
+                ResizeElement::u8, 4);
 }
 
-IppStatus ippiResize_16u_C1R(const Ipp16u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
-                             Ipp16u* pDst, int dstStep, IppiSize dstRoiSize, double xFactor,
-                             double yFactor, int interpolation) {
-  return Resize(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor,
-                interpolation, ResizeElement::u16, 1);
+IppStatus ippiResize_16u_C1R(const Ipp16u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp16u* pDst,
+                             int dstStep, IppiSize dstRoiSize, double xFactor, double yFactor, int interpolation) {
+  return Resize(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor, interpolation,
+                ResizeElement::u16, 1);
 }
 
-IppStatus ippiResizeCenter_8u_C4R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep,
-                                  IppiRect srcRoi, Ipp8u* pDst, int dstStep,
-                                  IppiSize dstRoiSize, double xFactor, double yFactor,
-                                  double xCenter, double yCenter, int interpolation) {
+IppStatus ippiResizeCenter_8u_C4R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst,
+                                  int dstStep, IppiSize dstRoiSize, double xFactor, double yFactor, double xCenter,
+                                  double yCenter, int interpolation) {
   if (!pDst) return ippStsNullPtrErr;
   ResizeCenterResult g;
-  if (IppStatus s = ResizeCenterGeometry(srcSize, srcRoi, dstRoiSize, xFactor, yFactor, xCenter,
-                                         yCenter, g);
+  if (IppStatus s = ResizeCenterGeometry(srcSize, srcRoi, dstRoiSize, xFactor, yFactor, xCenter, yCenter, g);
       s != ippStsNoErr)
     return s;
-  ResizeImage image{pSrc, srcSize, srcStep, g.src, pDst, dstStep, {g.dst.width, g.dst.height},
-                    xFactor, yFactor};
+  ResizeImage image{pSrc, srcSize, srcStep, g.src, pDst, dstStep, {g.dst.width, g.dst.height}, xFactor, yFactor};
   // Refuse before moving the destination pointer: a refused sub-rectangle
   // may lie anywhere.
   if (IppStatus s = CheckResizeArguments(image); s != ippStsNoErr) return s;
-  image.dst = pDst + 4 * static_cast<std::ptrdiff_t>(g.dst.x) +
-              static_cast<std::ptrdiff_t>(g.dst.y) * dstStep;
+  image.dst = pDst + 4 * static_cast<std::ptrdiff_t>(g.dst.x) + static_cast<std::ptrdiff_t>(g.dst.y) * dstStep;
   return Run(image, g.xShift, g.yShift, ResizeElement::u8, 4, interpolation);
 }
 

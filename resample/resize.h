@@ -28,27 +28,22 @@ enum : int {
 
 namespace kernels {
 
-IppStatus ippiResize_8u_C1R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
-                            Ipp8u* pDst, int dstStep, IppiSize dstRoiSize, double xFactor,
-                            double yFactor, int interpolation);
-IppStatus ippiResize_8u_C3R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
-                            Ipp8u* pDst, int dstStep, IppiSize dstRoiSize, double xFactor,
-                            double yFactor, int interpolation);
-IppStatus ippiResize_8u_C4R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
-                            Ipp8u* pDst, int dstStep, IppiSize dstRoiSize, double xFactor,
-                            double yFactor, int interpolation);
-IppStatus ippiResize_16u_C1R(const Ipp16u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
-                             Ipp16u* pDst, int dstStep, IppiSize dstRoiSize, double xFactor,
-                             double yFactor, int interpolation);
+IppStatus ippiResize_8u_C1R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, int dstStep,
+                            IppiSize dstRoiSize, double xFactor, double yFactor, int interpolation);
+IppStatus ippiResize_8u_C3R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, int dstStep,
+                            IppiSize dstRoiSize, double xFactor, double yFactor, int interpolation);
+IppStatus ippiResize_8u_C4R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, int dstStep,
+                            IppiSize dstRoiSize, double xFactor, double yFactor, int interpolation);
+IppStatus ippiResize_16u_C1R(const Ipp16u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp16u* pDst,
+                             int dstStep, IppiSize dstRoiSize, double xFactor, double yFactor, int interpolation);
 
 // Scales about a centre point: source point (xCenter, yCenter) lands on the
 // middle of the destination region; the part of the region of interest that
 // falls inside the destination is drawn there. A centre that is not finite
 // lies nowhere: the call returns 29 and does nothing.
-IppStatus ippiResizeCenter_8u_C4R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep,
-                                  IppiRect srcRoi, Ipp8u* pDst, int dstStep,
-                                  IppiSize dstRoiSize, double xFactor, double yFactor,
-                                  double xCenter, double yCenter, int interpolation);
+IppStatus ippiResizeCenter_8u_C4R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst,
+                                  int dstStep, IppiSize dstRoiSize, double xFactor, double yFactor, double xCenter,
+                                  double yCenter, int interpolation);
 
 }  // namespace kernels
 }  // namespace tavrel

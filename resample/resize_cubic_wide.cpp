@@ -27,8 +27,8 @@ struct Taps {
   const __m256 two = _mm256_set1_ps(2.0f), three = _mm256_set1_ps(3.0f);
   const __m256 d1 = _mm256_sub_ps(t.p0, t.pm);
   const __m256 d2 = _mm256_add_ps(_mm256_sub_ps(t.p1, _mm256_mul_ps(two, t.p0)), t.pm);
-  const __m256 d3 = _mm256_sub_ps(
-      _mm256_add_ps(_mm256_sub_ps(t.p2, _mm256_mul_ps(three, t.p1)), _mm256_mul_ps(three, t.p0)), t.pm);
+  const __m256 d3 =
+      _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(t.p2, _mm256_mul_ps(three, t.p1)), _mm256_mul_ps(three, t.p0)), t.pm);
   const __m256 v = _mm256_add_ps(t.pm, _mm256_mul_ps(c1, d1));
   return _mm256_add_ps(_mm256_add_ps(v, _mm256_mul_ps(c2, d2)), _mm256_mul_ps(c3, d3));
 }
@@ -93,8 +93,8 @@ template <class T, int C>
         __builtin_prefetch(s + off[k] + ahead);
         __builtin_prefetch(s + off[k + 7] + 2 + ahead);
       }
-      const __m256 v = Newton(TapsC1(s, off + k), _mm256_loadu_ps(c1 + k), _mm256_loadu_ps(c2 + k),
-                              _mm256_loadu_ps(c3 + k));
+      const __m256 v =
+          Newton(TapsC1(s, off + k), _mm256_loadu_ps(c1 + k), _mm256_loadu_ps(c2 + k), _mm256_loadu_ps(c3 + k));
       _mm256_storeu_ps(out + k, v);
     }
   } else if constexpr (sizeof(T) == 1) {
@@ -114,7 +114,12 @@ template <class T, int C>
 template <class T>
 [[gnu::target("avx2")]] ptrdiff_t CubicColumnWide(const float* r0, const float* r1, const float* r2, const float* r3,
                                                   T* d, ptrdiff_t n, const float* coefficients) {
-  const Rows4 r{r0, r1, r2, r3, _mm256_set1_ps(coefficients[0]), _mm256_set1_ps(coefficients[1]),
+  const Rows4 r{r0,
+                r1,
+                r2,
+                r3,
+                _mm256_set1_ps(coefficients[0]),
+                _mm256_set1_ps(coefficients[1]),
                 _mm256_set1_ps(coefficients[2])};
   ptrdiff_t e = 0;
   if constexpr (sizeof(T) == 4) {
@@ -125,12 +130,12 @@ template <class T>
   return e;
 }
 
-#define TAVREL_CUBIC_WIDE(T)                                                                          \
-  template ptrdiff_t CubicRowWide<T, 1>(const T*, float*, const ResizeKernelArgs&, ptrdiff_t);       \
-  template ptrdiff_t CubicRowWide<T, 3>(const T*, float*, const ResizeKernelArgs&, ptrdiff_t);       \
-  template ptrdiff_t CubicRowWide<T, 4>(const T*, float*, const ResizeKernelArgs&, ptrdiff_t);       \
-  template ptrdiff_t CubicColumnWide<T>(const float*, const float*, const float*, const float*, T*, \
-                                        ptrdiff_t, const float*);
+#define TAVREL_CUBIC_WIDE(T)                                                                                   \
+  template ptrdiff_t CubicRowWide<T, 1>(const T*, float*, const ResizeKernelArgs&, ptrdiff_t);                 \
+  template ptrdiff_t CubicRowWide<T, 3>(const T*, float*, const ResizeKernelArgs&, ptrdiff_t);                 \
+  template ptrdiff_t CubicRowWide<T, 4>(const T*, float*, const ResizeKernelArgs&, ptrdiff_t);                 \
+  template ptrdiff_t CubicColumnWide<T>(const float*, const float*, const float*, const float*, T*, ptrdiff_t, \
+                                        const float*);
 TAVREL_CUBIC_WIDE(Ipp8u)
 TAVREL_CUBIC_WIDE(Ipp16u)
 TAVREL_CUBIC_WIDE(Ipp32f)

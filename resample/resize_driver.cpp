@@ -27,9 +27,7 @@ double Step(const Axis& a, int method) {
   return scaled > 1.0 ? (a.clipped - 1) / (scaled - 1.0) : 0.0;
 }
 
-double Start(const Axis& a, int method) {
-  return (method == IPPI_INTER_NN ? Step(a, method) / 2.0 : 0.0) + a.shift;
-}
+double Start(const Axis& a, int method) { return (method == IPPI_INTER_NN ? Step(a, method) / 2.0 : 0.0) + a.shift; }
 
 // The source index of position p, brought inside the image: an index past
 // the image (a shift close to 1, or a destination raised to one pixel)
@@ -97,11 +95,11 @@ float LanczosFraction(double p, int j) { return static_cast<float>(std::clamp(p 
 
 }  // namespace
 
-IppStatus ResizeGeneral(const ResizeImage& m, double xShift, double yShift, ResizeElement element,
-                        int channels, int interpolation, const ResizeOptions& options) {
+IppStatus ResizeGeneral(const ResizeImage& m, double xShift, double yShift, ResizeElement element, int channels,
+                        int interpolation, const ResizeOptions& options) {
   if (IppStatus s = CheckResizeArguments(m); s != ippStsNoErr) return s;
-  if (interpolation != IPPI_INTER_NN && interpolation != IPPI_INTER_LINEAR &&
-      interpolation != IPPI_INTER_CUBIC && interpolation != IPPI_INTER_LANCZOS)
+  if (interpolation != IPPI_INTER_NN && interpolation != IPPI_INTER_LINEAR && interpolation != IPPI_INTER_CUBIC &&
+      interpolation != IPPI_INTER_LANCZOS)
     return ippStsInterpolationErr;
   const int method = LowerMethod(interpolation, m.srcSize);
 

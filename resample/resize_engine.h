@@ -50,9 +50,8 @@ struct ResizeOptions {
   ResizeVariant variant = ResizeVariant::best;
 };
 
-IppStatus ResizeGeneral(const ResizeImage& image, double xShift, double yShift,
-                        ResizeElement element, int channels, int interpolation,
-                        const ResizeOptions& options = {});
+IppStatus ResizeGeneral(const ResizeImage& image, double xShift, double yShift, ResizeElement element, int channels,
+                        int interpolation, const ResizeOptions& options = {});
 // Area averaging; both factors at most 1 (others give -23 after the checks).
 IppStatus ResizeSupersample(const ResizeImage& image, ResizeElement element, int channels,
                             const ResizeOptions& options = {});
@@ -65,9 +64,8 @@ struct ResizeCenterResult {
   IppiRect src;
   double xShift, yShift;
 };
-IppStatus ResizeCenterGeometry(IppiSize srcSize, IppiRect srcRoi, IppiSize dstRoiSize,
-                               double xFactor, double yFactor, double xCenter, double yCenter,
-                               ResizeCenterResult& result);
+IppStatus ResizeCenterGeometry(IppiSize srcSize, IppiRect srcRoi, IppiSize dstRoiSize, double xFactor, double yFactor,
+                               double xCenter, double yCenter, ResizeCenterResult& result);
 
 // ---- Row kernels (the general driver calls exactly one per resize) ----
 
@@ -93,11 +91,11 @@ struct ResizeKernelArgs {
   // columns.
   const void* rowWeights;
   const void* colWeights;
-  void* buffers[6];  // (width + 4) x channels elements each; linear 8u one channel adds
-                     // (width + 8) x 12 bytes of shuffle controls as the third;
-                     // linear 8u: (width + 4) x channels Ipp16u as the fourth;
-                     // nearest 8u one or four channels: (width + 16) x 4 bytes of them as the first
-  int firstRow, lastRow;  // image rows relative to the region (Lanczos edge replication)
+  void* buffers[6];            // (width + 4) x channels elements each; linear 8u one channel adds
+                               // (width + 8) x 12 bytes of shuffle controls as the third;
+                               // linear 8u: (width + 4) x channels Ipp16u as the fourth;
+                               // nearest 8u one or four channels: (width + 16) x 4 bytes of them as the first
+  int firstRow, lastRow;       // image rows relative to the region (Lanczos edge replication)
   std::ptrdiff_t rowElements;  // elements from the region's first column to the row's end
   int channels;
 };

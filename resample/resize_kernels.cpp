@@ -135,7 +135,7 @@ bool NearestControlsC1(const ResizeKernelArgs& a, Ipp8u* controls) {
 }
 
 [[gnu::target("avx2")]] ptrdiff_t NearestRowU8C1Avx2(const Ipp8u* s, Ipp8u* d, const ResizeKernelArgs& a,
-                                                    const Ipp8u* controls, std::ptrdiff_t ahead) {
+                                                     const Ipp8u* controls, std::ptrdiff_t ahead) {
   const std::ptrdiff_t* off = a.colOffset;
   const ptrdiff_t w = a.width;
   ptrdiff_t k = 0;
@@ -175,7 +175,7 @@ bool NearestControlsC4(const ResizeKernelArgs& a, std::int32_t* controls) {
 }
 
 [[gnu::target("avx2")]] ptrdiff_t NearestRowU8C4Avx2(const Ipp8u* s, Ipp8u* d, const ResizeKernelArgs& a,
-                                                    const std::int32_t* controls, std::ptrdiff_t ahead) {
+                                                     const std::int32_t* controls, std::ptrdiff_t ahead) {
   const std::ptrdiff_t* off = a.colOffset;
   const ptrdiff_t w = a.width;
   ptrdiff_t k = 0;
@@ -188,8 +188,7 @@ bool NearestControlsC4(const ResizeKernelArgs& a, std::int32_t* controls) {
     }
     if (ahead) __builtin_prefetch(p + ahead);
     const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i picked =
-        _mm256_permutevar8x32_epi32(pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g)));
+    const __m256i picked = _mm256_permutevar8x32_epi32(pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * k), picked);
   }
   return k;
@@ -215,8 +214,8 @@ TAVREL_INLINE ptrdiff_t NearestHalvingRow(const T* s, T* d, const ResizeKernelAr
     const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + 1);
     __m128i picked;
     if constexpr (sizeof(T) == 1) {
-      picked = _mm_castps_si128(
-          _mm_shuffle_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
+      picked =
+          _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
     } else {
       auto even = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
       picked = _mm_packs_epi32(even(first), even(second));
@@ -231,8 +230,7 @@ TAVREL_INLINE ptrdiff_t NearestHalvingRow(const T* s, T* d, const ResizeKernelAr
 // stored at once, so that fewer stores hold up the reads. Returns how many
 // columns were done.
 template <class T>
-TAVREL_INLINE ptrdiff_t NearestWords(const T* s, const T* s2, T* d, T* d2, const std::ptrdiff_t* off,
-                                     ptrdiff_t w) {
+TAVREL_INLINE ptrdiff_t NearestWords(const T* s, const T* s2, T* d, T* d2, const std::ptrdiff_t* off, ptrdiff_t w) {
   constexpr int per = 8 / sizeof(T);
   ptrdiff_t k = 0;
   for (; k + per <= w; k += per) {
@@ -250,8 +248,7 @@ TAVREL_INLINE ptrdiff_t NearestWords(const T* s, const T* s2, T* d, T* d2, const
 // The same for pixels of four bytes: four of each row put together in a
 // vector and stored at once.
 template <class T, int C>
-TAVREL_INLINE ptrdiff_t NearestQuads(const T* s, const T* s2, T* d, T* d2, const std::ptrdiff_t* off,
-                                     ptrdiff_t w) {
+TAVREL_INLINE ptrdiff_t NearestQuads(const T* s, const T* s2, T* d, T* d2, const std::ptrdiff_t* off, ptrdiff_t w) {
   static_assert(sizeof(T) * C == 4);
   auto four = [off](const T* row, ptrdiff_t k) __attribute__((always_inline)) {
     auto at = [&](int m) __attribute__((always_inline)) { return _mm_loadu_si32(row + off[k + m]); };
@@ -299,8 +296,7 @@ TAVREL_INLINE void NearestRows(const ResizeKernelArgs& a, ptrdiff_t halving) {
     // While shrinking, the next row's pixels are fetched meanwhile.
     const ptrdiff_t ahead = i + 1 < a.height ? (a.rowIndex[i + 1] - a.rowIndex[i]) * a.srcStep : 0;
     ptrdiff_t k = 0;
-    if constexpr (Shuffled && C == 1)
-      k = NearestRowU8C1Avx2(s, d, a, static_cast<const Ipp8u*>(a.buffers[0]), ahead);
+    if constexpr (Shuffled && C == 1) k = NearestRowU8C1Avx2(s, d, a, static_cast<const Ipp8u*>(a.buffers[0]), ahead);
     if constexpr (Shuffled && C == 4)
       k = NearestRowU8C4Avx2(s, d, a, static_cast<const std::int32_t*>(a.buffers[0]), ahead);
     if constexpr (Halving) k = NearestHalvingRow<T, C>(s, d, a, halving, ahead);
@@ -401,10 +397,10 @@ void ShuffleControlsC1(const ResizeKernelArgs& a, Ipp8u* controls) {
   if (g[80] == kFourWindows) {
     std::int32_t at[4];
     std::memcpy(at, g + 64, sizeof at);
-    const __m256i first = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + at[2]),
-                                              reinterpret_cast<const __m128i*>(p + at[0]));
-    const __m256i second = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + at[3]),
-                                               reinterpret_cast<const __m128i*>(p + at[1]));
+    const __m256i first =
+        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + at[2]), reinterpret_cast<const __m128i*>(p + at[0]));
+    const __m256i second =
+        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + at[3]), reinterpret_cast<const __m128i*>(p + at[1]));
     return _mm256_or_si256(_mm256_shuffle_epi8(first, _mm256_load_si256(control)),
                            _mm256_shuffle_epi8(second, _mm256_load_si256(control + 1)));
   }
@@ -434,7 +430,7 @@ void ShuffleControlsC1(const ResizeKernelArgs& a, Ipp8u* controls) {
 // nw1 their right weights times -2.
 [[gnu::target("avx2")]] inline __m256i RowLanes(__m256i pairs, __m256i nw1) {
   const __m256i diff = _mm256_maddubs_epi16(pairs, _mm256_set1_epi16(static_cast<short>(0xC040)));  // (64, -64)
-  const __m256i left = _mm256_maddubs_epi16(pairs, _mm256_set1_epi16(64));                         // (64, 0)
+  const __m256i left = _mm256_maddubs_epi16(pairs, _mm256_set1_epi16(64));                          // (64, 0)
   return _mm256_add_epi16(left, _mm256_mulhrs_epi16(diff, nw1));
 }
 
@@ -481,9 +477,8 @@ TAVREL_INLINE void FetchAhead(const Ipp8u* p, std::ptrdiff_t step, std::ptrdiff_
 // times -2: four lanes each.
 [[gnu::target("avx2")]] inline __m256i FourRightWeights(const std::uint32_t* pairs) {
   const __m256i w = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs)));
-  const __m256i w1 = _mm256_shuffle_epi8(
-      w, _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7, 10, 11, 10, 11, 10, 11, 10, 11, 14, 15, 14,
-                          15, 14, 15, 14, 15));
+  const __m256i w1 = _mm256_shuffle_epi8(w, _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7, 10, 11, 10,
+                                                             11, 10, 11, 10, 11, 14, 15, 14, 15, 14, 15, 14, 15));
   return _mm256_sub_epi16(_mm256_setzero_si256(), _mm256_add_epi16(w1, w1));
 }
 
@@ -511,10 +506,10 @@ template <int C>
 [[gnu::target("avx2")]] inline __m256i FourPixelsLanes(const Ipp8u* s, const std::ptrdiff_t* off, __m256i nw1) {
   // L0..L(C-1) R0..R(C-1) -> L0 R0 L1 R1 ..., per pixel.
   constexpr char z = -1;
-  const __m256i order = C == 4 ? _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5,
-                                                  2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15)
-                               : _mm256_setr_epi8(0, 3, 1, 4, 2, 5, z, z, 8, 11, 9, 12, 10, 13, z, z, 0, 3, 1, 4,
-                                                  2, 5, z, z, 8, 11, 9, 12, 10, 13, z, z);
+  const __m256i order = C == 4 ? _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2,
+                                                  6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15)
+                               : _mm256_setr_epi8(0, 3, 1, 4, 2, 5, z, z, 8, 11, 9, 12, 10, 13, z, z, 0, 3, 1, 4, 2, 5,
+                                                  z, z, 8, 11, 9, 12, 10, 13, z, z);
   // Eight bytes of each pixel in its quarter: broadcasts and blends, which
   // leave the shuffle unit free.
   const __m256i first = _mm256_blend_epi32(EightBytesEach(s + off[0]), EightBytesEach(s + off[1]), 0x0C);
@@ -524,17 +519,15 @@ template <int C>
 }
 
 template <int C>
-[[gnu::target("avx2")]] inline void StoreFourPixels(const Ipp8u* s, const std::ptrdiff_t* off, __m256i nw1,
-                                                    Ipp16u* o) {
+[[gnu::target("avx2")]] inline void StoreFourPixels(const Ipp8u* s, const std::ptrdiff_t* off, __m256i nw1, Ipp16u* o) {
   constexpr char z = -1;
   const __m256i v = FourPixelsLanes<C>(s, off, nw1);
   if constexpr (C == 4) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
   } else {
     // Per half the six values of its two pixels first.
-    const __m256i packed = _mm256_shuffle_epi8(
-        v, _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, z, z, z, z, 0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12,
-                            13, z, z, z, z));
+    const __m256i packed = _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, z, z, z, z,
+                                                                   0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, z, z, z, z));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 6), _mm256_extracti128_si256(packed, 1));
   }
@@ -545,8 +538,8 @@ template <int C>
 // are read from a column's left tap, so columns near the row's end are left
 // to the plain loop; returns how many columns were done.
 template <int C, bool Pair>
-[[gnu::target("avx2")]] ptrdiff_t LinearRowU8Avx2(const Ipp8u* s, std::ptrdiff_t step, Ipp16u* out,
-                                                 Ipp16u* out2, const ResizeKernelArgs& a, std::ptrdiff_t ahead) {
+[[gnu::target("avx2")]] ptrdiff_t LinearRowU8Avx2(const Ipp8u* s, std::ptrdiff_t step, Ipp16u* out, Ipp16u* out2,
+                                                  const ResizeKernelArgs& a, std::ptrdiff_t ahead) {
   const auto* wt = static_cast<const std::uint32_t*>(a.colWeights);
   const std::ptrdiff_t* off = a.colOffset;
   const auto* controls = static_cast<const Ipp8u*>(a.buffers[2]);
@@ -601,7 +594,7 @@ template <int C, bool Pair>
 // element, in 16-bit lanes.
 template <bool Wrapped>
 [[gnu::target("avx2")]] ptrdiff_t LinearColumnU8Lanes(const Ipp16u* u, const Ipp16u* dn, Ipp8u* d, ptrdiff_t n,
-                                                     std::uint32_t w) {
+                                                      std::uint32_t w) {
   const __m256i w4 = _mm256_set1_epi16(static_cast<short>(4 * w));
   ptrdiff_t e = 0;
   auto at = [](const Ipp16u* p) __attribute__((always_inline)) { return reinterpret_cast<const __m256i*>(p); };
@@ -685,8 +678,8 @@ template <class E>
 // value. Returns how many columns were done.
 template <int C, bool Wrapped>
 [[gnu::target("avx2")]] ptrdiff_t HalvingU8Avx2(const Ipp8u* s, std::ptrdiff_t step, Ipp8u* d, const Ipp16u* nw1,
-                                               ptrdiff_t halving, std::uint32_t wr, ptrdiff_t width,
-                                               std::ptrdiff_t ahead) {
+                                                ptrdiff_t halving, std::uint32_t wr, ptrdiff_t width,
+                                                std::ptrdiff_t ahead) {
   const __m256i w4 = _mm256_set1_epi16(static_cast<short>(4 * wr));
   ptrdiff_t k = 0;
   if constexpr (C == 1) {
@@ -706,15 +699,14 @@ template <int C, bool Wrapped>
     }
   } else if constexpr (C == 4) {
     // L0 L1 L2 L3 R0 R1 R2 R3 -> L0 R0 L1 R1 ...; bytes up to 8k + 63 are read.
-    const __m256i order = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6,
-                                           3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i order = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3, 7,
+                                           8, 12, 9, 13, 10, 14, 11, 15);
     for (; k + 8 <= halving; k += 8) {
       const Ipp8u* p = s + 8 * k;
       FetchAhead(p, step, ahead);
-      const __m256i r1 =
-          HalvedValues<Wrapped>(Shuffled(p, order), Shuffled(p + step, order), Load32(nw1 + 4 * k), w4);
-      const __m256i r2 = HalvedValues<Wrapped>(Shuffled(p + 32, order), Shuffled(p + step + 32, order),
-                                               Load32(nw1 + 4 * k + 16), w4);
+      const __m256i r1 = HalvedValues<Wrapped>(Shuffled(p, order), Shuffled(p + step, order), Load32(nw1 + 4 * k), w4);
+      const __m256i r2 =
+          HalvedValues<Wrapped>(Shuffled(p + 32, order), Shuffled(p + step + 32, order), Load32(nw1 + 4 * k + 16), w4);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * k),
                           _mm256_permute4x64_epi64(_mm256_packus_epi16(r1, r2), 0xD8));
     }
@@ -723,11 +715,11 @@ template <int C, bool Wrapped>
     // are read, within the row while the column after the group halves too):
     // L0 L1 L2 R0 R1 R2 -> L0 R0 L1 R1 L2 R2, the lane's last two pairs
     // zero. The weights are laid out the same way.
-    const __m256i order = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1, 0, 3, 1, 4, 2, 5,
-                                           6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+    const __m256i order = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1, 0, 3, 1, 4, 2, 5, 6, 9,
+                                           7, 10, 8, 11, -1, -1, -1, -1);
     // Per lane the twelve values of packed results, then four spare bytes.
-    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0, 1, 2, 3, 4, 5,
-                                          8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0, 1, 2, 3, 4, 5, 8,
+                                          9, 10, 11, 12, 13, -1, -1, -1, -1);
     // The second store writes four bytes past the eight columns, into the
     // next two, which are written after.
     for (; k + 9 <= halving && k + 10 <= width; k += 8) {
@@ -772,8 +764,8 @@ ptrdiff_t HalvingColumns(const ResizeKernelArgs& a) {
 // done.
 template <int C, bool Wrapped>
 [[gnu::target("avx2")]] ptrdiff_t FusedPixelsU8(const Ipp8u* s, std::ptrdiff_t step, Ipp8u* d,
-                                               const ResizeKernelArgs& a, __m256i w4, std::ptrdiff_t ahead,
-                                               ptrdiff_t k) {
+                                                const ResizeKernelArgs& a, __m256i w4, std::ptrdiff_t ahead,
+                                                ptrdiff_t k) {
   // The argument block in locals: byte stores could alias it.
   const std::ptrdiff_t* off = a.colOffset;
   const auto* wt = static_cast<const std::uint32_t*>(a.colWeights);
@@ -807,8 +799,8 @@ template <int C, bool Wrapped>
 // the first `halving` columns take their left taps at 2k.
 template <int C>
 [[gnu::target("avx2")]] ptrdiff_t LinearFusedU8Avx2(const Ipp8u* s, std::ptrdiff_t step, Ipp8u* d,
-                                                   const ResizeKernelArgs& a, std::uint32_t wr,
-                                                   std::ptrdiff_t ahead, ptrdiff_t halving) {
+                                                    const ResizeKernelArgs& a, std::uint32_t wr, std::ptrdiff_t ahead,
+                                                    ptrdiff_t halving) {
   const std::ptrdiff_t* off = a.colOffset;
   const auto* controls = static_cast<const Ipp8u*>(a.buffers[2]);
   const __m256i wv = _mm256_set1_epi32(static_cast<int>((16384 - wr) | (wr << 16)));
@@ -816,8 +808,7 @@ template <int C>
   ptrdiff_t k = 0;
   const auto* nw1 = static_cast<const Ipp16u*>(a.buffers[3]);
   if (halving && wr < 8192) k = HalvingU8Avx2<C, false>(s, step, d, nw1, halving, wr, a.width, ahead);
-  if (halving && wr >= 8192 && wr < 16384)
-    k = HalvingU8Avx2<C, true>(s, step, d, nw1, halving, wr, a.width, ahead);
+  if (halving && wr >= 8192 && wr < 16384) k = HalvingU8Avx2<C, true>(s, step, d, nw1, halving, wr, a.width, ahead);
   if constexpr (C == 1) {
     for (; k + 16 <= a.width && off[k + 15] + 4 <= a.rowElements; k += 16) {
       prefetch(k);
@@ -839,8 +830,7 @@ template <int C>
 // ---- linear ----
 
 template <class T, int C, bool Simd>
-TAVREL_INLINE void LinearRowInt(const T* s, Ipp16u* out, const ResizeKernelArgs& a,
-                                std::ptrdiff_t ahead = 0) {
+TAVREL_INLINE void LinearRowInt(const T* s, Ipp16u* out, const ResizeKernelArgs& a, std::ptrdiff_t ahead = 0) {
   constexpr std::uint32_t round = sizeof(T) == 1 ? 128 : 8192;
   constexpr int shift = sizeof(T) == 1 ? 8 : 14;
   const auto* wt = static_cast<const Ipp16u*>(a.colWeights);
@@ -850,14 +840,13 @@ TAVREL_INLINE void LinearRowInt(const T* s, Ipp16u* out, const ResizeKernelArgs&
   for (; k < a.width; ++k) {
     const T* p = s + a.colOffset[k];
     const std::uint32_t w0 = wt[2 * k], w1 = wt[2 * k + 1];
-    for (int c = 0; c < C; ++c)
-      out[k * C + c] = static_cast<Ipp16u>((p[c] * w0 + p[c + C] * w1 + round) >> shift);
+    for (int c = 0; c < C; ++c) out[k * C + c] = static_cast<Ipp16u>((p[c] * w0 + p[c + C] * w1 + round) >> shift);
   }
 }
 
 template <class T, int C, bool Simd>
-TAVREL_INLINE void LinearColumnInt(const Ipp16u* __restrict u, const Ipp16u* __restrict dn,
-                                   T* __restrict d, ptrdiff_t n, std::uint32_t w) {
+TAVREL_INLINE void LinearColumnInt(const Ipp16u* __restrict u, const Ipp16u* __restrict dn, T* __restrict d,
+                                   ptrdiff_t n, std::uint32_t w) {
   constexpr std::uint32_t round = sizeof(T) == 1 ? 524288 : 8192;
   constexpr int shift = sizeof(T) == 1 ? 20 : 14;
   const std::uint32_t w0 = 16384 - w;
@@ -877,8 +866,8 @@ TAVREL_INLINE void LinearRowFloat(const float* s, float* out, const ResizeKernel
   }
 }
 
-TAVREL_INLINE void LinearColumnFloat(const float* __restrict u, const float* __restrict dn,
-                                     float* __restrict d, ptrdiff_t n, float t) {
+TAVREL_INLINE void LinearColumnFloat(const float* __restrict u, const float* __restrict dn, float* __restrict d,
+                                     ptrdiff_t n, float t) {
   const float t0 = 1.0f - t;
   for (ptrdiff_t e = 0; e < n; ++e) d[e] = t * dn[e] + t0 * u[e];
 }
@@ -887,9 +876,8 @@ TAVREL_INLINE void LinearColumnFloat(const float* __restrict u, const float* __r
 // and walking them together keeps twice as many loads in flight. The rows
 // of the next destination row are prefetched `ahead` elements on.
 template <class T, int C, bool Simd>
-TAVREL_INLINE void LinearRowsInt(const T* s, std::ptrdiff_t step, Ipp16u* __restrict u,
-                                 Ipp16u* __restrict dn, const ResizeKernelArgs& a,
-                                 std::ptrdiff_t ahead) {
+TAVREL_INLINE void LinearRowsInt(const T* s, std::ptrdiff_t step, Ipp16u* __restrict u, Ipp16u* __restrict dn,
+                                 const ResizeKernelArgs& a, std::ptrdiff_t ahead) {
   constexpr std::uint32_t round = sizeof(T) == 1 ? 128 : 8192;
   constexpr int shift = sizeof(T) == 1 ? 8 : 14;
   const auto* wt = static_cast<const Ipp16u*>(a.colWeights);
@@ -915,9 +903,8 @@ TAVREL_INLINE void LinearRowsInt(const T* s, std::ptrdiff_t step, Ipp16u* __rest
 }
 
 template <int C>
-TAVREL_INLINE void LinearRowsFloat(const float* s, std::ptrdiff_t step, float* __restrict u,
-                                   float* __restrict dn, const ResizeKernelArgs& a,
-                                   std::ptrdiff_t ahead) {
+TAVREL_INLINE void LinearRowsFloat(const float* s, std::ptrdiff_t step, float* __restrict u, float* __restrict dn,
+                                   const ResizeKernelArgs& a, std::ptrdiff_t ahead) {
   const auto* wt = static_cast<const float*>(a.colWeights);
   for (ptrdiff_t k = 0; k < a.width; ++k) {
     const float* p = s + a.colOffset[k];
@@ -982,15 +969,15 @@ TAVREL_INLINE void Linear(const ResizeKernelArgs& a) {
     const int need[2] = {j, j + 1};
     void* rows[2];
     if (cache.Holds(j) || cache.Holds(j + 1)) {
-      cache.Window(need, rows, [&](int row, void* out) __attribute__((always_inline)) {
-        if constexpr (integer)
-          LinearRowInt<T, C, Simd>(RowAt<T>(a, row), static_cast<B*>(out), a);
-        else
-          LinearRowFloat<C>(RowAt<T>(a, row), static_cast<B*>(out), a);
-      });
+      cache.Window(
+          need, rows, [&](int row, void* out) __attribute__((always_inline)) {
+            if constexpr (integer)
+              LinearRowInt<T, C, Simd>(RowAt<T>(a, row), static_cast<B*>(out), a);
+            else
+              LinearRowFloat<C>(RowAt<T>(a, row), static_cast<B*>(out), a);
+          });
     } else {
-      const std::ptrdiff_t ahead =
-          i + 1 < a.height && a.rowIndex[i + 1] != j ? (a.rowIndex[i + 1] - j) * a.srcStep : 0;
+      const std::ptrdiff_t ahead = i + 1 < a.height && a.rowIndex[i + 1] != j ? (a.rowIndex[i + 1] - j) * a.srcStep : 0;
       if constexpr (integer) {
         // Rows no later destination row takes (shrinking): straight through.
         if (i + 1 == a.height || (a.rowIndex[i + 1] != j && a.rowIndex[i + 1] != j + 1)) {
@@ -1031,9 +1018,8 @@ TAVREL_INLINE void CubicRow(const T* s, float* __restrict out, const ResizeKerne
 }
 
 template <class T, bool Simd>
-TAVREL_INLINE void CubicColumn(const float* __restrict r0, const float* __restrict r1,
-                               const float* __restrict r2, const float* __restrict r3,
-                               T* __restrict d, ptrdiff_t n, const float* cf) {
+TAVREL_INLINE void CubicColumn(const float* __restrict r0, const float* __restrict r1, const float* __restrict r2,
+                               const float* __restrict r3, T* __restrict d, ptrdiff_t n, const float* cf) {
   const float c1 = cf[0], c2 = cf[1], c3 = cf[2];
   ptrdiff_t e = 0;
   if constexpr (Simd) e = CubicColumnWide<T>(r0, r1, r2, r3, d, n, cf);
@@ -1055,12 +1041,13 @@ TAVREL_INLINE void Cubic(const ResizeKernelArgs& a) {
     void* rows[4];
     // The same columns of the row the next destination row takes in its place.
     const std::ptrdiff_t ahead = i + 1 < a.height ? (a.rowIndex[i + 1] - b) * a.srcStep : 0;
-    cache.Window(need, rows, [&](int row, void* out) __attribute__((always_inline)) {
-      CubicRow<T, C, Simd>(RowAt<T>(a, row), static_cast<float*>(out), a, ahead);
-    });
+    cache.Window(
+        need, rows, [&](int row, void* out) __attribute__((always_inline)) {
+          CubicRow<T, C, Simd>(RowAt<T>(a, row), static_cast<float*>(out), a, ahead);
+        });
     CubicColumn<T, Simd>(static_cast<const float*>(rows[0]), static_cast<const float*>(rows[1]),
-                         static_cast<const float*>(rows[2]), static_cast<const float*>(rows[3]),
-                         DstRow<T>(a, i), n, rw + 3 * i);
+                         static_cast<const float*>(rows[2]), static_cast<const float*>(rows[3]), DstRow<T>(a, i), n,
+                         rw + 3 * i);
   }
 }
 
@@ -1109,8 +1096,7 @@ TAVREL_INLINE void LanczosColumn(void* const (&rows)[6], T* __restrict d, ptrdif
   ptrdiff_t e = 0;
   if constexpr (Simd) e = LanczosColumnWide<T>(rows, d, n, w);
   for (; e < n; ++e)
-    d[e] = StoreRounded<T>(w0 * r0[e] + w1 * r1[e] + w2 * r2[e] + w3 * r3[e] + w4 * r4[e] +
-                           w5 * r5[e]);
+    d[e] = StoreRounded<T>(w0 * r0[e] + w1 * r1[e] + w2 * r2[e] + w3 * r3[e] + w4 * r4[e] + w5 * r5[e]);
 }
 
 template <class T, int C, bool Simd>
@@ -1128,11 +1114,12 @@ TAVREL_INLINE void Lanczos(const ResizeKernelArgs& a) {
     // The row below is fetched meanwhile when this destination row or the
     // next one takes it.
     const int next = i + 1 < a.height ? a.rowIndex[i + 1] : j;
-    cache.Window(need, rows, [&](int row, void* out) __attribute__((always_inline)) {
-      const int below = row + 1;
-      const bool wanted = below <= a.lastRow && (below <= j + 3 || (below >= next - 2 && below <= next + 3));
-      LanczosRow<T, C, Simd>(RowAt<T>(a, row), static_cast<float*>(out), a, span, wanted ? a.srcStep : 0);
-    });
+    cache.Window(
+        need, rows, [&](int row, void* out) __attribute__((always_inline)) {
+          const int below = row + 1;
+          const bool wanted = below <= a.lastRow && (below <= j + 3 || (below >= next - 2 && below <= next + 3));
+          LanczosRow<T, C, Simd>(RowAt<T>(a, row), static_cast<float*>(out), a, span, wanted ? a.srcStep : 0);
+        });
     LanczosColumn<T, Simd>(rows, DstRow<T>(a, i), n, rw + 6 * i);
   }
 }
@@ -1162,9 +1149,9 @@ struct Wide {
   }
 };
 
-#define TAVREL_KERNEL_CLASS(Name, ...)                                                \
-  template <class T, int C, bool Simd>                                                \
-  struct Name##K {                                                                    \
+#define TAVREL_KERNEL_CLASS(Name, ...)                                                 \
+  template <class T, int C, bool Simd>                                                 \
+  struct Name##K {                                                                     \
     TAVREL_INLINE static void Run(const ResizeKernelArgs& a) { Name<__VA_ARGS__>(a); } \
   };
 TAVREL_KERNEL_CLASS(Nearest, T, C, Simd)
@@ -1181,19 +1168,41 @@ struct Table {
   static constexpr ResizeKernel Of = V<&K<T, C, Simd>::Run>::Fn;
   // 32f nearest copies 32-bit patterns, so NaNs pass bit for bit.
   static constexpr ResizeKernel entries[kResizeKernelCount] = {
-      Of<NearestK, Ipp8u, 3>, Of<NearestK, Ipp16u, 3>, Of<NearestK, Ipp32u, 3>,
-      Of<NearestK, Ipp8u, 1>, Of<NearestK, Ipp16u, 1>, Of<NearestK, Ipp32u, 1>,
-      Of<NearestK, Ipp8u, 4>, Of<NearestK, Ipp16u, 4>, Of<NearestK, Ipp32u, 4>,
-      Wide3or4<LinearK, Ipp8u>, Wide3or4<LinearK, Ipp16u>, Wide3or4<LinearK, Ipp32f>,
-      Of<LinearK, Ipp8u, 1>, Of<LinearK, Ipp16u, 1>, Of<LinearK, Ipp32f, 1>,
-      Wide3or4<CubicK, Ipp8u>, Wide3or4<CubicK, Ipp16u>, Wide3or4<CubicK, Ipp32f>,
-      Of<CubicK, Ipp8u, 1>, Of<CubicK, Ipp16u, 1>, Of<CubicK, Ipp32f, 1>,
-      Wide3or4<LanczosK, Ipp8u>, Wide3or4<LanczosK, Ipp16u>, Wide3or4<LanczosK, Ipp32f>,
-      Of<LanczosK, Ipp8u, 1>, Of<LanczosK, Ipp16u, 1>, Of<LanczosK, Ipp32f, 1>,
+      Of<NearestK, Ipp8u, 3>,
+      Of<NearestK, Ipp16u, 3>,
+      Of<NearestK, Ipp32u, 3>,
+      Of<NearestK, Ipp8u, 1>,
+      Of<NearestK, Ipp16u, 1>,
+      Of<NearestK, Ipp32u, 1>,
+      Of<NearestK, Ipp8u, 4>,
+      Of<NearestK, Ipp16u, 4>,
+      Of<NearestK, Ipp32u, 4>,
+      Wide3or4<LinearK, Ipp8u>,
+      Wide3or4<LinearK, Ipp16u>,
+      Wide3or4<LinearK, Ipp32f>,
+      Of<LinearK, Ipp8u, 1>,
+      Of<LinearK, Ipp16u, 1>,
+      Of<LinearK, Ipp32f, 1>,
+      Wide3or4<CubicK, Ipp8u>,
+      Wide3or4<CubicK, Ipp16u>,
+      Wide3or4<CubicK, Ipp32f>,
+      Of<CubicK, Ipp8u, 1>,
+      Of<CubicK, Ipp16u, 1>,
+      Of<CubicK, Ipp32f, 1>,
+      Wide3or4<LanczosK, Ipp8u>,
+      Wide3or4<LanczosK, Ipp16u>,
+      Wide3or4<LanczosK, Ipp32f>,
+      Of<LanczosK, Ipp8u, 1>,
+      Of<LanczosK, Ipp16u, 1>,
+      Of<LanczosK, Ipp32f, 1>,
       // The unreplicated Lanczos set computes the same sums wherever every
       // tap is inside the image; the replicating kernels serve for it.
-      Wide3or4<LanczosK, Ipp8u>, Wide3or4<LanczosK, Ipp16u>, Wide3or4<LanczosK, Ipp32f>,
-      Of<LanczosK, Ipp8u, 1>, Of<LanczosK, Ipp16u, 1>, Of<LanczosK, Ipp32f, 1>,
+      Wide3or4<LanczosK, Ipp8u>,
+      Wide3or4<LanczosK, Ipp16u>,
+      Wide3or4<LanczosK, Ipp32f>,
+      Of<LanczosK, Ipp8u, 1>,
+      Of<LanczosK, Ipp16u, 1>,
+      Of<LanczosK, Ipp32f, 1>,
   };
 };
 
@@ -1223,8 +1232,7 @@ bool ResizeRunsAvx2(ResizeVariant variant) { return variant == ResizeVariant::be
 
 ResizeKernel ResizeKernelAt(int index, ResizeVariant variant) {
   if (index < 0 || index >= kResizeKernelCount) return nullptr;
-  if (ResizeRunsAvx2(variant))
-    return Table<Avx2Of, true>::entries[index];
+  if (ResizeRunsAvx2(variant)) return Table<Avx2Of, true>::entries[index];
   return Table<PlainOf, false>::entries[index];
 }
 

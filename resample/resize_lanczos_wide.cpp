@@ -146,7 +146,7 @@ template <class T>
   return e;
 }
 
-#define TAVREL_LANCZOS_WIDE(T, C)                                     \
+#define TAVREL_LANCZOS_WIDE(T, C)                                      \
   template LanczosSpan LanczosSpanWide<T, C>(const ResizeKernelArgs&); \
   template ptrdiff_t LanczosRowWide<T, C>(const T*, float*, const ResizeKernelArgs&, LanczosSpan, ptrdiff_t);
 TAVREL_LANCZOS_WIDE(Ipp8u, 1)

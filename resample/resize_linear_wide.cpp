@@ -41,7 +41,8 @@ template <bool Halving>
 
 // Sixteen 32-bit results as sixteen values in order.
 [[gnu::target("avx2")]] inline void Store16(Ipp16u* d, __m256i first, __m256i second) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                      _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8));
 }
 
 // Both rows of the eight columns from k filtered, then blended with wv
@@ -81,8 +82,8 @@ template <bool Halving>
 }
 
 [[gnu::target("avx2")]] ptrdiff_t LinearFusedU16Wide(const Ipp16u* s, std::ptrdiff_t step, Ipp16u* d,
-                                                     const ResizeKernelArgs& a, std::uint32_t wr,
-                                                     std::ptrdiff_t ahead, ptrdiff_t halving) {
+                                                     const ResizeKernelArgs& a, std::uint32_t wr, std::ptrdiff_t ahead,
+                                                     ptrdiff_t halving) {
   const __m256i wv = _mm256_set1_epi32(static_cast<int>((16384 - wr) | (wr << 16)));
   ptrdiff_t k = 0;
   // Elements up to 2k + 31 are read: the right tap of column k + 15.

@@ -125,8 +125,8 @@ template <class E>
 // 8-bit pixels, AVX2: byte pairs summed by a multiply-add with ones.
 // Returns how many of the `count` boxes were done.
 template <int C>
-[[gnu::target("avx2")]] std::ptrdiff_t HalvesU8Avx2(const std::uint8_t* s0, const std::uint8_t* s1,
-                                                    std::uint8_t* d, std::ptrdiff_t count) {
+[[gnu::target("avx2")]] std::ptrdiff_t HalvesU8Avx2(const std::uint8_t* s0, const std::uint8_t* s1, std::uint8_t* d,
+                                                    std::ptrdiff_t count) {
   const std::ptrdiff_t ahead = Ahead(s0, s1);
   std::ptrdiff_t x = 0;
   if constexpr (C == 1) {
@@ -145,29 +145,28 @@ template <int C>
     }
   } else if constexpr (C == 4) {
     // Channel by channel side by side: p0c0 p1c0 p0c1 p1c1 ...
-    const __m256i order = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6,
-                                           3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i order = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3, 7,
+                                           8, 12, 9, 13, 10, 14, 11, 15);
     for (; x + 8 <= count; x += 8) {
       const std::uint8_t* p = s0 + 8 * x;
       const std::uint8_t* q = s1 + 8 * x;
       FetchAhead(p, q, ahead);
       FetchAhead(p + 32, q + 32, ahead);
       const __m256i t1 = Boxes(_mm256_shuffle_epi8(Load(p), order), _mm256_shuffle_epi8(Load(q), order));
-      const __m256i t2 =
-          Boxes(_mm256_shuffle_epi8(Load(p + 32), order), _mm256_shuffle_epi8(Load(q + 32), order));
+      const __m256i t2 = Boxes(_mm256_shuffle_epi8(Load(p + 32), order), _mm256_shuffle_epi8(Load(q + 32), order));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x),
                           _mm256_permute4x64_epi64(_mm256_packus_epi16(t1, t2), 0xD8));
     }
   } else {
     // Four boxes: bytes 0..11 in the low lane, 12..23 in the high one.
-    const __m256i order = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1, 0, 3, 1, 4, 2, 5,
-                                           6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+    const __m256i order = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1, 0, 3, 1, 4, 2, 5, 6, 9,
+                                           7, 10, 8, 11, -1, -1, -1, -1);
     // The high lane reads 4 bytes past the boxes and the second store
     // writes 2 past: both stay inside the row's boxes before the end.
     for (; 6 * x + 28 <= 6 * count; x += 4) {
       if (x % 8 == 0) FetchAhead(s0 + 6 * x, s1 + 6 * x, ahead);
-      const __m256i t = Boxes(_mm256_shuffle_epi8(Load12(s0 + 6 * x), order),
-                              _mm256_shuffle_epi8(Load12(s1 + 6 * x), order));
+      const __m256i t =
+          Boxes(_mm256_shuffle_epi8(Load12(s0 + 6 * x), order), _mm256_shuffle_epi8(Load12(s1 + 6 * x), order));
       const __m256i b = _mm256_packus_epi16(t, t);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 3 * x), _mm256_castsi256_si128(b));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 3 * x + 6), _mm256_extracti128_si256(b, 1));
@@ -218,8 +217,7 @@ TAVREL_INLINE void Halves(const T* __restrict s0, const T* __restrict s1, T* __r
 // Sums of `count` whole boxes of `width` units each (kWidth when known at
 // compile time), box m starting at unit m * width.
 template <class Acc, int C, int kWidth>
-TAVREL_INLINE void WholeBoxSums(const Acc* __restrict acc, std::int32_t* __restrict sums, int count,
-                                int width) {
+TAVREL_INLINE void WholeBoxSums(const Acc* __restrict acc, std::int32_t* __restrict sums, int count, int width) {
   const int u = kWidth ? kWidth : width;
   for (std::ptrdiff_t m = 0; m < count; ++m)
     for (int c = 0; c < C; ++c) {
@@ -248,8 +246,7 @@ struct FourLanes<std::uint32_t> {
 // The same boxes stored straight away when the scale is 2^-shift: then
 // trunc(sum * scale + 0.5) is exactly (sum + 2^(shift-1)) >> shift.
 template <class T, class Acc, int C, int kWidth>
-TAVREL_INLINE void WholeBoxShifted(const Acc* __restrict acc, T* __restrict d, int count, int width,
-                                   int shift) {
+TAVREL_INLINE void WholeBoxShifted(const Acc* __restrict acc, T* __restrict d, int count, int width, int shift) {
   const int u = kWidth ? kWidth : width;
   const std::uint32_t half = (1u << shift) >> 1;
   constexpr std::uint32_t top = sizeof(T) == 1 ? 255 : 65535;
@@ -350,7 +347,8 @@ TAVREL_INLINE void SuperInteger(const SuperArgs& a) {
         default: WholeBoxSums<Acc, C, 0>(acc, sums, full, unit); break;
       }
       const double k = a.xFactor * rb.scale;
-      for (std::ptrdiff_t e = 0; e < std::ptrdiff_t{full} * C; ++e) d[e] = StoreAverage<T>(static_cast<double>(sums[e]) * k);
+      for (std::ptrdiff_t e = 0; e < std::ptrdiff_t{full} * C; ++e)
+        d[e] = StoreAverage<T>(static_cast<double>(sums[e]) * k);
       x = full;
     }
     StorePartBoxes<T, Acc, C>(a, acc, d, x, rb);
@@ -412,11 +410,10 @@ template <int C>
 Body Select(ResizeElement e, bool integer, bool wide, bool narrow, ResizeVariant v) {
   if (integer) {
     if (e == ResizeElement::u8)
-      return wide    ? Pick<&SuperInteger<Ipp8u, std::uint64_t, C>>(v)
+      return wide     ? Pick<&SuperInteger<Ipp8u, std::uint64_t, C>>(v)
              : narrow ? Pick<&SuperInteger<Ipp8u, std::uint16_t, C>>(v)
                       : Pick<&SuperInteger<Ipp8u, std::uint32_t, C>>(v);
-    return wide ? Pick<&SuperInteger<Ipp16u, std::uint64_t, C>>(v)
-                : Pick<&SuperInteger<Ipp16u, std::uint32_t, C>>(v);
+    return wide ? Pick<&SuperInteger<Ipp16u, std::uint64_t, C>>(v) : Pick<&SuperInteger<Ipp16u, std::uint32_t, C>>(v);
   }
   if (e == ResizeElement::u8)
     return wide ? Pick<&SuperFloat<Ipp8u, double, C>>(v) : Pick<&SuperFloat<Ipp8u, float, C>>(v);
@@ -427,8 +424,7 @@ Body Select(ResizeElement e, bool integer, bool wide, bool narrow, ResizeVariant
 
 }  // namespace
 
-IppStatus ResizeSupersample(const ResizeImage& m, ResizeElement element, int channels,
-                            const ResizeOptions& options) {
+IppStatus ResizeSupersample(const ResizeImage& m, ResizeElement element, int channels, const ResizeOptions& options) {
   if (IppStatus s = CheckResizeArguments(m); s != ippStsNoErr) return s;
   // Boxes narrower than a source pixel are not area averages; the entry
   // points send such factors to the general driver.
@@ -447,8 +443,7 @@ IppStatus ResizeSupersample(const ResizeImage& m, ResizeElement element, int cha
   MakeBoxes(width, roi.width, m.xFactor, cols);
   MakeBoxes(height, roi.height, m.yFactor, rows);
 
-  const bool integer = element != ResizeElement::f32 && WholeBoxes(m.xFactor) &&
-                       WholeBoxes(m.yFactor);
+  const bool integer = element != ResizeElement::f32 && WholeBoxes(m.xFactor) && WholeBoxes(m.yFactor);
   // Column sums: 32-bit integers hold any box up to 2^32 / top rows, floats
   // keep whole-pixel sums exact up to 2^24 (taken as 256 rows for floats).
   const double rowsPerBox = std::ceil(1.0 / m.yFactor) + 1.0;

@@ -52,8 +52,7 @@ template <class T>
 [[gnu::target("avx2")]] inline void StoreRounded16(T* d, __m256 lo, __m256 hi) {
   constexpr float top = sizeof(T) == 1 ? 255.0f : 65535.0f;
   // packus works within halves: the permute puts the halves in order.
-  const __m256i words =
-      _mm256_permute4x64_epi64(_mm256_packus_epi32(Rounded(lo, top), Rounded(hi, top)), 0xD8);
+  const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(Rounded(lo, top), Rounded(hi, top)), 0xD8);
   if constexpr (sizeof(T) == 2) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), words);
   } else {

@@ -27,8 +27,7 @@ IppStatus CheckResizeArguments(const ResizeImage& m) {
 }
 
 IppStatus CheckResizeSizes(IppiSize srcSize, IppiRect roi, IppiSize dstSize, double fx, double fy) {
-  if (srcSize.width <= 0 || srcSize.height <= 0 || roi.x < 0 || roi.y < 0 || roi.width <= 0 ||
-      roi.height <= 0)
+  if (srcSize.width <= 0 || srcSize.height <= 0 || roi.x < 0 || roi.y < 0 || roi.width <= 0 || roi.height <= 0)
     return ippStsSizeErr;
   if (roi.x >= srcSize.width || roi.y >= srcSize.height) return ippStsWrongIntersectROI;
   if (dstSize.width <= 0 || dstSize.height <= 0) return ippStsSizeErr;

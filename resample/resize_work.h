@@ -15,8 +15,7 @@ inline constexpr double kResizeTolerance = 0.0000001;
 IppStatus CheckResizeArguments(const ResizeImage& image);
 // Checks 2-5 alone: the centred resize makes them before it looks at the
 // source pointer.
-IppStatus CheckResizeSizes(IppiSize srcSize, IppiRect srcRoi, IppiSize dstRoiSize, double xFactor,
-                           double yFactor);
+IppStatus CheckResizeSizes(IppiSize srcSize, IppiRect srcRoi, IppiSize dstRoiSize, double xFactor, double yFactor);
 
 // The region clipped to the image (after the checks passed).
 IppiRect ClipRegion(const ResizeImage& image);
@@ -25,9 +24,7 @@ IppiRect ClipRegion(const ResizeImage& image);
 // `factor` when `requested` are asked for; false when not even one.
 bool EffectiveLength(int requested, int clipped, double factor, int& length);
 
-inline int ElementSize(ResizeElement e) {
-  return e == ResizeElement::u8 ? 1 : e == ResizeElement::u16 ? 2 : 4;
-}
+inline int ElementSize(ResizeElement e) { return e == ResizeElement::u8 ? 1 : e == ResizeElement::u16 ? 2 : 4; }
 
 // The work blocks of one call, 32-byte aligned, all released together.
 class WorkBlocks {

@@ -30,8 +30,8 @@ TALSpeakers CutMask(TALSpeakers mask, uint32_t channels) {
 }
 
 // A new audio container with its header written; samples not cleared.
-Ref<TALAudioBuffer> MakeAudio(uint32_t rate, uint32_t bits, uint32_t channels, uint32_t frames,
-                              TALSpeakers mask, TSLSmartBufferManager& pool) {
+Ref<TALAudioBuffer> MakeAudio(uint32_t rate, uint32_t bits, uint32_t channels, uint32_t frames, TALSpeakers mask,
+                              TSLSmartBufferManager& pool) {
   const uint32_t c = ContainerBits(bits);
   const uint64_t blockAlign = uint64_t(c / 8) * channels;
   // The header keeps these in 16 bits.
@@ -78,12 +78,11 @@ bool IsSoundAudioHeader(const TSLSmartBuffer& container, uint32_t charSize) {
     return false;
   TALWaveFormatExtensible h;
   std::memcpy(&h, container.RawData(), sizeof h);
-  return h.cbSize == 22 && h.wBitsPerSample % 8 == 0 &&
-         h.nBlockAlign == uint32_t(h.nChannels) * (h.wBitsPerSample / 8);
+  return h.cbSize == 22 && h.wBitsPerSample % 8 == 0 && h.nBlockAlign == uint32_t(h.nChannels) * (h.wBitsPerSample / 8);
 }
 
-void ConvertSampleWidth(const uint8_t* src, uint32_t srcBits, uint32_t srcStep, uint32_t count,
-                        uint32_t dstStep, uint32_t dstBits, uint8_t* dst) {
+void ConvertSampleWidth(const uint8_t* src, uint32_t srcBits, uint32_t srcStep, uint32_t count, uint32_t dstStep,
+                        uint32_t dstBits, uint8_t* dst) {
   const IppiSize column{1, int(count)};
   const int ss = int(srcStep), ds = int(dstStep);
   auto each = [&](auto convert) {
@@ -91,20 +90,12 @@ void ConvertSampleWidth(const uint8_t* src, uint32_t srcBits, uint32_t srcStep, 
   };
   if (count == 0) return;
   switch (srcBits * 100 + dstBits) {
-    case 808:
-      return each([](const uint8_t* s, uint8_t* d) { *d = *s; });
-    case 1616:
-      return each([](const uint8_t* s, uint8_t* d) { std::memcpy(d, s, 2); });
-    case 2424:
-      return each([](const uint8_t* s, uint8_t* d) { std::memcpy(d, s, 3); });
-    case 3232:
-      return each([](const uint8_t* s, uint8_t* d) { std::memcpy(d, s, 4); });
-    case 816:
-      MLSimpleMediaBuffer::ippiScale_8u16s_C1R(src, ss, reinterpret_cast<Ipp16s*>(dst), ds, column);
-      return;
-    case 832:
-      MLSimpleMediaBuffer::ippiScale_8u32s_C1R(src, ss, reinterpret_cast<Ipp32s*>(dst), ds, column);
-      return;
+    case 808: return each([](const uint8_t* s, uint8_t* d) { *d = *s; });
+    case 1616: return each([](const uint8_t* s, uint8_t* d) { std::memcpy(d, s, 2); });
+    case 2424: return each([](const uint8_t* s, uint8_t* d) { std::memcpy(d, s, 3); });
+    case 3232: return each([](const uint8_t* s, uint8_t* d) { std::memcpy(d, s, 4); });
+    case 816: MLSimpleMediaBuffer::ippiScale_8u16s_C1R(src, ss, reinterpret_cast<Ipp16s*>(dst), ds, column); return;
+    case 832: MLSimpleMediaBuffer::ippiScale_8u32s_C1R(src, ss, reinterpret_cast<Ipp32s*>(dst), ds, column); return;
     case 1608:
       MLSimpleMediaBuffer::ippiScale_16s8u_C1R(reinterpret_cast<const Ipp16s*>(src), ss, dst, ds, column,
                                                ippAlgHintFast);
@@ -145,8 +136,7 @@ void ConvertSampleWidth(const uint8_t* src, uint32_t srcBits, uint32_t srcStep, 
       return each([](const uint8_t* s, uint8_t* d) {
         WriteSample24(d, Clamp(int64_t(LoadAs<int32_t>(s)) * kMax24 / kMax32, kMin24, kMax24));
       });
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -160,9 +150,7 @@ TALAudioBuffer::TALAudioBuffer(const TSLData* AOther, const Ref<TSLSmartBuffer>&
 
 TALAudioBuffer::TALAudioBuffer(const TALAudioBuffer& Other) : TMLMediaBuffer(Other) { UpdateDataPtr(); }
 
-Ref<TALAudioBuffer> TALAudioBuffer::Create(TSLSmartBufferManager& pool) {
-  return MakeAudio(11025, 8, 1, 0, 1, pool);
-}
+Ref<TALAudioBuffer> TALAudioBuffer::Create(TSLSmartBufferManager& pool) { return MakeAudio(11025, 8, 1, 0, 1, pool); }
 
 Ref<TALAudioBuffer> TALAudioBuffer::CreateSize(uint32_t ARate, uint32_t ABitsPerSample, uint32_t AChannels,
                                                uint32_t ASize, TSLSmartBufferManager& pool) {
@@ -247,8 +235,7 @@ void TALAudioBuffer::Resize(uint64_t Size, bool PreserveData) {
   UpdateDataPtr();
 }
 
-void TALAudioBuffer::CopyRange(uint32_t offset, TSLGenericBuffer& target, uint32_t targetOffset,
-                               uint32_t count) const {
+void TALAudioBuffer::CopyRange(uint32_t offset, TSLGenericBuffer& target, uint32_t targetOffset, uint32_t count) const {
   auto* to = dynamic_cast<TALAudioBuffer*>(&target);
   if (!to) return TSLGenericBuffer::CopyRange(offset, target, targetOffset, count);
   if (uint64_t(offset) + count > GetSize()) throw ERangeError(FormatRange("Index", offset));

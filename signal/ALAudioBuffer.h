@@ -42,8 +42,8 @@ struct TALWaveFormatExtensible {
   uint32_t nSamplesPerSec;
   uint32_t nAvgBytesPerSec;
   uint16_t nBlockAlign;
-  uint16_t wBitsPerSample;   // container bits
-  uint16_t cbSize;           // 22
+  uint16_t wBitsPerSample;  // container bits
+  uint16_t cbSize;          // 22
   uint16_t wValidBitsPerSample;
   uint32_t dwChannelMask;
   uint8_t SubFormat[16];
@@ -71,22 +71,21 @@ inline void WriteSample24(uint8_t* p, int32_t value) {
 // Converts count samples of one channel between container widths (8, 16,
 // 24, 32), stepping by the two frame sizes; saturates at the target range.
 // Equal widths copy; other pairs change nothing.
-void ConvertSampleWidth(const uint8_t* src, uint32_t srcBits, uint32_t srcStep, uint32_t count,
-                        uint32_t dstStep, uint32_t dstBits, uint8_t* dst);
+void ConvertSampleWidth(const uint8_t* src, uint32_t srcBits, uint32_t srcStep, uint32_t count, uint32_t dstStep,
+                        uint32_t dstBits, uint8_t* dst);
 
 class TALAudioBuffer : public TMLMediaBuffer {
  public:
   static Ref<TALAudioBuffer> Create(TSLSmartBufferManager& pool = GlobalBufferManager());
-  static Ref<TALAudioBuffer> CreateSize(uint32_t ARate, uint32_t ABitsPerSample, uint32_t AChannels,
-                                        uint32_t ASize, TSLSmartBufferManager& pool = GlobalBufferManager());
+  static Ref<TALAudioBuffer> CreateSize(uint32_t ARate, uint32_t ABitsPerSample, uint32_t AChannels, uint32_t ASize,
+                                        TSLSmartBufferManager& pool = GlobalBufferManager());
   // A non-zero mask keeps one set bit per channel, lowest first.
-  static Ref<TALAudioBuffer> CreateSizeEx(uint32_t ARate, uint32_t ABitsPerSample, uint32_t AChannels,
-                                          uint32_t ASize, TALSpeakers ASpeakerMask,
+  static Ref<TALAudioBuffer> CreateSizeEx(uint32_t ARate, uint32_t ABitsPerSample, uint32_t AChannels, uint32_t ASize,
+                                          TALSpeakers ASpeakerMask,
                                           TSLSmartBufferManager& pool = GlobalBufferManager());
   // Samples copied from AData (GetByteSize bytes).
-  static Ref<TALAudioBuffer> CreateData(const void* AData, uint32_t ARate, uint32_t ABitsPerSample,
-                                        uint32_t AChannels, uint32_t ASize,
-                                        TSLSmartBufferManager& pool = GlobalBufferManager());
+  static Ref<TALAudioBuffer> CreateData(const void* AData, uint32_t ARate, uint32_t ABitsPerSample, uint32_t AChannels,
+                                        uint32_t ASize, TSLSmartBufferManager& pool = GlobalBufferManager());
   // As CreateData with the mask stored as given.
   static Ref<TALAudioBuffer> CreateDataEx(const void* AData, uint32_t ARate, uint32_t ABitsPerSample,
                                           uint32_t AChannels, uint32_t ASize, TALSpeakers ASpeakerMask,
@@ -108,8 +107,7 @@ class TALAudioBuffer : public TMLMediaBuffer {
   void Assign(const TSLData& OtherBuffer) override;
   // To another audio buffer: by speaker position, offsets and count in
   // frames. Otherwise a byte copy of the sample bytes.
-  void CopyRange(uint32_t offset, TSLGenericBuffer& target, uint32_t targetOffset,
-                 uint32_t count) const override;
+  void CopyRange(uint32_t offset, TSLGenericBuffer& target, uint32_t targetOffset, uint32_t count) const override;
   uint32_t GetByteSize() const final { return FCharSize > FDataOffset ? FCharSize - FDataOffset : 0; }
   uint32_t GetSize() const final;  // frames
   uint32_t GetDataByteSize() const { return GetByteSize(); }
@@ -157,8 +155,8 @@ class TALAudioBuffer : public TMLMediaBuffer {
   void SubtractChannelValue(uint32_t channel, int32_t value);
   void MultiplyChannelValue(uint32_t channel, int32_t value);
   void DivideChannelValue(uint32_t channel, int32_t value);
-  void Zero();                          // silence: 127 for 8-bit
-  void MultiplyByReal(double factor);   // rounded, ties to even
+  void Zero();                         // silence: 127 for 8-bit
+  void MultiplyByReal(double factor);  // rounded, ties to even
 
   // One channel as a new buffer of frames elements (8-bit: byte - 127);
   // nil for a width other than 8/16/24/32, empty for no channels.

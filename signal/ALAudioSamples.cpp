@@ -36,9 +36,7 @@ int64_t Compute(Op op, int64_t d, int64_t s, Range r, bool roundHalfEven = false
     case Op::Add: v = d + s; break;
     case Op::Subtract: v = d - s; break;
     case Op::Multiply: v = d * s; break;
-    case Op::Divide:
-      v = roundHalfEven ? int64_t(std::nearbyint(static_cast<long double>(d) / s)) : d / s;
-      break;
+    case Op::Divide: v = roundHalfEven ? int64_t(std::nearbyint(static_cast<long double>(d) / s)) : d / s; break;
   }
   return std::clamp(v, r.lo, r.hi);
 }
@@ -46,9 +44,17 @@ int64_t Compute(Op op, int64_t d, int64_t s, Range r, bool roundHalfEven = false
 int32_t LoadSample(const uint8_t* p, uint32_t width) {
   switch (width) {
     case 8: return *p;
-    case 16: { int16_t v; std::memcpy(&v, p, 2); return v; }
+    case 16: {
+      int16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
     case 24: return ReadSample24(p);
-    case 32: { int32_t v; std::memcpy(&v, p, 4); return v; }
+    case 32: {
+      int32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
     default: return 0;
   }
 }
@@ -57,7 +63,11 @@ int32_t LoadSample(const uint8_t* p, uint32_t width) {
 void StoreSample(uint8_t* p, uint32_t width, int32_t value) {
   switch (width) {
     case 8: *p = uint8_t(value); break;
-    case 16: { const int16_t v = int16_t(value); std::memcpy(p, &v, 2); break; }
+    case 16: {
+      const int16_t v = int16_t(value);
+      std::memcpy(p, &v, 2);
+      break;
+    }
     case 24: WriteSample24(p, value); break;
     case 32: std::memcpy(p, &value, 4); break;
     default: break;
@@ -92,13 +102,16 @@ void ConstantRun(const uint8_t* src, uint8_t* dst, uint32_t count, uint32_t widt
     const Ipp8u v = Ipp8u(value);
     switch (op) {
       case Op::Add:
-        inPlace ? MLSimpleMediaBuffer::ippsAddC_8u_ISfs(v, dst, n, 0) : MLSimpleMediaBuffer::ippsAddC_8u_Sfs(src, v, dst, n, 0);
+        inPlace ? MLSimpleMediaBuffer::ippsAddC_8u_ISfs(v, dst, n, 0)
+                : MLSimpleMediaBuffer::ippsAddC_8u_Sfs(src, v, dst, n, 0);
         return;
       case Op::Subtract:
-        inPlace ? MLSimpleMediaBuffer::ippsSubC_8u_ISfs(v, dst, n, 0) : MLSimpleMediaBuffer::ippsSubC_8u_Sfs(src, v, dst, n, 0);
+        inPlace ? MLSimpleMediaBuffer::ippsSubC_8u_ISfs(v, dst, n, 0)
+                : MLSimpleMediaBuffer::ippsSubC_8u_Sfs(src, v, dst, n, 0);
         return;
       case Op::Multiply:
-        inPlace ? MLSimpleMediaBuffer::ippsMulC_8u_ISfs(v, dst, n, 0) : MLSimpleMediaBuffer::ippsMulC_8u_Sfs(src, v, dst, n, 0);
+        inPlace ? MLSimpleMediaBuffer::ippsMulC_8u_ISfs(v, dst, n, 0)
+                : MLSimpleMediaBuffer::ippsMulC_8u_Sfs(src, v, dst, n, 0);
         return;
       case Op::Divide:
         MLSimpleMediaBuffer::ippsDivC_8u_Sfs(src, v, dst, n, 0);  // also in place
@@ -111,16 +124,20 @@ void ConstantRun(const uint8_t* src, uint8_t* dst, uint32_t count, uint32_t widt
     const auto* s = reinterpret_cast<const Ipp16s*>(src);
     switch (op) {
       case Op::Add:
-        inPlace ? MLSimpleMediaBuffer::ippsAddC_16s_ISfs(v, d, n, 0) : MLSimpleMediaBuffer::ippsAddC_16s_Sfs(s, v, d, n, 0);
+        inPlace ? MLSimpleMediaBuffer::ippsAddC_16s_ISfs(v, d, n, 0)
+                : MLSimpleMediaBuffer::ippsAddC_16s_Sfs(s, v, d, n, 0);
         return;
       case Op::Subtract:
-        inPlace ? MLSimpleMediaBuffer::ippsSubC_16s_ISfs(v, d, n, 0) : MLSimpleMediaBuffer::ippsSubC_16s_Sfs(s, v, d, n, 0);
+        inPlace ? MLSimpleMediaBuffer::ippsSubC_16s_ISfs(v, d, n, 0)
+                : MLSimpleMediaBuffer::ippsSubC_16s_Sfs(s, v, d, n, 0);
         return;
       case Op::Multiply:
-        inPlace ? MLSimpleMediaBuffer::ippsMulC_16s_ISfs(v, d, n, 0) : MLSimpleMediaBuffer::ippsMulC_16s_Sfs(s, v, d, n, 0);
+        inPlace ? MLSimpleMediaBuffer::ippsMulC_16s_ISfs(v, d, n, 0)
+                : MLSimpleMediaBuffer::ippsMulC_16s_Sfs(s, v, d, n, 0);
         return;
       case Op::Divide:
-        inPlace ? MLSimpleMediaBuffer::ippsDivC_16s_ISfs(v, d, n, 0) : MLSimpleMediaBuffer::ippsDivC_16s_Sfs(s, v, d, n, 0);
+        inPlace ? MLSimpleMediaBuffer::ippsDivC_16s_ISfs(v, d, n, 0)
+                : MLSimpleMediaBuffer::ippsDivC_16s_Sfs(s, v, d, n, 0);
         return;
     }
   }
@@ -137,9 +154,7 @@ void ConstantRun(const uint8_t* src, uint8_t* dst, uint32_t count, uint32_t widt
       case Op::Multiply:
         inPlace ? SLDispatcher::ippsMulC_32s_ISfs(value, d, n, 0) : SLDispatcher::ippsMulC_32s_Sfs(s, value, d, n, 0);
         return;
-      case Op::Divide:
-        inPlace ? DivConstInt32InPlace(value, d, n) : DivConstInt32(s, value, d, n);
-        return;
+      case Op::Divide: inPlace ? DivConstInt32InPlace(value, d, n) : DivConstInt32(s, value, d, n); return;
     }
   }
   ConstantLoop(src, dst, count, width / 8, width, op, value);
@@ -180,8 +195,8 @@ bool RefusedDivisor(uint32_t width, Op op, int32_t value) {
 }
 
 // Speaker pairs (this channel, other channel), indexes bounded by the counts.
-std::vector<std::pair<uint32_t, uint32_t>> PairChannels(TALSpeakers mask, uint32_t channels,
-                                                        TALSpeakers otherMask, uint32_t otherChannels) {
+std::vector<std::pair<uint32_t, uint32_t>> PairChannels(TALSpeakers mask, uint32_t channels, TALSpeakers otherMask,
+                                                        uint32_t otherChannels) {
   std::vector<std::pair<uint32_t, uint32_t>> pairs;
   if (otherChannels == 1) {
     for (uint32_t c = 0; c < channels; ++c) pairs.push_back({c, 0});

@@ -65,7 +65,9 @@ class TALCommonFilter : public TSLBasicCommonFilter {
   virtual void PumpUpstream(IOWNotifyOperation* AOperation);
   virtual bool ForwardsStart() { return true; }
   virtual TOWNotifyResult ForwardPumpRequest(IOWNotifyOperation* AOperation) { return FOutputPin->Notify(AOperation); }
-  virtual TOWNotifyResult ForwardClassOperation(IOWNotifyOperation* AOperation) { return FOutputPin->Notify(AOperation); }
+  virtual TOWNotifyResult ForwardClassOperation(IOWNotifyOperation* AOperation) {
+    return FOutputPin->Notify(AOperation);
+  }
 
   // Sends AOperation up through the input pin with every lock given up.
   TOWNotifyResult SendUpstream(IOWNotifyOperation* AOperation);
@@ -77,7 +79,6 @@ class TALCommonFilter : public TSLBasicCommonFilter {
   TOWNotifyResult ProcessAudioPair(Input In, Ref<TALAudioBuffer> AOutBuffer);
 
  protected:
-
   std::unique_ptr<TALOWAudioSinkPin> FInputPin;
   std::unique_ptr<TALOWAudioSourcePin> FOutputPin;
   TALWaveFormatExtensible FWaveFormat = DefaultWaveFormat();

@@ -126,15 +126,11 @@ TSLSmartBufferManager& GlobalBufferManager() {
 // ---------------------------------------------------------------------------
 
 TSLSmartBuffer::TSLSmartBuffer(TSLContainerKind kind, uint32_t capacity, TSLSmartBufferManager& pool)
-    : FPool(&pool),
-      FDataPtr(static_cast<uint8_t*>(pool.Allocate(capacity))),
-      FAllocatedSize(capacity),
-      FKind(kind) {}
+    : FPool(&pool), FDataPtr(static_cast<uint8_t*>(pool.Allocate(capacity))), FAllocatedSize(capacity), FKind(kind) {}
 
 TSLSmartBuffer::~TSLSmartBuffer() { FPool->Deallocate(FDataPtr, FAllocatedSize); }
 
-Ref<TSLSmartBuffer> TSLSmartBuffer::Create(uint64_t ASize, TSLContainerKind kind,
-                                           TSLSmartBufferManager& pool) {
+Ref<TSLSmartBuffer> TSLSmartBuffer::Create(uint64_t ASize, TSLContainerKind kind, TSLSmartBufferManager& pool) {
   const uint32_t capacity = RoundUpBufferSize(ASize);
   return Ref<TSLSmartBuffer>(new TSLSmartBuffer(kind, capacity, pool));
 }
@@ -149,7 +145,7 @@ Ref<TSLSmartBuffer> TSLSmartBuffer::CreateData(const void* Data, uint64_t ASize,
 Ref<TSLSmartBuffer> TSLSmartBuffer::Clone(bool Preserve) const {
   Ref<TSLSmartBuffer> c(new TSLSmartBuffer(FKind, FAllocatedSize, *FPool));
   if (IsMedia()) c->SetTimeData(*this);
-  const uint32_t keep = Preserve ? FAllocatedSize
+  const uint32_t keep = Preserve                           ? FAllocatedSize
                         : FKind == TSLContainerKind::Audio ? std::min(kWaveHeaderSize, FAllocatedSize)
                                                            : 0;
   if (keep) std::memcpy(c->FDataPtr, FDataPtr, keep);

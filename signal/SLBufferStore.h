@@ -40,10 +40,24 @@ namespace tavrel {
 
 // Speaker positions; the value is the bit in a channel mask.
 enum class TALSpeaker : uint32_t {
-  spFrontLeft, spFrontRight, spFrontCenter, spSubwoofer, spBackLeft, spBackRight,
-  spFrontLeftOfCenter, spFrontRightOfCenter, spBackCenter, spSideLeft, spSideRight,
-  spTopCenter, spTopFrontLeft, spTopFrontCenter, spTopFrontRight, spTopBackLeft,
-  spTopBackCenter, spTopBackRight,
+  spFrontLeft,
+  spFrontRight,
+  spFrontCenter,
+  spSubwoofer,
+  spBackLeft,
+  spBackRight,
+  spFrontLeftOfCenter,
+  spFrontRightOfCenter,
+  spBackCenter,
+  spSideLeft,
+  spSideRight,
+  spTopCenter,
+  spTopFrontLeft,
+  spTopFrontCenter,
+  spTopFrontRight,
+  spTopBackLeft,
+  spTopBackCenter,
+  spTopBackRight,
 };
 inline constexpr int kSpeakerCount = 18;
 // A set of speakers as a channel mask.
@@ -77,10 +91,10 @@ class TSLSmartBufferManager {
   void StopTrimTimer();
 
   // What tests observe.
-  std::vector<uint32_t> ListSizes() const;   // in creation order
-  size_t FreeBlocks(uint32_t ASize) const;   // 0 also when there is no list
-  uint64_t HeapBlocks() const;               // blocks ever taken from the heap
-  int64_t LiveBlocks() const;                // blocks taken from the heap and not given back
+  std::vector<uint32_t> ListSizes() const;  // in creation order
+  size_t FreeBlocks(uint32_t ASize) const;  // 0 also when there is no list
+  uint64_t HeapBlocks() const;              // blocks ever taken from the heap
+  int64_t LiveBlocks() const;               // blocks taken from the heap and not given back
 
  private:
   struct List {

@@ -190,8 +190,7 @@ void TSLFilterThread::Terminate() {
 
 TSLBasicThreadedFilter::TSLBasicThreadedFilter(TComponent* AOwner)
     : TLPInputOutputLockComponent(AOwner),
-      FThreading(std::make_unique<TSLThreading>(this, FInputLock,
-                                                TLPPropUpdateFunc([this] { PriorityChanged(); }))) {}
+      FThreading(std::make_unique<TSLThreading>(this, FInputLock, TLPPropUpdateFunc([this] { PriorityChanged(); }))) {}
 
 TSLBasicThreadedFilter::~TSLBasicThreadedFilter() {
   Ref<IOWLockSection> stop = FLock->StopLock();
@@ -258,12 +257,12 @@ void TSLBasicThreadedFilter::StopProcessing() {
 void TSLBasicThreadedFilter::StartProcessing() {
   FRunning.store(true);
   if (FThreading->Enabled() && !FFilterThread)
-    FFilterThread = std::make_shared<TSLFilterThread>(
-        this, FInputLock, *FThreading, [this](IOWNotifyOperation* op) { ProcessQueuedOperation(op); });
+    FFilterThread = std::make_shared<TSLFilterThread>(this, FInputLock, *FThreading,
+                                                      [this](IOWNotifyOperation* op) { ProcessQueuedOperation(op); });
 }
 
-TOWNotifyResult TSLBasicThreadedFilter::InputOperation(TOWBasicPin*, const TDataTypeID&,
-                                                       IOWNotifyOperation* Operation, TOWNotifyState State) {
+TOWNotifyResult TSLBasicThreadedFilter::InputOperation(TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* Operation,
+                                                       TOWNotifyState State) {
   TOWWriteHold hold(*FInputLock);
   if (!hold) return {};
   TOWNotifyOperation* op = Operation->Instance();
@@ -314,7 +313,8 @@ TOWNotifyResult TSLBasicCommonFilter::ProcessBuffer(const Ref<TSLGenericBuffer>&
   // A copy is of its original's class, so a generic buffer like it.
   TSLData& copy = *outCopy;
   const TSLGenericBuffer& original = *ABuffer;
-  auto& out = typeid(copy) == typeid(original) ? static_cast<TSLGenericBuffer&>(copy) : BufferAs<TSLGenericBuffer>(copy);
+  auto& out =
+      typeid(copy) == typeid(original) ? static_cast<TSLGenericBuffer&>(copy) : BufferAs<TSLGenericBuffer>(copy);
   return ProcessBufferPair(ABuffer, Ref<TSLGenericBuffer>(&out));
 }
 

@@ -115,7 +115,7 @@ class TSLFilterThread : public TLPThread {
   TOWEvent FProcessedEvent{false, false};
   TOWEvent FTerminatedEvent{true, false};
   TOWEvent FQueueEmptyEvent{true, true};
-  std::mutex FEmptyGuard;  // the empty event changes with the queue
+  std::mutex FEmptyGuard;                // the empty event changes with the queue
   std::atomic<int> FWantedPriority{-1};  // a ThreadPriority; -1: none asked
   TSLOperationList FOperationQueue;
 };

@@ -59,11 +59,11 @@ Ref<TSLRealBuffer> TSLComplexBuffer::Phase() const { return RealResult(*this, ip
 Ref<TSLRealBuffer> TSLComplexBuffer::Magnitude() const { return RealResult(*this, ippsMagnitude_64fc); }
 Ref<TSLRealBuffer> TSLComplexBuffer::PowerSpectrum() const { return RealResult(*this, ippsPowerSpectr_64fc); }
 
-#define TAVREL_PAIRED(Method, routine)                              \
-  void TSLComplexBuffer::Method(const TSLComplexBuffer& Right) {    \
-    const int n = std::min(N(), Right.N());                         \
-    TOWRealComplex* d = Modify();                                   \
-    routine(C(Right.Read()), C(d), n);                              \
+#define TAVREL_PAIRED(Method, routine)                           \
+  void TSLComplexBuffer::Method(const TSLComplexBuffer& Right) { \
+    const int n = std::min(N(), Right.N());                      \
+    TOWRealComplex* d = Modify();                                \
+    routine(C(Right.Read()), C(d), n);                           \
   }
 TAVREL_PAIRED(Add, ippsAdd_64fc_I)
 TAVREL_PAIRED(Subtract, ippsSub_64fc_I)
@@ -72,15 +72,9 @@ TAVREL_PAIRED(Divide, ippsDiv_64fc_I)
 #undef TAVREL_PAIRED
 
 void TSLComplexBuffer::AddValue(double AReal, double AImag) { ippsAddC_64fc_I({AReal, AImag}, C(Modify()), N()); }
-void TSLComplexBuffer::SubtractValue(double AReal, double AImag) {
-  ippsSubC_64fc_I({AReal, AImag}, C(Modify()), N());
-}
-void TSLComplexBuffer::MultiplyValue(double AReal, double AImag) {
-  ippsMulC_64fc_I({AReal, AImag}, C(Modify()), N());
-}
-void TSLComplexBuffer::DivideValue(double AReal, double AImag) {
-  ippsDivC_64fc_I({AReal, AImag}, C(Modify()), N());
-}
+void TSLComplexBuffer::SubtractValue(double AReal, double AImag) { ippsSubC_64fc_I({AReal, AImag}, C(Modify()), N()); }
+void TSLComplexBuffer::MultiplyValue(double AReal, double AImag) { ippsMulC_64fc_I({AReal, AImag}, C(Modify()), N()); }
+void TSLComplexBuffer::DivideValue(double AReal, double AImag) { ippsDivC_64fc_I({AReal, AImag}, C(Modify()), N()); }
 
 void TSLComplexBuffer::SetBuffer(const TSLRealBuffer& AReal, const TSLRealBuffer& AImag) {
   const uint32_t m = std::min(AReal.GetSize(), AImag.GetSize());

@@ -34,8 +34,7 @@ class TSLComplexBuffer : public TSLTypedBuffer<TOWRealComplex, TSLComplexBuffer>
                                            TSLSmartBufferManager& pool = GlobalBufferManager());
 
   // Bytes, as the generic copy counts them.
-  void CopyRange(uint32_t offset, TSLGenericBuffer& target, uint32_t targetOffset,
-                 uint32_t count) const override {
+  void CopyRange(uint32_t offset, TSLGenericBuffer& target, uint32_t targetOffset, uint32_t count) const override {
     TSLGenericBuffer::CopyRange(offset, target, targetOffset, count);
   }
 

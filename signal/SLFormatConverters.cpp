@@ -108,23 +108,19 @@ Ref<IOWFormatConverter> MakeBufferConverter(OutArgs... outArgs) {
 
 }  // namespace
 
-#define TAVREL_SL_BUFFER_CONVERTER_IMPL(Name, Conversion, InPin, OutPin, ...)                      \
-  Name::Name() : TSLOWBufferFormatConverter(&Conversion) {}                                       \
-  Ref<IOWFormatConverter> Name::CreateConverter() {                                               \
-    return MakeBufferConverter<Name, InPin, OutPin>(__VA_ARGS__);                                 \
-  }
+#define TAVREL_SL_BUFFER_CONVERTER_IMPL(Name, Conversion, InPin, OutPin, ...) \
+  Name::Name() : TSLOWBufferFormatConverter(&Conversion) {}                   \
+  Ref<IOWFormatConverter> Name::CreateConverter() { return MakeBufferConverter<Name, InPin, OutPin>(__VA_ARGS__); }
 
 TAVREL_SL_BUFFER_CONVERTER_IMPL(TSLOWIntToBinaryFormatConverter, ToBinary, TSLOWIntegerSinkPin, TSLOWBinarySourcePin)
 TAVREL_SL_BUFFER_CONVERTER_IMPL(TSLOWRealToBinaryFormatConverter, ToBinary, TSLOWRealSinkPin, TSLOWBinarySourcePin)
 TAVREL_SL_BUFFER_CONVERTER_IMPL(TSLOWComplexToBinaryFormatConverter, ToBinary, TSLOWComplexSinkPin,
                                 TSLOWBinarySourcePin)
-TAVREL_SL_BUFFER_CONVERTER_IMPL(TSLOWIntToRealFormatConverter, IntToReal, TSLOWIntegerSinkPin, TSLOWRealSourcePin,
-                                true)
+TAVREL_SL_BUFFER_CONVERTER_IMPL(TSLOWIntToRealFormatConverter, IntToReal, TSLOWIntegerSinkPin, TSLOWRealSourcePin, true)
 TAVREL_SL_BUFFER_CONVERTER_IMPL(TSLOWRealToRealMatrixFormatConverter, ToRealMatrix, TSLOWRealSinkPin,
                                 TSLOWRealMatrixSourcePin)
 TAVREL_SL_BUFFER_CONVERTER_IMPL(TOWAudioToIntFormatConverter, AudioToInt, TALOWAudioSinkPin, TSLOWIntegerSourcePin)
-TAVREL_SL_BUFFER_CONVERTER_IMPL(TOWAudioToRealFormatConverter, AudioToReal, TALOWAudioSinkPin, TSLOWRealSourcePin,
-                                true)
+TAVREL_SL_BUFFER_CONVERTER_IMPL(TOWAudioToRealFormatConverter, AudioToReal, TALOWAudioSinkPin, TSLOWRealSourcePin, true)
 TAVREL_SL_BUFFER_CONVERTER_IMPL(TOWAudioToBinaryFormatConverter, ToBinary, TALOWAudioSinkPin, TSLOWBinarySourcePin)
 
 #undef TAVREL_SL_BUFFER_CONVERTER_IMPL
@@ -196,12 +192,12 @@ Ref<IOWFormatConverter> TSLOWIntegerToStringFormatConverter::CreateConverter() {
 }
 
 Ref<IOWFormatConverter> TSLOWRealToStringFormatConverter::CreateConverter() {
-  return MakeTextConverter<TSLOWRealToStringFormatConverter>(
-      IID_SLRealValue, [](TSLOWRealToStringFormatConverter* c, IOWNotifyOperation* op) {
-        auto* v = OperationAs<TOWSuppliedRealOperation>(op->Instance());
-        if (v) c->ValueChanged(v->Value);
-        return v != nullptr;
-      });
+  return MakeTextConverter<TSLOWRealToStringFormatConverter>(IID_SLRealValue, [](TSLOWRealToStringFormatConverter* c,
+                                                                                 IOWNotifyOperation* op) {
+    auto* v = OperationAs<TOWSuppliedRealOperation>(op->Instance());
+    if (v) c->ValueChanged(v->Value);
+    return v != nullptr;
+  });
 }
 
 Ref<IOWFormatConverter> TSLOWTimeToStringFormatConverter::CreateConverter() {
@@ -211,8 +207,7 @@ Ref<IOWFormatConverter> TSLOWTimeToStringFormatConverter::CreateConverter() {
 void RegisterSLFormatConverters() {
   RegisterTypeConverter(IID_SLIntegerBuffer, IID_SLBinaryBuffer, &TSLOWIntToBinaryFormatConverter::CreateConverter);
   RegisterTypeConverter(IID_SLRealBuffer, IID_SLBinaryBuffer, &TSLOWRealToBinaryFormatConverter::CreateConverter);
-  RegisterTypeConverter(IID_SLComplexBuffer, IID_SLBinaryBuffer,
-                        &TSLOWComplexToBinaryFormatConverter::CreateConverter);
+  RegisterTypeConverter(IID_SLComplexBuffer, IID_SLBinaryBuffer, &TSLOWComplexToBinaryFormatConverter::CreateConverter);
   RegisterTypeConverter(IID_SLIntegerBuffer, IID_SLRealBuffer, &TSLOWIntToRealFormatConverter::CreateConverter);
   RegisterTypeConverter(IID_SLDateTimeValue, IID_SLString, &TSLOWTimeToStringFormatConverter::CreateConverter);
   RegisterTypeConverter(IID_SLIntegerValue, IID_SLString, &TSLOWIntegerToStringFormatConverter::CreateConverter);

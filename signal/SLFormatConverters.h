@@ -17,8 +17,8 @@
 // for a pure time). The decimal separator is ".", whatever the locale.
 #include <string>
 
-#include "framework/OWConverter.h"
 #include "framework/LPLock.h"
+#include "framework/OWConverter.h"
 #include "signal/SLStreamTypes.h"
 
 namespace tavrel {
@@ -51,11 +51,11 @@ class TSLOWBufferFormatConverter : public TOWFormatConverter {
   TSLBufferConversion FConversion;
 };
 
-#define TAVREL_SL_BUFFER_CONVERTER(Name)                        \
-  class Name : public TSLOWBufferFormatConverter {              \
-   public:                                                      \
-    static Ref<IOWFormatConverter> CreateConverter();           \
-    Name();                                                     \
+#define TAVREL_SL_BUFFER_CONVERTER(Name)              \
+  class Name : public TSLOWBufferFormatConverter {    \
+   public:                                            \
+    static Ref<IOWFormatConverter> CreateConverter(); \
+    Name();                                           \
   };
 
 TAVREL_SL_BUFFER_CONVERTER(TSLOWIntToBinaryFormatConverter)

@@ -36,12 +36,12 @@ void TSLIntegerBuffer::SetItem(int32_t Index, int32_t Value) {
   d[Index] = Value;
 }
 
-#define TAVREL_PAIRED(Method, call)                         \
+#define TAVREL_PAIRED(Method, call)                              \
   void TSLIntegerBuffer::Method(const TSLIntegerBuffer& Right) { \
-    const int n = std::min(N(), Right.N());                 \
-    int32_t* d = Modify();                                  \
-    const int32_t* r = Right.Read();                        \
-    call;                                                   \
+    const int n = std::min(N(), Right.N());                      \
+    int32_t* d = Modify();                                       \
+    const int32_t* r = Right.Read();                             \
+    call;                                                        \
   }
 TAVREL_PAIRED(Add, ippsAdd_32s_ISfs(r, d, n, 0))
 TAVREL_PAIRED(Subtract, ippsSub_32s_ISfs(r, d, n, 0))

@@ -29,11 +29,11 @@ class TSLIntegerBuffer : public TSLTypedBuffer<int32_t, TSLIntegerBuffer> {
   int32_t GetItem(int32_t Index) const;
   void SetItem(int32_t Index, int32_t Value);
 
-  void Add(const TSLIntegerBuffer& Right);       // saturating
+  void Add(const TSLIntegerBuffer& Right);  // saturating
   void Subtract(const TSLIntegerBuffer& Right);
   void Multiply(const TSLIntegerBuffer& Right);
-  void Divide(const TSLIntegerBuffer& Right);    // the routine's rule for 0
-  void ModBuffer(const TSLIntegerBuffer& Right); // truncating
+  void Divide(const TSLIntegerBuffer& Right);     // the routine's rule for 0
+  void ModBuffer(const TSLIntegerBuffer& Right);  // truncating
   void AndBuffer(const TSLIntegerBuffer& Right);
   void OrBuffer(const TSLIntegerBuffer& Right);
   void XorBuffer(const TSLIntegerBuffer& Right);
@@ -42,9 +42,9 @@ class TSLIntegerBuffer : public TSLTypedBuffer<int32_t, TSLIntegerBuffer> {
   void RShift(const TSLIntegerBuffer& Right);
 
   void SetValue(int32_t AValue);
-  void AddValue(int32_t AValue);        // 0 does nothing
-  void SubtractValue(int32_t AValue);   // runs for 0 as well
-  void MultiplyValue(int32_t AValue);   // 1 does nothing
+  void AddValue(int32_t AValue);       // 0 does nothing
+  void SubtractValue(int32_t AValue);  // runs for 0 as well
+  void MultiplyValue(int32_t AValue);  // 1 does nothing
   void DivideValue(int32_t AValue);
   void ModValue(int32_t AValue);
   void AndValue(int32_t AValue);
@@ -56,7 +56,7 @@ class TSLIntegerBuffer : public TSLTypedBuffer<int32_t, TSLIntegerBuffer> {
   void Zero();
 
   int32_t Dot(const TSLIntegerBuffer& Right) const;  // saturated
-  int32_t GetMinValue() const;  // 0 when empty
+  int32_t GetMinValue() const;                       // 0 when empty
   int32_t GetMaxValue() const;
 };
 

@@ -65,8 +65,7 @@ class TSLTypedBuffer : public TSLLinearBuffer<T> {
     return dynamic_cast<const B*>(&Other) && TSLGenericBuffer::IsEqual(Other);
   }
   // Counts in elements into a buffer of the same class, else in bytes.
-  void CopyRange(uint32_t offset, TSLGenericBuffer& target, uint32_t targetOffset,
-                 uint32_t count) const override {
+  void CopyRange(uint32_t offset, TSLGenericBuffer& target, uint32_t targetOffset, uint32_t count) const override {
     if (!dynamic_cast<B*>(&target)) return TSLGenericBuffer::CopyRange(offset, target, targetOffset, count);
     if (uint64_t(offset) + count > this->GetSize()) throw ERangeError(FormatRange("Index", offset));
     if (uint64_t(targetOffset) + count > target.GetSize()) throw ERangeError(FormatRange("Index", targetOffset));

@@ -57,16 +57,14 @@ Ref<TSLRealBuffer> TSLRealBuffer::CreateCardinalData(const uint32_t* AData, uint
                                                      TSLSmartBufferManager& pool) {
   return Converted(AData, ASize, pool, [](const uint32_t* s, double* d, int n) { std::copy(s, s + n, d); });
 }
-Ref<TSLRealBuffer> TSLRealBuffer::CreateIntegerData(const int32_t* AData, uint32_t ASize,
-                                                    TSLSmartBufferManager& pool) {
+Ref<TSLRealBuffer> TSLRealBuffer::CreateIntegerData(const int32_t* AData, uint32_t ASize, TSLSmartBufferManager& pool) {
   return Converted(AData, ASize, pool,
                    [](const int32_t* s, double* d, int n) { SLDispatcher::ippsConvert_32s64f(s, d, n); });
 }
 Ref<TSLRealBuffer> TSLRealBuffer::CreateInt64Data(const int64_t* AData, uint32_t ASize, TSLSmartBufferManager& pool) {
   return Converted(AData, ASize, pool, [](const int64_t* s, double* d, int n) { Int64ToDouble(s, d, n); });
 }
-Ref<TSLRealBuffer> TSLRealBuffer::CreateUInt64Data(const uint64_t* AData, uint32_t ASize,
-                                                   TSLSmartBufferManager& pool) {
+Ref<TSLRealBuffer> TSLRealBuffer::CreateUInt64Data(const uint64_t* AData, uint32_t ASize, TSLSmartBufferManager& pool) {
   return Converted(AData, ASize, pool, [](const uint64_t* s, double* d, int n) { UInt64ToDouble(s, d, n); });
 }
 Ref<TSLRealBuffer> TSLRealBuffer::CreateSingleData(const float* AData, uint32_t ASize, TSLSmartBufferManager& pool) {
@@ -152,9 +150,8 @@ void TSLRealBuffer::FromSingle(const float* InBuffer) { ippsConvert_32f64f(InBuf
 
 void TSLRealBuffer::NormalizeFrom(const TSLRealBuffer& Src, double Offset, double Factor) {
   const int n = std::min(N(), Src.N());
-  WriteFrom({&Src}, [&](uint8_t* d) {
-    return ippsNormalize_64f(Src.Read(), reinterpret_cast<double*>(d), n, Offset, Factor);
-  });
+  WriteFrom({&Src},
+            [&](uint8_t* d) { return ippsNormalize_64f(Src.Read(), reinterpret_cast<double*>(d), n, Offset, Factor); });
 }
 
 void TSLRealBuffer::Normalize(double Offset, double Factor) {
@@ -185,9 +182,9 @@ void TSLRealBuffer::Abs() { ippsAbs_64f_I(Modify(), N()); }
 void TSLRealBuffer::Exp() { ippsExp_64f_I(Modify(), N()); }
 void TSLRealBuffer::Ln() { ippsLn_64f_I(Modify(), N()); }
 
-#define TAVREL_FROM(Method, routine)                                                                       \
-  void TSLRealBuffer::Method(const TSLRealBuffer& Src) {                                                   \
-    const int n = std::min(N(), Src.N());                                                                  \
+#define TAVREL_FROM(Method, routine)                                                                     \
+  void TSLRealBuffer::Method(const TSLRealBuffer& Src) {                                                 \
+    const int n = std::min(N(), Src.N());                                                                \
     WriteFrom({&Src}, [&](uint8_t* d) { return routine(Src.Read(), reinterpret_cast<double*>(d), n); }); \
   }
 TAVREL_FROM(SqrFrom, ippsSqr_64f)

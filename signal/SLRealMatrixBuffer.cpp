@@ -21,8 +21,7 @@ uint64_t MatrixBytes(uint32_t rows, uint32_t cols) {
 
 Ref<TSLRealMatrixBuffer> TSLRealMatrixBuffer::Create(TSLSmartBufferManager& pool) { return CreateSize(0, 0, pool); }
 
-Ref<TSLRealMatrixBuffer> TSLRealMatrixBuffer::CreateSize(uint32_t ARows, uint32_t ACols,
-                                                         TSLSmartBufferManager& pool) {
+Ref<TSLRealMatrixBuffer> TSLRealMatrixBuffer::CreateSize(uint32_t ARows, uint32_t ACols, TSLSmartBufferManager& pool) {
   const uint64_t bytes = MatrixBytes(ARows, ACols);
   return MakeRef<TSLRealMatrixBuffer>(nullptr, TSLSmartBuffer::Create(bytes, TSLContainerKind::Memory, pool),
                                       uint32_t(bytes), ARows, ACols);
@@ -162,8 +161,8 @@ void TSLRealMatrixBuffer::SetSize(uint32_t ARows, uint32_t ACols, bool PreserveD
   if (ACols == FCols && ARows == FRows) return;
   FCols = ACols;
   FRows = ARows;
-  if (PreserveData &&
-      (GetSize() > bytes / sizeof(double) || (DataContainer().SingleOwner() && bytes <= DataContainer().AllocatedSize()))) {
+  if (PreserveData && (GetSize() > bytes / sizeof(double) ||
+                       (DataContainer().SingleOwner() && bytes <= DataContainer().AllocatedSize()))) {
     FCharSize = uint32_t(bytes);
     UpdateDataPtr();
     return;
@@ -177,8 +176,8 @@ void TSLRealMatrixBuffer::SetSize(uint32_t ARows, uint32_t ACols, bool PreserveD
 
 // The real buffer's constructor from an array lives here, next to the array.
 Ref<TSLRealBuffer> TSLRealBuffer::CreateBufferArray(const TSLRealMatrixBuffer& Other) {
-  Ref<TSLRealBuffer> b = CreateData(Other.Read(), uint64_t(Other.GetRows()) * Other.GetCols(),
-                                    Other.DataContainer().Pool());
+  Ref<TSLRealBuffer> b =
+      CreateData(Other.Read(), uint64_t(Other.GetRows()) * Other.GetCols(), Other.DataContainer().Pool());
   b->AssignData(&Other);
   return b;
 }

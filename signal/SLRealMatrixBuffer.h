@@ -18,8 +18,8 @@ namespace tavrel {
 
 class TSLRealMatrixBuffer : public TSLMemoryBuffer {
  public:
-  TSLRealMatrixBuffer(const TSLData* AOther, const Ref<TSLSmartBuffer>& AContainer, uint32_t ASize,
-                      uint32_t ARows, uint32_t ACols)
+  TSLRealMatrixBuffer(const TSLData* AOther, const Ref<TSLSmartBuffer>& AContainer, uint32_t ASize, uint32_t ARows,
+                      uint32_t ACols)
       : TSLMemoryBuffer(AOther, AContainer, ASize), FCols(ACols), FRows(ARows) {}
   explicit TSLRealMatrixBuffer(const TSLRealMatrixBuffer& Other)
       : TSLMemoryBuffer(Other), FCols(Other.FCols), FRows(Other.FRows) {}

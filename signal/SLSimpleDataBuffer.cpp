@@ -33,8 +33,7 @@ Ref<TSLData> TSLData::GetCustom(int AIndex) const {
 
 // ---------------------------------------------------------------------------
 
-TSLGenericBuffer::TSLGenericBuffer(const TSLData* AOther, const Ref<TSLSmartBuffer>& AContainer,
-                                   uint32_t ASize)
+TSLGenericBuffer::TSLGenericBuffer(const TSLData* AOther, const Ref<TSLSmartBuffer>& AContainer, uint32_t ASize)
     : FCharSize(ASize), pDataContainer(AContainer.get()) {
   AssignData(AOther);
   pDataContainer->AddReff(true);
@@ -78,8 +77,7 @@ void TSLGenericBuffer::RemoveOwnerShip() {
 void TSLGenericBuffer::CopyRange(uint32_t offset, TSLGenericBuffer& target, uint32_t targetOffset,
                                  uint32_t count) const {
   if (uint64_t(offset) + count > GetByteSize()) throw ERangeError(FormatRange("Index", offset));
-  if (uint64_t(targetOffset) + count > target.GetByteSize())
-    throw ERangeError(FormatRange("Index", targetOffset));
+  if (uint64_t(targetOffset) + count > target.GetByteSize()) throw ERangeError(FormatRange("Index", targetOffset));
   CopyBytes(offset, target, targetOffset, count);
 }
 

@@ -70,8 +70,7 @@ class TSLGenericBuffer : public TSLData, public TRecycled {
   // Copies count bytes from offset into target's data at targetOffset
   // (through the target's ByteModify). ERangeError when either range leaves
   // its buffer.
-  virtual void CopyRange(uint32_t offset, TSLGenericBuffer& target, uint32_t targetOffset,
-                         uint32_t count) const;
+  virtual void CopyRange(uint32_t offset, TSLGenericBuffer& target, uint32_t targetOffset, uint32_t count) const;
   // Shares the other buffer's data (and copies its custom items).
   virtual void Assign(const TSLData& OtherBuffer);
   virtual bool IsEqual(const TSLGenericBuffer& Other) const;
@@ -161,8 +160,7 @@ class TSLMemoryBuffer : public TSLGenericBuffer {
 class TSLLinearMemoryBuffer : public TSLMemoryBuffer {
  public:
   using TSLMemoryBuffer::TSLMemoryBuffer;
-  static Ref<TSLLinearMemoryBuffer> CreateSize(uint64_t ASize,
-                                               TSLSmartBufferManager& pool = GlobalBufferManager());
+  static Ref<TSLLinearMemoryBuffer> CreateSize(uint64_t ASize, TSLSmartBufferManager& pool = GlobalBufferManager());
   Ref<TSLData> MakeCopy() const override;
 
   // Size in elements. 0 empties the buffer but keeps the container; a
@@ -177,7 +175,7 @@ class TSLLinearMemoryBuffer : public TSLMemoryBuffer {
 // by its type alone; others by dynamic_cast.
 template <class T, class U>
 T& BufferAs(U& data) {
-  if constexpr (requires(U* u) { static_cast<T*>(u); })
+  if constexpr (requires(U * u) { static_cast<T*>(u); })
     if (typeid(data) == typeid(T)) return static_cast<T&>(data);
   T* p = dynamic_cast<T*>(&data);
   if (!p) throw EIntfCastError(kInterfaceNotSupported);

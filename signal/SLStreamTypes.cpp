@@ -173,7 +173,8 @@ TOWNotifyResult TSLOWSourcePin::SubmitStream(IOWStream* Handler, const TDataType
                                              IOWNotifyOperation* Operation, TOWNotifyState State) {
   if (State.Contains(nsNewLink)) return {};
   auto deliver = [&]() -> TOWNotifyResult {
-    if (IOWBasicStream* s = QueryBasicStream(Handler, IID_ISLStream)) return s->DispatchData(DataTypeID, Operation, State);
+    if (IOWBasicStream* s = QueryBasicStream(Handler, IID_ISLStream))
+      return s->DispatchData(DataTypeID, Operation, State);
     if (IOWBasicStream* s = QueryBasicStream(Handler, IID_IOWDataStream))
       return s->DispatchData(DataTypeID, Operation, State);
     return SubmitOtherStream(Handler, DataTypeID, Operation, State);
@@ -235,7 +236,8 @@ void TSLOWSinkPin::DoDisconnect() {
 TOWNotifyResult TSLOWSinkPin::SinkSubmit(IOWStream* Handler, const TDataTypeID& DataTypeID,
                                          IOWNotifyOperation* Operation, TOWNotifyState State) {
   if (State.Contains(nsNewLink)) return {};
-  if (IOWBasicStream* s = QueryBasicStream(Handler, IID_ISLStream)) return s->DispatchData(DataTypeID, Operation, State);
+  if (IOWBasicStream* s = QueryBasicStream(Handler, IID_ISLStream))
+    return s->DispatchData(DataTypeID, Operation, State);
   return {};
 }
 
@@ -247,8 +249,8 @@ TSLOWBinarySourcePin::TSLOWBinarySourcePin(TComponent* AOwner, Ref<IOWLock> AOwn
   AddType(IID_SLBinaryBuffer, TOWSubmit::Of<&TSLOWSourcePin::SubmitStream>(static_cast<TSLOWSourcePin*>(this)));
 }
 
-TSLOWIntegerSourcePin::TSLOWIntegerSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock,
-                                             Ref<IOWLock> AInputOwnerLock, TSLOperationEvent AOperationEvent)
+TSLOWIntegerSourcePin::TSLOWIntegerSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, Ref<IOWLock> AInputOwnerLock,
+                                             TSLOperationEvent AOperationEvent)
     : TSLOWSourcePin(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock), std::move(AOperationEvent)) {
   AddType(IID_SLIntegerBuffer, TOWSubmit::Of<&TSLOWSourcePin::SubmitStream>(static_cast<TSLOWSourcePin*>(this)));
 }
@@ -303,15 +305,13 @@ namespace {
 
 template <const Guid& ID>
 struct TypedSink {
-  static void Add(TSLOWSinkPin* pin) {
-    pin->AddType(ID, TOWSubmit::Of<&TSLOWSinkPin::SinkSubmit>(pin));
-  }
+  static void Add(TSLOWSinkPin* pin) { pin->AddType(ID, TOWSubmit::Of<&TSLOWSinkPin::SinkSubmit>(pin)); }
 };
 
 }  // namespace
 
-TSLOWIntegerSinkPin::TSLOWIntegerSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock,
-                                         TSLOperationEvent AOperationEvent, TOWPinDispatchEvent AOnPinDispatchEvent)
+TSLOWIntegerSinkPin::TSLOWIntegerSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TSLOperationEvent AOperationEvent,
+                                         TOWPinDispatchEvent AOnPinDispatchEvent)
     : TSLOWSinkPin(AOwner, std::move(AOwnerLock), std::move(AOperationEvent), std::move(AOnPinDispatchEvent)) {
   TypedSink<IID_SLIntegerBuffer>::Add(this);
 }
@@ -322,16 +322,16 @@ TSLOWRealSinkPin::TSLOWRealSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, 
   TypedSink<IID_SLRealBuffer>::Add(this);
 }
 
-TSLOWComplexSinkPin::TSLOWComplexSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock,
-                                         TSLOperationEvent AOperationEvent, TOWPinDispatchEvent AOnPinDispatchEvent)
+TSLOWComplexSinkPin::TSLOWComplexSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TSLOperationEvent AOperationEvent,
+                                         TOWPinDispatchEvent AOnPinDispatchEvent)
     : TSLOWSinkPin(AOwner, std::move(AOwnerLock), std::move(AOperationEvent), std::move(AOnPinDispatchEvent)) {
   TypedSink<IID_SLComplexBuffer>::Add(this);
 }
 
 // ---- Send function
 
-TOWNotifyResult SLBufferSend(TOWPin*, IOWStream* Handler, const TDataTypeID& DataTypeID,
-                             IOWNotifyOperation* Operation, TOWNotifyState State) {
+TOWNotifyResult SLBufferSend(TOWPin*, IOWStream* Handler, const TDataTypeID& DataTypeID, IOWNotifyOperation* Operation,
+                             TOWNotifyState State) {
   if (State.Contains(nsNewLink) || !Operation) return {};
   if (auto* start = OperationAs<TOWStartSampleRateOperation>(Operation->Instance())) {
     // 8 and 4: the element sizes of the two buffer types.
@@ -341,7 +341,8 @@ TOWNotifyResult SLBufferSend(TOWPin*, IOWStream* Handler, const TDataTypeID& Dat
         return s->DispatchData(DataTypeID, op.get(), State);
       }
   }
-  if (IOWBasicStream* s = QueryBasicStream(Handler, IID_ISLStream)) return s->DispatchData(DataTypeID, Operation, State);
+  if (IOWBasicStream* s = QueryBasicStream(Handler, IID_ISLStream))
+    return s->DispatchData(DataTypeID, Operation, State);
   return {};
 }
 
@@ -379,11 +380,11 @@ void ClearStreamTypeFactories() { Factories().clear(); }
 
 void SLStreamTypesStart() {
   const std::pair<Guid, const char*> names[] = {
-      {IID_SLBinaryBuffer, "SL binary buffer"},     {IID_SLRealBuffer, "SL real buffer"},
-      {IID_SLIntegerBuffer, "SL integer buffer"},   {IID_SLComplexBuffer, "SL complex buffer"},
+      {IID_SLBinaryBuffer, "SL binary buffer"},       {IID_SLRealBuffer, "SL real buffer"},
+      {IID_SLIntegerBuffer, "SL integer buffer"},     {IID_SLComplexBuffer, "SL complex buffer"},
       {IID_SLUniversalBuffer, "SL Universal buffer"}, {IID_SLGenericBuffer, "SL Generic buffer"},
-      {IID_SLPairedBuffers, "SL Paired Buffers"},   {IID_SLString, "SL String"},
-      {IID_SLRealMatrix, "SL Real Matrix"},         {IID_SLUserControl, "User control"},
+      {IID_SLPairedBuffers, "SL Paired Buffers"},     {IID_SLString, "SL String"},
+      {IID_SLRealMatrix, "SL Real Matrix"},           {IID_SLUserControl, "User control"},
   };
   for (auto& [id, name] : names) RegisterStreamTypeName(id, name);
   for (const Guid& id : {IID_SLBinaryBuffer, IID_SLRealBuffer, IID_SLIntegerBuffer, IID_SLComplexBuffer, IID_SLString,

@@ -43,7 +43,8 @@ inline constexpr Guid IID_SLBinaryBuffer{0xBD807B57, 0x05AE, 0x44E0, {0xA9, 0x9F
 inline constexpr Guid IID_SLRealBuffer{0x58041272, 0xEF20, 0x4696, {0x87, 0xE6, 0x9E, 0xE4, 0x6A, 0xBF, 0xBD, 0x89}};
 inline constexpr Guid IID_SLIntegerBuffer{0x473B965F, 0xAB43, 0x4493, {0xB9, 0xE3, 0xBE, 0xE9, 0xCF, 0x08, 0x03, 0xD4}};
 inline constexpr Guid IID_SLComplexBuffer{0xBD797143, 0xD7C6, 0x4033, {0xB6, 0x86, 0x9A, 0xBA, 0x65, 0x83, 0x46, 0xCF}};
-inline constexpr Guid IID_SLUniversalBuffer{0x949B7FD0, 0x421F, 0x4F1B, {0xB8, 0xD2, 0x87, 0x96, 0x9D, 0x3E, 0x66, 0xE0}};
+inline constexpr Guid IID_SLUniversalBuffer{
+    0x949B7FD0, 0x421F, 0x4F1B, {0xB8, 0xD2, 0x87, 0x96, 0x9D, 0x3E, 0x66, 0xE0}};
 inline constexpr Guid IID_SLGenericBuffer{0xDB6DD866, 0x611D, 0x4DC4, {0xB4, 0x6F, 0x45, 0x9C, 0xF8, 0xF0, 0x2E, 0xCD}};
 inline constexpr Guid IID_SLPairedBuffers{0xF4D70F89, 0xB478, 0x4D08, {0x99, 0x0F, 0xAD, 0x03, 0x75, 0x9D, 0x0E, 0x31}};
 inline constexpr Guid IID_SLString{0x939000AB, 0x3C12, 0x4A1D, {0x89, 0xB5, 0x33, 0xDA, 0x28, 0x4E, 0x49, 0x29}};
@@ -194,16 +195,16 @@ class TSLOWRealSourcePin : public TSLOWSourcePin {
  public:
   TSLOWRealSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, Ref<IOWLock> AInputOwnerLock,
                      TSLOperationEvent AOperationEvent, bool AUseFloat = false, TOWPinEvent AOnConnect = {});
-  TOWNotifyResult NotificationSingle(IOWStream* Handler, const TDataTypeID& DataTypeID,
-                                     IOWNotifyOperation* Operation, TOWNotifyState State);
+  TOWNotifyResult NotificationSingle(IOWStream* Handler, const TDataTypeID& DataTypeID, IOWNotifyOperation* Operation,
+                                     TOWNotifyState State);
 };
 
 class TSLOWStringSourcePin : public TSLOWSourcePin {
  public:
   TSLOWStringSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, Ref<IOWLock> AInputOwnerLock,
                        TSLOperationEvent AOperationEvent);
-  TOWNotifyResult NotificationString(IOWStream* Handler, const TDataTypeID& DataTypeID,
-                                     IOWNotifyOperation* Operation, TOWNotifyState State);
+  TOWNotifyResult NotificationString(IOWStream* Handler, const TDataTypeID& DataTypeID, IOWNotifyOperation* Operation,
+                                     TOWNotifyState State);
 };
 
 class TSLOWRealMatrixSourcePin : public TSLOWSourcePin {

@@ -60,7 +60,8 @@ int TSLBufferList::Count() {
 
 namespace tavrel {
 
-TSLOperationList::TSLOperationList(Ref<IOWLock> ALock) : FLock(ALock ? std::move(ALock) : Ref<IOWLock>(MakeRef<TOWLock>())) {}
+TSLOperationList::TSLOperationList(Ref<IOWLock> ALock)
+    : FLock(ALock ? std::move(ALock) : Ref<IOWLock>(MakeRef<TOWLock>())) {}
 
 TSLOperationList::~TSLOperationList() {
   Ref<IOWLockSection> stop = FLock->StopLock();

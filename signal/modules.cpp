@@ -26,8 +26,8 @@ std::vector<ModuleStep> SignalModules() {
 
 std::vector<ModuleStep> SignalStackModules() {
   std::vector<ModuleStep> steps = TraceModuleSteps();
-  for (auto part : {FrameworkModules(), MathLoaderSteps(), MathDispatcherSteps(), SignalModules(),
-                    MathBufferSteps(), MathAudioSteps()})
+  for (auto part : {FrameworkModules(), MathLoaderSteps(), MathDispatcherSteps(), SignalModules(), MathBufferSteps(),
+                    MathAudioSteps()})
     steps.insert(steps.end(), part.begin(), part.end());
   return steps;
 }

@@ -91,9 +91,8 @@ class MainWindowTest : public testing::Test {
     fake->SetDevices(WaveDirection::Out, {{"Out A", "a", -1}, {"Out B", "b", -1}});
     recorder->devices = {"Mic A", "Mic B"};
     recorder->lines = {{"Line", "Micro"}, {"Aux"}};
-    dir = std::filesystem::temp_directory_path() /
-          ("tavrel-app-" + std::to_string(::getpid()) + "-" +
-           testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = std::filesystem::temp_directory_path() / ("tavrel-app-" + std::to_string(::getpid()) + "-" +
+                                                    testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
     app = TComponent::CreateUnowned<TApplication>(backend);
     clock->onWait = [this](uint64_t at) {
@@ -101,8 +100,8 @@ class MainWindowTest : public testing::Test {
       TApplication* a = Application();
       auto* w = a ? dynamic_cast<TfmMain*>(a->FindComponent("fmMain")) : nullptr;
       if (!w) return;
-      moments.push_back({at, w->ALAudioOut1->Enabled(), w->ALAudioIn1->Enabled(), w->GraphAudioIn->Enabled(),
-                         w->Flags.Busy.load()});
+      moments.push_back(
+          {at, w->ALAudioOut1->Enabled(), w->ALAudioIn1->Enabled(), w->GraphAudioIn->Enabled(), w->Flags.Busy.load()});
     };
   }
   void TearDown() override {

@@ -64,7 +64,8 @@ TEST(AudioEngine, StoredGraphPlaysTheLowPassOfTheRecording) {
       std::error_code ec;
       auto size = std::filesystem::file_size(alsa.OutputPath(), ec);
       return tap.Count() > wholeBuffers && !ec && size >= playedBytes;
-    })) << "buffers seen by the tap: " << tap.Count();
+    })) << "buffers seen by the tap: "
+        << tap.Count();
 
     audio->StopAudio();  // capture first, then playback
     audio.reset();       // closes the playback device, which flushes the file

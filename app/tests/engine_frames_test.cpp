@@ -40,8 +40,8 @@ std::vector<char> NumberedFrames(size_t frames) {
 // The numbers of the played frames, and where they do not count up by one.
 struct Followed {
   std::vector<uint32_t> numbers;
-  size_t lost = 0;      // frames skipped by forward jumps
-  size_t repeated = 0;  // frames whose number did not grow
+  size_t lost = 0;            // frames skipped by forward jumps
+  size_t repeated = 0;        // frames whose number did not grow
   std::vector<size_t> jumps;  // where each forward jump lands, in frames played
 };
 

@@ -29,10 +29,10 @@ struct Step {
 };
 
 constexpr Step kSteps[] = {
-    {"Default", "Default", 44100, 512, true},   {"Mic B", "Out B", 44100, 512, false},
-    {"Mic B", "Out B", 22050, 512, false},      {"Mic A", "Out A", 48000, 1024, true},
-    {"Mic A", "Default", 8000, 256, false},     {"Default", "Out A", 44100, 32, false},
-    {"Mic B", "Out B", 96000, 2048, true},      {"Default", "Default", 44100, 512, false},
+    {"Default", "Default", 44100, 512, true}, {"Mic B", "Out B", 44100, 512, false},
+    {"Mic B", "Out B", 22050, 512, false},    {"Mic A", "Out A", 48000, 1024, true},
+    {"Mic A", "Default", 8000, 256, false},   {"Default", "Out A", 44100, 32, false},
+    {"Mic B", "Out B", 96000, 2048, true},    {"Default", "Default", 44100, 512, false},
 };
 
 void Apply(AudioControl& audio, const Step& s) {
@@ -105,8 +105,8 @@ TEST_F(StoredGraphOnFake, StartStopLoopsFollowDeviceAndFormatChanges) {
   audio->g->ALAudioOut1()->Device()->SetDeviceName(kSteps[0].out);
   audio->StartAudio();
   for (const Step& s : kSteps) {
-    SCOPED_TRACE(std::string(s.in) + " / " + s.out + " at " + std::to_string(s.rate) + ", " +
-                 std::to_string(s.frames) + " frames");
+    SCOPED_TRACE(std::string(s.in) + " / " + s.out + " at " + std::to_string(s.rate) + ", " + std::to_string(s.frames) +
+                 " frames");
     // A device change alone restarts nothing.
     const size_t opens = CountOf("waveInOpen") + CountOf("waveOutOpen");
     audio->SelectDevices(s.in, s.out);
@@ -242,11 +242,10 @@ TEST_F(StoredGraphOnFake, FailingTapLeavesThePlaybackWhole) {
     for (uint32_t i = 0; i < in->GetSize(); ++i) (void)(in->GetSample(i, 0) + in->GetSample(i, 1));
   };
   std::atomic<size_t> tapErrors{0};
-  audio->g->ALGenericFilter1()->OnError =
-      TSLErrorEvent([&](TObject*, const std::string&, int32_t, bool& handled) {
-        ++tapErrors;
-        handled = true;
-      });
+  audio->g->ALGenericFilter1()->OnError = TSLErrorEvent([&](TObject*, const std::string&, int32_t, bool& handled) {
+    ++tapErrors;
+    handled = true;
+  });
   audio->g->ALAudioIn1()->AudioFormat()->SetChannels(1);
   audio->StartAudio();
   for (size_t i = 0; i < kBuffers; ++i) {

@@ -41,9 +41,7 @@ class MainWindowLookTest : public MainWindowTest {
     return w;
   }
   // Writes what was drawn beside the test's other output when it differs.
-  static void Keep(cairo_surface_t* s, const std::string& name) {
-    WriteSurfacePNG(s, testing::TempDir() + name);
-  }
+  static void Keep(cairo_surface_t* s, const std::string& name) { WriteSurfacePNG(s, testing::TempDir() + name); }
 };
 
 TEST_F(MainWindowLookTest, StoppedWindowMatchesItsPicture) {
@@ -63,7 +61,8 @@ TEST_F(MainWindowLookTest, StoppedWindowMatchesItsPicture) {
     return std::array<int, 3>{int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
   };
   const auto upper = rgb(420, 12), lower = rgb(420, 212);
-  EXPECT_TRUE(upper[0] > upper[1] && upper[1] > upper[2]) << "orange: " << upper[0] << "," << upper[1] << "," << upper[2];
+  EXPECT_TRUE(upper[0] > upper[1] && upper[1] > upper[2])
+      << "orange: " << upper[0] << "," << upper[1] << "," << upper[2];
   EXPECT_TRUE(lower[2] > lower[1] && lower[1] > lower[0]) << "blue: " << lower[0] << "," << lower[1] << "," << lower[2];
   for (TPoint p : {TPoint{30, 240}, TPoint{420, 280}, TPoint{200, 300}, TPoint{430, 350}})
     EXPECT_EQ(rgb(p.X, p.Y), (std::array<int, 3>{0, 0, 0})) << p.X << "," << p.Y;

@@ -64,8 +64,11 @@ class MixerWindowTest : public MainWindowTest {
 
   wavetest::AlsaTestConfig alsa;
   wavetest::AlsaTestMixers mixers{
-      {{.pcm = "default", .switches = {"Line Capture Switch", "CD Capture Switch", "Mic Capture Switch", "Capture Switch"}},
-       {.pcm = "tavrel_input", .description = "Tavrel Input", .enums = {{"Input Source", {"Front Mic", "Rear Mic", "Line"}}}}}};
+      {{.pcm = "default",
+        .switches = {"Line Capture Switch", "CD Capture Switch", "Mic Capture Switch", "Capture Switch"}},
+       {.pcm = "tavrel_input",
+        .description = "Tavrel Input",
+        .enums = {{"Input Source", {"Front Mic", "Rear Mic", "Line"}}}}}};
   // Paced as the program paces the null devices, so the audio runs at its rate.
   WaveBackendScope alsaBackend{std::make_shared<AlsaBackend>(AlsaPacing::Clockless)};
 };
@@ -111,7 +114,11 @@ TEST_F(MixerWindowTest, APickedLineIsSetAloneSavedAndSetAgainAtTheNextStart) {
     std::pair<const char*, std::vector<long>> changed;  // what another program changes
   } cases[] = {
       {"Default", "default", {"Line", "CD", "Mic"}, "Mic", DefaultCardWith("Mic"), {"Line Capture Switch", {1, 1}}},
-      {"Tavrel Input", "tavrel_input", {"Front Mic", "Rear Mic", "Line"}, "Rear Mic", {{"Input Source", {1}}},
+      {"Tavrel Input",
+       "tavrel_input",
+       {"Front Mic", "Rear Mic", "Line"},
+       "Rear Mic",
+       {{"Input Source", {1}}},
        {"Input Source", {2}}},
   };
   for (const auto& c : cases) {

@@ -150,7 +150,7 @@ TEST_F(MainWindowTest, BufferSizeFieldAppliesOnlySizesInItsRange) {
     const char* text;
     uint32_t size;  // the capture's buffer size after it
   };
-  const Case cases[] = {{"1024", 1024}, {"", 1024}, {"5", 1024},   {"31", 1024},
+  const Case cases[] = {{"1024", 1024}, {"", 1024},     {"5", 1024},    {"31", 1024},
                         {"32", 32},     {"8192", 8192}, {"9000", 8192}, {"12x", 8192}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("text \"") + c.text + "\"");

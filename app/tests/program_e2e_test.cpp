@@ -51,7 +51,6 @@ std::vector<int16_t> Recording() {
   return s;
 }
 
-
 // Counts the files of a folder replaced by a rename into it, by name. The
 // renames out are watched too: the kernel merges identical events in a row.
 class RenameWatch {
@@ -110,7 +109,9 @@ TEST(Program, PlaysTheLowPassOfTheRecordingAndSavesItsPreferences) {
       std::error_code ec;
       const uintmax_t size = fs::file_size(alsa.OutputPath(), ec);
       return run.Exited() || (!ec && size >= wanted);
-    })) << "played " << alsa.Output().size() << " of " << wanted << " bytes\n" << ReadText(log);
+    })) << "played "
+        << alsa.Output().size() << " of " << wanted << " bytes\n"
+        << ReadText(log);
     ASSERT_FALSE(run.Exited()) << "the program ended on its own (" << run.ExitCode() << ")\n" << ReadText(log);
     EXPECT_FALSE(fs::exists(ini)) << "written before the window closed";
 

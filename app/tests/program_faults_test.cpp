@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
-#include <memory>
-#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -30,7 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace apptest;
-
 
 // The program in a folder of its own (its preferences go beside it), on
 // the tests' ALSA devices (files unless told otherwise).
@@ -100,7 +99,8 @@ TEST(ProgramDisplay, ALostDisplayEndsItInOrder) {
     }
     for (auto& r : runs)
       ASSERT_TRUE(test::WaitUntil([&] { return r->program->Exited() || WindowShows(r->display, "Tavrel"); }))
-          << "no window\n" << ReadText(r->folder.Log());
+          << "no window\n"
+          << ReadText(r->folder.Log());
     // Each server ends its own time after its window showed.
     std::vector<Run*> byDelay;
     for (auto& r : runs) byDelay.push_back(r.get());
@@ -115,8 +115,8 @@ TEST(ProgramDisplay, ALostDisplayEndsItInOrder) {
     }
     for (auto& r : runs) {
       // Any wait at all would be a hang: the bound is the test's hang guard.
-      ASSERT_TRUE(test::WaitUntil([&] { return r->program->Exited(); }))
-          << "still running without its display\n" << ReadText(r->folder.Log());
+      ASSERT_TRUE(test::WaitUntil([&] { return r->program->Exited(); })) << "still running without its display\n"
+                                                                         << ReadText(r->folder.Log());
       const std::string out = ReadText(r->folder.Log());
       EXPECT_EQ(r->program->ExitCode(), 1) << out;
       EXPECT_NE(out.find("Tavrel: the display was lost\n"), std::string::npos) << out;

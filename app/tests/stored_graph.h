@@ -26,23 +26,21 @@
 #include "audio/ALCommonFIRFilter.h"
 #include "audio/ALGenericFilter.h"
 #include "platform/classinfo.h"
-#include "platform/formtext.h"
 #include "platform/forms.h"
+#include "platform/formtext.h"
 
 namespace tavrel {
 
 // Stored in the order the window keeps its components.
-inline const std::string kStoredGraphText =
-    std::string("object fmMain: TfmMain\n") + kStoredGraphObjects + "end\n";
+inline const std::string kStoredGraphText = std::string("object fmMain: TfmMain\n") + kStoredGraphObjects + "end\n";
 
 // The root the graph is read into. It carries the window's class name so
 // that the window's form text reads into it unchanged.
 class TStoredGraphForm : public TComponent {
   TAVREL_CLASS_INFO
  public:
-  using TapHandler =
-      std::function<void(TObject* Sender, const Ref<TALAudioBuffer>& InBuffer, Ref<TALAudioBuffer>& OutBuffer,
-                          bool& SendOutputData)>;
+  using TapHandler = std::function<void(TObject* Sender, const Ref<TALAudioBuffer>& InBuffer,
+                                        Ref<TALAudioBuffer>& OutBuffer, bool& SendOutputData)>;
 
   explicit TStoredGraphForm(TComponent* owner) : TComponent(owner) {
     PublishMethod("ALGenericFilter1ProcessData",

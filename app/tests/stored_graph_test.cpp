@@ -44,10 +44,8 @@ TEST(StoredGraph, LoadsTheStoredValuesAndLinks) {
   struct FilterCase {
     TALCommonFIRFilter* filter;
     bool enabled;
-  } filters[] = {{g->ALLowPass1(), true},
-                 {g->ALBandStop1(), false},
-                 {g->ALBandPass1(), false},
-                 {g->ALHighPass1(), false}};
+  } filters[] = {
+      {g->ALLowPass1(), true}, {g->ALBandStop1(), false}, {g->ALBandPass1(), false}, {g->ALHighPass1(), false}};
   for (const auto& c : filters) {
     SCOPED_TRACE(c.filter->Name());
     EXPECT_EQ(c.filter->Enabled(), c.enabled);
@@ -57,7 +55,8 @@ TEST(StoredGraph, LoadsTheStoredValuesAndLinks) {
   }
   EXPECT_EQ(g->ALLowPass1()->Frequency(), 1500.0);
   EXPECT_EQ(g->ALHighPass1()->Frequency(), 5000.0);
-  for (TALBandFilter* b : {static_cast<TALBandFilter*>(g->ALBandStop1()), static_cast<TALBandFilter*>(g->ALBandPass1())}) {
+  for (TALBandFilter* b :
+       {static_cast<TALBandFilter*>(g->ALBandStop1()), static_cast<TALBandFilter*>(g->ALBandPass1())}) {
     EXPECT_EQ(b->FreqLow(), 1000.0);
     EXPECT_EQ(b->FreqHigh(), 2000.0);
   }

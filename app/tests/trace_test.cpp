@@ -212,8 +212,8 @@ TEST_F(TraceOnFake, OneBufferIsFollowedFromCaptureThroughEverySinkToPlayed) {
   hand("audio", "record queued");  // the played header, for the playback's wave thread
 
   // Follows the buffer: what it is known by grows as it is handed on.
-  const auto capture = std::find_if(lines.begin(), lines.end(),
-                                    [](const TracedLine& l) { return l.handOver == "capture read"; });
+  const auto capture =
+      std::find_if(lines.begin(), lines.end(), [](const TracedLine& l) { return l.handOver == "capture read"; });
   ASSERT_NE(capture, lines.end()) << text;
   const std::string captureHeader = capture->Field("hdr");
   std::string playbackHeader;
@@ -256,7 +256,7 @@ TEST_F(TraceOnFake, OneBufferIsFollowedFromCaptureThroughEverySinkToPlayed) {
     EXPECT_EQ(l.Field("pin"), e.pin);
     EXPECT_EQ(l.Field("sink"), e.sink);
     EXPECT_EQ(l.Field("kind"), e.pin.empty() ? "" : "data");
-    EXPECT_EQ(l.Field("from"), e.from == kNothing        ? ""
+    EXPECT_EQ(l.Field("from"), e.from == kNothing         ? ""
                                : e.from == kCaptureHeader ? "hdr:" + captureHeader
                                                           : "op:" + road[size_t(e.from)]->Field("op"));
     if (!e.pin.empty()) {

@@ -39,12 +39,25 @@ struct ScanCase {
 
 const ScanCase kScanCases[] = {
     {"silent 16-bit", 16, {0, 0, 0, 0, 0, 0}, -1, {0, 0, 0, 0}, {65535, 0, 131070, 0, 65535}},
-    {"full scale 16-bit", 16, {-32768, 32767, 32767, -32768}, -1, {-32768, 32767, -32768, 32767}, {0, 65535, 0, 65535, 0}},
-    {"one side only: the minimum stays 0", 16, {100, 300, 2000, 40}, -1, {0, 2000, 0, 300},
+    {"full scale 16-bit",
+     16,
+     {-32768, 32767, 32767, -32768},
+     -1,
+     {-32768, 32767, -32768, 32767},
+     {0, 65535, 0, 65535, 0}},
+    {"one side only: the minimum stays 0",
+     16,
+     {100, 300, 2000, 40},
+     -1,
+     {0, 2000, 0, 300},
      {65235, 300, 128770, 2000, 63535}},
     {"8-bit raw bytes", 8, {127, 130, 200, 10, 3, 127}, -1, {0, 200, 0, 130}, {65405, 130, 130740, 200, 65335}},
     {"empty buffer", 16, {}, -1, {0, 0, 0, 0}, {65535, 0, 131070, 0, 65535}},
-    {"Busy from the third frame: what came before", 16, {-10, 20, 30, -40, -30000, 30000}, 2, {-10, 30, -40, 20},
+    {"Busy from the third frame: what came before",
+     16,
+     {-10, 20, 30, -40, -30000, 30000},
+     2,
+     {-10, 30, -40, 20},
      {65475, 60, 130970, 40, 65495}},
 };
 
@@ -205,7 +218,7 @@ TEST_F(History, TheFlagsGateTheAnalysis) {
     bool active, closing, busy, adds;
   };
   const FlagCase cases[] = {
-      {true, false, false, true},  {false, false, false, false}, {true, true, false, false},
+      {true, false, false, true}, {false, false, false, false}, {true, true, false, false},
       {true, false, true, false}, {true, true, true, false},
   };
   for (const FlagCase& c : cases) {

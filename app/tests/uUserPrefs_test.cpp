@@ -136,8 +136,10 @@ class Restore : public Prefs {
       for (const char* line : kLines.at(inDevices->Items()[inDevices->ItemIndex()])) inLines->Items().Add(line);
       inLines->SetItemIndex(0);
     });
-    inLines->OnChange = TNotifyEvent([this](TObject*) { log.push_back("line " + std::to_string(inLines->ItemIndex())); });
-    outDevices->OnChange = TNotifyEvent([this](TObject*) { log.push_back("out " + std::to_string(outDevices->ItemIndex())); });
+    inLines->OnChange =
+        TNotifyEvent([this](TObject*) { log.push_back("line " + std::to_string(inLines->ItemIndex())); });
+    outDevices->OnChange =
+        TNotifyEvent([this](TObject*) { log.push_back("out " + std::to_string(outDevices->ItemIndex())); });
     inDevices->SetItemIndex(0);
     inDevices->OnChange(inDevices);
     outDevices->SetItemIndex(0);
@@ -167,10 +169,18 @@ TEST_F(Restore, SavedNamesAreSelectedAgainOrLeaveNoSelection) {
   };
   const Case cases[] = {
       {"present", {"USB Micro", "Line", "HDMI", true}, "USB Micro", "Line", "HDMI", {"in 1", "line 1", "out 1"}},
-      {"device present, line gone", {"Webcam", "Line", "Default", true}, "Webcam", "<none>", "Default",
+      {"device present, line gone",
+       {"Webcam", "Line", "Default", true},
+       "Webcam",
+       "<none>",
+       "Default",
        {"in 2", "line -1", "out 0"}},
       {"absent", {"Gone", "Line", "Gone too", true}, "<none>", "<none>", "<none>", {"in -1", "line -1", "out -1"}},
-      {"names differing in case only are other names", {"usb micro", "", "hdmi", true}, "<none>", "<none>", "<none>",
+      {"names differing in case only are other names",
+       {"usb micro", "", "hdmi", true},
+       "<none>",
+       "<none>",
+       "<none>",
        {"in -1", "line -1", "out -1"}},
       {"first run: nothing saved", {}, "<none>", "<none>", "<none>", {"in -1", "line -1", "out -1"}},
   };

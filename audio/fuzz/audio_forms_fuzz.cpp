@@ -39,11 +39,14 @@ const ClassInfo& TAudioRoot::Class() {
 }
 
 struct Setup {
-  Setup() : modules([] {
-      std::vector<ModuleStep> steps = SignalStackModules();
-      for (auto& step : AudioModules()) steps.push_back(std::move(step));
-      return steps;
-    }()), fake(std::make_shared<FakeWaveBackend>()), use(fake) {
+  Setup()
+      : modules([] {
+          std::vector<ModuleStep> steps = SignalStackModules();
+          for (auto& step : AudioModules()) steps.push_back(std::move(step));
+          return steps;
+        }()),
+        fake(std::make_shared<FakeWaveBackend>()),
+        use(fake) {
     fake->SetDevices(WaveDirection::In, {{"Mic", "mic", 0}});
     fake->SetDevices(WaveDirection::Out, {{"Speakers", "speakers", 0}});
     fake->FailCall("waveInOpen", MMSYSERR_ALLOCATED, -1);

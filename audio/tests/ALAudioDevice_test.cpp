@@ -40,8 +40,8 @@ TEST_F(DeviceFixture, DeviceIdFollowsNameThenAlternatives) {
       {"default", {}, WAVE_MAPPER},
       {"DEFAULT", {}, WAVE_MAPPER},
       {"Line C", {}, 2},
-      {"line c", {}, WAVE_MAPPER},         // exact match only
-      {"line c", {"Mic B"}, 1},            // so the alternative decides
+      {"line c", {}, WAVE_MAPPER},  // exact match only
+      {"line c", {"Mic B"}, 1},     // so the alternative decides
       {"Gone", {"Also gone", "Mic A", "Mic B"}, 0},
       {"Gone", {"Default", "Mic B"}, WAVE_MAPPER},  // the search ends at "Default"
       {"Gone", {"Also gone"}, WAVE_MAPPER},
@@ -131,7 +131,7 @@ TEST_F(DeviceFixture, NewAlternativeTakesTheFirstLeastNamedDevice) {
   EXPECT_EQ(items->Add()->DeviceName(), "Mic B");
   EXPECT_EQ(items->Add()->DeviceName(), "Line C");
   EXPECT_EQ(items->Add()->DeviceName(), "Mic A");  // every device named once
-  items->Items(1)->SetDeviceName("Line C");  // Mic A twice, Mic B never, Line C twice
+  items->Items(1)->SetDeviceName("Line C");        // Mic A twice, Mic B never, Line C twice
   EXPECT_EQ(items->Add()->DeviceName(), "Mic B");
   EXPECT_EQ(items->Items(1)->GetDisplayName(), "Line C");
 }
@@ -146,7 +146,8 @@ TEST_F(DeviceFixture, WithoutDevicesANewAlternativeIsDefault) {
 
 TEST_F(DeviceFixture, NamesMatchTheLayersCutAndUniqueNames) {
   std::string longName(40, 'x');
-  fake->SetDevices(WaveDirection::In, {{longName, "a", 0}, {longName, "b", 1}, {"H\xC3\xA9las \xF0\x9D\x84\x9E", "c", 2}});
+  fake->SetDevices(WaveDirection::In,
+                   {{longName, "a", 0}, {longName, "b", 1}, {"H\xC3\xA9las \xF0\x9D\x84\x9E", "c", 2}});
   TALAudioCaptureDevice device(nullptr, lock, onWarning);
   std::vector<std::string> names;
   device.GetDeviceList(names);

@@ -16,8 +16,8 @@
 #include "platform/forms.h"
 #include "platform/formtext.h"
 #include "platform/messages.h"
-#include "platform/wave/fake_backend.h"
 #include "platform/tests/wait_until.h"
+#include "platform/wave/fake_backend.h"
 
 namespace tavrel {
 namespace {
@@ -197,13 +197,16 @@ TEST_F(CaptureFixture, OperationsFromDownstreamAreHandledAndPassedOn) {
       {"a start", false, [&] { sink->Notify(MakeRef<TOWStartWaveOperation>(&mono, false).get()); }, {"wave"}, false, 1},
       {"a stop", true, [&] { sink->Notify(MakeRef<TOWStopOperation>().get()); }, {"endstop", "stop"}, false, 0},
       {"a master pump", true, [&] { sink->MasterPump(sinkOwner.get()); }, {}, true, 1},
-      {"a pump request", true,
+      {"a pump request",
+       true,
        [&] {
          sink->Notify(TOWPumpRequestOperation::CreateEx(sinkOwner.get(), TOWPumpType::ptMaster, TOWPumpPriority{1},
                                                         TOWDesiredRate{1.0f})
                           .get());
        },
-       {"pumprequest"}, true, 1},
+       {"pumprequest"},
+       true,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -478,8 +481,8 @@ TEST_F(CaptureFixture, ACaptureThatRecordsNothingIsReportedLikeALostDevice) {
     return !errors.empty();
   }));
   EXPECT_EQ(errors, std::vector<std::string>{"Audio device failed. - 6 - 6"});
-  EXPECT_EQ(messages, std::vector<std::string>{
-                          "input \"Default\": Audio device failed. - 6 - 6 (nothing recorded for 2 s)"});
+  EXPECT_EQ(messages,
+            std::vector<std::string>{"input \"Default\": Audio device failed. - 6 - 6 (nothing recorded for 2 s)"});
   EXPECT_FALSE(in->Enabled());
   EXPECT_EQ(fake->OpenStreams(), 0);
   EXPECT_EQ(log.kinds.back(), "endstop");
@@ -562,11 +565,12 @@ TEST_F(CaptureFixture, ImpossibleSizesAreRefusedBeforeAnythingOpens) {
 // setter only as this component's error, with nothing open.
 TEST_F(CaptureFixture, AStartThatMeetsAnExceptionClosesAndReportsIt) {
   ComponentPtr<TComponent> owner = TComponent::CreateUnowned<TComponent>();
-  TALOWAudioSinkPin failing(owner.get(), nullptr,
-                            TSLOperationEvent([](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
-                              if (dynamic_cast<TOWStartWaveOperation*>(op->Instance())) throw std::bad_alloc();
-                              return TOWNotifyResult{};
-                            }));
+  TALOWAudioSinkPin failing(
+      owner.get(), nullptr,
+      TSLOperationEvent([](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
+        if (dynamic_cast<TOWStartWaveOperation*>(op->Instance())) throw std::bad_alloc();
+        return TOWNotifyResult{};
+      }));
   in->OutputPin()->Connect(&failing);
   try {
     in->SetEnabled(true);

@@ -14,8 +14,8 @@
 #include "platform/forms.h"
 #include "platform/formtext.h"
 #include "platform/messages.h"
-#include "platform/wave/fake_backend.h"
 #include "platform/tests/wait_until.h"
+#include "platform/wave/fake_backend.h"
 #include "signal/SLBufferStore.h"
 
 namespace tavrel {
@@ -234,13 +234,17 @@ TEST_F(PlaybackFixture, OpenUsesTheRememberedFormat) {
          out->SetEnabled(true);
          Start(44100);
        },
-       false, 1, {}},
+       false,
+       1,
+       {}},
       {"a device that cannot open",
        [&] {
          Start(22050);
          fake->FailOpen(MMSYSERR_ALLOCATED);
        },
-       false, 0, {"Can't open audio device. - 4 - 4"}},
+       false,
+       0,
+       {"Can't open audio device. - 4 - 4"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -528,11 +532,12 @@ TEST_F(PlaybackFixture, PauseStopsFeedingAndResumeRestarts) {
 // pump owed upstream: each is sent once the device runs again.
 TEST_F(PlaybackFixture, BuffersPlayedWhilePausedArePumpedAtTheResume) {
   std::atomic<int> pumps{0};
-  TALOWAudioSourcePin pumped(sourceOwner.get(), nullptr, nullptr,
-                             TSLOperationEvent([&](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
-                               if (dynamic_cast<TOWMasterPumpOperation*>(op->Instance())) ++pumps;
-                               return TOWNotifyResult{};
-                             }));
+  TALOWAudioSourcePin pumped(
+      sourceOwner.get(), nullptr, nullptr,
+      TSLOperationEvent([&](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
+        if (dynamic_cast<TOWMasterPumpOperation*>(op->Instance())) ++pumps;
+        return TOWNotifyResult{};
+      }));
   source->Disconnect();
   ASSERT_TRUE(pumped.Connect(out->InputPin()));
   SetProp(*out->MasterPumping(), "Enabled", true);
@@ -567,9 +572,9 @@ TEST_F(PlaybackFixture, ClockTicksOncePerPlayedBuffer) {
   auto clockOwner = TComponent::CreateUnowned<TComponent>();
   TClockSink clockSink(clockOwner.get(),
                        TOWPinDispatchEvent([&](const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState, bool&) {
-                            if (dynamic_cast<TOWClockOperation*>(op->Instance())) ++ticks;
-                            return TOWNotifyResult{};
-                          }));
+                         if (dynamic_cast<TOWClockOperation*>(op->Instance())) ++ticks;
+                         return TOWNotifyResult{};
+                       }));
   ASSERT_TRUE(clockSink.Connect(out->ClockOutputPin()));
   Start(44100);
   for (int i = 0; i < 30; ++i) Buffer(512);
@@ -590,10 +595,8 @@ TEST_F(PlaybackFixture, PumpRequestIsClaimedOnlyWhenMasterPumpingAllowsIt) {
     bool claimed;
   };
   const Case cases[] = {
-      {false, 5, TOWPumpType::ptHardware, 0, false, false},
-      {true, 5, TOWPumpType::ptHardware, 0, false, true},
-      {true, 5, TOWPumpType::ptHardware, 5, false, false},
-      {true, 5, TOWPumpType::ptSlave, 9, false, true},
+      {false, 5, TOWPumpType::ptHardware, 0, false, false}, {true, 5, TOWPumpType::ptHardware, 0, false, true},
+      {true, 5, TOWPumpType::ptHardware, 5, false, false},  {true, 5, TOWPumpType::ptSlave, 9, false, true},
       {true, 5, TOWPumpType::ptHardware, 0, true, false},
   };
   for (const Case& c : cases) {

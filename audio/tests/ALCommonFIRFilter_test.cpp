@@ -10,8 +10,8 @@
 
 #include "math/routines.h"
 #include "platform/classinfo.h"
-#include "platform/formtext.h"
 #include "platform/forms.h"
+#include "platform/formtext.h"
 #include "signal/tests/filter_graph.h"
 
 namespace tavrel {
@@ -258,9 +258,7 @@ TEST(ALCommonFIRFilter, DefaultsAndSetterRules) {
   EXPECT_EQ(bs->FreqLow(), 1500.0);
   EXPECT_EQ(bs->FreqHigh(), 3500.0);
 
-  const struct {
-    int32_t in, stored;
-  } taps[] = {{4, 5}, {-3, 5}, {5, 5}, {40, 41}, {41, 41}};
+  const struct { int32_t in, stored; } taps[] = {{4, 5}, {-3, 5}, {5, 5}, {40, 41}, {41, 41}};
   for (auto c : taps) {
     lp->SetNumTaps(c.in);
     EXPECT_EQ(lp->NumTaps(), c.stored) << c.in;
@@ -284,8 +282,10 @@ TEST(ALCommonFIRFilter, DefaultsAndSetterRules) {
   };
   for (auto c : bands) {
     auto* b = TComponent::Create<TALBandPass>(form.get());
-    if (c.setLow) b->SetFreqLow(c.value);
-    else b->SetFreqHigh(c.value);
+    if (c.setLow)
+      b->SetFreqLow(c.value);
+    else
+      b->SetFreqHigh(c.value);
     EXPECT_EQ(b->FreqLow(), c.wantLow) << c.what;
     EXPECT_EQ(b->FreqHigh(), c.wantHigh) << c.what;
   }

@@ -19,9 +19,9 @@ using LD = long double;
 // A width's samples as plain integers: 8-bit samples are the stored byte.
 struct Width {
   uint32_t bits;
-  int64_t lo, hi;      // stored range
+  int64_t lo, hi;        // stored range
   int64_t outLo, outHi;  // what the filter may write
-  int64_t zero;        // the zero line
+  int64_t zero;          // the zero line
 };
 const Width kWidths[] = {{8, 0, 255, 0, 255, 127},
                          {16, -32768, 32767, -32767, 32767, 0},
@@ -31,17 +31,33 @@ const Width kWidths[] = {{8, 0, 255, 0, 255, 127},
 int64_t Get(const uint8_t* p, uint32_t bits) {
   switch (bits) {
     case 8: return p[0];
-    case 16: { int16_t v; std::memcpy(&v, p, 2); return v; }
+    case 16: {
+      int16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
     case 24: return ReadSample24(p);
-    default: { int32_t v; std::memcpy(&v, p, 4); return v; }
+    default: {
+      int32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
   }
 }
 void Put(uint8_t* p, uint32_t bits, int64_t v) {
   switch (bits) {
     case 8: p[0] = uint8_t(v); break;
-    case 16: { int16_t s = int16_t(v); std::memcpy(p, &s, 2); break; }
+    case 16: {
+      int16_t s = int16_t(v);
+      std::memcpy(p, &s, 2);
+      break;
+    }
     case 24: WriteSample24(p, int32_t(v)); break;
-    default: { int32_t s = int32_t(v); std::memcpy(p, &s, 4); break; }
+    default: {
+      int32_t s = int32_t(v);
+      std::memcpy(p, &s, 4);
+      break;
+    }
   }
 }
 
@@ -103,8 +119,8 @@ Expected Reference(const Frames& in, uint32_t ch, uint32_t n, const TSLAReal& h,
 }
 
 // Compares frames [from, to) of out with the reference on in.
-void ExpectFiltered(const Frames& in, const Frames& out, const TSLAReal& h, const Width& w, uint32_t from,
-                    uint32_t to, uint32_t history, const std::string& where, int onlyChannel = -1) {
+void ExpectFiltered(const Frames& in, const Frames& out, const TSLAReal& h, const Width& w, uint32_t from, uint32_t to,
+                    uint32_t history, const std::string& where, int onlyChannel = -1) {
   int bad = 0;
   for (uint32_t n = from; n < to && bad < 5; ++n)
     for (uint32_t c = 0; c < in.channels; ++c) {
@@ -126,7 +142,7 @@ TSLAReal Taps(TSLWindowType window, double alpha, double hz) {
 // Runs in through the filter in chunks of the given sizes (cycled),
 // through audio buffers.
 Frames FilterInChunks(TALFIRChannels& fir, const Frames& in, const std::vector<uint32_t>& chunks, uint32_t from = 0,
-           uint32_t to = UINT32_MAX) {
+                      uint32_t to = UINT32_MAX) {
   Frames out = in;
   to = std::min(to, in.Count());
   size_t k = 0;
@@ -204,8 +220,8 @@ TSLAReal MakeTaps(TapsKind kind, uint32_t n) {
 // Mono and stereo 16-bit frames take vector reads and writes, other frames
 // one sample at a time.
 TEST(ALFIRChannels, BlockPathEqualsOneStepPerSampleBitForBit) {
-  const std::vector<std::vector<uint32_t>> splits = {{1024}, {1, 1023}, {7}, {255, 256, 257}, {511, 512, 513},
-                                                     {3, 64, 1, 200}};
+  const std::vector<std::vector<uint32_t>> splits = {{1024},          {1, 1023},       {7},
+                                                     {255, 256, 257}, {511, 512, 513}, {3, 64, 1, 200}};
   const TapsKind kinds[] = {TapsKind::Designed, TapsKind::Quarters, TapsKind::Loud};
   for (const Width& w : kWidths)
     for (const uint32_t channels : {1u, 2u, 3u})
@@ -284,15 +300,31 @@ TEST(ALFIRChannels, ConversionRoundsHalfToEvenAndClampsSymmetrically) {
     double tap;
     int64_t in, out;
   } const cases[] = {
-      {16, 0.5, 5, 2},  {16, 0.5, 7, 4},   {16, 0.5, -5, -2}, {16, 0.5, -7, -4},
-      {16, 2.0, 20000, 32767}, {16, 2.0, -20000, -32767}, {16, 1.0, -32768, -32767},
-      {8, 0.5, 127, 127}, {8, 0.5, 132, 130},  {8, 0.5, 130, 128}, {8, 2.0, 255, 255}, {8, 2.0, 0, 0},
-      {24, 0.5, -3, -2}, {24, 2.0, 8000000, 8388607}, {24, 2.0, -8000000, -8388607},
+      {16, 0.5, 5, 2},
+      {16, 0.5, 7, 4},
+      {16, 0.5, -5, -2},
+      {16, 0.5, -7, -4},
+      {16, 2.0, 20000, 32767},
+      {16, 2.0, -20000, -32767},
+      {16, 1.0, -32768, -32767},
+      {8, 0.5, 127, 127},
+      {8, 0.5, 132, 130},
+      {8, 0.5, 130, 128},
+      {8, 2.0, 255, 255},
+      {8, 2.0, 0, 0},
+      {24, 0.5, -3, -2},
+      {24, 2.0, 8000000, 8388607},
+      {24, 2.0, -8000000, -8388607},
       {24, 1.0, -8388608, -8388607},
-      {32, 0.5, 9, 4},  {32, 2.0, 2000000000, 2147483647}, {32, 2.0, -2000000000, -2147483647},
+      {32, 0.5, 9, 4},
+      {32, 2.0, 2000000000, 2147483647},
+      {32, 2.0, -2000000000, -2147483647},
       {32, 1.0, -2147483648LL, -2147483647},
       // Taps that are not numbers (a zero sample rate) give the zero line.
-      {8, NAN, 200, 127}, {16, NAN, 5, 0}, {24, NAN, 5, 0}, {32, NAN, 5, 0},
+      {8, NAN, 200, 127},
+      {16, NAN, 5, 0},
+      {24, NAN, 5, 0},
+      {32, NAN, 5, 0},
   };
   for (const Case& c : cases) {
     Frames in{c.bits, 1, std::vector<uint8_t>(c.bits / 8)};
@@ -319,9 +351,9 @@ TEST(ALFIRChannels, RedesignKeepsOnlyTheRingOfRecentFrames) {
   const TSLAReal after = Taps(wtKaiser, 4.0, 3000.0);
   ASSERT_NE(before, after);
   struct Case {
-    uint32_t frames;                // before the redesign
+    uint32_t frames;  // before the redesign
     std::vector<uint32_t> chunks;
-    uint32_t position;              // ring write position then
+    uint32_t position;  // ring write position then
   } const cases[] = {{512, {512}, 20}, {5, {5}, 5}, {20, {20}, 20}, {47, {7}, 7}, {33, {13, 20}, 13}, {40, {20}, 20}};
   for (const Width& w : kWidths)
     for (const Case& c : cases) {

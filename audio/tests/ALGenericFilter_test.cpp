@@ -9,8 +9,8 @@
 
 #include "platform/forms.h"
 #include "platform/formtext.h"
-#include "platform/thread.h"
 #include "platform/tests/wait_until.h"
+#include "platform/thread.h"
 #include "signal/tests/filter_graph.h"
 
 namespace tavrel {
@@ -173,8 +173,8 @@ TEST_F(GenericFilterGraph, RaisingHandlerGoesToOnErrorAndBufferGoesOnUnchanged) 
     received.clear();
     errors.clear();
     filter->SetSynchronizeType(c.mode);
-    filter->OnProcessData = TALProcessAudioNotify(
-        [&](TObject*, const Ref<TALAudioBuffer>&, Ref<TALAudioBuffer>& out, bool& send) {
+    filter->OnProcessData =
+        TALProcessAudioNotify([&](TObject*, const Ref<TALAudioBuffer>&, Ref<TALAudioBuffer>& out, bool& send) {
           if (c.replace) out = TALAudioBuffer::CreateSize(44100, 16, 2, 3);
           out->SetSample(0, 0, 999);
           send = false;
@@ -258,7 +258,7 @@ TEST_F(GenericFilterGraph, StartCommandBuildsFormatAndGoesUpWhenInputLinked) {
   const Case cases[] = {{16, 2, 44100.0, 4, 3, 44100, 176400},
                         {24, 1, 22050.5, 3, 1, 22050, 66150},  // half to even
                         {8, 32, 8000.0, 32, 0, 8000, 256000},
-                        {12, 1, 8000.0, 1, 1, 8000, 8000}};      // 12 bits: one whole byte
+                        {12, 1, 8000.0, 1, 1, 8000, 8000}};  // 12 bits: one whole byte
   for (const Case& c : cases) {
     log = {};
     filter->SendStartCommand(c.bits, c.channels, c.rate);

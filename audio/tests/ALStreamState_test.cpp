@@ -12,10 +12,20 @@ namespace {
 
 const char* const kStreamStateNames[] = {"Closed", "Open", "Closing"};
 const char* const kStreamEventNames[] = {"Open", "OpenFailed", "Close", "Closed"};
-const char* const kPlaybackStateNames[] = {
-    "New",           "Prefill",        "Early",        "Playing",        "Paused",
-    "Unpaced",       "UnpacedPaused",  "NewStopped",   "PrefillStopped", "EarlyStopped",
-    "PlayingStopped", "PausedStopped", "UnpacedStopped", "UnpacedPausedStopped"};
+const char* const kPlaybackStateNames[] = {"New",
+                                           "Prefill",
+                                           "Early",
+                                           "Playing",
+                                           "Paused",
+                                           "Unpaced",
+                                           "UnpacedPaused",
+                                           "NewStopped",
+                                           "PrefillStopped",
+                                           "EarlyStopped",
+                                           "PlayingStopped",
+                                           "PausedStopped",
+                                           "UnpacedStopped",
+                                           "UnpacedPausedStopped"};
 const char* const kPlaybackEventNames[] = {"Cue", "Pause", "Resume", "PrefillDone", "Stop", "Reopened"};
 
 // Each cell: where the event leads, or nothing where it is refused.

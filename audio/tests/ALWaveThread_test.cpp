@@ -196,14 +196,15 @@ TEST(ALWaveThread, AHandlerThatRaisesNeitherEndsTheThreadNorGoesUnseen) {
                             [&] { return errors.size() >= nErrors && handled.size() >= nHandled; });
   };
   {
-    TALWaveThread thread(nullptr,
-                         [&](uint32_t msg, uint64_t, WAVEHDR*) {
-                           if (msg == 2) throw std::runtime_error("record 2");
-                           std::lock_guard lock(mutex);
-                           handled.push_back(msg);
-                           changed.notify_all();
-                         },
-                         onError);
+    TALWaveThread thread(
+        nullptr,
+        [&](uint32_t msg, uint64_t, WAVEHDR*) {
+          if (msg == 2) throw std::runtime_error("record 2");
+          std::lock_guard lock(mutex);
+          handled.push_back(msg);
+          changed.notify_all();
+        },
+        onError);
     for (uint32_t msg : {1u, 2u, 3u}) thread.PushRecord(msg, 7, nullptr);
     ASSERT_TRUE(waitFor(1, 2));
     thread.Terminate();

@@ -91,8 +91,8 @@ TEST_F(DeviceListDialog, ExecutePreselectsTheNamedEntryOrEntryZero) {
       {true, true, "", 0},
       {true, true, "mikrofon \xC3\xA4", 0},  // only ASCII letters fold
       {true, true, "Mikrofon \xC3\x84", 6},
-      {false, true, "none", 0},               // "Default" is entry 0 now
-      {false, false, "Nowhere", 0},           // and here the first device
+      {false, true, "none", 0},      // "Default" is entry 0 now
+      {false, false, "Nowhere", 0},  // and here the first device
       {false, false, "usb mic", 2},
   };
   for (const Case& c : cases) {

@@ -114,7 +114,8 @@ TEST(SLWindowFilter, EveryDesignAndWindowMatchesTheReference) {
         const double f1 = band ? 1000.0 : 3000.0, f2 = 2000.0;
         const TSLAReal taps = Design(kind, n, w.type, w.alpha, 44100.0, f1, f2);
         const std::vector<LD> ref = Reference(kind, n, w.type, w.alpha, 44100.0, f1, f2);
-        const std::string where = std::string(w.name) + " kind " + std::to_string(int(kind)) + " n " + std::to_string(n);
+        const std::string where =
+            std::string(w.name) + " kind " + std::to_string(int(kind)) + " n " + std::to_string(n);
         ASSERT_EQ(taps.size(), ref.size()) << where;
         LD peak = 0;
         for (LD x : ref) peak = std::max(peak, std::fabs(x));
@@ -224,8 +225,8 @@ TEST(SLWindowFilter, HammingStopBandIsBelowMinus40Decibels) {
 TEST(ALFIRTaps, GuardsBringFrequenciesIntoRange) {
   struct Case {
     TALFIRKind kind;
-    double f, fl, fh;      // parameters
-    double df, dfl, dfh;   // what the design must see
+    double f, fl, fh;     // parameters
+    double df, dfl, dfh;  // what the design must see
   } const cases[] = {
       {TALFIRKind::LowPass, 30000, 0, 0, 44100 * 0.49999, 0, 0},
       {TALFIRKind::LowPass, 22050, 0, 0, 44100 * 0.49999, 0, 0},

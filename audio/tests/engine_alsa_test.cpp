@@ -37,8 +37,7 @@ struct CaptureOnAlsa : AlsaComponents {
   SinkLog log;
   ComponentPtr<TComponent> sinkOwner = TComponent::CreateUnowned<TComponent>();
   ComponentPtr<TALAudioIn> in = TComponent::CreateUnowned<TALAudioIn>();
-  std::unique_ptr<TALOWAudioSinkPin> sink =
-      std::make_unique<TALOWAudioSinkPin>(sinkOwner.get(), nullptr, log.Event());
+  std::unique_ptr<TALOWAudioSinkPin> sink = std::make_unique<TALOWAudioSinkPin>(sinkOwner.get(), nullptr, log.Event());
 
   CaptureOnAlsa() {
     in->SetName("ALAudioIn1");
@@ -266,8 +265,7 @@ TEST(ComponentsOnStuckAlsa, StopsAndStartsLeaveNothingBehindWhenTheDeviceNeverFi
     }
   }
   EXPECT_EQ(errors.All(), std::vector<std::string>{});
-  EXPECT_TRUE(wavetest::FootprintReturnsTo(before))
-      << wavetest::ProcessFootprint() << ", at first " << before;
+  EXPECT_TRUE(wavetest::FootprintReturnsTo(before)) << wavetest::ProcessFootprint() << ", at first " << before;
   EXPECT_EQ(WaveRegistry::DriversLeftBehind(), 0u);
 }
 
@@ -290,8 +288,7 @@ TEST(ComponentsOnStuckAlsa, ACaptureThatRecordsNothingIsReportedAndStops) {
   EXPECT_EQ(errors.All(), std::vector<std::string>{"ALAudioIn1: Audio device failed. - 6 - 6"});
   EXPECT_FALSE(in->Enabled());
   EXPECT_EQ(WaveRegistry::Instance().OpenHandleCount(), 0u);
-  EXPECT_TRUE(wavetest::FootprintReturnsTo(before))
-      << wavetest::ProcessFootprint() << ", at first " << before;
+  EXPECT_TRUE(wavetest::FootprintReturnsTo(before)) << wavetest::ProcessFootprint() << ", at first " << before;
 }
 
 // Playback into a pipe nobody reads: the driver thread sits in ALSA's
@@ -310,8 +307,7 @@ TEST(ComponentsOnStuckAlsa, AnOutputThatTakesNothingIsReportedAndStops) {
   EXPECT_FALSE(playback.out->Enabled());
   EXPECT_EQ(WaveRegistry::Instance().OpenHandleCount(), 0u);
   EXPECT_EQ(WaveRegistry::DriversLeftBehind(), 0u) << "its write was cut short by the close";
-  EXPECT_TRUE(wavetest::FootprintReturnsTo(before))
-      << wavetest::ProcessFootprint() << ", at first " << before;
+  EXPECT_TRUE(wavetest::FootprintReturnsTo(before)) << wavetest::ProcessFootprint() << ", at first " << before;
 }
 
 // A capture whose open waits for a writer that never comes fails at the
@@ -344,8 +340,7 @@ TEST(ComponentsOnStuckAlsa, AnOpenThatWaitsIsReportedAndLeavesNothingBehind) {
   alsa.OpenFifoWriter();
   ASSERT_TRUE(WaitUntil([&] { return WaveRegistry::OpensLeftBehind() == 0; }));
   alsa.ReleaseFifos();
-  EXPECT_TRUE(wavetest::FootprintReturnsTo(before))
-      << wavetest::ProcessFootprint() << ", at first " << before;
+  EXPECT_TRUE(wavetest::FootprintReturnsTo(before)) << wavetest::ProcessFootprint() << ", at first " << before;
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ struct Slot {
 inline Slot gSlots[4096];
 inline std::atomic<size_t> gUsed{0};
 inline std::atomic<uint64_t> gUnplaced{0};
-inline std::atomic<uint32_t> gRun{0};  // the open count's number, 0 while none is
+inline std::atomic<uint32_t> gRun{0};   // the open count's number, 0 while none is
 inline thread_local uint32_t tRun = 0;  // the count this thread's slot belongs to
 inline thread_local Slot* tSlot = nullptr;
 

@@ -6,8 +6,8 @@
 namespace {
 
 bool SameFrame(const tavrel::TGifFrame& a, const tavrel::TGifFrame& b, size_t shift) {
-  return a.start == b.start - shift && a.delay == b.delay && a.left == b.left && a.top == b.top &&
-         a.width == b.width && a.height == b.height;
+  return a.start == b.start - shift && a.delay == b.delay && a.left == b.left && a.top == b.top && a.width == b.width &&
+         a.height == b.height;
 }
 
 }  // namespace

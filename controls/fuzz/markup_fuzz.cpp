@@ -37,9 +37,7 @@ struct Canvas {
 }  // namespace
 
 // The font libraries keep caches for the whole process; they are not leaks.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libcairo.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libcairo.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tavrel;
@@ -81,8 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TMarkupResult r;
   RenderMarkupText(c, markup, Rect(2, 2, 2 + width, 46), p, r);
   canvas.cache.ClearPictures();
-  if (!c.Font().SameAs(font) || c.Brush().Color() != clBtnFace || c.Pen().Color() != clBlack)
-    __builtin_trap();
+  if (!c.Font().SameAs(font) || c.Brush().Color() != clBtnFace || c.Pen().Color() != clBlack) __builtin_trap();
   if (r.ExtentX < 0 || r.ExtentY <= 0 || r.AnchorCount < 0) __builtin_trap();
   return 0;
 }

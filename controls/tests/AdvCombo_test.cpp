@@ -354,10 +354,10 @@ TEST(LabelPlace, ThirteenPositions) {
     TLabelPosition p;
     TPoint at;
   } cases[] = {
-      {lpLeftTop, {68, 50}},        {lpLeftCenter, {68, 53}},      {lpLeftBottom, {68, 57}},
-      {lpTopLeft, {100, 33}},       {lpBottomLeft, {100, 74}},     {lpLeftTopLeft, {96, 50}},
-      {lpLeftCenterLeft, {96, 53}}, {lpLeftBottomLeft, {96, 57}},  {lpTopCenter, {125, 33}},
-      {lpBottomCenter, {125, 74}},  {lpRightTop, {184, 50}},       {lpRightCenter, {184, 53}},
+      {lpLeftTop, {68, 50}},        {lpLeftCenter, {68, 53}},     {lpLeftBottom, {68, 57}},
+      {lpTopLeft, {100, 33}},       {lpBottomLeft, {100, 74}},    {lpLeftTopLeft, {96, 50}},
+      {lpLeftCenterLeft, {96, 53}}, {lpLeftBottomLeft, {96, 57}}, {lpTopCenter, {125, 33}},
+      {lpBottomCenter, {125, 74}},  {lpRightTop, {184, 50}},      {lpRightCenter, {184, 53}},
       {lpRighBottom, {184, 57}},
   };
   for (const Case& c : cases)

@@ -99,7 +99,8 @@ TEST_F(SpinLookTest, MainWindowPixelsEnabledAndDisabled) {
     c.RestoreDC(saved);
 
     std::string first;
-    EXPECT_EQ(Differences(expected, {304, 88}, first), 0) << (enabled ? "enabled" : "disabled") << ", first at " << first;
+    EXPECT_EQ(Differences(expected, {304, 88}, first), 0)
+        << (enabled ? "enabled" : "disabled") << ", first at " << first;
     EXPECT_EQ(Pixel(304 + 20, 88 + 10), kLightBlue) << "light blue behind the text";
   }
 }
@@ -214,8 +215,8 @@ TEST_F(SpinLookTest, SpinFlatAndTransparentReachBothButtons) {
   TAdvSpinEdit* e = MainSpin();
   e->SetSpinFlat(true);
   e->SetSpinTransparent(true);
-  for (TSpeedButton* b : {static_cast<TSpeedButton*>(e->Button()->UpButton()),
-                          static_cast<TSpeedButton*>(e->Button()->DownButton())}) {
+  for (TSpeedButton* b :
+       {static_cast<TSpeedButton*>(e->Button()->UpButton()), static_cast<TSpeedButton*>(e->Button()->DownButton())}) {
     EXPECT_TRUE(b->Flat());
     EXPECT_TRUE(b->Transparent());
   }

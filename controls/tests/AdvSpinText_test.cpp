@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <limits>
 
 namespace tavrel {
@@ -117,10 +117,17 @@ TEST(AdvSpinText, TimesReadAndWriteHoursMinutesAndSeconds) {
     const char* text;
     std::optional<TDateTime> time;
   } cases[] = {
-      {"1:02:03", EncodeTime(1, 2, 3)}, {" 23:59 ", EncodeTime(23, 59, 0)}, {"0:00:00", 0.0},
-      {"24:00", std::nullopt},          {"1:60", std::nullopt},              {"1:02:60", std::nullopt},
-      {"12", std::nullopt},             {"1:02:03:00", std::nullopt},        {"1::03", std::nullopt},
-      {"123:00", std::nullopt},         {"", std::nullopt},
+      {"1:02:03", EncodeTime(1, 2, 3)},
+      {" 23:59 ", EncodeTime(23, 59, 0)},
+      {"0:00:00", 0.0},
+      {"24:00", std::nullopt},
+      {"1:60", std::nullopt},
+      {"1:02:60", std::nullopt},
+      {"12", std::nullopt},
+      {"1:02:03:00", std::nullopt},
+      {"1::03", std::nullopt},
+      {"123:00", std::nullopt},
+      {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(TextToTime(c.text, colon), c.time) << c.text;
   EXPECT_EQ(TextToTime("1.02", dot), EncodeTime(1, 2, 0));
@@ -133,11 +140,20 @@ TEST(AdvSpinText, FloatsReadWithTheLocalesDecimalSeparator) {
     const char* text;
     std::optional<double> point, comma;
   } cases[] = {
-      {"1.25", 1.25, std::nullopt},   {"1,25", std::nullopt, 1.25},   {" -3 ", -3.0, -3.0},
-      {"+2", 2.0, 2.0},               {"1e3", 1000.0, 1000.0},        {"1.5E-7", 1.5e-7, std::nullopt},
-      {".5", 0.5, std::nullopt},      {".", std::nullopt, std::nullopt}, {"1.2.3", std::nullopt, std::nullopt},
-      {"1e", std::nullopt, std::nullopt}, {"abc", std::nullopt, std::nullopt}, {"", std::nullopt, std::nullopt},
-      {"1,000.5", std::nullopt, std::nullopt}, {"1e999", std::nullopt, std::nullopt},
+      {"1.25", 1.25, std::nullopt},
+      {"1,25", std::nullopt, 1.25},
+      {" -3 ", -3.0, -3.0},
+      {"+2", 2.0, 2.0},
+      {"1e3", 1000.0, 1000.0},
+      {"1.5E-7", 1.5e-7, std::nullopt},
+      {".5", 0.5, std::nullopt},
+      {".", std::nullopt, std::nullopt},
+      {"1.2.3", std::nullopt, std::nullopt},
+      {"1e", std::nullopt, std::nullopt},
+      {"abc", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      {"1,000.5", std::nullopt, std::nullopt},
+      {"1e999", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TextToFloat(c.text, point), c.point) << c.text;
@@ -179,10 +195,18 @@ TEST(AdvSpinText, IntegersAndHexTexts) {
     const char* text;
     std::optional<int32_t> v;
   } ints[] = {
-      {"512", 512},         {" -7 ", -7},          {"+3", 3},
-      {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"2147483648", std::nullopt},
-      {"99999999999999999999", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},
-      {"1a", std::nullopt}, {"1 2", std::nullopt}, {"1.0", std::nullopt},
+      {"512", 512},
+      {" -7 ", -7},
+      {"+3", 3},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {"1a", std::nullopt},
+      {"1 2", std::nullopt},
+      {"1.0", std::nullopt},
   };
   for (const IntCase& c : ints) EXPECT_EQ(TextToInt(c.text), c.v) << c.text;
 
@@ -196,9 +220,18 @@ TEST(AdvSpinText, IntegersAndHexTexts) {
     const char* text;
     std::optional<int32_t> v;
   } hexes[] = {
-      {"0x1F", 31},         {"0x1f", 31},          {"0xFFFFFFFF", -1},       {"0x80000000", INT32_MIN},
-      {"0x0", 0},           {"0x123456789", std::nullopt}, {"0x", std::nullopt}, {"0X1F", std::nullopt},
-      {"1F", std::nullopt}, {"0x1G", std::nullopt}, {" 0x1F", std::nullopt}, {"", std::nullopt},
+      {"0x1F", 31},
+      {"0x1f", 31},
+      {"0xFFFFFFFF", -1},
+      {"0x80000000", INT32_MIN},
+      {"0x0", 0},
+      {"0x123456789", std::nullopt},
+      {"0x", std::nullopt},
+      {"0X1F", std::nullopt},
+      {"1F", std::nullopt},
+      {"0x1G", std::nullopt},
+      {" 0x1F", std::nullopt},
+      {"", std::nullopt},
   };
   for (const HexCase& c : hexes) EXPECT_EQ(HexToInt(c.text), c.v) << c.text;
   EXPECT_EQ(IntToHexText(-1), "0xFFFFFFFF");

@@ -88,11 +88,21 @@ TEST_F(SpinTest, IntegerClampFollowsTheBoundsThatAreSet) {
     int64_t in;
     int out;
   } cases[] = {
-      {0, 0, -5, -5},         {0, 0, 1000000000, 1000000000}, {32, 8192, 9999, 8192}, {32, 8192, 5, 32},
-      {32, 8192, 512, 512},   {0, 100, -5, 0},                {0, 100, 200, 100},     {5, 5, 7, 5},
+      {0, 0, -5, -5},
+      {0, 0, 1000000000, 1000000000},
+      {32, 8192, 9999, 8192},
+      {32, 8192, 5, 32},
+      {32, 8192, 512, 512},
+      {0, 100, -5, 0},
+      {0, 100, 200, 100},
+      {5, 5, 7, 5},
       // Only a minimum, or an inverted range: the minimum alone applies.
-      {10, 0, 5, 10},         {10, 0, 20, 20},                {100, 10, 50, 100},     {100, 10, 500, 500},
-      {0, 0, int64_t{INT_MAX} + 1, INT_MAX}, {0, 0, int64_t{INT_MIN} - 1, INT_MIN},
+      {10, 0, 5, 10},
+      {10, 0, 20, 20},
+      {100, 10, 50, 100},
+      {100, 10, 500, 500},
+      {0, 0, int64_t{INT_MAX} + 1, INT_MAX},
+      {0, 0, int64_t{INT_MIN} - 1, INT_MIN},
   };
   TAdvSpinEdit* e = Spin();
   for (const Case& c : cases) {
@@ -110,8 +120,8 @@ TEST_F(SpinTest, FloatAndDateClampsNeedDifferentBounds) {
   struct Case {
     double min, max, in, out;
   } cases[] = {
-      {0, 0, -7.5, -7.5}, {1.5, 1.5, 7, 7}, {1, 2, 3, 2}, {1, 2, 0, 1}, {1, 2, 1.5, 1.5},
-      {2, 1, 5, 5},  // inverted: the minimum alone
+      {0, 0, -7.5, -7.5}, {1.5, 1.5, 7, 7}, {1, 2, 3, 2},
+      {1, 2, 0, 1},       {1, 2, 1.5, 1.5}, {2, 1, 5, 5},  // inverted: the minimum alone
       {2, 1, 0, 2},
   };
   TAdvSpinEdit* e = Spin(sptFloat);
@@ -134,12 +144,23 @@ TEST_F(SpinTest, TextsReadPerKindAndFallBackWhenTheyDoNotRead) {
     const char* text;
     double value;
   } cases[] = {
-      {sptNormal, "512", 512},       {sptNormal, " 7 ", 7},           {sptNormal, "", 0},
-      {sptNormal, "12a", 32},        {sptNormal, "99999999999", 32},  {sptFloat, "1.5", 1.5},
-      {sptFloat, "", 0},             {sptFloat, "1.5x", -2.5},        {sptHex, "0x1F", 31},
-      {sptHex, "0x123456789", 32},   {sptHex, "0x1Z", 32},            {sptHex, "", 32},
-      {sptHex, "0xFFFFFFFF", -1},    {sptTime, "1:02:03", EncodeTime(1, 2, 3)},
-      {sptTime, "", 0},              {sptTime, "25:00:00", 0},        {sptDate, "31/01/2024", jan31},
+      {sptNormal, "512", 512},
+      {sptNormal, " 7 ", 7},
+      {sptNormal, "", 0},
+      {sptNormal, "12a", 32},
+      {sptNormal, "99999999999", 32},
+      {sptFloat, "1.5", 1.5},
+      {sptFloat, "", 0},
+      {sptFloat, "1.5x", -2.5},
+      {sptHex, "0x1F", 31},
+      {sptHex, "0x123456789", 32},
+      {sptHex, "0x1Z", 32},
+      {sptHex, "", 32},
+      {sptHex, "0xFFFFFFFF", -1},
+      {sptTime, "1:02:03", EncodeTime(1, 2, 3)},
+      {sptTime, "", 0},
+      {sptTime, "25:00:00", 0},
+      {sptDate, "31/01/2024", jan31},
       {sptDate, "31/02/2024", 40000},
   };
   for (const Case& c : cases) {
@@ -222,13 +243,20 @@ TEST_F(SpinTest, KeysStepTheIntegerWithinItsBounds) {
     const char* keys;
     std::string result;
   } cases[] = {
-      {32, 8192, "512", "{Up}", "513"},       {32, 8192, "512", "{Down}", "511"},
-      {32, 8192, "512", "{PgUp}", "522"},     {32, 8192, "512", "{PgDn}", "502"},
-      {32, 8192, "512", "{C+Up}", "513"},     {32, 8192, "512", "{C+PgDn}", "502"},
-      {32, 8192, "8192", "{Up}", "8192"},     {32, 8192, "8190", "{PgUp}", "8192"},
-      {32, 8192, "32", "{Down}", "32"},       {32, 8192, "35", "{PgDn}", "32"},
-      {100, 10, "150", "{Up}", "151"},        {100, 10, "100", "{Down}", "100"},
-      {0, 0, "-5", "{Down}", "-6"},           {0, 0, "2147483647", "{Up}", "2147483647"},
+      {32, 8192, "512", "{Up}", "513"},
+      {32, 8192, "512", "{Down}", "511"},
+      {32, 8192, "512", "{PgUp}", "522"},
+      {32, 8192, "512", "{PgDn}", "502"},
+      {32, 8192, "512", "{C+Up}", "513"},
+      {32, 8192, "512", "{C+PgDn}", "502"},
+      {32, 8192, "8192", "{Up}", "8192"},
+      {32, 8192, "8190", "{PgUp}", "8192"},
+      {32, 8192, "32", "{Down}", "32"},
+      {32, 8192, "35", "{PgDn}", "32"},
+      {100, 10, "150", "{Up}", "151"},
+      {100, 10, "100", "{Down}", "100"},
+      {0, 0, "-5", "{Down}", "-6"},
+      {0, 0, "2147483647", "{Up}", "2147483647"},
       {0, 0, "-2147483648", "{PgDn}", "-2147483648"},
   };
   for (const Case& c : cases) {
@@ -256,15 +284,17 @@ TEST_F(SpinTest, TheCaretFollowsTheDigitsWhenAStepAddsOrRemovesTheSign) {
     std::string result;
     int caretAfter, selection;
   } cases[] = {
-      {"0", 1, false, "-1", 2, 0},  {"0", 0, false, "-1", 1, 0},  {"-1", 2, true, "0", 1, 0},
-      {"-1", 1, true, "0", 0, 1},   {"1", 1, false, "0", 1, 0},   {"-5", 2, false, "-6", 2, 0},
+      {"0", 1, false, "-1", 2, 0}, {"0", 0, false, "-1", 1, 0}, {"-1", 2, true, "0", 1, 0},
+      {"-1", 1, true, "0", 0, 1},  {"1", 1, false, "0", 1, 0},  {"-5", 2, false, "-6", 2, 0},
       {"-3", 2, true, "-2", 2, 0},
   };
   for (const Case& c : cases) {
     TAdvSpinEdit* e = Spin();
     Place(e, c.text, c.caret);
-    if (c.up) e->StepUp();
-    else e->StepDown();
+    if (c.up)
+      e->StepUp();
+    else
+      e->StepDown();
     EXPECT_EQ(e->Text(), c.result) << c.text << (c.up ? " up" : " down");
     EXPECT_EQ(e->SelStart(), c.caretAfter) << c.text << " caret " << c.caret << (c.up ? " up" : " down");
     EXPECT_EQ(e->SelLength(), c.selection) << c.text << " caret " << c.caret << (c.up ? " up" : " down");
@@ -279,9 +309,9 @@ TEST_F(SpinTest, KeysStepEachKind) {
     const char* keys;
     std::string result;
   } cases[] = {
-      {sptFloat, "1.5", "{Up}", "1.6"},     {sptFloat, "1.5", "{PgDn}", "0.5"},
-      {sptHex, "0x1F", "{Up}", "0x20"},     {sptHex, "0x0", "{Down}", "0xFFFFFFFF"},
-      {sptHex, "0x1F", "{PgUp}", "0x1F"},   {sptTime, "1:00:00", "{PgUp}", "1:00:00"},
+      {sptFloat, "1.5", "{Up}", "1.6"},   {sptFloat, "1.5", "{PgDn}", "0.5"},
+      {sptHex, "0x1F", "{Up}", "0x20"},   {sptHex, "0x0", "{Down}", "0xFFFFFFFF"},
+      {sptHex, "0x1F", "{PgUp}", "0x1F"}, {sptTime, "1:00:00", "{PgUp}", "1:00:00"},
   };
   for (const Case& c : cases) {
     TAdvSpinEdit* e = Spin(c.kind);
@@ -300,12 +330,18 @@ TEST_F(SpinTest, SmartStepChangesTheDigitLeftOfTheCaret) {
     int caret;
     std::string up, down;
   } cases[] = {
-      {sptNormal, "123", 3, "124", "122"},          {sptNormal, "123", 1, "223", "23"},
-      {sptNormal, "123", 0, "124", "122"},          {sptNormal, "-12", 1, "-11", "-13"},
-      {sptNormal, "-12", 2, "-2", "-22"},           {sptFloat, "123.45", 0, "123.55", "123.35"},
-      {sptFloat, "123.45", 1, "223.45", "23.45"},   {sptFloat, "123.45", 2, "133.45", "113.45"},
-      {sptFloat, "123.45", 3, "124.45", "122.45"},  {sptFloat, "123.45", 4, "124.45", "122.45"},
-      {sptFloat, "123.45", 5, "123.55", "123.35"},  {sptFloat, "123.45", 6, "123.46", "123.44"},
+      {sptNormal, "123", 3, "124", "122"},
+      {sptNormal, "123", 1, "223", "23"},
+      {sptNormal, "123", 0, "124", "122"},
+      {sptNormal, "-12", 1, "-11", "-13"},
+      {sptNormal, "-12", 2, "-2", "-22"},
+      {sptFloat, "123.45", 0, "123.55", "123.35"},
+      {sptFloat, "123.45", 1, "223.45", "23.45"},
+      {sptFloat, "123.45", 2, "133.45", "113.45"},
+      {sptFloat, "123.45", 3, "124.45", "122.45"},
+      {sptFloat, "123.45", 4, "124.45", "122.45"},
+      {sptFloat, "123.45", 5, "123.55", "123.35"},
+      {sptFloat, "123.45", 6, "123.46", "123.44"},
       {sptNormal, "2147483647", 1, "2147483647", "1147483647"},
   };
   for (const Case& c : cases) {
@@ -346,10 +382,10 @@ TEST_F(SpinTest, DateStepsTakeTheFieldUnderTheCaret) {
       {"dd/MM/yyyy", "31/01/2024", 8, true, "31/01/2025"},  // year
       {"dd/MM/yyyy", "29/02/2024", 8, true, "28/02/2025"},
       {"dd/MM/yyyy", "29/02/2024", 10, false, "28/02/2023"},
-      {"M/d/yyyy", "1/31/2024", 0, true, "2/29/2024"},      // month first
-      {"M/d/yyyy", "1/31/2024", 3, true, "2/1/2024"},       // then the day
+      {"M/d/yyyy", "1/31/2024", 0, true, "2/29/2024"},  // month first
+      {"M/d/yyyy", "1/31/2024", 3, true, "2/1/2024"},   // then the day
       {"M/d/yyyy", "2/29/2024", 6, true, "2/28/2025"},
-      {"M/d/yyyy", "12/31/9999", 8, true, "12/31/9999"},    // no year 10000
+      {"M/d/yyyy", "12/31/9999", 8, true, "12/31/9999"},  // no year 10000
   };
   for (const Case& c : cases) {
     UseLocale(c.format, U'/');
@@ -373,13 +409,19 @@ TEST_F(SpinTest, TimeStepsAreDurationsAndStayAboveZero) {
     bool seconds;
     std::string result;
   } cases[] = {
-      {"0:00:00", 0, true, 1, 1, true, "1:00:00"},   {"0:00:00", 3, true, 1, 1, true, "0:01:00"},
-      {"0:00:00", 6, true, 1, 1, true, "0:00:01"},   {"0:00:00", 3, false, 1, 1, true, "0:00:00"},
-      {"0:00:00", 6, false, 1, 1, true, "0:00:00"},  {"0:00:30", 3, false, 1, 1, true, "0:00:30"},
-      {"1:00:00", 3, false, 1, 1, true, "0:59:00"},  {"0:00:00", 0, true, 0, 5, true, "0:05:00"},
+      {"0:00:00", 0, true, 1, 1, true, "1:00:00"},
+      {"0:00:00", 3, true, 1, 1, true, "0:01:00"},
+      {"0:00:00", 6, true, 1, 1, true, "0:00:01"},
+      {"0:00:00", 3, false, 1, 1, true, "0:00:00"},
+      {"0:00:00", 6, false, 1, 1, true, "0:00:00"},
+      {"0:00:30", 3, false, 1, 1, true, "0:00:30"},
+      {"1:00:00", 3, false, 1, 1, true, "0:59:00"},
+      {"0:00:00", 0, true, 0, 5, true, "0:05:00"},
       // Increments beyond a day or an hour are durations, not errors.
-      {"0:00:00", 0, true, 25, 1, true, "1:00:00"},  {"0:00:00", 3, true, 1, 90, true, "1:30:00"},
-      {"0:00", 4, true, 1, 1, false, "0:01"},        {"23:59:59", 7, true, 1, 1, true, "0:00:00"},
+      {"0:00:00", 0, true, 25, 1, true, "1:00:00"},
+      {"0:00:00", 3, true, 1, 90, true, "1:30:00"},
+      {"0:00", 4, true, 1, 1, false, "0:01"},
+      {"23:59:59", 7, true, 1, 1, true, "0:00:00"},
   };
   for (const Case& c : cases) {
     TAdvSpinEdit* e = Spin(sptTime);
@@ -402,9 +444,8 @@ TEST_F(SpinTest, DeleteIsSwallowedWhereItWouldBreakTheField) {
     int caret;
     std::string result;
   } cases[] = {
-      {sptHex, true, "0x1F", 0, "0x1F"}, {sptHex, true, "0x1F", 1, "0x1F"},
-      {sptHex, true, "0x1F", 2, "0xF"},  {sptNormal, false, "512", 0, "512"},
-      {sptNormal, true, "512", 0, "12"},
+      {sptHex, true, "0x1F", 0, "0x1F"},   {sptHex, true, "0x1F", 1, "0x1F"}, {sptHex, true, "0x1F", 2, "0xF"},
+      {sptNormal, false, "512", 0, "512"}, {sptNormal, true, "512", 0, "12"},
   };
   for (const Case& c : cases) {
     TAdvSpinEdit* e = Spin(c.kind);
@@ -462,22 +503,22 @@ TEST_F(SpinTest, CharAllowedByKind) {
     bool allowed;
     char32_t becomes;
   } cases[] = {
-      {sptNormal, 0, "12", 2, 0, U'5', true, U'5'},     {sptNormal, 0, "12", 2, 0, U'.', false, U'.'},
-      {sptNormal, 0, "12", 2, 0, U',', false, U','},    {sptNormal, 0, "12", 2, 0, U':', false, U':'},
-      {sptNormal, 0, "12", 2, 0, U'/', false, U'/'},    {sptNormal, 0, "12", 2, 0, U'a', false, U'a'},
-      {sptNormal, 0, "12", 2, 0, 8, true, 8},           {sptNormal, 0, "12", 2, 0, 13, false, 13},
-      {sptFloat, 2, "1.25", 4, 0, U'3', false, U'3'},   {sptFloat, 2, "1.25", 1, 0, U'3', true, U'3'},
-      {sptFloat, 2, "1.25", 3, 0, U'3', false, U'3'},   {sptFloat, 2, "1.25", 3, 1, U'3', true, U'3'},
-      {sptFloat, 2, "1.25", 4, 0, U'.', false, U'.'},   {sptFloat, 2, "1.25", 0, 4, U'.', true, U'.'},
-      {sptFloat, 2, "12", 2, 0, U'.', true, U'.'},      {sptFloat, 2, "12", 2, 0, U',', true, U'.'},
-      {sptFloat, 0, "12", 2, 0, U'.', false, U'.'},     {sptFloat, 0, "", 0, 0, U'.', true, U'.'},
-      {sptFloat, 2, "1.25", 4, 0, 8, true, 8},          {sptFloat, 2, "12", 2, 0, U':', false, U':'},
-      {sptTime, 0, "1", 1, 0, U',', true, U':'},        {sptTime, 0, "1:02", 4, 0, U'.', false, U':'},
-      {sptTime, 0, "1:02", 4, 0, U'/', false, U'/'},    {sptTime, 0, "1:02", 4, 0, U'5', true, U'5'},
-      {sptDate, 0, "1", 1, 0, U'/', true, U'/'},        {sptDate, 0, "1", 1, 0, U':', false, U':'},
-      {sptHex, 0, "0x1F", 4, 0, U'a', true, U'a'},      {sptHex, 0, "0x1F", 4, 0, U'g', false, U'g'},
-      {sptHex, 0, "0x1F", 1, 0, U'5', false, U'5'},     {sptHex, 0, "0x1F", 2, 0, 8, false, 8},
-      {sptHex, 0, "0x1F", 3, 0, 8, true, 8},            {sptHex, 0, "0x1F", 4, 0, 27, true, 27},
+      {sptNormal, 0, "12", 2, 0, U'5', true, U'5'},   {sptNormal, 0, "12", 2, 0, U'.', false, U'.'},
+      {sptNormal, 0, "12", 2, 0, U',', false, U','},  {sptNormal, 0, "12", 2, 0, U':', false, U':'},
+      {sptNormal, 0, "12", 2, 0, U'/', false, U'/'},  {sptNormal, 0, "12", 2, 0, U'a', false, U'a'},
+      {sptNormal, 0, "12", 2, 0, 8, true, 8},         {sptNormal, 0, "12", 2, 0, 13, false, 13},
+      {sptFloat, 2, "1.25", 4, 0, U'3', false, U'3'}, {sptFloat, 2, "1.25", 1, 0, U'3', true, U'3'},
+      {sptFloat, 2, "1.25", 3, 0, U'3', false, U'3'}, {sptFloat, 2, "1.25", 3, 1, U'3', true, U'3'},
+      {sptFloat, 2, "1.25", 4, 0, U'.', false, U'.'}, {sptFloat, 2, "1.25", 0, 4, U'.', true, U'.'},
+      {sptFloat, 2, "12", 2, 0, U'.', true, U'.'},    {sptFloat, 2, "12", 2, 0, U',', true, U'.'},
+      {sptFloat, 0, "12", 2, 0, U'.', false, U'.'},   {sptFloat, 0, "", 0, 0, U'.', true, U'.'},
+      {sptFloat, 2, "1.25", 4, 0, 8, true, 8},        {sptFloat, 2, "12", 2, 0, U':', false, U':'},
+      {sptTime, 0, "1", 1, 0, U',', true, U':'},      {sptTime, 0, "1:02", 4, 0, U'.', false, U':'},
+      {sptTime, 0, "1:02", 4, 0, U'/', false, U'/'},  {sptTime, 0, "1:02", 4, 0, U'5', true, U'5'},
+      {sptDate, 0, "1", 1, 0, U'/', true, U'/'},      {sptDate, 0, "1", 1, 0, U':', false, U':'},
+      {sptHex, 0, "0x1F", 4, 0, U'a', true, U'a'},    {sptHex, 0, "0x1F", 4, 0, U'g', false, U'g'},
+      {sptHex, 0, "0x1F", 1, 0, U'5', false, U'5'},   {sptHex, 0, "0x1F", 2, 0, 8, false, 8},
+      {sptHex, 0, "0x1F", 3, 0, 8, true, 8},          {sptHex, 0, "0x1F", 4, 0, 27, true, 27},
   };
   for (const Case& c : cases) {
     TAdvSpinEdit* e = Spin(c.kind);
@@ -570,10 +611,8 @@ TEST_F(SpinTest, MainWindowFieldClampsWhenLeft) {
     int value;
     int changes;  // one per keystroke, one more for the rewrite on exit
   } cases[] = {
-      {"9999", "8192", 8192, 5},
-      {"99999999999", "8192", 8192, 12},  // beyond 32 bits: still above the range
-      {"5", "32", 32, 2},
-      {"{Del}", "", 0, 1},
+      {"9999", "8192", 8192, 5}, {"99999999999", "8192", 8192, 12},  // beyond 32 bits: still above the range
+      {"5", "32", 32, 2},        {"{Del}", "", 0, 1},
       {"700", "700", 700, 3},
   };
   for (const Case& c : cases) {

@@ -24,13 +24,13 @@ TEST(ControlsResources, TheTableHoldsTheNamedPicturesAndTheCursor) {
     const char* name;
     int width, height, bits;
   } cases[] = {
-      {RT_BITMAP, "HTMBCHK01", 20, 20, 4},  {RT_BITMAP, "HTMBCHK02", 20, 20, 4},
-      {RT_BITMAP, "HTMBCHK03", 20, 20, 4},  {RT_BITMAP, "HTMBCHK04", 20, 20, 4},
-      {RT_BITMAP, "HTMBCHK05", 16, 16, 8},  {RT_BITMAP, "HTMBCHK06", 16, 16, 8},
-      {RT_BITMAP, "HTMBCHK07", 16, 16, 8},  {RT_BITMAP, "htmbchk08", 16, 16, 8},
-      {RT_BITMAP, "AdvSpinUp", 9, 6, 4},    {RT_BITMAP, "AdvSpinDown", 9, 6, 4},
-      {RT_BITMAP, "KIV_CLOSEBTN", 16, 16, 1}, {RT_BITMAP, "KIV_LOCKPIN", 16, 16, 1},
-      {RT_BITMAP, "KIV_UNLOCKPIN", 16, 16, 1}, {RT_BITMAP, "KIV_UPDOWN", 17, 9, 1},
+      {RT_BITMAP, "HTMBCHK01", 20, 20, 4},         {RT_BITMAP, "HTMBCHK02", 20, 20, 4},
+      {RT_BITMAP, "HTMBCHK03", 20, 20, 4},         {RT_BITMAP, "HTMBCHK04", 20, 20, 4},
+      {RT_BITMAP, "HTMBCHK05", 16, 16, 8},         {RT_BITMAP, "HTMBCHK06", 16, 16, 8},
+      {RT_BITMAP, "HTMBCHK07", 16, 16, 8},         {RT_BITMAP, "htmbchk08", 16, 16, 8},
+      {RT_BITMAP, "AdvSpinUp", 9, 6, 4},           {RT_BITMAP, "AdvSpinDown", 9, 6, 4},
+      {RT_BITMAP, "KIV_CLOSEBTN", 16, 16, 1},      {RT_BITMAP, "KIV_LOCKPIN", 16, 16, 1},
+      {RT_BITMAP, "KIV_UNLOCKPIN", 16, 16, 1},     {RT_BITMAP, "KIV_UPDOWN", 17, 9, 1},
       {RT_CURSOR, "VRCURSORHANDPOINT", 32, 32, 1},
   };
   for (const Case& c : cases) {

@@ -80,23 +80,23 @@ class FormDataPropertiesTest : public test::ControlsTest {
 
 // The nine button pictures a tab bar gives its panels, each of its own
 // colours, in the order the bar publishes them.
-const char* const kPanelGlyphs[] = {"CloseGlyphNormal", "CloseGlyphDown",    "CloseGlyphHot",
-                                    "LockGlyphNormal",  "LockGlyphDown",     "LockGlyphHot",
+const char* const kPanelGlyphs[] = {"CloseGlyphNormal",  "CloseGlyphDown",  "CloseGlyphHot",
+                                    "LockGlyphNormal",   "LockGlyphDown",   "LockGlyphHot",
                                     "UnLockGlyphNormal", "UnLockGlyphDown", "UnLockGlyphHot"};
 
 std::vector<const TPicture*> PanelGlyphPictures(const TToolPanelGlyphs& g) {
-  return {&g.CloseGlyphNormal,  &g.CloseGlyphDown,  &g.CloseGlyphHot,  &g.LockGlyphNormal, &g.LockGlyphDown,
-          &g.LockGlyphHot,      &g.UnLockGlyphNormal, &g.UnLockGlyphDown, &g.UnLockGlyphHot};
+  return {&g.CloseGlyphNormal, &g.CloseGlyphDown,    &g.CloseGlyphHot,   &g.LockGlyphNormal, &g.LockGlyphDown,
+          &g.LockGlyphHot,     &g.UnLockGlyphNormal, &g.UnLockGlyphDown, &g.UnLockGlyphHot};
 }
 
 TEST_F(FormDataPropertiesTest, PicturesReadWriteAndReadBack) {
   const TBitmap fill = Marked(clRed, clBlue);
   const TBitmap tab = Marked(clTeal, clWhite), up = Marked(clOlive, clBlack), down = Marked(clPurple, clWhite);
   // Red 2 x 2 at (0, 0), then blue 1 x 1 at (1, 0), on a 2 x 2 screen.
-  const std::vector<uint8_t> twoFrames = test::MakeGif(
-      2, 2, {clRed, clBlue},
-      {{.w = 2, .h = 2, .pixels = {0, 0, 0, 0}, .localColours = {}, .transparent = -1, .delay = 10},
-       {.left = 1, .w = 1, .h = 1, .pixels = {1}, .localColours = {}, .transparent = -1, .delay = 10}});
+  const std::vector<uint8_t> twoFrames =
+      test::MakeGif(2, 2, {clRed, clBlue},
+                    {{.w = 2, .h = 2, .pixels = {0, 0, 0, 0}, .localColours = {}, .transparent = -1, .delay = 10},
+                     {.left = 1, .w = 1, .h = 1, .pixels = {1}, .localColours = {}, .transparent = -1, .delay = 10}});
   std::vector<TBitmap> glyphs;
   std::string glyphLines;
   for (int i = 0; i < 9; ++i) {
@@ -112,8 +112,8 @@ TEST_F(FormDataPropertiesTest, PicturesReadWriteAndReadBack) {
        }},
       {"tab bar with two glyphs",
        "object Bar1: TAdvToolPanelTab\n  PanelGlyphs.CloseGlyphNormal.Data = " + PictureValue(glyphs[0]) +
-           "\n  PanelGlyphs.UnLockGlyphHot.Data = " + PictureValue(glyphs[8]) + "\n  TabGlyph.Data = " +
-           PictureValue(tab) + "\nend\n",
+           "\n  PanelGlyphs.UnLockGlyphHot.Data = " + PictureValue(glyphs[8]) +
+           "\n  TabGlyph.Data = " + PictureValue(tab) + "\nend\n",
        [&](TForm* f) {
          auto* bar = Find<TAdvToolPanelTab>(f, "Bar1");
          if (!bar) return;

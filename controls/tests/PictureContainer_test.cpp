@@ -37,9 +37,7 @@ GifImage Frame(int left, int top, int w, int h, uint8_t index, int delay) {
 // 2 x 2 at (1,2), blue 3 x 1 at (2,4).
 std::vector<uint8_t> ThreeFrameGif(int delay = 10) {
   return MakeGif(6, 5, {clRed, clLime, clBlue, clWhite},
-                 {Frame(0, 0, 4, 3, 0, delay),
-                  Frame(1, 2, 2, 2, 1, delay),
-                  Frame(2, 4, 3, 1, 2, delay)});
+                 {Frame(0, 0, 4, 3, 0, delay), Frame(1, 2, 2, 2, 1, delay), Frame(2, 4, 3, 1, 2, delay)});
 }
 
 // Red 4 x 3 at (0, 0), then lime 2 x 2 at (1, 2), on a 6 x 5 screen.
@@ -47,13 +45,9 @@ std::vector<uint8_t> TwoFrameGif() {
   return MakeGif(6, 5, {clRed, clLime, clBlue, clWhite}, {Frame(0, 0, 4, 3, 0, 10), Frame(1, 2, 2, 2, 1, 10)});
 }
 
-std::vector<uint8_t> OneFrameGif() {
-  return MakeGif(3, 2, {clRed, clBlue}, {Frame(0, 0, 3, 2, 1, 5)});
-}
+std::vector<uint8_t> OneFrameGif() { return MakeGif(3, 2, {clRed, clBlue}, {Frame(0, 0, 3, 2, 1, 5)}); }
 
-std::vector<uint8_t> NoControlGif() {
-  return MakeGif(3, 2, {clRed, clBlue}, {Frame(0, 0, 3, 2, 0, -1)});
-}
+std::vector<uint8_t> NoControlGif() { return MakeGif(3, 2, {clRed, clBlue}, {Frame(0, 0, 3, 2, 0, -1)}); }
 
 // A GIF without control extensions whose image data carries, in an extra
 // sub-block after the codes, the bytes of a control extension and an
@@ -461,12 +455,9 @@ TEST_F(PictureFiles, FileUrlsLoadOnlyRegularFiles) {
     std::string url;
     bool loaded;
   } cases[] = {
-      {"FILE://" + (dir / "one.gif").string(), true},
-      {"file://" + (dir / "one.gif").string(), true},
-      {"FILE://" + (dir / "missing.gif").string(), false},
-      {"FILE://" + dir.string(), false},
-      {"FILE://" + (dir / "fifo").string(), false},
-      {"FILE:///dev/zero", false},
+      {"FILE://" + (dir / "one.gif").string(), true},      {"file://" + (dir / "one.gif").string(), true},
+      {"FILE://" + (dir / "missing.gif").string(), false}, {"FILE://" + dir.string(), false},
+      {"FILE://" + (dir / "fifo").string(), false},        {"FILE:///dev/zero", false},
   };
   for (const Case& c : cases) {
     THTMLPicture p;
@@ -497,12 +488,11 @@ TEST(HTMLPicture, ResourceUrlsReadTheProgramsData) {
     std::string url;
     int width;  // 0: nothing loaded
   } cases[] = {
-      {"res://logo", 4},      // prefix and name in any case
-      {"RES://LOGO", 4},
-      {"RES://", 0},          // no name: nothing to load
-      {"RES://nothing", 0},   // no such resource
-      {"RES://HTMBCHK01", 0}, // a bitmap of the controls, no RCDATA
-      {"RES://7", 0},         // a name, not the number 7
+      {"res://logo", 4},                      // prefix and name in any case
+      {"RES://LOGO", 4},      {"RES://", 0},  // no name: nothing to load
+      {"RES://nothing", 0},                   // no such resource
+      {"RES://HTMBCHK01", 0},                 // a bitmap of the controls, no RCDATA
+      {"RES://7", 0},                         // a name, not the number 7
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);

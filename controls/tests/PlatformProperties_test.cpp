@@ -14,8 +14,8 @@
 #include "controls/htmlbtns.h"
 #include "controls/tests/controls_test_support.h"
 #include "platform/forms.h"
-#include "platform/tests/ui_form_fixture.h"
 #include "platform/formtext.h"
+#include "platform/tests/ui_form_fixture.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/dragdrop.h"
 #include "platform/ui/menus.h"
@@ -35,35 +35,39 @@ TEST(PlatformProperties, EachControlPublishesWhatItListsAndNoMoreOfThem) {
     std::vector<const char*> listed, unlisted;
   } cases[] = {
       {TVrLabel::Class(),
-       {"Align", "Anchors", "AutoSize", "BiDiMode", "Constraints", "Color", "Caption", "Font", "DragCursor",
-        "DragMode", "DragKind", "ParentColor", "ParentFont", "ParentShowHint", "ParentBiDiMode", "PopupMenu",
-        "ShowHint", "Visible", "OnClick", "OnContextPopup", "OnDblClick", "OnDragDrop", "OnDragOver", "OnEndDock",
-        "OnEndDrag", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnStartDock", "OnStartDrag"},
+       {"Align",      "Anchors",        "AutoSize",       "BiDiMode",   "Constraints", "Color",
+        "Caption",    "Font",           "DragCursor",     "DragMode",   "DragKind",    "ParentColor",
+        "ParentFont", "ParentShowHint", "ParentBiDiMode", "PopupMenu",  "ShowHint",    "Visible",
+        "OnClick",    "OnContextPopup", "OnDblClick",     "OnDragDrop", "OnDragOver",  "OnEndDock",
+        "OnEndDrag",  "OnMouseDown",    "OnMouseMove",    "OnMouseUp",  "OnStartDock", "OnStartDrag"},
        {"Action", "Ctl3D", "ParentCtl3D", "BevelKind", "OnKeyDown", "OnEnter"}},
       {THTMLCheckBox::Class(),
-       {"Action", "Anchors", "Constraints", "Color", "DragCursor", "DragKind", "DragMode", "Enabled", "Font",
-        "ParentFont", "ParentColor", "PopupMenu", "ShowHint", "TabOrder", "TabStop", "Visible", "OnClick",
-        "OnDragDrop", "OnDragOver", "OnEndDrag", "OnKeyDown", "OnKeyPress", "OnKeyUp", "OnMouseDown",
-        "OnMouseMove", "OnMouseUp"},
-       {"BiDiMode", "ParentBiDiMode", "Ctl3D", "BevelKind", "OnContextPopup", "OnStartDrag", "OnStartDock",
-        "OnEndDock", "OnEnter", "OnExit", "ParentShowHint"}},
+       {"Action",     "Anchors", "Constraints", "Color",       "DragCursor", "DragKind",  "DragMode",
+        "Enabled",    "Font",    "ParentFont",  "ParentColor", "PopupMenu",  "ShowHint",  "TabOrder",
+        "TabStop",    "Visible", "OnClick",     "OnDragDrop",  "OnDragOver", "OnEndDrag", "OnKeyDown",
+        "OnKeyPress", "OnKeyUp", "OnMouseDown", "OnMouseMove", "OnMouseUp"},
+       {"BiDiMode", "ParentBiDiMode", "Ctl3D", "BevelKind", "OnContextPopup", "OnStartDrag", "OnStartDock", "OnEndDock",
+        "OnEnter", "OnExit", "ParentShowHint"}},
       {TAdvComboBox::Class(),
-       {"Align", "CharCase", "Ctl3D", "Font", "ItemIndex", "ItemHeight", "Items", "MaxLength", "ParentColor",
-        "ParentFont", "Sorted", "TabOrder", "TabStop", "Text", "OnChange", "OnClick", "OnDropDown", "OnDrawItem",
-        "OnMeasureItem", "OnEnter", "OnExit", "OnKeyDown", "OnKeyPress", "OnKeyUp", "DragCursor", "DragKind",
-        "DragMode", "OnDragDrop", "OnDragOver", "OnEndDrag", "OnStartDrag", "OnStartDock", "OnEndDock", "Anchors",
-        "BiDiMode", "Constraints", "BevelEdges", "BevelInner", "BevelOuter", "BevelKind", "BevelWidth"},
+       {"Align",       "CharCase",    "Ctl3D",       "Font",        "ItemIndex",     "ItemHeight", "Items",
+        "MaxLength",   "ParentColor", "ParentFont",  "Sorted",      "TabOrder",      "TabStop",    "Text",
+        "OnChange",    "OnClick",     "OnDropDown",  "OnDrawItem",  "OnMeasureItem", "OnEnter",    "OnExit",
+        "OnKeyDown",   "OnKeyPress",  "OnKeyUp",     "DragCursor",  "DragKind",      "DragMode",   "OnDragDrop",
+        "OnDragOver",  "OnEndDrag",   "OnStartDrag", "OnStartDock", "OnEndDock",     "Anchors",    "BiDiMode",
+        "Constraints", "BevelEdges",  "BevelInner",  "BevelOuter",  "BevelKind",     "BevelWidth"},
        {"Action", "ParentBiDiMode", "ParentCtl3D", "PopupMenu", "OnContextPopup"}},
       {TAdvSpinEdit::Class(),
-       {"Align", "Anchors", "Constraints", "Ctl3D", "Font", "ParentColor", "ParentCtl3D", "ParentFont", "TabOrder",
-        "TabStop", "OnChange", "OnClick", "OnDblClick", "OnEnter", "OnExit", "OnKeyDown", "OnKeyPress", "OnKeyUp",
-        "OnMouseDown", "OnMouseMove", "OnMouseUp", "DragCursor", "DragKind", "DragMode", "OnDragDrop", "OnDragOver",
-        "OnEndDrag", "OnStartDrag", "Hint", "ShowHint", "ParentShowHint", "PopupMenu"},
+       {"Align",      "Anchors",   "Constraints",    "Ctl3D",      "Font",        "ParentColor", "ParentCtl3D",
+        "ParentFont", "TabOrder",  "TabStop",        "OnChange",   "OnClick",     "OnDblClick",  "OnEnter",
+        "OnExit",     "OnKeyDown", "OnKeyPress",     "OnKeyUp",    "OnMouseDown", "OnMouseMove", "OnMouseUp",
+        "DragCursor", "DragKind",  "DragMode",       "OnDragDrop", "OnDragOver",  "OnEndDrag",   "OnStartDrag",
+        "Hint",       "ShowHint",  "ParentShowHint", "PopupMenu"},
        {"Action", "BiDiMode", "BevelKind", "OnStartDock", "OnEndDock", "OnContextPopup", "OnDrawItem"}},
       {TAdvSpinButton::Class(),
-       {"Align", "Anchors", "Constraints", "Ctl3D", "DragCursor", "DragKind", "DragMode", "Enabled",
-        "ParentCtl3D", "ParentShowHint", "PopupMenu", "ShowHint", "TabOrder", "TabStop", "Visible", "OnDragDrop",
-        "OnDragOver", "OnEndDock", "OnEndDrag", "OnEnter", "OnExit", "OnStartDock", "OnStartDrag"},
+       {"Align",     "Anchors", "Constraints", "Ctl3D",          "DragCursor", "DragKind",
+        "DragMode",  "Enabled", "ParentCtl3D", "ParentShowHint", "PopupMenu",  "ShowHint",
+        "TabOrder",  "TabStop", "Visible",     "OnDragDrop",     "OnDragOver", "OnEndDock",
+        "OnEndDrag", "OnEnter", "OnExit",      "OnStartDock",    "OnStartDrag"},
        {"Action", "BiDiMode", "BevelKind", "OnContextPopup", "OnKeyDown", "OnKeyUp", "OnKeyPress"}},
   };
   for (const Case& c : cases) {
@@ -366,11 +370,13 @@ class PlatformPropertiesTest : public test::ControlsTest {
           });
       for (const char* e : {"EndDock", "EndDrag"}) {
         const std::string h = n + e;
-        Publish<void(TObject*, TObject*, int, int)>(
-            h, [this, h](TObject*, TObject* t, int x, int y) { log.push_back(h + " " + test::NameOf(t) + At(x, y)); });
+        Publish<void(TObject*, TObject*, int, int)>(h, [this, h](TObject*, TObject* t, int x, int y) {
+          log.push_back(h + " " + test::NameOf(t) + At(x, y));
+        });
       }
-      Publish<void(TObject*, TDragDockObject*&)>(n + "StartDock",
-                                                 [this, n](TObject*, TDragDockObject*&) { log.push_back(n + "StartDock"); });
+      Publish<void(TObject*, TDragDockObject*&)>(n + "StartDock", [this, n](TObject*, TDragDockObject*&) {
+        log.push_back(n + "StartDock");
+      });
       Publish<void(TObject*, TDragObject*&)>(n + "StartDrag",
                                              [this, n](TObject*, TDragObject*&) { log.push_back(n + "StartDrag"); });
       for (const char* e : {"Enter", "Exit"}) {
@@ -379,8 +385,9 @@ class PlatformPropertiesTest : public test::ControlsTest {
       }
       for (const char* e : {"KeyDown", "KeyUp"}) {
         const std::string h = n + e;
-        Publish<void(TObject*, uint16_t&, TShiftState)>(
-            h, [this, h](TObject*, uint16_t& key, TShiftState) { log.push_back(h + " " + std::to_string(key)); });
+        Publish<void(TObject*, uint16_t&, TShiftState)>(h, [this, h](TObject*, uint16_t& key, TShiftState) {
+          log.push_back(h + " " + std::to_string(key));
+        });
       }
       Publish<void(TObject*, char32_t&)>(n + "KeyPress", [this, n](TObject*, char32_t& ch) {
         log.push_back(n + "KeyPress " + std::to_string(static_cast<int>(ch)));
@@ -389,20 +396,23 @@ class PlatformPropertiesTest : public test::ControlsTest {
     Publish<void(TObject*)>("FilterExecute", [this](TObject*) { log.push_back("FilterExecute"); });
     Publish<void(TObject*)>("FilterUpdate", [this](TObject* a) {
       log.push_back("FilterUpdate");
-      if (updateCaption) static_cast<TAction*>(a)->SetCaption("Mis " "\xC3\xA0" " jour");
+      if (updateCaption)
+        static_cast<TAction*>(a)->SetCaption("Mis "
+                                             "\xC3\xA0"
+                                             " jour");
     });
     Publish<void(TWinControl*, int, int&)>("Combo1MeasureItem", [this](TWinControl*, int i, int& h) {
       log.push_back("Combo1MeasureItem " + std::to_string(i));
       h = 14 + 4 * i;
     });
-    Publish<void(TWinControl*, int, TRect, TOwnerDrawState)>(
-        "Combo1DrawItem", [this](TWinControl* c, int i, TRect r, TOwnerDrawState st) {
-          log.push_back("Combo1DrawItem " + std::to_string(i) + At(r.Top, r.Height()) +
-                        (st & odComboBoxEdit ? " field" : ""));
-          auto* combo = static_cast<TAdvComboBox*>(c);
-          combo->Canvas().Brush().SetColor(i == 1 ? clLime : clFuchsia);
-          combo->Canvas().FillRect(r);
-        });
+    Publish<void(TWinControl*, int, TRect, TOwnerDrawState)>("Combo1DrawItem", [this](TWinControl* c, int i, TRect r,
+                                                                                      TOwnerDrawState st) {
+      log.push_back("Combo1DrawItem " + std::to_string(i) + At(r.Top, r.Height()) +
+                    (st & odComboBoxEdit ? " field" : ""));
+      auto* combo = static_cast<TAdvComboBox*>(c);
+      combo->Canvas().Brush().SetColor(i == 1 ? clLime : clFuchsia);
+      combo->Canvas().FillRect(r);
+    });
   }
   // Log lines that begin with `prefix`.
   Log Only(const std::string& prefix) const {
@@ -473,8 +483,7 @@ TEST_F(PlatformPropertiesTest, EachPropertyHasItsEffectOnTheControlsRead) {
   site->SetDockSite(true);
   menu->AddItem("Copier");
   Paint();
-  const TColor face = static_cast<TColor>(ColorToRGB(clBtnFace)),
-               shadow = static_cast<TColor>(ColorToRGB(clBtnShadow)),
+  const TColor face = static_cast<TColor>(ColorToRGB(clBtnFace)), shadow = static_cast<TColor>(ColorToRGB(clBtnShadow)),
                frame = static_cast<TColor>(ColorToRGB(clWindowFrame));
   auto rightClick = [&](TControl* c, int x, int y) {
     Mouse(WM_RBUTTONDOWN, c, x, y, MK_RBUTTON);
@@ -537,7 +546,9 @@ TEST_F(PlatformPropertiesTest, EachPropertyHasItsEffectOnTheControlsRead) {
          updateCaption = true;
          idle();
          EXPECT_EQ(log, (Log{"FilterUpdate"}));
-         EXPECT_EQ(check->Caption(), "Mis " "\xC3\xA0" " jour");
+         EXPECT_EQ(check->Caption(), "Mis "
+                                     "\xC3\xA0"
+                                     " jour");
        }},
       {"key, enter and exit events",
        [&] {
@@ -566,7 +577,9 @@ TEST_F(PlatformPropertiesTest, EachPropertyHasItsEffectOnTheControlsRead) {
            app->ProcessMessages();
            return app->HintShowing() ? app->HintText() : std::string("none");
          };
-         EXPECT_EQ(hintOver(combo), "Interface d'entr" "\xC3\xA9" "e audio");
+         EXPECT_EQ(hintOver(combo), "Interface d'entr"
+                                    "\xC3\xA9"
+                                    "e audio");
          EXPECT_EQ(hintOver(spin), "Taille");
          EXPECT_EQ(hintOver(check), "Passe-bas");
          EXPECT_EQ(hintOver(label), "none");

@@ -199,8 +199,8 @@ TEST_F(SectionTest, CollapseHidesAndMovesExpandRestoresExactly) {
     st.section->SetExpanded(st.expand);
     EXPECT_EQ(layout(), st.layout);
   }
-  EXPECT_EQ(events, (std::vector<std::string>{"collapse 1", "expand 1", "collapse 0", "collapse 1",
-                                              "expand 1", "expand 0"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"collapse 1", "expand 1", "collapse 0", "collapse 1", "expand 1", "expand 0"}));
   EXPECT_EQ(s1->Height(), 80);
   EXPECT_TRUE(s1->ControlList().empty());
   // Only a node collapses.
@@ -246,8 +246,8 @@ TEST_F(SectionTest, ADestroyedHiddenControlLeavesTheSectionsList) {
 
 TEST_F(SectionTest, ItemUnderAPoint) {
   AddSection(100, {"Ouvrir", "-", "Fermer", "a", "b", "c", "d"});  // 23..123
-  TAdvToolPanelSection* second = AddSection(60, {"Un"});            // 123..183
-  TAdvToolPanelSection* folded = AddSection(60, {"Deux"});          // 183..243
+  TAdvToolPanelSection* second = AddSection(60, {"Un"});           // 123..183
+  TAdvToolPanelSection* folded = AddSection(60, {"Deux"});         // 183..243
   folded->SetNode(true);
   folded->SetExpanded(false);
   const int right = 16 + TextWidth("Ouvrir");
@@ -352,7 +352,7 @@ TEST_F(SectionTest, SeparatorLineLiesAtItsOffsetInTheRow) {
     int picture;  // size of the section pictures; 0: none
     int h, lineX;
   } cases[] = {
-      {0, textH, 4 + 12},            // item x 12, after the indent
+      {0, textH, 4 + 12},              // item x 12, after the indent
       {8, textH, 12 + 8 + 4 - 8 - 2},  // pictures lower than the text
       {20, 22, 12 + 20 + 4 - 20 - 2},  // pictures make the rows 22 high
   };

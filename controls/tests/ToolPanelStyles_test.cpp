@@ -72,11 +72,16 @@ std::vector<TColor> Colours(const std::string& cell) {
     part.erase(part.find_last_not_of(" `") + 1);
     TColor c = 0;
     int r = 0, g = 0, b = 0;
-    if (part == "gdHorizontal") c = gdHorizontal;
-    else if (part == "gdVertical") c = gdVertical;
-    else if (part.rfind("copies", 0) == 0 || part == "TabColorTo") c = clDefault;
-    else if (std::sscanf(part.c_str(), "%d,%d,%d", &r, &g, &b) == 3) c = RGB(r, g, b);
-    else if (!IdentToColor(part, c)) c = -1;  // a word: unchanged, False
+    if (part == "gdHorizontal")
+      c = gdHorizontal;
+    else if (part == "gdVertical")
+      c = gdVertical;
+    else if (part.rfind("copies", 0) == 0 || part == "TabColorTo")
+      c = clDefault;
+    else if (std::sscanf(part.c_str(), "%d,%d,%d", &r, &g, &b) == 3)
+      c = RGB(r, g, b);
+    else if (!IdentToColor(part, c))
+      c = -1;  // a word: unchanged, False
     out.push_back(c);
   }
   return out;
@@ -143,15 +148,23 @@ class ToolPanelStyleTest : public test::ControlsTest {
     p->SetButton3D(true);
   }
   static std::vector<TColor> PanelValues(TAdvToolPanel* p) {
-    return {p->Color(), p->ColorTo(), p->FocusCaptionColor(), p->FocusCaptionColorTo(),
-            p->FocusCaptionFontColor(), p->NoFocusCaptionColor(), p->NoFocusCaptionColorTo(),
-            p->NoFocusCaptionFontColor(), p->HoverButtonColor(), p->HoverButtonColorTo(),
-            p->DownButtonColor(), p->DownButtonColorTo()};
+    return {p->Color(),
+            p->ColorTo(),
+            p->FocusCaptionColor(),
+            p->FocusCaptionColorTo(),
+            p->FocusCaptionFontColor(),
+            p->NoFocusCaptionColor(),
+            p->NoFocusCaptionColorTo(),
+            p->NoFocusCaptionFontColor(),
+            p->HoverButtonColor(),
+            p->HoverButtonColorTo(),
+            p->DownButtonColor(),
+            p->DownButtonColorTo()};
   }
   static std::vector<TColor> SectionValues(TAdvToolPanel* p) {
     const TSectionLayout& l = *p->SectionLayout();
-    return {l.CaptionColor(), l.CaptionColorTo(), l.CaptionGradientDir(), l.CaptionFontColor(),
-            l.BackGroundColor(), l.BackGroundColorTo(), l.BorderColor(), l.ItemFontColor()};
+    return {l.CaptionColor(),    l.CaptionColorTo(),    l.CaptionGradientDir(), l.CaptionFontColor(),
+            l.BackGroundColor(), l.BackGroundColorTo(), l.BorderColor(),        l.ItemFontColor()};
   }
 };
 
@@ -224,8 +237,7 @@ TEST_F(ToolPanelStyleTest, NewPanelIsTheBlueRowWithTheSharedValuesOverItsDefault
   EXPECT_TRUE(p->DockDots() && p->ShowClose() && p->ShowLock() && p->ShowCaption());
   EXPECT_TRUE(p->TabStop());
   // Restyled by ordinal through the style interface.
-  ASSERT_TRUE(std::count(p->ClassType().interfaces.begin(), p->ClassType().interfaces.end(),
-                         IID_IStyleSetter));
+  ASSERT_TRUE(std::count(p->ClassType().interfaces.begin(), p->ClassType().interfaces.end(), IID_IStyleSetter));
   EXPECT_EQ(FormatGUIDText(IID_IStyleSetter), "{11AC2DDC-C087-4298-AB6E-EA1B5017511B}");
   IStyleSetter* setter = p;
   setter->SetComponentStyle(esOffice2007Luna);
@@ -245,9 +257,8 @@ TEST(ToolPanelStyles, TabBarRowsAndTheStylesThatEndThemeAdaption) {
     // "copies": the background takes the tab colours just set.
     if (want[6] == clDefault) want[6] = want[1];
     if (want[7] == clDefault) want[7] = want[2];
-    EXPECT_EQ((std::vector<TColor>{bar->FontColor, bar->TabColor, bar->TabColorTo,
-                                   bar->TabHoverColor, bar->TabHoverColorTo, bar->TabBorderColor,
-                                   bar->Color, bar->ColorTo}),
+    EXPECT_EQ((std::vector<TColor>{bar->FontColor, bar->TabColor, bar->TabColorTo, bar->TabHoverColor,
+                                   bar->TabHoverColorTo, bar->TabBorderColor, bar->Color, bar->ColorTo}),
               want);
     const bool copies = r.values[6] == clDefault;
     EXPECT_EQ(StyleClearsAutoThemeAdapt(r.style), copies) << "the copying rows end the adaption";
@@ -269,9 +280,7 @@ class SchemeTheme : public ThemeLibrary {
   bool IsThemeActive() override { return active; }
   ThemeHandle OpenThemeData(const void*, const std::string&) override { return 0; }
   int CloseThemeData(ThemeHandle) override { return 0; }
-  int DrawThemeBackground(ThemeHandle, TCanvas&, int, int, const TRect&, const TRect*) override {
-    return -1;
-  }
+  int DrawThemeBackground(ThemeHandle, TCanvas&, int, int, const TRect&, const TRect*) override { return -1; }
   std::optional<std::string> CurrentThemeName() override { return scheme; }
 };
 
@@ -296,8 +305,7 @@ TEST(ToolPanelStyles, DesktopSchemeChoosesTheStyle) {
       {"themes off", 5, 1, false, false, "NormalColor", -1, esOffice2003Classic},
       {"the query fails", 5, 1, false, true, std::nullopt, -1, esOffice2003Classic},
       {"no IsThemeActive", 5, 1, false, true, "NormalColor", teIsThemeActive, esOffice2003Classic},
-      {"no GetCurrentThemeName", 5, 1, false, true, "NormalColor", teGetCurrentThemeName,
-       esOffice2003Classic},
+      {"no GetCurrentThemeName", 5, 1, false, true, "NormalColor", teGetCurrentThemeName, esOffice2003Classic},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -25,8 +25,7 @@ using test::ControlsTest;
 
 class TabBarTest : public ControlsTest {
  protected:
-  TAdvToolPanelTab* NewBar(TPanelPosition pos, std::vector<std::string> captions,
-                           TSlideSpeed speed = ssInstant) {
+  TAdvToolPanelTab* NewBar(TPanelPosition pos, std::vector<std::string> captions, TSlideSpeed speed = ssInstant) {
     auto* bar = TComponent::Create<TAdvToolPanelTab>(form);
     bar->SetName("Bar" + std::to_string(++bars_));
     bar->SetParent(form);
@@ -154,8 +153,8 @@ TEST_F(TabBarTest, TabTextStandsExactlyWhereItsSidePutsIt) {
   struct Case {
     TPanelPosition pos;
     TTextDirection dir;
-  } cases[] = {{ppLeft, tdTopToBottom}, {ppRight, tdTopToBottom}, {ppTop, tdTopToBottom},
-               {ppBottom, tdTopToBottom}, {ppLeft, tdBottomToTop}, {ppRight, tdBottomToTop}};
+  } cases[] = {{ppLeft, tdTopToBottom},   {ppRight, tdTopToBottom}, {ppTop, tdTopToBottom},
+               {ppBottom, tdTopToBottom}, {ppLeft, tdBottomToTop},  {ppRight, tdBottomToTop}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "side " << c.pos << ", direction " << c.dir);
     auto* bar = NewBar(c.pos, {"Filtres"});
@@ -339,16 +338,15 @@ TEST_F(TabBarTest, ScrollArrowsAreDrawnTransparent) {
     }
     arrows += '\n';
   }
-  EXPECT_EQ(arrows,
-            ".......................\n"
-            ".......................\n"
-            "..#######....#.........\n"
-            "...#####....###........\n"
-            "....###....#####.......\n"
-            ".....#....#######......\n"
-            ".......................\n"
-            ".......................\n"
-            ".......................\n");
+  EXPECT_EQ(arrows, ".......................\n"
+                    ".......................\n"
+                    "..#######....#.........\n"
+                    "...#####....###........\n"
+                    "....###....#####.......\n"
+                    ".....#....#######......\n"
+                    ".......................\n"
+                    ".......................\n"
+                    ".......................\n");
 }
 
 TEST_F(TabBarTest, TwoBarsOnOneFormGoInEitherOrder) {
@@ -406,7 +404,8 @@ object fmTabs: TForm
   Height = 360
   object Bar1: TAdvToolPanelTab
     Persist.AutoLoad = True
-    Persist.INIFile = ')" + path + R"('
+    Persist.INIFile = ')" + path +
+                           R"('
     Position = ppRight
     TabWidth = 26
     object pnlA: TAdvToolPanel
@@ -464,9 +463,9 @@ TEST_F(TabBarTest, SlideStepSequences) {
                          left = {-135, -120, -105, -90, -75, -60, -45, -30, -15, 0, 15, 23},
                          leftBack = {8, -7, -22, -37, -52, -67, -82, -97, -112, -127, -142, -157};
   const Case cases[] = {
-      {ppRight, ssSlow, 18, right, rightBack}, {ppLeft, ssSlow, 18, left, leftBack},
+      {ppRight, ssSlow, 18, right, rightBack},  {ppLeft, ssSlow, 18, left, leftBack},
       {ppRight, ssMedium, 9, right, rightBack}, {ppLeft, ssMedium, 9, left, leftBack},
-      {ppRight, ssFast, 3, right, rightBack}, {ppLeft, ssFast, 3, left, leftBack},
+      {ppRight, ssFast, 3, right, rightBack},   {ppLeft, ssFast, 3, left, leftBack},
       {ppLeft, ssInstant, 0, {}, {}},           {ppRight, ssInstant, 0, {}, {}},
   };
   for (const Case& c : cases) {
@@ -938,8 +937,10 @@ TEST_F(TabBarPersistTest, RegistryStandInHoldsTheSameWithoutTab) {
   EXPECT_EQ(reg.ReadString("Bar1PANEL1", "NAME", ""), "Bar1Panel1");
   EXPECT_FALSE(reg.ValueExists("Bar1PANEL1", "TAB"));
   EXPECT_EQ(reg.FileName().rfind(home, 0), 0u);
-  if (saved) setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
-  else unsetenv("XDG_CONFIG_HOME");
+  if (saved)
+    setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(TabBarPersistTest, CorruptFilesRestoreSafely) {

@@ -143,8 +143,7 @@ TEST_F(ToolPanelTest, LongCaptionEndsWithAnEllipsisBeforeTheButtons) {
       if (dots.at(u, v)) dotRight = std::max(dotRight, u);
   const int x0 = right - dotRight;
   for (int u = 0; u < dots.w; ++u)
-    for (int v = 0; v < dots.h; ++v)
-      EXPECT_EQ(Pixel(x0 + u, 4 + v) == clWhite, dots.at(u, v)) << u << "," << v;
+    for (int v = 0; v < dots.h; ++v) EXPECT_EQ(Pixel(x0 + u, 4 + v) == clWhite, dots.at(u, v)) << u << "," << v;
 }
 
 TEST_F(ToolPanelTest, BackgroundPicturePositions) {
@@ -165,10 +164,10 @@ TEST_F(ToolPanelTest, BackgroundPicturePositions) {
   // 200 by 150, bevel 1: with a gradient the area runs from BW to 200 - 2·BW + 2.
   const TColor gradient = RGB(82, 123, 198);
   const Case cases[] = {
-      {bpTopLeft, 0, gradient, {0, 23}},        {bpTopRight, 0, gradient, {191, 23}},
-      {bpBottomLeft, 0, gradient, {0, 140}},    {bpBottomRight, 0, gradient, {191, 140}},
-      {bpCenter, 0, gradient, {95, 70}},        {bpTopRight, 0, clNone, {188, 23}},
-      {bpTopLeft, 0, clNone, {1, 23}},          {bpTopRight, 2, gradient, {185, 23}},
+      {bpTopLeft, 0, gradient, {0, 23}},     {bpTopRight, 0, gradient, {191, 23}},
+      {bpBottomLeft, 0, gradient, {0, 140}}, {bpBottomRight, 0, gradient, {191, 140}},
+      {bpCenter, 0, gradient, {95, 70}},     {bpTopRight, 0, clNone, {188, 23}},
+      {bpTopLeft, 0, clNone, {1, 23}},       {bpTopRight, 2, gradient, {185, 23}},
       {bpBottomLeft, 2, gradient, {2, 140}},
   };
   TAdvToolPanel* p = Make<TAdvToolPanel>(form, Bounds(0, 0, 200, 150));
@@ -334,18 +333,16 @@ class ToolPanelMouseTest : public ToolPanelTest {
     p->SetCaptionButton(true);
     TAdvToolPanelSection* s = p->Sections()->Add();
     s->SectionItems()->Add()->SetCaption("Ouvrir");
-    p->OnCaptionBtnClick =
-        TCaptionBtnClickEvent([this](TObject*, TRect r) { events.push_back("caption " + Text(r)); });
-    p->OnItemClick = TItemClickEvent([this](TObject*, int s, int i) {
-      events.push_back("item " + std::to_string(s) + "," + std::to_string(i));
-    });
+    p->OnCaptionBtnClick = TCaptionBtnClickEvent([this](TObject*, TRect r) { events.push_back("caption " + Text(r)); });
+    p->OnItemClick = TItemClickEvent(
+        [this](TObject*, int s, int i) { events.push_back("item " + std::to_string(s) + "," + std::to_string(i)); });
     p->OnLock = TNotifyEvent([this](TObject*) { events.push_back("lock"); });
     p->OnUnlock = TNotifyEvent([this](TObject*) { events.push_back("unlock"); });
     Paint();
   }
   static std::string Text(TRect r) {
-    return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) +
-           "," + std::to_string(r.Bottom);
+    return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+           std::to_string(r.Bottom);
   }
   TAdvToolPanel* p = nullptr;
   std::vector<std::string> events;
@@ -550,18 +547,18 @@ TEST_F(ToolPanelMouseTest, SizingHitTestBySideLockAndCanSize) {
   };
   const int w = 200, h = 150;
   const Case cases[] = {
-      {ppLeft, false, true, {w - 2, 50}, HTRIGHT},   {ppLeft, true, true, {w - 1, 50}, HTRIGHT},
-      {ppLeft, false, true, {w - 3, 50}, HTCLIENT},  {ppLeft, false, false, {w - 1, 50}, HTCLIENT},
-      {ppRight, true, true, {0, 50}, HTLEFT},        {ppRight, true, true, {2, 50}, HTLEFT},
-      {ppRight, true, true, {3, 50}, HTCLIENT},      {ppRight, false, true, {1, 50}, HTCLIENT},
-      {ppTop, false, true, {50, h - 2}, HTBOTTOM},   {ppTop, false, true, {50, h - 3}, HTCLIENT},
-      {ppTop, true, false, {50, h - 1}, HTCLIENT},   {ppBottom, true, true, {50, 0}, HTTOP},
-      {ppBottom, true, true, {50, 2}, HTTOP},        {ppBottom, true, true, {50, 3}, HTCLIENT},
+      {ppLeft, false, true, {w - 2, 50}, HTRIGHT},  {ppLeft, true, true, {w - 1, 50}, HTRIGHT},
+      {ppLeft, false, true, {w - 3, 50}, HTCLIENT}, {ppLeft, false, false, {w - 1, 50}, HTCLIENT},
+      {ppRight, true, true, {0, 50}, HTLEFT},       {ppRight, true, true, {2, 50}, HTLEFT},
+      {ppRight, true, true, {3, 50}, HTCLIENT},     {ppRight, false, true, {1, 50}, HTCLIENT},
+      {ppTop, false, true, {50, h - 2}, HTBOTTOM},  {ppTop, false, true, {50, h - 3}, HTCLIENT},
+      {ppTop, true, false, {50, h - 1}, HTCLIENT},  {ppBottom, true, true, {50, 0}, HTTOP},
+      {ppBottom, true, true, {50, 2}, HTTOP},       {ppBottom, true, true, {50, 3}, HTCLIENT},
       {ppBottom, false, true, {50, 0}, HTCLIENT},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "side " << c.side << " locked " << c.locked << " at "
-                                    << c.at.X << "," << c.at.Y);
+    SCOPED_TRACE(testing::Message() << "side " << c.side << " locked " << c.locked << " at " << c.at.X << ","
+                                    << c.at.Y);
     FakeTab tab;
     tab.position = c.side;
     p->SetTab(&tab);

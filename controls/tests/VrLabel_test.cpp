@@ -82,9 +82,8 @@ TEST(VrLabelAutoSize, AlignmentDecidesWhichSideFollowsTheTurnedText) {
   };
   const TSize text{34, 13}, proposed{100, 25};
   const Case cases[] = {
-      {alNone, 0, {38, 17}},   {alNone, 90, {17, 38}}, {alTop, 0, {100, 17}},
-      {alTop, 90, {100, 38}},  {alLeft, 0, {38, 25}},  {alLeft, 90, {17, 25}},
-      {alClient, 0, {100, 25}}, {alClient, 90, {100, 25}},
+      {alNone, 0, {38, 17}}, {alNone, 90, {17, 38}}, {alTop, 0, {100, 17}},    {alTop, 90, {100, 38}},
+      {alLeft, 0, {38, 25}}, {alLeft, 90, {17, 25}}, {alClient, 0, {100, 25}}, {alClient, 90, {100, 25}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "align " << c.align << " at " << c.angle << "°");
@@ -126,8 +125,7 @@ class VrLabelTest : public ControlsTest {
   TCustomControl* GradientParent() {
     auto* p = Make<TCustomControl>(form, Bounds(0, 200, 441, 161));
     p->OnPaint = TNotifyEvent([p](TObject*) {
-      DrawGradientRect(p->Canvas(), RGB(214, 231, 255), RGB(82, 123, 198), gdVertical,
-                       p->ClientRect(), 128);
+      DrawGradientRect(p->Canvas(), RGB(214, 231, 255), RGB(82, 123, 198), gdVertical, p->ClientRect(), 128);
     });
     return p;
   }

@@ -138,9 +138,7 @@ class FakeTab : public IToolPanelTab {
   void ApplyLockState(TAdvToolPanel* p) override {
     log.push_back(p->Locked() ? "ApplyLockState locked" : "ApplyLockState unlocked");
   }
-  void SetPanelState(TAdvToolPanel*, TPanelState s) override {
-    log.push_back("SetPanelState " + std::to_string(s));
-  }
+  void SetPanelState(TAdvToolPanel*, TPanelState s) override { log.push_back("SetPanelState " + std::to_string(s)); }
   bool AllowTabHide(TAdvToolPanel*) override {
     log.push_back("AllowTabHide");
     return allowHide;

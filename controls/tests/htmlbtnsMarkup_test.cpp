@@ -82,9 +82,9 @@ TEST_F(MarkupTest, MeasuredSizes) {
       {"Supercalifragilistic", 20, Width("Supercalifragilistic") + 2, 1},
       // breaks at spaces; the trailing space of a line does not count
       {"aaa bbb ccc", Width("aaa bbb ") + 1, Width("aaa bbb") + 2, 2},
-      {"<UL>a</UL>b", W, Width("ab") + 2, 2},   // <UL> breaks, </UL> does not
-      {"<LI>a<LI>b", W, Width("a") + 2, 2},     // a second item starts a new line
-      {"", W, 0, 1},                             // the height of one line all the same
+      {"<UL>a</UL>b", W, Width("ab") + 2, 2},  // <UL> breaks, </UL> does not
+      {"<LI>a<LI>b", W, Width("a") + 2, 2},    // a second item starts a new line
+      {"", W, 0, 1},                           // the height of one line all the same
       {"<Z>hidden</Z>", W, 0, 1},
   };
   for (const Case& c : cases) {
@@ -93,7 +93,6 @@ TEST_F(MarkupTest, MeasuredSizes) {
     EXPECT_EQ(r.ExtentY, c.lines * gh) << c.markup;
   }
 }
-
 
 // One run of the reference drawing: text drawn with DrawTextEx in a font
 // made from the base font, bottom-aligned on the line.
@@ -175,13 +174,13 @@ TEST_F(MarkupTest, RunsAndTheirSize) {
       {"<S>s</S>x", {{"s", fsStrikeOut}, {"x"}}},
       {"<b><i>both</i></b>", {{"both", fsBold | fsItalic}}},
       {"<FONT color=\"clRed\">r</FONT>x", {{"r", 0, clRed}, {"x"}}},
-      {"<FONT COLOR=clRed>r</FONT>", {{"r"}}},                    // unquoted: unchanged
-      {"<FONT COLOR=\"red\">r</FONT>", {{"r", 0, clBlack}}},       // no "cl": black
+      {"<FONT COLOR=clRed>r</FONT>", {{"r"}}},                // unquoted: unchanged
+      {"<FONT COLOR=\"red\">r</FONT>", {{"r", 0, clBlack}}},  // no "cl": black
       {"<FONT COLOR=\"#FF8000\">o</FONT>", {{"o", 0, 0x0080FF}}},
       {"<FONT SIZE=3>big</FONT>x", {{"big", 0, clNavy, 12}, {"x"}}},  // unquoted size: 12 pt
       {"<FONT SIZE=\"20\">big</FONT>", {{"big", 0, clNavy, 20}}},
       {"<FONT FACE=\"Courier\">f</FONT>x", {{"f", 0, clNavy, 8, 0, "Courier"}, {"x"}}},
-      {"<FONT BGCOLORTO=\"clRed\" BGCOLOR=\"clLime\">c</FONT>",      // BGCOLOR found in BGCOLORTO
+      {"<FONT BGCOLORTO=\"clRed\" BGCOLOR=\"clLime\">c</FONT>",  // BGCOLOR found in BGCOLORTO
        {{"c", 0, clNavy, 8, 0, "Tahoma", 0, clRed}}},
       {"<A href=\"http://x\">link</A>x", {{"link", fsUnderline, clBlue}, {"x"}}},
       {"a&amp;b", {{"a&b"}}},
@@ -220,17 +219,15 @@ TEST_F(MarkupTest, RunsAndTheirSize) {
   }
 }
 
-
 // Lines of plain text in the base font drawn one under the other, each from
 // `left`, clipped at `right` (0: the bitmap's width).
-void Lines(TBitmap& b, const std::vector<std::string>& lines, int left, int top, int gh,
-           uint32_t extra = 0, int right = 0) {
+void Lines(TBitmap& b, const std::vector<std::string>& lines, int left, int top, int gh, uint32_t extra = 0,
+           int right = 0) {
   TCanvas& c = b.Canvas();
   MarkupTest::SetBaseFont(c.Font());
   c.Brush().SetColor(clNone);
   for (size_t i = 0; i < lines.size(); ++i) {
-    TRect r = Rect(left, top + static_cast<int>(i) * gh, right ? right : b.Width(),
-                   top + static_cast<int>(i + 1) * gh);
+    TRect r = Rect(left, top + static_cast<int>(i) * gh, right ? right : b.Width(), top + static_cast<int>(i + 1) * gh);
     DrawTextEx(c, lines[i], r, kRunFlags | DT_NOPREFIX | extra, nullptr);
   }
 }
@@ -370,8 +367,7 @@ TEST_F(MarkupTest, ListItemsBullets) {
   }
   {  // square and circle bullets in their colour, 12 pixels per level
     TBitmap b = Surface();
-    Render(b, "<UL><LI type=\"square\" color=\"clRed\">a<UL><LI type=\"circle\" color=\"clLime\">b",
-           Rect(0, 0, W, H));
+    Render(b, "<UL><LI type=\"square\" color=\"clRed\">a<UL><LI type=\"circle\" color=\"clLime\">b", Rect(0, 0, W, H));
     TCanvas& c = b.Canvas();
     EXPECT_EQ(c.Pixel(0, gh + 2), clRed);
     EXPECT_EQ(c.Pixel(7, gh + 9), clRed);
@@ -598,12 +594,12 @@ TEST_F(MarkupImagesTest, AnchorHitTest) {
     bool hit;
   };
   const Case cases[] = {
-      {13, 5 + gh / 2, true},            // first line of the anchor
-      {13, 5 + gh + gh / 2, true},       // its second line
-      {9, 5 + gh / 2, false},            // left of the line's start
-      {13, 5, false},                    // on the line's top edge
-      {13, 5 + gh, false},               // between the lines
-      {13, 5 + 2 * gh + 2, false},       // below the text
+      {13, 5 + gh / 2, true},                             // first line of the anchor
+      {13, 5 + gh + gh / 2, true},                        // its second line
+      {9, 5 + gh / 2, false},                             // left of the line's start
+      {13, 5, false},                                     // on the line's top edge
+      {13, 5 + gh, false},                                // between the lines
+      {13, 5 + 2 * gh + 2, false},                        // below the text
       {10 + Width("aaa b") - 1, 5 + gh + gh / 2, false},  // on the "b" after it
   };
   for (const Case& c : cases) {
@@ -673,8 +669,7 @@ TEST_F(MarkupTest, FocusAndHover) {
   TBitmap hovered = Surface();
   Render(hovered, caption, Rect(0, 0, W, H), h);
   TBitmap want = Surface();
-  DrawReference(want, {{"one", 0, clBlue}, {" "}, {"two", fsUnderline, clRed, 8, 0, "Tahoma", 0, clYellow}},
-                0, 0, 0);
+  DrawReference(want, {{"one", 0, clBlue}, {" "}, {"two", fsUnderline, clRed, 8, 0, "Tahoma", 0, clYellow}}, 0, 0, 0);
   EXPECT_EQ(FirstDifference(hovered, want), "");
 }
 
@@ -685,7 +680,7 @@ TEST_F(MarkupTest, MalformedMarkupEndsQuietly) {
     std::string shown;  // the text drawn, all on one line
   };
   const Case cases[] = {
-      {"ab<B cd", "ab"},           // a tag without ">" ends the text
+      {"ab<B cd", "ab"},  // a tag without ">" ends the text
       {"ab<", "ab"},
       {"ab<x", "ab"},
       {"<", ""},

@@ -51,8 +51,10 @@ class TestDesktop {
   }
   ~TestDesktop() {
     for (auto& [name, value] : saved_)
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
   }
   std::string Path(const std::string& relative) const { return folder_->Path(relative); }
 
@@ -181,12 +183,12 @@ void TextDesktop(test::IconFolder& d) {
   f.Expect(SystemIconIndex(desktop.Path("notes.dat"), false) == 1 && SystemIconIndex("other.txt", true) == 1,
            "the text icon changed its index");
   // The renderer gives the icon its room (its width + 2 across), or none.
-  const TSize text = Room(""), small = Room("SSYS:file.txt"), large = Room("LSYS:file.txt"),
-              none = Room("SSYS:3"), smallGeneric = Room("SSYS:"), largeGeneric = Room("LSYS:");
+  const TSize text = Room(""), small = Room("SSYS:file.txt"), large = Room("LSYS:file.txt"), none = Room("SSYS:3"),
+              smallGeneric = Room("SSYS:"), largeGeneric = Room("LSYS:");
   f.Expect(small == TSize{18, std::max(text.cy, 16)}, "SSYS: takes " + SizeText(small));
   f.Expect(large == TSize{34, 32}, "LSYS: takes " + SizeText(large));
-  f.Expect(smallGeneric == small && largeGeneric == large, "a generic icon takes " + SizeText(smallGeneric) +
-                                                               " and " + SizeText(largeGeneric));
+  f.Expect(smallGeneric == small && largeGeneric == large,
+           "a generic icon takes " + SizeText(smallGeneric) + " and " + SizeText(largeGeneric));
   f.Expect(none == TSize{0, text.cy}, "no icon takes " + SizeText(none));
   f.Exit();
 }

@@ -14,13 +14,13 @@ TEST(MarkupSupport, ColourReading) {
     TColor want;
   };
   const Case cases[] = {
-      {"#FF8000", true, 0x0080FF},   // orange, red in the low byte
-      {"#ff8000", true, 0x00831F},   // lower-case digits read wrong: "f" counts 102 - 55
+      {"#FF8000", true, 0x0080FF},  // orange, red in the low byte
+      {"#ff8000", true, 0x00831F},  // lower-case digits read wrong: "f" counts 102 - 55
       {"#0000FF", true, clBlue},
-      {"#1", true, 0},               // too short for any pair
+      {"#1", true, 0},  // too short for any pair
       {"clred", false, clRed},
-      {"clRed", false, 0},           // names arrive lower-cased
-      {"red", false, 0},             // the "cl" prefix is part of the name
+      {"clRed", false, 0},  // names arrive lower-cased
+      {"red", false, 0},    // the "cl" prefix is part of the name
       {"clbtnface", false, clBtnFace},
       {"cl3ddkshadow", false, cl3DDkShadow},
       {"clinfobk", false, clInfoBk},
@@ -39,8 +39,15 @@ TEST(MarkupSupport, IntFromTextReadsLikeVal) {
     const char* text;
     int want;
   };
-  const Case cases[] = {{"12px", 12}, {"px", 0},  {"$1F", 31},  {"0x10", 16}, {"x1f", 31},
-                        {"  -7", -7}, {"+3", 3},  {"", 0},      {"99999999999", 2147483647},
+  const Case cases[] = {{"12px", 12},
+                        {"px", 0},
+                        {"$1F", 31},
+                        {"0x10", 16},
+                        {"x1f", 31},
+                        {"  -7", -7},
+                        {"+3", 3},
+                        {"", 0},
+                        {"99999999999", 2147483647},
                         {"-99999999999", -2147483647 - 1}};
   for (const Case& c : cases) EXPECT_EQ(IntFromText(c.text), c.want) << c.text;
 }

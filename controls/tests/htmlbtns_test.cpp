@@ -139,8 +139,8 @@ TEST_F(CheckBoxTest, BoxGeometryByStyleAndAlignment) {
     TButtonType style;
     TAlignment align;
     TTextLayout valign;
-    TPoint ink;   // first box pixel, client coordinates
-    TSize box;    // the box's own size
+    TPoint ink;  // first box pixel, client coordinates
+    TSize box;   // the box's own size
   } cases[] = {
       {btClassic, taLeftJustify, tlTop, {0, 4}, {13, 13}},
       {btClassic, taLeftJustify, tlCenter, {0, 9}, {13, 13}},
@@ -166,8 +166,8 @@ TEST_F(CheckBoxTest, BoxGeometryByStyleAndAlignment) {
     b->SetChecked(true);
     Paint();
     const TRect ink = Ink(b, b->ClientRect(), clYellow);
-    const std::string name = ButtonTypeInfo().names[c.style] + " " + std::to_string(c.align) + " " +
-                             std::to_string(c.valign);
+    const std::string name =
+        ButtonTypeInfo().names[c.style] + " " + std::to_string(c.align) + " " + std::to_string(c.valign);
     EXPECT_EQ(ink.TopLeft(), c.ink) << name;
     EXPECT_LE(ink.Width(), c.box.cx + 1) << name;
     EXPECT_LE(ink.Height(), c.box.cy + 1) << name;

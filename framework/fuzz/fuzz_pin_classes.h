@@ -11,8 +11,8 @@
 // and that what was read writes and reads back to the same links.
 #include <algorithm>
 #include <memory>
-#include <string>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "framework/OWPinList.h"
@@ -30,7 +30,8 @@ class TPinChannel : public TCollectionItem {
  public:
   explicit TPinChannel(TCollection* c)
       : TCollectionItem(c),
-        pin_(std::make_unique<TOWFloatSinkPin>(dynamic_cast<TComponent*>(c->GetOwner()), nullptr, TOWFloatChangeEvent{})) {}
+        pin_(std::make_unique<TOWFloatSinkPin>(dynamic_cast<TComponent*>(c->GetOwner()), nullptr,
+                                               TOWFloatChangeEvent{})) {}
   TOWFloatSinkPin* Pin() const { return pin_.get(); }
 
  private:
@@ -155,7 +156,8 @@ inline std::vector<std::string> DescribeLinks() {
       for (int i = 0; i < src->SinkCount(); ++i) {
         TOWBasicPin* sink = src->GetSinkPin(i);
         TOWBasicPin* after = src->GetAfterPin(sink);
-        r.push_back(name + " -> " + sink->GetFullIdentName(true) + (after ? " after " + after->GetFullIdentName(true) : ""));
+        r.push_back(name + " -> " + sink->GetFullIdentName(true) +
+                    (after ? " after " + after->GetFullIdentName(true) : ""));
       }
     if (auto* sink = dynamic_cast<TOWSinkPin*>(p); sink && sink->SourcePin())
       r.push_back(name + " <- " + sink->SourcePin()->GetFullIdentName(true));

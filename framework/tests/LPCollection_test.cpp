@@ -1,7 +1,7 @@
 #include "framework/LPCollection.h"
 
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
@@ -31,7 +31,9 @@ class TTracedCollection : public TOWExtCollection {
   Trace& trace;
 
  protected:
-  void ItemAdded(TCollectionItem* Item) override { trace.calls.push_back("ItemAdded " + std::to_string(Item->Index())); }
+  void ItemAdded(TCollectionItem* Item) override {
+    trace.calls.push_back("ItemAdded " + std::to_string(Item->Index()));
+  }
 };
 
 struct TListener : IOWCollectionListener {
@@ -95,7 +97,8 @@ TEST(TLPCollection, ItemsShareTheOwnersLockAndNotifyThemselves) {
     EXPECT_EQ(band->Lock()->Instance(), owner->Instance());
     Ref<IOWLockSection> held = owner->WriteLock();
     std::thread setter([&] { band->SetFreq(50); });
-    EXPECT_TRUE(test::WaitUntil([&] { return listening.recorder->LocksOf(TOWLockEvent::BeginWriteCreate).size() >= 2; }));
+    EXPECT_TRUE(
+        test::WaitUntil([&] { return listening.recorder->LocksOf(TOWLockEvent::BeginWriteCreate).size() >= 2; }));
     EXPECT_EQ(band->changes, 0) << "the item's setter waits for the owner's holder";
     held = nullptr;
     setter.join();

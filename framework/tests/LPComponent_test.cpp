@@ -1,7 +1,7 @@
 #include "framework/LPComponent.h"
 
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -110,8 +110,17 @@ TEST_F(LPComponentTest, FloatsWritesExactlyTheZeroFloats) {
   f->SetLevel(0);
   EXPECT_EQ(DefinedBytes(*f), Cat({Str("_Floats"), {0x01, 0x01, 0x07}, Str("Level"), {0x05}, Ext(0), {0x00, 0x00}}));
   f->SetGain(0);
-  EXPECT_EQ(DefinedBytes(*f), Cat({Str("_Floats"), {0x01, 0x01, 0x07}, Str("Gain"), {0x05}, Ext(0), {0x00},
-                                   {0x01, 0x07}, Str("Level"), {0x05}, Ext(0), {0x00, 0x00}}));
+  EXPECT_EQ(DefinedBytes(*f), Cat({Str("_Floats"),
+                                   {0x01, 0x01, 0x07},
+                                   Str("Gain"),
+                                   {0x05},
+                                   Ext(0),
+                                   {0x00},
+                                   {0x01, 0x07},
+                                   Str("Level"),
+                                   {0x05},
+                                   Ext(0),
+                                   {0x00, 0x00}}));
   // Sub-objects and items carry their own.
   f->Format()->SetRate(0);  // refused by the minimum: stays 1
   EXPECT_TRUE(DefinedBytes(*f->Format()).empty());
@@ -159,7 +168,7 @@ TEST_F(LPComponentTest, FloatsAcceptsOtherNumberEncodingsAndRejectsABrokenList) 
   } cases[] = {
       {Cat({{0x01, 0x01, 0x07}, Str("Level"), {0x02, 0x00, 0x00, 0x00}}), true},  // vaInt8 0
       {Cat({{0x01, 0x01, 0x07}, Str("Level"), {0x05}, Ext(0), {0x01}}), false},   // no inner end
-      {{0x07}, false},                                                             // no list
+      {{0x07}, false},                                                            // no list
   };
   for (const Case& c : cases) {
     f->SetLevel(1);

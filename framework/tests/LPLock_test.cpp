@@ -1,7 +1,7 @@
 #include "framework/LPLock.h"
 
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
@@ -80,82 +80,86 @@ using F = Form;
 TEST(TLPLockSetters, ClampCompareAssignAndCallBack) {
   int32_t imin = std::numeric_limits<int32_t>::min();
   RunRows<int32_t>("Integer", {
-      {F::Setter, 0, 5, 0, 0, 0, 5, true},
-      {F::Setter, 5, 5, 0, 0, 0, 5, false},             // equal: no callbacks
-      {F::Min, 7, 0, 3, 0, 0, 3, true},
-      {F::Min, 3, 0, 3, 0, 0, 3, false},                // clamped onto the stored value
-      {F::Min, 0, 4, 3, 0, 0, 4, true},
-      {F::Max, 5, 0, 0, -1, 0, -1, true},               // max -1, value 0
-      {F::Max, 0, imin, 0, -1, 0, imin, true},
-      {F::MinMax, 0, 0, 10, 5, 0, 5, true},             // min above max: max
-      {F::MinMax, 0, 20, 1, 9, 0, 9, true},
-      {F::MinExlude, 5, 2, 2, 0, 7, 7, true},           // at the minimum: substitute
-      {F::MinExlude, 5, 1, 2, 0, 7, 7, true},
-      {F::MinExlude, 5, 3, 2, 0, 7, 3, true},
-  });
+                                  {F::Setter, 0, 5, 0, 0, 0, 5, true},
+                                  {F::Setter, 5, 5, 0, 0, 0, 5, false},  // equal: no callbacks
+                                  {F::Min, 7, 0, 3, 0, 0, 3, true},
+                                  {F::Min, 3, 0, 3, 0, 0, 3, false},  // clamped onto the stored value
+                                  {F::Min, 0, 4, 3, 0, 0, 4, true},
+                                  {F::Max, 5, 0, 0, -1, 0, -1, true},  // max -1, value 0
+                                  {F::Max, 0, imin, 0, -1, 0, imin, true},
+                                  {F::MinMax, 0, 0, 10, 5, 0, 5, true},  // min above max: max
+                                  {F::MinMax, 0, 20, 1, 9, 0, 9, true},
+                                  {F::MinExlude, 5, 2, 2, 0, 7, 7, true},  // at the minimum: substitute
+                                  {F::MinExlude, 5, 1, 2, 0, 7, 7, true},
+                                  {F::MinExlude, 5, 3, 2, 0, 7, 3, true},
+                              });
   RunRows<int64_t>("Int64", {
-      {F::Setter, 0, int64_t(1) << 40, 0, 0, 0, int64_t(1) << 40, true},
-      {F::Min, 0, std::numeric_limits<int64_t>::min(), -1, 0, 0, -1, true},
-      {F::Max, 0, int64_t(1) << 62, 0, int64_t(1) << 33, 0, int64_t(1) << 33, true},
-      {F::MinExlude, 9, 0, 0, 0, 1, 1, true},
-  });
+                                {F::Setter, 0, int64_t(1) << 40, 0, 0, 0, int64_t(1) << 40, true},
+                                {F::Min, 0, std::numeric_limits<int64_t>::min(), -1, 0, 0, -1, true},
+                                {F::Max, 0, int64_t(1) << 62, 0, int64_t(1) << 33, 0, int64_t(1) << 33, true},
+                                {F::MinExlude, 9, 0, 0, 0, 1, 1, true},
+                            });
   RunRows<uint32_t>("Cardinal", {
-      {F::Max, 0, 0xFFFFFFFFu, 0, 10, 0, 10, true},       // unsigned: far above the max
-      {F::Min, 0, 0x80000000u, 5, 0, 0, 0x80000000u, true},  // not below 5
-      {F::MinMax, 1, 0x90000000u, 2, 0x7FFFFFFFu, 0, 0x7FFFFFFFu, true},
-      {F::MinExlude, 1, 0, 0, 0, 4, 4, true},
-      {F::Setter, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, 0, 0xFFFFFFFFu, false},
-  });
+                                    {F::Max, 0, 0xFFFFFFFFu, 0, 10, 0, 10, true},  // unsigned: far above the max
+                                    {F::Min, 0, 0x80000000u, 5, 0, 0, 0x80000000u, true},  // not below 5
+                                    {F::MinMax, 1, 0x90000000u, 2, 0x7FFFFFFFu, 0, 0x7FFFFFFFu, true},
+                                    {F::MinExlude, 1, 0, 0, 0, 4, 4, true},
+                                    {F::Setter, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, 0, 0xFFFFFFFFu, false},
+                                });
   RunRows<uint16_t>("Word", {
-      {F::Min, 5, 0, 1, 0, 0, 1, true},                 // min 1, value 0
-      {F::Max, 0, 65535, 0, 1000, 0, 1000, true},
-      {F::MinMax, 7, 70, 10, 5, 0, 5, true},
-  });
+                                {F::Min, 5, 0, 1, 0, 0, 1, true},  // min 1, value 0
+                                {F::Max, 0, 65535, 0, 1000, 0, 1000, true},
+                                {F::MinMax, 7, 70, 10, 5, 0, 5, true},
+                            });
   RunRows<uint8_t>("Byte", {
-      {F::Max, 0, 255, 0, 200, 0, 200, true},
-      {F::Min, 9, 128, 127, 0, 0, 128, true},
-      {F::Setter, 3, 3, 0, 0, 0, 3, false},
-  });
+                               {F::Max, 0, 255, 0, 200, 0, 200, true},
+                               {F::Min, 9, 128, 127, 0, 0, 128, true},
+                               {F::Setter, 3, 3, 0, 0, 0, 3, false},
+                           });
   RunRows<double>("Real", {
-      {F::Setter, 1, 2.5, 0, 0, 0, 2.5, true},
-      {F::Setter, 0, -0.0, 0, 0, 0, 0, false},           // -0 equals 0
-      {F::Min, 1, -3, 0.5, 0, 0, 0.5, true},
-      {F::MinExlude, 1, 0, 0, 0, 1e-3, 1e-3, true},
-      {F::MinMax, 1, 50, 10, 5, 0, 5, true},
-      // A NaN input is refused; a stored NaN replaced by a number is a change.
-      {F::Setter, 1, kNaN, 0, 0, 0, 1, false},
-      {F::Setter, kNaN, kNaN, 0, 0, 0, kNaN, false},
-      {F::Setter, kNaN, 2, 0, 0, 0, 2, true},
-      {F::Min, 1, kNaN, 0.25, 0, 0, 0.25, true},          // NaN is below the minimum
-      {F::MinExlude, 1, kNaN, 0.25, 0, 8, 8, true},
-      {F::Max, 1, kNaN, 0, 9, 0, 1, false},               // not above the max: kept, refused
-      {F::MinMax, 1, kNaN, 0.25, 9, 0, 0.25, true},
-  });
+                              {F::Setter, 1, 2.5, 0, 0, 0, 2.5, true},
+                              {F::Setter, 0, -0.0, 0, 0, 0, 0, false},  // -0 equals 0
+                              {F::Min, 1, -3, 0.5, 0, 0, 0.5, true},
+                              {F::MinExlude, 1, 0, 0, 0, 1e-3, 1e-3, true},
+                              {F::MinMax, 1, 50, 10, 5, 0, 5, true},
+                              // A NaN input is refused; a stored NaN replaced by a number is a change.
+                              {F::Setter, 1, kNaN, 0, 0, 0, 1, false},
+                              {F::Setter, kNaN, kNaN, 0, 0, 0, kNaN, false},
+                              {F::Setter, kNaN, 2, 0, 0, 0, 2, true},
+                              {F::Min, 1, kNaN, 0.25, 0, 0, 0.25, true},  // NaN is below the minimum
+                              {F::MinExlude, 1, kNaN, 0.25, 0, 8, 8, true},
+                              {F::Max, 1, kNaN, 0, 9, 0, 1, false},  // not above the max: kept, refused
+                              {F::MinMax, 1, kNaN, 0.25, 9, 0, 0.25, true},
+                          });
   RunRows<float>("Single", {
-      {F::Setter, 1, 0, 0, 0, 0, 0, true},
-      {F::Max, 0, 1e30f, 0, 1, 0, 1, true},
-      {F::Setter, 1, kNaNf, 0, 0, 0, 1, false},
-      {F::Setter, kNaNf, 0, 0, 0, 0, 0, true},
-      {F::Min, 3, kNaNf, 2, 0, 0, 2, true},
-  });
+                               {F::Setter, 1, 0, 0, 0, 0, 0, true},
+                               {F::Max, 0, 1e30f, 0, 1, 0, 1, true},
+                               {F::Setter, 1, kNaNf, 0, 0, 0, 1, false},
+                               {F::Setter, kNaNf, 0, 0, 0, 0, 0, true},
+                               {F::Min, 3, kNaNf, 2, 0, 0, 2, true},
+                           });
 }
 
 TEST(TLPLockSetters, UnboundedTypes) {
-  RunRows<int16_t>("SmallInt/TCursor", {{F::Setter, 0, -3, 0, 0, 0, -3, true}, {F::Setter, -3, -3, 0, 0, 0, -3, false}});
-  RunRows<bool>("Boolean", {{F::Setter, false, true, {}, {}, {}, true, true}, {F::Setter, true, true, {}, {}, {}, true, false}});
-  RunRows<char16_t>("Char", {{F::Setter, u'a', u'\u00e9', {}, {}, {}, u'\u00e9', true}, {F::Setter, u'a', u'a', {}, {}, {}, u'a', false}});
+  RunRows<int16_t>("SmallInt/TCursor",
+                   {{F::Setter, 0, -3, 0, 0, 0, -3, true}, {F::Setter, -3, -3, 0, 0, 0, -3, false}});
+  RunRows<bool>("Boolean",
+                {{F::Setter, false, true, {}, {}, {}, true, true}, {F::Setter, true, true, {}, {}, {}, true, false}});
+  RunRows<char16_t>("Char", {{F::Setter, u'a', u'\u00e9', {}, {}, {}, u'\u00e9', true},
+                             {F::Setter, u'a', u'a', {}, {}, {}, u'a', false}});
   RunRows<std::string>("string", {
-      {F::Setter, "abc", "abC", {}, {}, {}, "abC", true},    // case matters
-      {F::Setter, "abc", "abc", {}, {}, {}, "abc", false},
-      {F::Setter, "", std::string("a\0b", 3), {}, {}, {}, std::string("a\0b", 3), true},
-  });
+                                     {F::Setter, "abc", "abC", {}, {}, {}, "abC", true},  // case matters
+                                     {F::Setter, "abc", "abc", {}, {}, {}, "abc", false},
+                                     {F::Setter, "", std::string("a\0b", 3), {}, {}, {}, std::string("a\0b", 3), true},
+                                 });
   using CS = TSLClockSource;
   RunRows<CS>("TSLClockSource", {{F::Setter, CS::csInternal, CS::csExternal, {}, {}, {}, CS::csExternal, true},
                                  {F::Setter, CS::csExternal, CS::csExternal, {}, {}, {}, CS::csExternal, false}});
   // The synchronisation setter runs the update but never the notification.
   using ST = TSLSynchronizeType;
-  RunRows<ST>("TSLSynchronizeType", {{F::Setter, ST::stNone, ST::stQueue, {}, {}, {}, ST::stQueue, true},
-                                     {F::Setter, ST::stQueue, ST::stQueue, {}, {}, {}, ST::stQueue, false}},
+  RunRows<ST>("TSLSynchronizeType",
+              {{F::Setter, ST::stNone, ST::stQueue, {}, {}, {}, ST::stQueue, true},
+               {F::Setter, ST::stQueue, ST::stQueue, {}, {}, {}, ST::stQueue, false}},
               false);
 }
 
@@ -244,7 +248,8 @@ TEST(TLPLock, CreateCopySharesExclusionButNotifiesItselfOnly) {
     int32_t field = 0;
     Ref<IOWLockSection> held = orig->WriteLock();
     std::thread setter([&] { EXPECT_TRUE(copy->Setter(field, 7)); });
-    EXPECT_TRUE(test::WaitUntil([&] { return listening.recorder->LocksOf(TOWLockEvent::BeginWriteCreate).size() >= 2; }));
+    EXPECT_TRUE(
+        test::WaitUntil([&] { return listening.recorder->LocksOf(TOWLockEvent::BeginWriteCreate).size() >= 2; }));
     EXPECT_EQ(field, 0) << "the copy's setter waits for the original's holder";
     held = nullptr;
     setter.join();
@@ -270,8 +275,9 @@ TEST(TLPPairedLock, SetterHoldsBothLocksDuringTheUpdateAndReleasesSecondFirst) {
     double field = 0;
     bool bothHeld = false;
     EXPECT_TRUE(p.pair->SetterMin(field, -1, 0.5, TLPPropUpdateFunc([&] {
-      bothHeld = Owner(p.first) == GetCurrentThreadId() && Owner(p.second) == GetCurrentThreadId();
-    })));
+                                    bothHeld = Owner(p.first) == GetCurrentThreadId() &&
+                                               Owner(p.second) == GetCurrentThreadId();
+                                  })));
     EXPECT_TRUE(bothHeld);
     EXPECT_EQ(p.notes, 1);
     EXPECT_EQ(field, 0.5);
@@ -291,8 +297,14 @@ TEST(TLPPairedLock, AnotherThreadWaitsForBothHalves) {
     int32_t field = 0;
     Ref<IOWLockSection> held = p.pair->WriteLock();
     // One thread wants the first lock, one the second; neither gets in.
-    std::thread t1([&] { Ref<IOWLockSection> s = p.first->WriteLock(); EXPECT_EQ(field, 1); });
-    std::thread t2([&] { Ref<IOWLockSection> s = p.second->ReadLock(); EXPECT_EQ(field, 1); });
+    std::thread t1([&] {
+      Ref<IOWLockSection> s = p.first->WriteLock();
+      EXPECT_EQ(field, 1);
+    });
+    std::thread t2([&] {
+      Ref<IOWLockSection> s = p.second->ReadLock();
+      EXPECT_EQ(field, 1);
+    });
     EXPECT_TRUE(test::WaitUntil([&] {
       return listening.recorder->LocksOf(TOWLockEvent::BeginWriteCreate).size() >= 3 &&
              !listening.recorder->LocksOf(TOWLockEvent::BeginReadCreate).empty();
@@ -334,9 +346,7 @@ TEST(TLPPairedLock, SectionsAlwaysComeBackAndUnlockOrdersHold) {
     EXPECT_THAT(rec->LocksOf(TOWLockEvent::UnlockDestroy), ElementsAre(p.S(), p.F()));
     rec->Clear();
     auto gate = MakeRef<TOWLock>();
-    {
-      Ref<IOWLockSection> u = p.pair->UnlockAllLockInOrder(Ref<IOWLock>(gate));
-    }
+    { Ref<IOWLockSection> u = p.pair->UnlockAllLockInOrder(Ref<IOWLock>(gate)); }
     EXPECT_THAT(rec->LocksOf(TOWLockEvent::UnlockDestroy), ElementsAre(p.F(), p.S()));
     auto writes = rec->LocksOf(TOWLockEvent::WriteCreate);
     ASSERT_GE(writes.size(), 1u);

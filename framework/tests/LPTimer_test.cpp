@@ -21,10 +21,12 @@ class TimerTest : public testing::Test {
   }
 
   TNotifyEvent Handler() {
-    return TNotifyEvent([this](TObject* sender) {
-      ++ticks_;
-      lastSender_ = sender;
-    }, nullptr, "Tick");
+    return TNotifyEvent(
+        [this](TObject* sender) {
+          ++ticks_;
+          lastSender_ = sender;
+        },
+        nullptr, "Tick");
   }
   // Moves the clock and pumps; the ticks that arrived.
   int After(uint64_t ms) {

@@ -1,7 +1,7 @@
 #include "framework/OWLock.h"
 
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
@@ -209,9 +209,9 @@ TEST(TOWLock, UnlockAllAgainstAnotherOwnerChangesNothingButTakesTheFirstLock) {
     for (auto& [l, e] : listening.recorder->events)
       if ((l == lock->Instance() && int(e) >= 16) || l == first->Instance()) order.emplace_back(l, int(e));
     TOWLock *L = lock->Instance(), *F = first->Instance();
-    EXPECT_THAT(order, ElementsAre(std::pair{F, 2}, std::pair{L, 16}, std::pair{L, 17}, std::pair{L, 18},
-                                   std::pair{F, 4}, std::pair{F, 5}, std::pair{L, 19}, std::pair{F, 6},
-                                   std::pair{F, 7}));
+    EXPECT_THAT(order,
+                ElementsAre(std::pair{F, 2}, std::pair{L, 16}, std::pair{L, 17}, std::pair{L, 18}, std::pair{F, 4},
+                            std::pair{F, 5}, std::pair{L, 19}, std::pair{F, 6}, std::pair{F, 7}));
   });
 }
 

@@ -76,10 +76,12 @@ struct LocalSupplied : TOWSuppliedRealOperation {
 // asked as every other.
 template <class... Asked>
 void ExpectClassTestsAsTheCast(IOWNotifyOperation* op, const char* name) {
-  ([&] {
-    EXPECT_EQ(OperationAs<Asked>(op), dynamic_cast<Asked*>(op->Instance())) << name << " as " << typeid(Asked).name();
-  }(),
-   ...);
+  (
+      [&] {
+        EXPECT_EQ(OperationAs<Asked>(op), dynamic_cast<Asked*>(op->Instance()))
+            << name << " as " << typeid(Asked).name();
+      }(),
+      ...);
 }
 
 TEST(OWOperations, ClassTestsByBitAnswerAsTheCast) {
@@ -99,8 +101,8 @@ TEST(OWOperations, ClassTestsByBitAnswerAsTheCast) {
       {"stop", MakeRef<TOWStopOperation>()},
       {"end-stop", MakeRef<TOWEndStopOperation>()},
       {"file end", MakeRef<TOWFileEndNoStopOperation>()},
-      {"pump request", TOWPumpRequestOperation::CreateEx(&pump, TOWPumpType::ptMaster, TOWPumpPriority{1},
-                                                         TOWDesiredRate{2.0f})},
+      {"pump request",
+       TOWPumpRequestOperation::CreateEx(&pump, TOWPumpType::ptMaster, TOWPumpPriority{1}, TOWDesiredRate{2.0f})},
       {"master pump", MakeRef<TOWMasterPumpOperation>(&pump)},
       {"local stop", MakeRef<LocalStop>()},
       {"local supplied", MakeRef<LocalSupplied>()},
@@ -109,9 +111,9 @@ TEST(OWOperations, ClassTestsByBitAnswerAsTheCast) {
     ExpectClassTestsAsTheCast<TOWNotifyOperation, TOWClockOperation, TOWSuppliedOperation, TOWSuppliedSingleOperation,
                               TOWSuppliedBoolOperation, TOWSuppliedStringOperation, TOWSuppliedRealOperation,
                               TOWSuppliedRealValueRangeOperation, TOWSuppliedRealRangeOperation, TOWStartOperation,
-                              TOWStartRateOperation, TOWStopOperation, TOWEndStopOperation,
-                              TOWFileEndNoStopOperation, TOWPumpRequestOperation, TOWMasterPumpOperation, LocalStop,
-                              LocalSupplied>(op.get(), name);
+                              TOWStartRateOperation, TOWStopOperation, TOWEndStopOperation, TOWFileEndNoStopOperation,
+                              TOWPumpRequestOperation, TOWMasterPumpOperation, LocalStop, LocalSupplied>(op.get(),
+                                                                                                         name);
   EXPECT_EQ(OperationAs<TOWStopOperation>(static_cast<IOWNotifyOperation*>(nullptr)), nullptr);
 }
 

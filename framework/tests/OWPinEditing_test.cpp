@@ -23,7 +23,8 @@ using testing_pins::TypeB;
 class TNest : public TPersistent {
   TAVREL_CLASS_INFO
  public:
-  explicit TNest(TComponent* owner) : pin(std::make_unique<TTestSinkPin>(owner, "nest", nullptr, std::vector<Guid>{TypeA})) {}
+  explicit TNest(TComponent* owner)
+      : pin(std::make_unique<TTestSinkPin>(owner, "nest", nullptr, std::vector<Guid>{TypeA})) {}
   TTestSinkPin* Pin() const { return pin.get(); }
   TNest* Next() const { return next; }
   std::unique_ptr<TTestSinkPin> pin;
@@ -40,7 +41,8 @@ const ClassInfo& TNest::Class() {
 class TNestHolder : public TComponent {
   TAVREL_CLASS_INFO
  public:
-  explicit TNestHolder(TComponent* owner) : TComponent(owner), own(std::make_unique<TTestSourcePin>(this, std::vector<Guid>{TypeA})) {}
+  explicit TNestHolder(TComponent* owner)
+      : TComponent(owner), own(std::make_unique<TTestSourcePin>(this, std::vector<Guid>{TypeA})) {}
   ~TNestHolder() override {
     chain.clear();
     own.reset();
@@ -208,7 +210,8 @@ class TStateHolder : public TComponent {
   std::unique_ptr<TTypedStatePin> pin;
 };
 const ClassInfo& TStateHolder::Class() {
-  static const ClassInfo ci = ClassBuilder<TStateHolder>("TStateHolder", TComponent::Class()).prop("Pin", &TStateHolder::Pin).build();
+  static const ClassInfo ci =
+      ClassBuilder<TStateHolder>("TStateHolder", TComponent::Class()).prop("Pin", &TStateHolder::Pin).build();
   return ci;
 }
 
@@ -286,14 +289,14 @@ TEST(LinkTexts, DisplayTextTable) {
 
   const std::pair<TOWBasicPin*, std::string> cases[] = {
       {single->Pin(), "(Disconnected)"},
-      {s1->Pin(), "fmA.S2.Pin"},                     // two members: the other one, with root
+      {s1->Pin(), "fmA.S2.Pin"},  // two members: the other one, with root
       {s2->Pin(), "fmA.S1.Pin"},
-      {s3->Pin(), "Shared"},                         // three members: the link's name
-      {lone->OutputPin(), "Own"},                    // a source without sinks: as any pin
-      {near->OutputPin(), "fmB.Far.InputPin"},       // one sink of another root
+      {s3->Pin(), "Shared"},                    // three members: the link's name
+      {lone->OutputPin(), "Own"},               // a source without sinks: as any pin
+      {near->OutputPin(), "fmB.Far.InputPin"},  // one sink of another root
       {in->OutputPin(), "( 2 Links )"},
-      {far->OutputPin(), "( 3 Links )"},             // 1 sink + 3 members - itself
-      {near->InputPin(), "In.OutputPin"},            // a source of the same root
+      {far->OutputPin(), "( 3 Links )"},   // 1 sink + 3 members - itself
+      {near->InputPin(), "In.OutputPin"},  // a source of the same root
       {far->InputPin(), "fmA.Near.OutputPin"},
       {AddNamed<TLinkFilter>(b, "Idle")->InputPin(), "(Disconnected)"},
   };

@@ -8,8 +8,8 @@
 #include "framework/OWPinStreaming.h"
 #include "framework/tests/pin_links_fixtures.h"
 #include "platform/exceptions.h"
-#include "platform/formtext.h"
 #include "platform/forms.h"
+#include "platform/formtext.h"
 
 namespace tavrel {
 namespace {
@@ -91,8 +91,8 @@ TEST_F(PinLinksTest, APlaceholderWithoutLinksGoesWhenItsLastLinkIsDropped) {
   form->SetName("fmMain");
   auto* out = TComponent::Create<TLinkAudioOut>(form.get());
   out->SetName("Out");
-  TOWBasicPin* p = PinGetByNameCreate(form.get(), TOWPinType::ptSource, "fmMain.Gone.OutputPin",
-                                      "fmMain.Gone.OutputPin", "");
+  TOWBasicPin* p =
+      PinGetByNameCreate(form.get(), TOWPinType::ptSource, "fmMain.Gone.OutputPin", "fmMain.Gone.OutputPin", "");
   ASSERT_TRUE(out->InputPin()->Connect(p));
   out->InputPin()->Disconnect();
   EXPECT_TRUE(UnloadedPins().empty());
@@ -352,10 +352,10 @@ TEST_F(PinLinksTest, AllFourSinkEntryEncodingsRoundTrip) {
   auto* quiet = TComponent::Create<TLinkAudioIn>(form.get());
   quiet->SetName("Quiet");
   TOWSourcePin* out = src->OutputPin();
-  ASSERT_TRUE(out->Connect(f1->InputPin()));                          // identifier
-  ASSERT_TRUE(out->ConnectAfter(f2->InputPin(), f1->InputPin()));     // identifier, after-pin
-  ASSERT_TRUE(out->Connect(mix->Channel(0)));                         // identifier, display
-  ASSERT_TRUE(out->ConnectAfter(mix->Channel(1), f2->InputPin()));    // all three
+  ASSERT_TRUE(out->Connect(f1->InputPin()));                        // identifier
+  ASSERT_TRUE(out->ConnectAfter(f2->InputPin(), f1->InputPin()));   // identifier, after-pin
+  ASSERT_TRUE(out->Connect(mix->Channel(0)));                       // identifier, display
+  ASSERT_TRUE(out->ConnectAfter(mix->Channel(1), f2->InputPin()));  // all three
 
   std::vector<uint8_t> bytes = WriteRootComponent(*form);
   EXPECT_TRUE(Contains(bytes, Join({{1}, Ident("fmMain.F1.InputPin")})));
@@ -382,7 +382,8 @@ TEST_F(PinLinksTest, AllFourSinkEntryEncodingsRoundTrip) {
   auto* rmix = Find<TLinkMixer>(copy.get(), "Mix");
   ASSERT_EQ(rmix->Channels()->Count(), 2);
   TOWSourcePin* rout = rsrc->OutputPin();
-  EXPECT_EQ(Sinks(rout), (std::vector<TOWBasicPin*>{r1->InputPin(), r2->InputPin(), rmix->Channel(0), rmix->Channel(1)}));
+  EXPECT_EQ(Sinks(rout),
+            (std::vector<TOWBasicPin*>{r1->InputPin(), r2->InputPin(), rmix->Channel(0), rmix->Channel(1)}));
   EXPECT_EQ(rout->GetAfterPin(r1->InputPin()), nullptr);
   EXPECT_EQ(rout->GetAfterPin(r2->InputPin()), r1->InputPin());
   EXPECT_EQ(rout->GetAfterPin(rmix->Channel(0)), nullptr);
@@ -397,8 +398,9 @@ TEST_F(PinLinksTest, OnlyNamesUnderTheStoredRootFollowedByADotAreReRooted) {
   auto* first = TComponent::Create<TLinkForm>(holder.get());
   first->SetName("fmMain");
   auto* form = TComponent::Create<TLinkForm>(holder.get());
-  ReadRootComponent(*form, ObjectTextToBinary(
-                               "object fmMain: TLinkForm\n object A: TLinkAudioOut\n  InputPin.Form = fmMain\n end\nend\n"));
+  ReadRootComponent(
+      *form,
+      ObjectTextToBinary("object fmMain: TLinkForm\n object A: TLinkAudioOut\n  InputPin.Form = fmMain\n end\nend\n"));
   ASSERT_EQ(form->Name(), "fmMain_1");
   TOWPin* pin = Find<TLinkAudioOut>(form, "A")->InputPin();
   EXPECT_EQ(pin->LoadFormName(), "fmMain");
@@ -483,7 +485,8 @@ TEST_F(PinLinksTest, BrokenLinkEntriesRaiseReadErrors) {
       // a sink entry list without its identifier
       "object fmMain: TLinkForm\n object A: TLinkAudioIn\n  OutputPin.SinkPins = (('x'))\n end\nend\n",
       // a source list with a number for the after-pin
-      "object fmMain: TLinkForm\n object A: TLinkAudioOut\n  InputPin.SourcePin = ((fmMain.B.OutputPin 3))\n end\nend\n",
+      "object fmMain: TLinkForm\n object A: TLinkAudioOut\n  InputPin.SourcePin = ((fmMain.B.OutputPin 3))\n "
+      "end\nend\n",
   };
   for (const char* text : cases) {
     auto form = TComponent::CreateUnowned<TLinkForm>();
@@ -504,8 +507,14 @@ TEST_F(PinLinksTest, ABrokenEntryLeavesTheLinksReadBeforeItWholeAndNoPlaceholder
     bool sinks;  // read by the source pin, else by F1's input pin
   } cases[] = {
       {"a sink entry with a number after its after-pin",
-       Join({{1}, Ident("fmMain.F2.InputPin"), {1}, Ident("fmMain.F1.InputPin"), Ident("fmMain.Later.InputPin"),
-             {2, 5}, {0}, {0}}),
+       Join({{1},
+             Ident("fmMain.F2.InputPin"),
+             {1},
+             Ident("fmMain.F1.InputPin"),
+             Ident("fmMain.Later.InputPin"),
+             {2, 5},
+             {0},
+             {0}}),
        true},
       {"a sink list that ends too early", Join({{1}, Ident("fmMain.F2.InputPin"), {1}, Ident("fmMain.Later.InputPin")}),
        true},

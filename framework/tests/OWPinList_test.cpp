@@ -14,8 +14,8 @@
 #include "framework/OWStdPins.h"
 #include "framework/tests/pin_links_fixtures.h"
 #include "platform/exceptions.h"
-#include "platform/formtext.h"
 #include "platform/forms.h"
+#include "platform/formtext.h"
 
 namespace tavrel {
 namespace {
@@ -302,8 +302,8 @@ TEST_F(PinListTest, ListPinsAreNamedAfterTheListAndFoundByThoseNames) {
        "Inputs.Pin [2]", "Pin [2]"},
       {mix->Output(0), "fmMain.Mix.Outputs.MainOutputPin", "Mix.Outputs.MainOutputPin", "fmMain.Mix.Outputs._Pin0",
        "Outputs._Pin0", "Outputs.MainOutputPin", "MainOutput"},
-      {mix->Output(1), "fmMain.Mix.Outputs.Pin [1]", "Mix.Outputs.Pin [1]", "fmMain.Mix.Outputs._Pin1",
-       "Outputs._Pin1", "Outputs.Pin [1]", "Pin [1]"},
+      {mix->Output(1), "fmMain.Mix.Outputs.Pin [1]", "Mix.Outputs.Pin [1]", "fmMain.Mix.Outputs._Pin1", "Outputs._Pin1",
+       "Outputs.Pin [1]", "Pin [1]"},
   };
   for (auto& c : cases) {
     EXPECT_EQ(c.pin->Name(), c.name);
@@ -325,8 +325,8 @@ TEST_F(PinListTest, ListPinsAreNamedAfterTheListAndFoundByThoseNames) {
   // A stored link names a list pin, and reaches it.
   auto* src = TComponent::Create<TLinkAudioIn>(form.get());
   src->SetName("Src");
-  TOWBasicPin* found = PinGetByNameCreate(form.get(), TOWPinType::ptSink, "fmMain.Mix.Inputs._Pin1",
-                                          "fmMain.Mix.Inputs.Pin [1]", "");
+  TOWBasicPin* found =
+      PinGetByNameCreate(form.get(), TOWPinType::ptSink, "fmMain.Mix.Inputs._Pin1", "fmMain.Mix.Inputs.Pin [1]", "");
   EXPECT_EQ(found, mix->Input(1));
   EXPECT_TRUE(UnloadedPins().empty());
 }
@@ -384,7 +384,8 @@ TEST_F(PinListTest, APlaceholderInAListGoesOnceWhicheverWayItLeaves) {
       {"Clear, owning", true, [](auto& l, TOWBasicPin*) { l->Clear(); }},
       {"list destroyed, owning", true, [](auto& l, TOWBasicPin*) { l.reset(); }},
       {"list destroyed", false, [](auto& l, TOWBasicPin*) { l.reset(); }},
-      {"registry cleared first", true, [](auto& l, TOWBasicPin*) {
+      {"registry cleared first", true,
+       [](auto& l, TOWBasicPin*) {
          ClearUnloadedPins();
          EXPECT_EQ(l->UnloadedCount(), 0);
          l.reset();
@@ -483,14 +484,26 @@ TEST_F(PinListTest, ListsWithEveryEntryKindReadBackToTheSameLinks) {
 
   std::vector<uint8_t> bytes = WriteRootComponent(*form);
   // Lists.Inputs: nil, a plain name, a source with an after-pin, nil.
-  EXPECT_TRUE(Contains(bytes, Bytes({Prop("Inputs.Pins"), {1, 13}, Ident("fmMain.Src.OutputPin"),
-                                     {1, 1}, Ident("fmMain.Src.OutputPin"), Ident("fmMain.Lists.Inputs._Pin1"),
+  EXPECT_TRUE(Contains(bytes, Bytes({Prop("Inputs.Pins"),
+                                     {1, 13},
+                                     Ident("fmMain.Src.OutputPin"),
+                                     {1, 1},
+                                     Ident("fmMain.Src.OutputPin"),
+                                     Ident("fmMain.Lists.Inputs._Pin1"),
                                      {0, 0, 0}})));
-  EXPECT_TRUE(Contains(bytes, Bytes({Prop("Outputs.Pins"), {1}, Ident("Sinks"), {1}, Ident("fmMain.F1.InputPin"),
-                                     {1}, Ident("fmMain.Quiet.Inputs._Pin1"), Ident("fmMain.F1.InputPin"),
-                                     Str("fmMain.Quiet.Inputs.Pin [1]"), {0}})));
-  EXPECT_TRUE(Contains(bytes, Bytes({Prop("States.Pins"), {1}, Ident("State"), {1}, Str(link), {0},
-                                     Ident("State"), {1}, Str(link), {0, 0}})));
+  EXPECT_TRUE(Contains(bytes, Bytes({Prop("Outputs.Pins"),
+                                     {1},
+                                     Ident("Sinks"),
+                                     {1},
+                                     Ident("fmMain.F1.InputPin"),
+                                     {1},
+                                     Ident("fmMain.Quiet.Inputs._Pin1"),
+                                     Ident("fmMain.F1.InputPin"),
+                                     Str("fmMain.Quiet.Inputs.Pin [1]"),
+                                     {0}})));
+  EXPECT_TRUE(Contains(
+      bytes,
+      Bytes({Prop("States.Pins"), {1}, Ident("State"), {1}, Str(link), {0}, Ident("State"), {1}, Str(link), {0, 0}})));
   EXPECT_TRUE(Contains(bytes, Bytes({Prop("Inputs.Form"), Ident("fmMain")})));
 
   form.reset();
@@ -510,8 +523,8 @@ TEST_F(PinListTest, ListsWithEveryEntryKindReadBackToTheSameLinks) {
   out = lists->Output(0);
   // The order of links made while reading follows the order the sinks'
   // components are read; the links and their after-pins are the same.
-  std::vector<TOWBasicPin*> sinks = Sinks(out), expected{f1->InputPin(), quiet->Input(1), mix->Channel(0),
-                                                         quiet->Input(2)};
+  std::vector<TOWBasicPin*> sinks = Sinks(out),
+                            expected{f1->InputPin(), quiet->Input(1), mix->Channel(0), quiet->Input(2)};
   std::sort(sinks.begin(), sinks.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(sinks, expected);
@@ -527,8 +540,13 @@ TEST_F(PinListTest, ListsWithEveryEntryKindReadBackToTheSameLinks) {
   // Written again, the lists store the same entries.
   std::vector<uint8_t> again = WriteRootComponent(*copy);
   EXPECT_EQ(again.size(), bytes.size());
-  EXPECT_TRUE(Contains(again, Bytes({Prop("Inputs.Pins"), {1, 13}, Ident("fmMain.Src.OutputPin"), {1, 1},
-                                     Ident("fmMain.Src.OutputPin"), Ident("fmMain.Lists.Inputs._Pin1"), {0, 0, 0}})));
+  EXPECT_TRUE(Contains(again, Bytes({Prop("Inputs.Pins"),
+                                     {1, 13},
+                                     Ident("fmMain.Src.OutputPin"),
+                                     {1, 1},
+                                     Ident("fmMain.Src.OutputPin"),
+                                     Ident("fmMain.Lists.Inputs._Pin1"),
+                                     {0, 0, 0}})));
 }
 
 TEST_F(PinListTest, EntriesReadBeforeTheListsPinsExistWaitInPlaceholders) {
@@ -595,8 +613,8 @@ end
 TEST_F(PinListTest, EntriesBeyondTheListAppendPlaceholdersOfTheEntrysKind) {
   struct Case {
     const char* entry;
-    TOWPinType type;        // of the placeholder at the entry's index
-    TOWPinType otherType;   // of the pin it is linked to
+    TOWPinType type;       // of the placeholder at the entry's index
+    TOWPinType otherType;  // of the pin it is linked to
   } cases[] = {
       {"fmMain.Src.OutputPin", TOWPinType::ptSink, TOWPinType::ptSource},
       {"(fmMain.Src.OutputPin 'fmMain.Src.Output Pin')", TOWPinType::ptSink, TOWPinType::ptSource},
@@ -609,10 +627,10 @@ TEST_F(PinListTest, EntriesBeyondTheListAppendPlaceholdersOfTheEntrysKind) {
     SCOPED_TRACE(c.entry);
     auto form = TComponent::CreateUnowned<TLinkForm>();
     // Nothing named exists yet: every name makes a placeholder.
-    ASSERT_NO_THROW(ReadRootComponent(
-        *form, ObjectTextToBinary(std::string("object fmMain: TLinkForm\n object M: TBareMixer\n"
-                                              "  Inputs.Pins = (nil nil ") +
-                                  c.entry + ")\n end\nend\n")));
+    ASSERT_NO_THROW(
+        ReadRootComponent(*form, ObjectTextToBinary(std::string("object fmMain: TLinkForm\n object M: TBareMixer\n"
+                                                                "  Inputs.Pins = (nil nil ") +
+                                                    c.entry + ")\n end\nend\n")));
     auto* m = Find<TListMixer>(form.get(), "M");
     EXPECT_EQ(m->Inputs()->UnloadedCount(), 3) << c.entry;
     auto named = [](const std::string& name) -> TOWBasicPin* {
@@ -701,16 +719,15 @@ end
   ReadRootComponent(*second, ObjectTextToBinary(text));
   ASSERT_EQ(second->Name(), "fmMain_1");
   for (TComponent* f : {static_cast<TComponent*>(first), static_cast<TComponent*>(second)})
-    EXPECT_EQ(Find<TListMixer>(f, "M")->Input(0)->SourcePin(), Find<TLinkAudioIn>(f, "Src")->OutputPin())
-        << f->Name();
+    EXPECT_EQ(Find<TListMixer>(f, "M")->Input(0)->SourcePin(), Find<TLinkAudioIn>(f, "Src")->OutputPin()) << f->Name();
   EXPECT_TRUE(UnloadedPins().empty());
 }
 
 TEST_F(PinListTest, AStoredPinsOwnerIsReadAndDropped) {
   auto form = TComponent::CreateUnowned<TLinkForm>();
-  ReadRootComponent(*form, ObjectTextToBinary(
-                               "object fmMain: TLinkForm\n object M: TListMixer\n  Inputs.PinsOwner = False\n"
-                               "  Outputs.PinsOwner = True\n end\nend\n"));
+  ReadRootComponent(*form,
+                    ObjectTextToBinary("object fmMain: TLinkForm\n object M: TListMixer\n  Inputs.PinsOwner = False\n"
+                                       "  Outputs.PinsOwner = True\n end\nend\n"));
   auto* m = Find<TListMixer>(form.get(), "M");
   EXPECT_TRUE(m->Inputs()->PinsOwner());
   EXPECT_EQ(m->Inputs()->Count(), 3);

@@ -87,9 +87,8 @@ TEST_F(OWPins, ShortNameTable) {
     const char* name;
     const char* shortName;
   } cases[] = {
-      {"OutputPin", "Out"},      {"InputPin", "In"},           {"MyOutputPin", "MyOutput"},
-      {"Pin", ""},               {"Filter.OutputPin", "Out"},  {"PinOfPin", "PinOfPin"},
-      {"output", "output"},      {"Output", "Out"},
+      {"OutputPin", "Out"},        {"InputPin", "In"},       {"MyOutputPin", "MyOutput"}, {"Pin", ""},
+      {"Filter.OutputPin", "Out"}, {"PinOfPin", "PinOfPin"}, {"output", "output"},        {"Output", "Out"},
   };
   auto pin = Sink("x");
   EXPECT_FALSE(pin->NamesValid());  // nothing read yet
@@ -234,19 +233,22 @@ TEST_F(OWPins, AnInputPinTakesOnlyWhatTheOtherInputsOfItsDependantCanBringToo) {
   // input takes the second must be able to bring as well.
   struct Case {
     const char* what;
-    std::vector<Guid> second;           // the second input's types
-    std::vector<Guid> upstream;         // the source feeding it; none: unlinked
-    std::vector<Guid> upstreamsOther;   // another input that source feeds
+    std::vector<Guid> second;          // the second input's types
+    std::vector<Guid> upstream;        // the source feeding it; none: unlinked
+    std::vector<Guid> upstreamsOther;  // another input that source feeds
     HRESULT takesB;
     Guid agreed;  // with a source of A and B
   } cases[] = {
       {"second input unlinked, lists A", {TypeA}, {}, {}, E_NOINTERFACE, TypeA},
       {"second input unlinked, lists A and B", {TypeA, TypeB}, {}, {}, S_OK, TypeB},
       {"its source sends A only", {TypeA, TypeB}, {TypeA}, {}, E_NOINTERFACE, TypeA},
-      {"its source sends B too, to an input that takes A only", {TypeA, TypeB}, {TypeA, TypeB}, {TypeA},
-       E_NOINTERFACE, TypeA},
-      {"its source sends B too, to inputs that take it", {TypeA, TypeB}, {TypeA, TypeB}, {TypeA, TypeB}, S_OK,
-       TypeB},
+      {"its source sends B too, to an input that takes A only",
+       {TypeA, TypeB},
+       {TypeA, TypeB},
+       {TypeA},
+       E_NOINTERFACE,
+       TypeA},
+      {"its source sends B too, to inputs that take it", {TypeA, TypeB}, {TypeA, TypeB}, {TypeA, TypeB}, S_OK, TypeB},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -310,8 +312,8 @@ TEST_F(OWPins, AnInputPinsUpstreamTypeIsOneThePinsAboveCanTakeBack) {
   for (bool onlyB : {false, true}) {
     SCOPED_TRACE(onlyB);
     auto f = Follower("f");
-    std::unique_ptr<TTestSourcePin> up = onlyB ? std::make_unique<TakesBackB>(owner.get(), std::vector<Guid>{TypeA, TypeB})
-                                               : Source({TypeA, TypeB});
+    std::unique_ptr<TTestSourcePin> up =
+        onlyB ? std::make_unique<TakesBackB>(owner.get(), std::vector<Guid>{TypeA, TypeB}) : Source({TypeA, TypeB});
     ASSERT_TRUE(f->Input->Connect(up.get()));
     auto sink = Sink("sink", {TypeA});
     ASSERT_TRUE(sink->Connect(f->Output.get()));
@@ -366,12 +368,12 @@ TEST_F(OWPins, WhatAnOutputPinSendsIsWhatItsInputAndTheInputsBesideItTake) {
   RegisterTypeConverter(TypeA, TypeB, &TAToBConverter::CreateConverter);
   struct Case {
     const char* what;
-    std::vector<Guid> input;    // x's input, besides x's own type
-    std::vector<Guid> up;       // the pin feeding it; none: unlinked
-    std::vector<Guid> beside;   // another input pin that source feeds; none: no such pin
-    Guid sent;                  // x's output to a sink of A, B and C
-    Guid own = TypeA;           // x's own type
-    bool byState = false;       // the pin feeding it is a state pin
+    std::vector<Guid> input;   // x's input, besides x's own type
+    std::vector<Guid> up;      // the pin feeding it; none: unlinked
+    std::vector<Guid> beside;  // another input pin that source feeds; none: no such pin
+    Guid sent;                 // x's output to a sink of A, B and C
+    Guid own = TypeA;          // x's own type
+    bool byState = false;      // the pin feeding it is a state pin
   } cases[] = {
       {"unlinked input of A, B and C", {TypeA, TypeB, TypeC}, {}, {}, TypeC},
       {"unlinked input of A and B", {TypeA, TypeB}, {}, {}, TypeB},
@@ -691,13 +693,13 @@ TEST_F(OWPins, TheGraphCarriesOperationsSynchronouslyInLinkOrder) {
   ASSERT_TRUE(bandpass->Output->Connect(highpass->Input.get()));
 
   Deliver(capture);
-  EXPECT_EQ(log.Order(), (std::vector<std::string>{"tap", "lowpass*", "playback", "bandstop*", "bandpass*",
-                                                   "highpass*"}));
+  EXPECT_EQ(log.Order(),
+            (std::vector<std::string>{"tap", "lowpass*", "playback", "bandstop*", "bandpass*", "highpass*"}));
   log.Clear();
   // Links of equal level take turns.
   Deliver(capture);
-  EXPECT_EQ(log.Order(), (std::vector<std::string>{"lowpass", "bandstop", "bandpass*", "highpass*", "playback*",
-                                                   "tap*"}));
+  EXPECT_EQ(log.Order(),
+            (std::vector<std::string>{"lowpass", "bandstop", "bandpass*", "highpass*", "playback*", "tap*"}));
   // One operation object reaches every sink.
   auto d = log.Deliveries();
   for (auto& c : d) EXPECT_EQ(c.operation, d[0].operation);

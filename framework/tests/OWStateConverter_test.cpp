@@ -55,7 +55,8 @@ const ClassInfo& TLevel::Class() {
 class TText : public TComponent {
   TAVREL_CLASS_INFO
  public:
-  explicit TText(TComponent* owner) : TComponent(owner), pin(std::make_unique<TOWStringSinkPin>(this, nullptr, TOWStringChangeEvent{})) {}
+  explicit TText(TComponent* owner)
+      : TComponent(owner), pin(std::make_unique<TOWStringSinkPin>(this, nullptr, TOWStringChangeEvent{})) {}
   ~TText() override { pin.reset(); }
   TOWStringSinkPin* Text() const { return pin.get(); }
   std::unique_ptr<TOWStringSinkPin> pin;
@@ -115,7 +116,8 @@ TEST_F(StateConverterTest, AFloatStateReachesAStringSinkAndTheLinkRoundTripsToTh
     EXPECT_EQ(GetLinkDisplayName(text), "Level1.Level");
     bytes = WriteRootComponent(*form);
   }
-  EXPECT_TRUE(Contains(bytes, Join({PropName("Text.StateConverter"), {1}, Str("Levels"), Str(kFloat), Str(kSting), {0}})));
+  EXPECT_TRUE(
+      Contains(bytes, Join({PropName("Text.StateConverter"), {1}, Str("Levels"), Str(kFloat), Str(kSting), {0}})));
   EXPECT_TRUE(Contains(bytes, Join({PropName("Level.State"), Str("Levels")})));
   // The link is stored once, with its converter, not as a plain state
   // link or a source as well.
@@ -155,7 +157,10 @@ TEST_F(StateConverterTest, TheConverterGoesWithTheMemberItFeeds) {
     switch (who) {
       case kSink: sink->Disconnect(); break;
       case kSinkDestroyed: sink.reset(); break;
-      case kStatePins: a->Disconnect(); c->Disconnect(); break;
+      case kStatePins:
+        a->Disconnect();
+        c->Disconnect();
+        break;
       case kAllAtOnce: a->Dispatcher()->DisconnectAll(); break;
     }
     EXPECT_EQ(TAToBConverter::alive, 0) << who;
@@ -327,8 +332,11 @@ TEST_F(StateConverterTest, AStatePinSelectsItsLastTypeThenTheLastConverterThatFi
     Guid id;                // what SelectStreamType gives
     const char* converter;  // the converter the link gets; "" for none
   } cases[] = {
-      {"Integer to Real: int-to-float fits too, int-to-real came later", {IID_OWIntegerStream}, true,
-       IID_OWIntegerStream, "TOWIntToRealFormatConverter"},
+      {"Integer to Real: int-to-float fits too, int-to-real came later",
+       {IID_OWIntegerStream},
+       true,
+       IID_OWIntegerStream,
+       "TOWIntToRealFormatConverter"},
       {"Int64 to Real", {IID_OWInt64Stream}, true, IID_OWInt64Stream, "TOWInt64ToRealFormatConverter"},
       {"Float then Real: Real, added last", {IID_IOWFloatStream, IID_OWRealStream}, true, IID_OWRealStream, ""},
       {"Real then Float: Float, added last", {IID_OWRealStream, IID_IOWFloatStream}, true, IID_IOWFloatStream, ""},

@@ -11,8 +11,8 @@
 #include "framework/OWStdPins.h"
 #include "framework/tests/pin_links_fixtures.h"
 #include "framework/tests/pins_testing.h"
-#include "platform/formtext.h"
 #include "platform/forms.h"
+#include "platform/formtext.h"
 
 namespace tavrel {
 namespace {
@@ -130,7 +130,9 @@ TEST_F(StateLinksTest, LeavingTable) {
     std::string after;  // each remaining member's after-pin
   } cases[] = {
       {"the first member left that shared the leaver's after-pin gets none; those after the leaver keep it",
-       {"a", "b:a", "c:a", "d:b"}, "b", "a:- c:- d:b"},
+       {"a", "b:a", "c:a", "d:b"},
+       "b",
+       "a:- c:- d:b"},
       {"only the first of those that shared it", {"a", "b:a", "c:a", "d:a"}, "c", "a:- b:- d:a"},
       {"a leaver after none changes nobody", {"a", "b", "c:a", "d:b"}, "a", "b:- c:a d:b"},
   };
@@ -277,7 +279,10 @@ TEST(StateLinksForm, StateLinksRoundTripThroughFormData) {
   }
   // The short form: the link's name as a string, after the root name.
   std::string text(bytes.begin(), bytes.end());
-  EXPECT_NE(text.find(std::string("\x0f" "EnablePin.State\x06\x0b" "fmMainLink1")), std::string::npos);
+  EXPECT_NE(text.find(std::string("\x0f"
+                                  "EnablePin.State\x06\x0b"
+                                  "fmMainLink1")),
+            std::string::npos);
   EXPECT_EQ(text.find("EnablePin", text.find("Lone")), std::string::npos);  // unlinked: nothing stored
 
   auto copy = TComponent::CreateUnowned<TSwitchForm>();

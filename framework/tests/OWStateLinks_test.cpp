@@ -175,8 +175,8 @@ struct Pins {
     return r;
   }
   void Label(TEventText& e) {
-    const std::pair<const char*, TOWPinObject*> all[] = {{"X", &X}, {"Y", &Y}, {"Z", &Z}, {"W", &W}, {"L", &L},
-                                                         {"B", &B}, {"T", &T}, {"Text", &Text}};
+    const std::pair<const char*, TOWPinObject*> all[] = {{"X", &X}, {"Y", &Y}, {"Z", &Z}, {"W", &W},
+                                                         {"L", &L}, {"B", &B}, {"T", &T}, {"Text", &Text}};
     for (auto& [name, pin] : all) e.labels[pin] = name;
   }
   ~Pins() {
@@ -201,33 +201,47 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
     std::string links;
     Events events;
   } cases[] = {
-      {"join a link", [](Pins& p) { p.Y.ConnectToState(p.d1); },
-       [](Pins& p) { return p.X.ConnectToState(p.d1); }, true, "X:d1 Y:d1 Z:- W:- L:- B:- T:-",
+      {"join a link",
+       [](Pins& p) { p.Y.ConnectToState(p.d1); },
+       [](Pins& p) { return p.X.ConnectToState(p.d1); },
+       true,
+       "X:d1 Y:d1 Z:- W:- L:- B:- T:-",
        {"dispatcher d1", "linked X d1", "changed X"}},
       {"join the link the pin is in",
        [](Pins& p) {
          p.Y.ConnectToState(p.d1);
          p.X.ConnectToState(p.d1);
        },
-       [](Pins& p) { return p.X.ConnectToState(p.d1); }, false, "X:d1 Y:d1 Z:- W:- L:- B:- T:-", {}},
+       [](Pins& p) { return p.X.ConnectToState(p.d1); },
+       false,
+       "X:d1 Y:d1 Z:- W:- L:- B:- T:-",
+       {}},
       {"a text sink refused by a Boolean link keeps its source",
        [](Pins& p) {
          p.X.ConnectToState(p.d1);
          p.Y.ConnectToState(p.d1);
          p.T.Connect(&p.Text);
        },
-       [](Pins& p) { return p.T.ConnectToState(p.d1) || p.T.SourcePin() != &p.Text; }, false,
-       "X:d1 Y:d1 Z:- W:- L:- B:- T:-", {}},
+       [](Pins& p) { return p.T.ConnectToState(p.d1) || p.T.SourcePin() != &p.Text; },
+       false,
+       "X:d1 Y:d1 Z:- W:- L:- B:- T:-",
+       {}},
       {"a state pin refused by a link of another type",
        [](Pins& p) { p.X.ConnectToState(p.d1); },
-       [](Pins& p) { return p.L.ConnectToState(p.d1); }, false, "X:d1 Y:- Z:- W:- L:- B:- T:-", {}},
+       [](Pins& p) { return p.L.ConnectToState(p.d1); },
+       false,
+       "X:d1 Y:- Z:- W:- L:- B:- T:-",
+       {}},
       {"a state pin refused by a link of another type keeps the link it is in",
        [](Pins& p) {
          p.L.ConnectToState(p.d2);
          p.M.ConnectToState(p.d2);
          p.X.ConnectToState(p.d1);
        },
-       [](Pins& p) { return p.L.ConnectToState(p.d1); }, false, "X:d1 Y:- Z:- W:- L:d2 B:- T:-", {}},
+       [](Pins& p) { return p.L.ConnectToState(p.d1); },
+       false,
+       "X:d1 Y:- Z:- W:- L:d2 B:- T:-",
+       {}},
       {"a source refused by a link of another type keeps its link and its sinks",
        [](Pins& p) {
          p.T.Connect(&p.Text);
@@ -238,29 +252,45 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
        [](Pins& p) {
          return p.Text.ConnectToState(p.d1) || !p.Text.IsConnectedToState(p.d2) || p.T.SourcePin() != &p.Text;
        },
-       false, "X:d1 Y:- Z:- W:- L:- B:- T:-", {}},
+       false,
+       "X:d1 Y:- Z:- W:- L:- B:- T:-",
+       {}},
       {"a sink refused by a link of another type keeps the link it is in",
        [](Pins& p) {
          p.X.ConnectToState(p.d1);
          p.B.ConnectToState(p.d1);
          p.L.ConnectToState(p.d2);
        },
-       [](Pins& p) { return p.B.ConnectToState(p.d2); }, false, "X:d1 Y:- Z:- W:- L:d2 B:d1 T:-", {}},
+       [](Pins& p) { return p.B.ConnectToState(p.d2); },
+       false,
+       "X:d1 Y:- Z:- W:- L:d2 B:d1 T:-",
+       {}},
       {"a sink offered to a link of input pins only is refused and keeps its source",
        [](Pins& p) {
          p.B.ConnectToState(p.empty);
          p.T.Connect(&p.Text);
        },
-       [](Pins& p) { return p.T.ConnectToState(p.empty) || p.T.SourcePin() != &p.Text; }, false,
-       "X:- Y:- Z:- W:- L:- B:empty T:-", {}},
-      {"a sink into an empty link is recorded", nullptr,
-       [](Pins& p) { return p.T.ConnectToState(p.empty); }, false, "X:- Y:- Z:- W:- L:- B:- T:empty",
+       [](Pins& p) { return p.T.ConnectToState(p.empty) || p.T.SourcePin() != &p.Text; },
+       false,
+       "X:- Y:- Z:- W:- L:- B:empty T:-",
+       {}},
+      {"a sink into an empty link is recorded",
+       nullptr,
+       [](Pins& p) { return p.T.ConnectToState(p.empty); },
+       false,
+       "X:- Y:- Z:- W:- L:- B:- T:empty",
        {"dispatcher empty", "linked T empty", "changed T"}},
-      {"a state pin into an empty link joins", nullptr,
-       [](Pins& p) { return p.X.ConnectToState(p.empty); }, true, "X:empty Y:- Z:- W:- L:- B:- T:-",
+      {"a state pin into an empty link joins",
+       nullptr,
+       [](Pins& p) { return p.X.ConnectToState(p.empty); },
+       true,
+       "X:empty Y:- Z:- W:- L:- B:- T:-",
        {"dispatcher empty", "linked X empty", "changed X"}},
-      {"the sink recorded first is linked by the state pin that joins", [](Pins& p) { p.B.ConnectToState(p.empty); },
-       [](Pins& p) { return p.X.ConnectToState(p.empty); }, true, "X:empty Y:- Z:- W:- L:- B:empty T:-",
+      {"the sink recorded first is linked by the state pin that joins",
+       [](Pins& p) { p.B.ConnectToState(p.empty); },
+       [](Pins& p) { return p.X.ConnectToState(p.empty); },
+       true,
+       "X:empty Y:- Z:- W:- L:- B:empty T:-",
        {"dispatcher empty", "linked X empty", "changed X"}},
       {"A.Connect(B) across two links: B joins A's link",
        [](Pins& p) {
@@ -269,22 +299,36 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
          p.Z.ConnectToState(p.d2);
          p.W.ConnectToState(p.d2);
        },
-       [](Pins& p) { return p.X.Connect(&p.Z); }, true, "X:d1 Y:d1 Z:d1 W:- L:- B:- T:-",
+       [](Pins& p) { return p.X.Connect(&p.Z); },
+       true,
+       "X:d1 Y:d1 Z:d1 W:- L:- B:- T:-",
        {"unlinked Z d2", "unlinked W d2", "dispatcher d2", "changed W", "changed Z", "dispatcher d1", "linked Z d1",
         "changed Z"}},
-      {"two unlinked state pins start a link named after the form", nullptr,
-       [](Pins& p) { return p.X.Connect(&p.Y); }, true, "X:fmMainLink1 Y:fmMainLink1 Z:- W:- L:- B:- T:-",
+      {"two unlinked state pins start a link named after the form",
+       nullptr,
+       [](Pins& p) { return p.X.Connect(&p.Y); },
+       true,
+       "X:fmMainLink1 Y:fmMainLink1 Z:- W:- L:- B:- T:-",
        {"created fmMainLink1", "dispatcher fmMainLink1", "linked X fmMainLink1", "dispatcher fmMainLink1",
         "linked Y fmMainLink1", "changed Y", "changed X"}},
-      {"sink to state pin, same type", nullptr, [](Pins& p) { return p.B.Connect(&p.X); }, true,
+      {"sink to state pin, same type",
+       nullptr,
+       [](Pins& p) { return p.B.Connect(&p.X); },
+       true,
        "X:fmMainLink1 Y:- Z:- W:- L:- B:fmMainLink1 T:-",
        {"created fmMainLink1", "dispatcher fmMainLink1", "linked X fmMainLink1", "dispatcher fmMainLink1",
         "linked B fmMainLink1", "changed B", "changed X"}},
-      {"state pin to sink, same type", nullptr, [](Pins& p) { return p.X.Connect(&p.B); }, true,
+      {"state pin to sink, same type",
+       nullptr,
+       [](Pins& p) { return p.X.Connect(&p.B); },
+       true,
        "X:fmMainLink1 Y:- Z:- W:- L:- B:fmMainLink1 T:-",
        {"created fmMainLink1", "dispatcher fmMainLink1", "linked X fmMainLink1", "dispatcher fmMainLink1",
         "linked B fmMainLink1", "changed B", "changed X"}},
-      {"sink to state pin through a converter", nullptr, [](Pins& p) { return p.T.Connect(&p.L); }, true,
+      {"sink to state pin through a converter",
+       nullptr,
+       [](Pins& p) { return p.T.Connect(&p.L); },
+       true,
        "X:- Y:- Z:- W:- L:fmMainLink1 B:- T:fmMainLink1",
        {"created fmMainLink1", "dispatcher fmMainLink1", "linked L fmMainLink1", "linked T ?", "changed T",
         "dispatcher fmMainLink1", "linked T fmMainLink1", "changed T", "changed L"}},
@@ -293,7 +337,9 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
          p.L.ConnectToState(p.d1);
          p.T.Connect(&p.Text);
        },
-       [](Pins& p) { return p.T.ConnectToState(p.d1); }, true, "X:- Y:- Z:- W:- L:d1 B:- T:d1",
+       [](Pins& p) { return p.T.ConnectToState(p.d1); },
+       true,
+       "X:- Y:- Z:- W:- L:d1 B:- T:d1",
        {"changed Text", "unlinked T Text", "changed T", "linked T ?", "changed T", "dispatcher d1", "linked T d1",
         "changed T"}},
       {"a state pin disconnects from a member: the member leaves",
@@ -306,14 +352,17 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
          p.X.DisconnectFrom(&p.Y);
          return true;
        },
-       true, "X:d1 Y:- Z:d1 W:- L:- B:- T:-", {"unlinked Y d1", "dispatcher d1", "changed Y"}},
+       true,
+       "X:d1 Y:- Z:d1 W:- L:- B:- T:-",
+       {"unlinked Y d1", "dispatcher d1", "changed Y"}},
       {"a sink disconnects from the state pin: a link of two dissolves",
        [](Pins& p) { p.X.Connect(&p.B); },
        [](Pins& p) {
          p.B.DisconnectFrom(&p.X);
          return true;
        },
-       true, "X:- Y:- Z:- W:- L:- B:- T:-",
+       true,
+       "X:- Y:- Z:- W:- L:- B:- T:-",
        {"unlinked X fmMainLink1", "unlinked B fmMainLink1", "dispatcher fmMainLink1", "changed B", "changed X",
         "destroying fmMainLink1"}},
       {"a state pin disconnects from a sink fed through a converter",
@@ -322,7 +371,8 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
          p.L.DisconnectFrom(&p.T);
          return p.T.SourcePin() == nullptr;
        },
-       true, "X:- Y:- Z:- W:- L:- B:- T:-",
+       true,
+       "X:- Y:- Z:- W:- L:- B:- T:-",
        {"unlinked T ?", "changed T", "unlinked T fmMainLink1", "unlinked L fmMainLink1", "dispatcher fmMainLink1",
         "changed L", "changed T", "destroying fmMainLink1"}},
       {"disconnecting from a pin of another link changes nothing",
@@ -335,7 +385,9 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
          p.X.DisconnectFrom(&p.Z);
          return true;
        },
-       true, "X:d1 Y:d1 Z:d2 W:- L:- B:- T:-", {}},
+       true,
+       "X:d1 Y:d1 Z:d2 W:- L:- B:- T:-",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -505,7 +557,8 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
     std::function<void(Pins&)> make;
     std::vector<Answer> answers;
   } cases[] = {
-      {"no link", nullptr,
+      {"no link",
+       nullptr,
        {{"X.ConnectedDispatcherCount", "0"},
         {"X.GetConnectedDispatcher(0)", "-"},
         {"X.IsConnectedToState(d1)", "no"},
@@ -557,30 +610,18 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
          p.X.ConnectToState(p.d1);
          p.Y.ConnectToState(p.d1);
        },
-       {{"X.ConnectedDispatcherCount", "1"},
-        {"X.GetConnectedDispatcher(0)", "d1"},
-        {"X.GetConnectedDispatcher(3)", "d1"},
-        {"X.IsConnectedToState(d1)", "yes"},
-        {"X.IsConnectedToState(d2)", "no"},
-        {"X.IsConnectedToState(nil)", "no"},
-        {"X.IsConnectedByStateTo(Y)", "yes"},
-        {"X.IsConnectedByStateTo(X)", "yes"},
-        {"X.IsConnectedTo(Y)", "yes"},
-        {"X.IsConnectedTo(X)", "yes"},
-        {"X.IsConnectedAfter(X, nil)", "yes"},
-        {"X.IsConnectedAfter(Y, nil)", "yes"},
-        {"X.IsConnectedAfter(Z, nil)", "no"},
-        {"X.IsLinkedTo(fmMain.Panel.Y)", "yes"},
-        {"X.IsLinkedTo(Panel.Y)", "no"},
-        {"X.IsLinkedTo(fmMain.Panel.X)", "yes"},
-        {"X.IsConnectedByStateTo(Z)", "no"},
-        {"X.IsLinkedTo(fmMain.Panel.Z)", "no"},
-        {"B.ConnectedDispatcherCount", "0"},
-        {"X.IsStateConnected", "yes"},
-        {"X.GetConnectionID(Y)", "Boolean"},
-        {"X.GetConnectionName(Y)", "Boolean"},
-        {"X.GetConnectionID(Z)", "NIL ID"},
-        {"X.GetPrimaryConnectionID", "Boolean"},
+       {{"X.ConnectedDispatcherCount", "1"},   {"X.GetConnectedDispatcher(0)", "d1"},
+        {"X.GetConnectedDispatcher(3)", "d1"}, {"X.IsConnectedToState(d1)", "yes"},
+        {"X.IsConnectedToState(d2)", "no"},    {"X.IsConnectedToState(nil)", "no"},
+        {"X.IsConnectedByStateTo(Y)", "yes"},  {"X.IsConnectedByStateTo(X)", "yes"},
+        {"X.IsConnectedTo(Y)", "yes"},         {"X.IsConnectedTo(X)", "yes"},
+        {"X.IsConnectedAfter(X, nil)", "yes"}, {"X.IsConnectedAfter(Y, nil)", "yes"},
+        {"X.IsConnectedAfter(Z, nil)", "no"},  {"X.IsLinkedTo(fmMain.Panel.Y)", "yes"},
+        {"X.IsLinkedTo(Panel.Y)", "no"},       {"X.IsLinkedTo(fmMain.Panel.X)", "yes"},
+        {"X.IsConnectedByStateTo(Z)", "no"},   {"X.IsLinkedTo(fmMain.Panel.Z)", "no"},
+        {"B.ConnectedDispatcherCount", "0"},   {"X.IsStateConnected", "yes"},
+        {"X.GetConnectionID(Y)", "Boolean"},   {"X.GetConnectionName(Y)", "Boolean"},
+        {"X.GetConnectionID(Z)", "NIL ID"},    {"X.GetPrimaryConnectionID", "Boolean"},
         {"B.IsStateConnected", "no"}}},
       {"X, Y, Z after Y in d1",
        [](Pins& p) {
@@ -657,13 +698,15 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
          for (TOWPin* pin : std::initializer_list<TOWPin*>{&p.Q, &p.L, &p.M}) pin->ConnectToState(p.empty);
        },
        {{"Q.DownStreamID", "Float"}, {"Q.UpStreamLinkName", "Float"}, {"Q.DownStreamLinkName", "Float"}}},
-      {"T alone", [](Pins& p) { p.T.ConnectToState(p.empty); },
+      {"T alone",
+       [](Pins& p) { p.T.ConnectToState(p.empty); },
        {{"T.ConnectedDispatcherCount", "1"},
         {"T.DownStreamID", "NIL ID"},
         {"T.UpStreamLinkName", ""},
         {"T.DownStreamLinkName", ""}}},
       // T's source is L; its data comes from the converter's output.
-      {"L to T through a converter", [](Pins& p) { p.L.Connect(&p.T); },
+      {"L to T through a converter",
+       [](Pins& p) { p.L.Connect(&p.T); },
        {{"L.IsConnectedByStateTo(T)", "yes"},
         {"L.IsLinkedTo(fmMain.Panel.T)", "yes"},
         {"T.ConnectedDispatcherCount", "1"},
@@ -751,7 +794,8 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
        {{"T.SourcePin", "Panel.L"}, {"T.GetSourceLinkName", "Panel.L"}, {"T.IsConnectedByConverterTo(L)", "yes"}}},
       // T's upstream type is what it agreed with the converter's output;
       // downstream it names what the source sends.
-      {"F to T through a converter", [](Pins& p) { p.T.Connect(&p.F); },
+      {"F to T through a converter",
+       [](Pins& p) { p.T.Connect(&p.F); },
        {{"T.SourcePin", "Panel.F"},
         {"T.IsConnectedByConverterTo(F)", "yes"},
         {"T.ConnectionSourcePin", "output of TOWFloatToStringFormatConverter"},
@@ -775,10 +819,14 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
          p.I.ConnectToState(p.N.Dispatcher());
          p.N.Disconnect();
        },
-       {{"T.ConnectedDispatcherCount", "1"}, {"T.FormatConverter", "TOWFloatToStringFormatConverter"}, {"T.SourcePin", "-"}}},
+       {{"T.ConnectedDispatcherCount", "1"},
+        {"T.FormatConverter", "TOWFloatToStringFormatConverter"},
+        {"T.SourcePin", "-"}}},
       {"T linked by name to a source still to come",
        [](Pins& p) { p.T.TryLinkTo(p.form.get(), "fmMain.Panel.Later", "fmMain.Panel.Later", false); },
-       {{"T.SourcePin.GetIsRealPin", "no"}, {"T.ConnectedPinCount", "1"}, {"T.IsConnectedByConverterTo(SourcePin)", "no"}}},
+       {{"T.SourcePin.GetIsRealPin", "no"},
+        {"T.ConnectedPinCount", "1"},
+        {"T.IsConnectedByConverterTo(SourcePin)", "no"}}},
       {"Text to T, and to U after T",
        [](Pins& p) {
          p.T.Connect(&p.Text);
@@ -806,7 +854,8 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
         {"Text.GetConnectionID(T)", "Sting"},
         {"Text.GetPrimaryConnectionID", "Sting"}}},
       // No agreed type from the source: T's is what the source would select for it.
-      {"Unsettled to T", [](Pins& p) { p.T.Connect(&p.Unsettled); },
+      {"Unsettled to T",
+       [](Pins& p) { p.T.Connect(&p.Unsettled); },
        {{"T.DownStreamID", "Sting"}, {"T.DownStreamLinkName", ""}, {"T.UpStreamLinkName", "Sting"}}},
       {"Text and S in d2",
        [](Pins& p) {

@@ -37,15 +37,14 @@ struct Dispatched {
 
 TEST_F(OWStdPins, AClockSourceTicksItsSinksAndHearsWhatTheySendBack) {
   int back = 0;
-  TOWClockSourcePin clock(owner.get(), TOWClockPinNotificationEvent(
-                                           [&](TOWBasicPin* sender, const TDataTypeID& id, IOWNotifyOperation*,
-                                               TOWNotifyState s) {
-                                             EXPECT_EQ(sender, &clock);
-                                             EXPECT_EQ(id, IID_OWClockStream);
-                                             EXPECT_TRUE(s.Contains(nsLastIteration));
-                                             ++back;
-                                             return TOWNotifyResult{nrDataChanged};
-                                           }));
+  TOWClockSourcePin clock(owner.get(), TOWClockPinNotificationEvent([&](TOWBasicPin* sender, const TDataTypeID& id,
+                                                                        IOWNotifyOperation*, TOWNotifyState s) {
+                            EXPECT_EQ(sender, &clock);
+                            EXPECT_EQ(id, IID_OWClockStream);
+                            EXPECT_TRUE(s.Contains(nsLastIteration));
+                            ++back;
+                            return TOWNotifyResult{nrDataChanged};
+                          }));
   Dispatched d;
   TClockSink sink(owner.get(), d.Event());
   ASSERT_TRUE(sink.Connect(&clock));
@@ -82,8 +81,7 @@ class TBoolSource : public TOWSourcePin {
 TEST_F(OWStdPins, ABoolSinkKeepsTheValueAndPassesOtherOperationsToItsEvent) {
   std::vector<std::pair<bool, bool>> changes;
   Dispatched d;
-  TOWBoolSinkPin sink(owner.get(), nullptr,
-                      TOWBoolChangeEvent([&](TOWPin* sender, bool v, bool onConnect) {
+  TOWBoolSinkPin sink(owner.get(), nullptr, TOWBoolChangeEvent([&](TOWPin* sender, bool v, bool onConnect) {
                         EXPECT_EQ(sender, &sink);
                         changes.emplace_back(v, onConnect);
                       }),
@@ -122,10 +120,8 @@ TEST_F(OWStdPins, TheBoolStatePinKeepsArrivingValuesAndSendsItsValueToANewLink) 
   state.SubmitValue(&sink, IID_IOWBoolStream, MakeRef<TOWNotifyOperation>().get(), {nsNewLink});
   EXPECT_EQ(received, (std::vector<bool>{false, true}));
   // A notification event that leaves Handled set takes the delivery instead.
-  state.SetPinNotificationEvent(TOWBoolPinNotificationEvent(
-      [](IOWBasicStream*, const TDataTypeID&, IOWNotifyOperation*, TOWNotifyState, bool&) {
-        return TOWNotifyResult{};
-      }));
+  state.SetPinNotificationEvent(TOWBoolPinNotificationEvent([](IOWBasicStream*, const TDataTypeID&, IOWNotifyOperation*,
+                                                               TOWNotifyState, bool&) { return TOWNotifyResult{}; }));
   state.SubmitValue(&sink, IID_IOWBoolStream, MakeRef<TOWSuppliedBoolOperation>(false).get(), {});
   EXPECT_EQ(received.size(), 2u);
   // Its own stream interface keeps and reports the value.
@@ -155,8 +151,8 @@ TEST_F(OWStdPins, PinsAnswerAsReceiversAsTheCastAnswers) {
   TOWSourcePin source(owner.get());
   TOWSinkPin sink(owner.get());
   TPlainReceiverPin plain(owner.get());
-  for (TOWBasicPin* pin : std::initializer_list<TOWBasicPin*>{&clock, &clockSink, &boolSink, &boolState, &source,
-                                                               &sink, &plain}) {
+  for (TOWBasicPin* pin :
+       std::initializer_list<TOWBasicPin*>{&clock, &clockSink, &boolSink, &boolState, &source, &sink, &plain}) {
     EXPECT_EQ(pin->BasicStream(), dynamic_cast<IOWBasicStream*>(pin)) << typeid(*pin).name();
     IOWStream* handler = pin;
     EXPECT_EQ(QueryBasicStream(handler, IID_IOWStream), dynamic_cast<IOWBasicStream*>(pin)) << typeid(*pin).name();

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "framework/OWStdTypes.h"
+#include "framework/tests/pin_links_fixtures.h"
+#include "framework/tests/pins_testing.h"
 #include "platform/exceptions.h"
 #include "platform/forms.h"
 #include "platform/formtext.h"
-#include "framework/tests/pin_links_fixtures.h"
-#include "framework/tests/pins_testing.h"
 
 namespace tavrel {
 namespace {
@@ -41,8 +41,7 @@ class TProbeSink : public TOWStdSinkPin {
  public:
   TProbeSink(TComponent* owner, Guid type)
       : TOWStdSinkPin(owner, nullptr,
-                      TOWPinDispatchEvent([this](const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState s,
-                                                 bool&) {
+                      TOWPinDispatchEvent([this](const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState s, bool&) {
                         if (!s.Contains(nsNewLink)) got.push_back(Ref<IOWNotifyOperation>(op));
                         return TOWNotifyResult{};
                       })) {
@@ -57,18 +56,21 @@ TEST_F(StdTypesTest, TheThirteenTypesAndElevenConvertersAreRegisteredOnce) {
   for (auto& e : StreamTypeRegistry())
     if (!e.Name.empty()) names.push_back(e.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"Clock", "32 bit Integer", "64 bit Integer", "Float", "Real",
-                                             "Real Complex", "Boolean", "Character", "Sting",
-                                             "Ranged 32 bit Integer", "Ranged 64 bit Integer", "Ranged Real",
-                                             "Date/Time"}));
+                                             "Real Complex", "Boolean", "Character", "Sting", "Ranged 32 bit Integer",
+                                             "Ranged 64 bit Integer", "Ranged Real", "Date/Time"}));
   EXPECT_EQ(DataTypeIDToText(IID_IOWStringStream), "Sting");
   EXPECT_EQ(FormatGUIDText(IID_IOWStringStream), "{25C048B4-89D4-4277-AA98-A835EB29F5C1}");
-  const std::pair<Guid, Guid> pairs[] = {
-      {IID_OWIntegerStream, IID_IOWFloatStream},     {IID_OWIntegerStream, IID_OWRealStream},
-      {IID_OWIntegerStream, IID_IOWStringStream},    {IID_OWInt64Stream, IID_IOWFloatStream},
-      {IID_OWInt64Stream, IID_OWRealStream},         {IID_OWInt64Stream, IID_IOWStringStream},
-      {IID_IOWFloatStream, IID_OWRealStream},        {IID_IOWFloatStream, IID_IOWStringStream},
-      {IID_OWRealStream, IID_IOWStringStream},       {IID_OWRangedIntegerStream, IID_OWRangedRealStream},
-      {IID_OWRangedInt64Stream, IID_OWRangedRealStream}};
+  const std::pair<Guid, Guid> pairs[] = {{IID_OWIntegerStream, IID_IOWFloatStream},
+                                         {IID_OWIntegerStream, IID_OWRealStream},
+                                         {IID_OWIntegerStream, IID_IOWStringStream},
+                                         {IID_OWInt64Stream, IID_IOWFloatStream},
+                                         {IID_OWInt64Stream, IID_OWRealStream},
+                                         {IID_OWInt64Stream, IID_IOWStringStream},
+                                         {IID_IOWFloatStream, IID_OWRealStream},
+                                         {IID_IOWFloatStream, IID_IOWStringStream},
+                                         {IID_OWRealStream, IID_IOWStringStream},
+                                         {IID_OWRangedIntegerStream, IID_OWRangedRealStream},
+                                         {IID_OWRangedInt64Stream, IID_OWRangedRealStream}};
   EXPECT_EQ(TypeConverterRegistry().size(), std::size(pairs));
   for (auto& [from, to] : pairs) EXPECT_NE(FindTypeConverter(from, to), nullptr) << DataTypeIDToText(from);
   EXPECT_EQ(FindTypeConverter(IID_IOWStringStream, IID_IOWFloatStream), nullptr);
@@ -126,41 +128,80 @@ TEST_F(StdTypesTest, EachNamedConverterIsFoundByNameAndConvertsItsValues) {
     const char *inPin, *outPin;
     std::vector<Conversion> values;
   } rows[] = {
-      {"TOWIntToFloatFormatConverter", IID_OWIntegerStream, IID_IOWFloatStream, "TOWIntegerSinkPin", "TOWFloatSourcePin",
+      {"TOWIntToFloatFormatConverter",
+       IID_OWIntegerStream,
+       IID_IOWFloatStream,
+       "TOWIntegerSinkPin",
+       "TOWFloatSourcePin",
        {{Handle<TOWIntToFloatFormatConverter>(16777217), {"single", 16777216.0}},
         {Handle<TOWIntToFloatFormatConverter>(-3), {"single", -3.0}}}},
-      {"TOWIntToRealFormatConverter", IID_OWIntegerStream, IID_OWRealStream, "TOWIntegerSinkPin", "TOWRealSourcePin",
+      {"TOWIntToRealFormatConverter",
+       IID_OWIntegerStream,
+       IID_OWRealStream,
+       "TOWIntegerSinkPin",
+       "TOWRealSourcePin",
        {{Handle<TOWIntToRealFormatConverter>(INT32_MIN), {"real", -2147483648.0}},
         {Handle<TOWIntToRealFormatConverter>(16777217), {"real", 16777217.0}}}},
-      {"TOWIntToStringFormatConverter", IID_OWIntegerStream, IID_IOWStringStream, "TOWIntegerSinkPin",
+      {"TOWIntToStringFormatConverter",
+       IID_OWIntegerStream,
+       IID_IOWStringStream,
+       "TOWIntegerSinkPin",
        "TOWStringSourcePin",
        {{Handle<TOWIntToStringFormatConverter>(-5), {"text", 0, "-5"}},
         {Handle<TOWIntToStringFormatConverter>(1234567), {"text", 0, "1234567"}}}},
-      {"TOWInt64ToFloatFormatConverter", IID_OWInt64Stream, IID_IOWFloatStream, "TOWInt64SinkPin", "TOWFloatSourcePin",
+      {"TOWInt64ToFloatFormatConverter",
+       IID_OWInt64Stream,
+       IID_IOWFloatStream,
+       "TOWInt64SinkPin",
+       "TOWFloatSourcePin",
        {{Handle<TOWInt64ToFloatFormatConverter>((int64_t(1) << 40) + 1), {"single", 1099511627776.0}}}},
-      {"TOWInt64ToRealFormatConverter", IID_OWInt64Stream, IID_OWRealStream, "TOWInt64SinkPin", "TOWRealSourcePin",
+      {"TOWInt64ToRealFormatConverter",
+       IID_OWInt64Stream,
+       IID_OWRealStream,
+       "TOWInt64SinkPin",
+       "TOWRealSourcePin",
        {{Handle<TOWInt64ToRealFormatConverter>(two53 + 1), {"real", std::ldexp(1.0, 53)}},
         {Handle<TOWInt64ToRealFormatConverter>(-two53), {"real", -std::ldexp(1.0, 53)}}}},
-      {"TOWInt64ToStringFormatConverter", IID_OWInt64Stream, IID_IOWStringStream, "TOWInt64SinkPin",
+      {"TOWInt64ToStringFormatConverter",
+       IID_OWInt64Stream,
+       IID_IOWStringStream,
+       "TOWInt64SinkPin",
        "TOWStringSourcePin",
        {{Handle<TOWInt64ToStringFormatConverter>(INT64_MIN), {"text", 0, "-9223372036854775808"}}}},
-      {"TOWFloatToRealFormatConverter", IID_IOWFloatStream, IID_OWRealStream, "TOWFloatSinkPin", "TOWRealSourcePin",
+      {"TOWFloatToRealFormatConverter",
+       IID_IOWFloatStream,
+       IID_OWRealStream,
+       "TOWFloatSinkPin",
+       "TOWRealSourcePin",
        {{Deliver<TOWSuppliedSingleOperation>(IID_IOWFloatStream, 0.1f), {"real", double(0.1f)}}}},
-      {"TOWFloatToStringFormatConverter", IID_IOWFloatStream, IID_IOWStringStream, "TOWFloatSinkPin",
+      {"TOWFloatToStringFormatConverter",
+       IID_IOWFloatStream,
+       IID_IOWStringStream,
+       "TOWFloatSinkPin",
        "TOWStringSourcePin",
        {{Deliver<TOWSuppliedSingleOperation>(IID_IOWFloatStream, 0.1f), {"text", 0, "0.100000001490116"}},
         {Deliver<TOWSuppliedSingleOperation>(IID_IOWFloatStream, -2.5f), {"text", 0, "-2.5"}}}},
-      {"TOWRealToStringFormatConverter", IID_OWRealStream, IID_IOWStringStream, "TOWRealSinkPin", "TOWStringSourcePin",
+      {"TOWRealToStringFormatConverter",
+       IID_OWRealStream,
+       IID_IOWStringStream,
+       "TOWRealSinkPin",
+       "TOWStringSourcePin",
        {{Deliver<TOWSuppliedRealOperation>(IID_OWRealStream, 0.1), {"text", 0, "0.1"}},
         {Deliver<TOWSuppliedRealOperation>(IID_OWRealStream, 1e300), {"text", 0, "1e+300"}},
         // A Real input takes a Single widened.
         {Deliver<TOWSuppliedSingleOperation>(IID_IOWFloatStream, 0.1f), {"text", 0, "0.100000001490116"}}}},
-      {"TOWIntToRealRangedFormatConverter", IID_OWRangedIntegerStream, IID_OWRangedRealStream,
-       "TOWIntAndRangedSinkPin", "TOWRealRangedSourcePin",
+      {"TOWIntToRealRangedFormatConverter",
+       IID_OWRangedIntegerStream,
+       IID_OWRangedRealStream,
+       "TOWIntAndRangedSinkPin",
+       "TOWRealRangedSourcePin",
        {{Handle<TOWIntToRealRangedFormatConverter>(3, 0, 10, true), {"range", 3, "", 0, 10}},
         {Handle<TOWIntToRealRangedFormatConverter>(3, 0, 10, false), {"single", 3}}}},
-      {"TOWInt64ToRealRangedFormatConverter", IID_OWRangedInt64Stream, IID_OWRangedRealStream,
-       "TOWInt64AndRangedSinkPin", "TOWRealRangedSourcePin",
+      {"TOWInt64ToRealRangedFormatConverter",
+       IID_OWRangedInt64Stream,
+       IID_OWRangedRealStream,
+       "TOWInt64AndRangedSinkPin",
+       "TOWRealRangedSourcePin",
        {{Handle<TOWInt64ToRealRangedFormatConverter>(two53 + 1, int64_t(-1), two53 + 1, true),
          {"range", std::ldexp(1.0, 53), "", -1, std::ldexp(1.0, 53)}},
         {Handle<TOWInt64ToRealRangedFormatConverter>(int64_t(7), int64_t(0), int64_t(9), false), {"single", 7}}}},
@@ -198,7 +239,8 @@ TEST_F(StdTypesTest, FormDataCannotMakeAConverterAComponent) {
   pin_links::RegisterLinkClasses();
   auto form = TComponent::CreateUnowned<pin_links::TLinkForm>();
   try {
-    ReadRootComponent(*form, ObjectTextToBinary("object Form: TLinkForm\n object C: TOWIntToFloatFormatConverter\n end\nend\n"));
+    ReadRootComponent(
+        *form, ObjectTextToBinary("object Form: TLinkForm\n object C: TOWIntToFloatFormatConverter\n end\nend\n"));
     ADD_FAILURE() << "no error";
   } catch (const EReadError& e) {
     EXPECT_NE(e.Message().find("never part of a form"), std::string::npos) << e.Message();
@@ -245,8 +287,9 @@ TEST_F(StdTypesTest, ValuePinsSendOnChangeAndOnNewLinks) {
     bool onConnect;
   };
   std::vector<Got> got;
-  TOWFloatSinkPin sink(owner.get(), nullptr,
-                       TOWFloatChangeEvent([&](TOWPin*, float v, bool onConnect) { got.push_back({v, onConnect}); }));
+  TOWFloatSinkPin sink(owner.get(), nullptr, TOWFloatChangeEvent([&](TOWPin*, float v, bool onConnect) {
+                         got.push_back({v, onConnect});
+                       }));
   src.SetValue(2.5f);
   ASSERT_TRUE(sink.Connect(&src));
   ASSERT_EQ(got.size(), 1u);

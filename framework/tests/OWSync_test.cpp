@@ -38,9 +38,7 @@ TEST(TOWEvent, PollingWaitAndWhatItLeaves) {
 
 TEST(TOWMutex, RecursiveAcquireHoldsOffOtherThreadsUntilTheSecondRelease) {
   TOWMutex m(false);
-  auto otherGetsIt = [&] {
-    return OnOtherThread([&] { return m.Acquire(0) && m.Release(); });
-  };
+  auto otherGetsIt = [&] { return OnOtherThread([&] { return m.Acquire(0) && m.Release(); }); };
   ASSERT_TRUE(m.Acquire(INFINITE));
   ASSERT_TRUE(m.Acquire(0));
   EXPECT_FALSE(otherGetsIt());

@@ -77,19 +77,31 @@ TEST_F(OWValuePins, DispatchOnlySinksHandEveryOperationToTheirEventOrDropIt) {
     Make make;
   } cases[] = {
       {"Integer", IID_OWIntegerStream,
-       [](TComponent* o, TOWPinDispatchEvent e) { return std::make_unique<TOWIntegerSinkPin>(o, nullptr, nullptr, e); }},
+       [](TComponent* o, TOWPinDispatchEvent e) {
+         return std::make_unique<TOWIntegerSinkPin>(o, nullptr, nullptr, e);
+       }},
       {"Int64", IID_OWInt64Stream,
        [](TComponent* o, TOWPinDispatchEvent e) { return std::make_unique<TOWInt64SinkPin>(o, nullptr, nullptr, e); }},
       {"DateTime", IID_OWDateTimeStream,
-       [](TComponent* o, TOWPinDispatchEvent e) { return std::make_unique<TOWDateTimeSinkPin>(o, nullptr, nullptr, e); }},
+       [](TComponent* o, TOWPinDispatchEvent e) {
+         return std::make_unique<TOWDateTimeSinkPin>(o, nullptr, nullptr, e);
+       }},
       {"ranged Integer", IID_OWRangedIntegerStream,
-       [](TComponent* o, TOWPinDispatchEvent e) { return std::make_unique<TOWIntAndRangedSinkPin>(o, nullptr, nullptr, nullptr, e); }},
+       [](TComponent* o, TOWPinDispatchEvent e) {
+         return std::make_unique<TOWIntAndRangedSinkPin>(o, nullptr, nullptr, nullptr, e);
+       }},
       {"Integer into ranged", IID_OWIntegerStream,
-       [](TComponent* o, TOWPinDispatchEvent e) { return std::make_unique<TOWIntAndRangedSinkPin>(o, nullptr, nullptr, nullptr, e); }},
+       [](TComponent* o, TOWPinDispatchEvent e) {
+         return std::make_unique<TOWIntAndRangedSinkPin>(o, nullptr, nullptr, nullptr, e);
+       }},
       {"ranged Int64", IID_OWRangedInt64Stream,
-       [](TComponent* o, TOWPinDispatchEvent e) { return std::make_unique<TOWInt64AndRangedSinkPin>(o, nullptr, nullptr, nullptr, e); }},
+       [](TComponent* o, TOWPinDispatchEvent e) {
+         return std::make_unique<TOWInt64AndRangedSinkPin>(o, nullptr, nullptr, nullptr, e);
+       }},
       {"Int64 into ranged", IID_OWInt64Stream,
-       [](TComponent* o, TOWPinDispatchEvent e) { return std::make_unique<TOWInt64AndRangedSinkPin>(o, nullptr, nullptr, nullptr, e); }},
+       [](TComponent* o, TOWPinDispatchEvent e) {
+         return std::make_unique<TOWInt64AndRangedSinkPin>(o, nullptr, nullptr, nullptr, e);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,8 +197,7 @@ struct Heard {
 // A sink that takes only the ranged Real type and logs what arrives.
 class TRangedProbe : public TOWStdSinkPin {
  public:
-  TRangedProbe(TComponent* owner, Heard* heard)
-      : TOWStdSinkPin(owner, nullptr, heard->Event()) {
+  TRangedProbe(TComponent* owner, Heard* heard) : TOWStdSinkPin(owner, nullptr, heard->Event()) {
     AddType(IID_OWRangedRealStream);
   }
   ~TRangedProbe() override { Disconnect(); }
@@ -222,10 +233,14 @@ TEST_F(OWValuePins, TheRangedRealSourceSendsExactDoublesAndItsRangeToEachKindOfS
     std::function<void()> act;
     std::vector<std::string> real, ranged;
   } steps[] = {
-      {"SubmitValueRange", [&] { src.SubmitValueRange(0.3, -2, 2); }, {"value"},
+      {"SubmitValueRange",
+       [&] { src.SubmitValueRange(0.3, -2, 2); },
+       {"value"},
        {"value-range 0.29999999999999999 [-2, 2]"}},
       {"the same Value", [&] { src.SetValue(0.3); }, {}, {}},
-      {"a new Value keeps the range", [&] { src.SetValue(0.7); }, {"value"},
+      {"a new Value keeps the range",
+       [&] { src.SetValue(0.7); },
+       {"value"},
        {"value-range 0.69999999999999996 [-2, 2]"}},
       {"SubmitRange", [&] { src.SubmitRange(-5, 5); }, {"range [-5, 5]"}, {"range [-5, 5]"}},
       {"the same Min", [&] { src.SetMin(-5); }, {}, {}},
@@ -254,16 +269,16 @@ TEST_F(OWValuePins, ValueSourcesAreClockSources) {
   // Clock type and hears its ticks and its values.
   TOWFloatSourcePin src(owner.get());
   int ticks = 0, values = 0;
-  testing_pins::TClockSink clock(owner.get(), TOWPinDispatchEvent([&](const TDataTypeID& id, IOWNotifyOperation* op,
-                                                                       TOWNotifyState s, bool&) {
-                                   EXPECT_EQ(id, IID_OWClockStream);
-                                   if (s.Contains(nsNewLink)) return TOWNotifyResult{};
-                                   if (dynamic_cast<TOWSuppliedSingleOperation*>(op->Instance()))
-                                     ++values;
-                                   else if (dynamic_cast<TOWClockOperation*>(op->Instance()))
-                                     ++ticks;
-                                   return TOWNotifyResult{};
-                                 }));
+  testing_pins::TClockSink clock(
+      owner.get(), TOWPinDispatchEvent([&](const TDataTypeID& id, IOWNotifyOperation* op, TOWNotifyState s, bool&) {
+        EXPECT_EQ(id, IID_OWClockStream);
+        if (s.Contains(nsNewLink)) return TOWNotifyResult{};
+        if (dynamic_cast<TOWSuppliedSingleOperation*>(op->Instance()))
+          ++values;
+        else if (dynamic_cast<TOWClockOperation*>(op->Instance()))
+          ++ticks;
+        return TOWNotifyResult{};
+      }));
   ASSERT_TRUE(clock.Connect(&src));
   EXPECT_EQ(src.GetConnectionID(&clock), IID_OWClockStream);
   src.Clock();

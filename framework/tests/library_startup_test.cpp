@@ -158,8 +158,8 @@ TEST(GraphicsStartupOnLinux, TheProgramsLoadersTouchNoFile) {
 TEST(FrameworkModules, PinsFirstThenGraphicsThenTheLoadersInTheirOrder) {
   std::vector<std::string> names;
   for (const auto& step : FrameworkModules()) names.push_back(step.name);
-  const std::vector<std::string> want{"OWPins", "GDIPlus", "OWStdTypes", "VLDirectDraw", "VLDirectSound", "VLDirect3D9",
-                                      "VLDirectShow"};
+  const std::vector<std::string> want{"OWPins",        "GDIPlus",     "OWStdTypes",  "VLDirectDraw",
+                                      "VLDirectSound", "VLDirect3D9", "VLDirectShow"};
   EXPECT_EQ(names, want);
 }
 

@@ -71,7 +71,8 @@ class TFilterLike : public TLPInputOutputLockComponent {
  public:
   explicit TFilterLike(TComponent* AOwner)
       : TLPInputOutputLockComponent(AOwner),
-        FFormat(std::make_unique<TFormat>(this, FLock, TNotifyEvent([this](TObject* s) { formatSenders.push_back(s); }))),
+        FFormat(
+            std::make_unique<TFormat>(this, FLock, TNotifyEvent([this](TObject* s) { formatSenders.push_back(s); }))),
         FPumping(std::make_unique<TLPMasterPumping>(this, FLock)),
         FTones(std::make_unique<TLPCollection>(this, FLock, ItemClassOf<TBand>())) {}
 
@@ -99,9 +100,9 @@ class TFilterLike : public TLPInputOutputLockComponent {
   TNotifyEvent OnTick;
   std::vector<TObject*> formatSenders;
   int changes = 0;
-  Ref<ILPLock> watched;   // a lock that must not be held while this one changes
+  Ref<ILPLock> watched;  // a lock that must not be held while this one changes
   bool watchedHeld = false;
-  bool bothHeld = true;   // both own locks held at every change
+  bool bothHeld = true;  // both own locks held at every change
 
  protected:
   void PropertyChanged() override {
@@ -225,8 +226,8 @@ inline const ClassInfo& TTestForm::Class() {
 inline void RegisterFixtureClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const ClassInfo* ci : {&TFilterLike::Class(), &TSmaller::Class(), &TProbe::Class(), &TMaker::Class(),
-                                &TTestForm::Class()})
+    for (const ClassInfo* ci :
+         {&TFilterLike::Class(), &TSmaller::Class(), &TProbe::Class(), &TMaker::Class(), &TTestForm::Class()})
       RegisterClass(*ci);
   });
 }

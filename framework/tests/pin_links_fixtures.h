@@ -116,13 +116,15 @@ class TLinkForm : public TComponent {
 };
 
 inline const ClassInfo& TLinkAudioIn::Class() {
-  static const ClassInfo ci =
-      ClassBuilder<TLinkAudioIn>("TLinkAudioIn", TLPComponent::Class()).prop("OutputPin", &TLinkAudioIn::OutputPin).build();
+  static const ClassInfo ci = ClassBuilder<TLinkAudioIn>("TLinkAudioIn", TLPComponent::Class())
+                                  .prop("OutputPin", &TLinkAudioIn::OutputPin)
+                                  .build();
   return ci;
 }
 inline const ClassInfo& TLinkAudioOut::Class() {
-  static const ClassInfo ci =
-      ClassBuilder<TLinkAudioOut>("TLinkAudioOut", TLPComponent::Class()).prop("InputPin", &TLinkAudioOut::InputPin).build();
+  static const ClassInfo ci = ClassBuilder<TLinkAudioOut>("TLinkAudioOut", TLPComponent::Class())
+                                  .prop("InputPin", &TLinkAudioOut::InputPin)
+                                  .build();
   return ci;
 }
 inline const ClassInfo& TLinkFilter::Class() {

@@ -105,9 +105,9 @@ TEST(AudioKernels, FloatToIntegerConversions) {
     Ipp8s want8;
   };
   const Row rows[] = {
-      {2.5f, ippRndNear, 2, 2},        {3.5f, ippRndNear, 4, 4},      {-2.5f, ippRndNear, -2, -2},
-      {-3.5f, ippRndNear, -4, -4},     {-2.7f, ippRndZero, -2, -2},   {2.7f, ippRndZero, 2, 2},
-      {nan, ippRndNear, -32768, -128}, {1e10f, ippRndZero, 32767, 127}, {-1e10f, ippRndNear, -32768, -128},
+      {2.5f, ippRndNear, 2, 2},        {3.5f, ippRndNear, 4, 4},          {-2.5f, ippRndNear, -2, -2},
+      {-3.5f, ippRndNear, -4, -4},     {-2.7f, ippRndZero, -2, -2},       {2.7f, ippRndZero, 2, 2},
+      {nan, ippRndNear, -32768, -128}, {1e10f, ippRndZero, 32767, 127},   {-1e10f, ippRndNear, -32768, -128},
       {127.5f, ippRndNear, 128, 127},  {-128.5f, ippRndNear, -128, -128},
   };
   for (const Row& r : rows) {
@@ -175,10 +175,10 @@ TEST(AudioKernels, ToneAndTriangleCheckPrecedence) {
     const float before = r.phase ? *r.phase : 0;
     EXPECT_EQ(ippsTone_Direct_16s(r.dst, r.len, r.magn, r.rFreq, r.phase, ippAlgHintNone), r.tone);
     // The triangle has the same order with its own codes, and the asymmetry between frequency and phase.
-    const IppStatus tri = r.tone == ippStsToneMagnErr   ? ippStsTrnglMagnErr
-                          : r.tone == ippStsToneFreqErr ? ippStsTrnglFreqErr
+    const IppStatus tri = r.tone == ippStsToneMagnErr    ? ippStsTrnglMagnErr
+                          : r.tone == ippStsToneFreqErr  ? ippStsTrnglFreqErr
                           : r.tone == ippStsTonePhaseErr ? ippStsTrnglPhaseErr
-                                                          : r.tone;
+                                                         : r.tone;
     EXPECT_EQ(ippsTriangle_Direct_16s(r.dst, r.len, r.magn, r.rFreq, 0.0f, r.phase), tri);
     if (r.phase) {
       EXPECT_EQ(*r.phase, before);
@@ -246,16 +246,18 @@ TEST(AudioKernels, PeriodicityFindsThePeriod) {
     IppStatus want;
   };
   const Row rows[] = {
-      {200, 40, 5, ippStsRangeErr},      {200, 20, 20, ippStsRangeErr},
-      {200, 200, 13, ippStsPeriodicityLengthErr}, {200, 40, 12, ippStsPeriodicityLengthErr},
-      {1025, 100, 70, ippStsPeriodicityLengthErr}, {200, 5, 30, ippStsRangeErr},
+      {200, 40, 5, ippStsRangeErr},
+      {200, 20, 20, ippStsRangeErr},
+      {200, 200, 13, ippStsPeriodicityLengthErr},
+      {200, 40, 12, ippStsPeriodicityLengthErr},
+      {1025, 100, 70, ippStsPeriodicityLengthErr},
+      {200, 5, 30, ippStsRangeErr},
   };
   std::vector<float> big(1025, 0.0f);
   for (const Row& r : rows) {
     score = 5;
     found = 5;
-    EXPECT_EQ(ippsPeriodicityLSPE_32f(r.len > 200 ? big.data() : x.data(), r.len, &score, &found,
-                                      r.maxP, r.minP),
+    EXPECT_EQ(ippsPeriodicityLSPE_32f(r.len > 200 ? big.data() : x.data(), r.len, &score, &found, r.maxP, r.minP),
               r.want)
         << r.len << " " << r.maxP << " " << r.minP;
     EXPECT_EQ(score, 5);
@@ -293,58 +295,42 @@ std::vector<testing::CheckRow> AudioKernelsCheckRows() {
   const IppiSize good{4, 2};
   auto roi = [good](Probe& p) { return p.badSize ? IppiSize{4, 0} : good; };
   std::vector<CheckRow> rows = {
-      {"ippsAdd_16s_I",
-       [](Probe& p) { return ippsAdd_16s_I(p.Ptr<Ipp16s>(0), p.Ptr<Ipp16s>(1), p.Len(4)); }},
+      {"ippsAdd_16s_I", [](Probe& p) { return ippsAdd_16s_I(p.Ptr<Ipp16s>(0), p.Ptr<Ipp16s>(1), p.Len(4)); }},
       {"ippsThreshold_LTValGTVal_16s_I",
        [](Probe& p) {
-         return ippsThreshold_LTValGTVal_16s_I(p.Ptr<Ipp16s>(0), p.Len(4), 0, 0,
-                                               p.Own<Ipp16s>(1, -1), 0);
+         return ippsThreshold_LTValGTVal_16s_I(p.Ptr<Ipp16s>(0), p.Len(4), 0, 0, p.Own<Ipp16s>(1, -1), 0);
        },
        ippStsThresholdErr},
-      {"ippsSum_32f",
-       [](Probe& p) { return ippsSum_32f(p.F32(0), p.Len(4), p.F32(1), ippAlgHintNone); }},
+      {"ippsSum_32f", [](Probe& p) { return ippsSum_32f(p.F32(0), p.Len(4), p.F32(1), ippAlgHintNone); }},
       {"ippsSqr_32f_I", [](Probe& p) { return ippsSqr_32f_I(p.F32(0), p.Len(4)); }},
       {"ippsMulC_32f", [](Probe& p) { return ippsMulC_32f(p.F32(0), 2.0f, p.F32(1), p.Len(4)); }},
-      {"ippsDivC_32f_I",
-       [](Probe& p) { return ippsDivC_32f_I(p.Own(2.0f, 0.0f), p.F32(0), p.Len(4)); },
+      {"ippsDivC_32f_I", [](Probe& p) { return ippsDivC_32f_I(p.Own(2.0f, 0.0f), p.F32(0), p.Len(4)); },
        ippStsDivByZeroErr},
       {"ippsSampleDown_32f",
        [](Probe& p) {
-         return ippsSampleDown_32f(p.F32(0), p.Len(8), p.F32(1), p.Ptr<int>(2), p.Own(2, 0),
-                                   p.Ptr<int>(3));
+         return ippsSampleDown_32f(p.F32(0), p.Len(8), p.F32(1), p.Ptr<int>(2), p.Own(2, 0), p.Ptr<int>(3));
        },
        ippStsSampleFactorErr},
       {"ippsCompensateOffset_32f_I",
-       [](Probe& p) {
-         return ippsCompensateOffset_32f_I(p.F32(0), p.Len(4), p.F32(1), 0.0f, 0.5f);
-       }},
+       [](Probe& p) { return ippsCompensateOffset_32f_I(p.F32(0), p.Len(4), p.F32(1), 0.0f, 0.5f); }},
       {"ippiConvert_16s32f_C1R",
-       [=](Probe& p) {
-         return ippiConvert_16s32f_C1R(p.Ptr<Ipp16s>(0), 8, p.F32(1), p.Own(16, 0), roi(p));
-       },
+       [=](Probe& p) { return ippiConvert_16s32f_C1R(p.Ptr<Ipp16s>(0), 8, p.F32(1), p.Own(16, 0), roi(p)); },
        ippStsStepErr},
       {"ippiConvert_8s32f_C1R",
-       [=](Probe& p) {
-         return ippiConvert_8s32f_C1R(p.Ptr<Ipp8s>(0), p.Own(4, 0), p.F32(1), 16, roi(p));
-       },
+       [=](Probe& p) { return ippiConvert_8s32f_C1R(p.Ptr<Ipp8s>(0), p.Own(4, 0), p.F32(1), 16, roi(p)); },
        ippStsStepErr},
       {"ippiConvert_32f16s_C1R",
        [=](Probe& p) {
-         return ippiConvert_32f16s_C1R(p.F32(0), 16, p.Ptr<Ipp16s>(1), p.Own(8, -8), roi(p),
-                                       ippRndNear);
+         return ippiConvert_32f16s_C1R(p.F32(0), 16, p.Ptr<Ipp16s>(1), p.Own(8, -8), roi(p), ippRndNear);
        },
        ippStsStepErr},
       {"ippiConvert_32f8s_C1R",
-       [=](Probe& p) {
-         return ippiConvert_32f8s_C1R(p.F32(0), p.Own(16, 0), p.Ptr<Ipp8s>(1), 4, roi(p),
-                                      ippRndZero);
-       },
+       [=](Probe& p) { return ippiConvert_32f8s_C1R(p.F32(0), p.Own(16, 0), p.Ptr<Ipp8s>(1), 4, roi(p), ippRndZero); },
        ippStsStepErr},
       {"ippsPeriodicityLSPE_32f",
        [](Probe& p) {
          // A length that misfits the range shows as -119, after the range's own -7.
-         return ippsPeriodicityLSPE_32f(p.F32(0), p.badSize ? 2000 : 100, p.F32(1), p.Ptr<int>(2),
-                                        p.Own(20, 7), 7);
+         return ippsPeriodicityLSPE_32f(p.F32(0), p.badSize ? 2000 : 100, p.F32(1), p.Ptr<int>(2), p.Own(20, 7), 7);
        },
        ippStsRangeErr, ippStsPeriodicityLengthErr, true},
   };

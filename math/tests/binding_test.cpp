@@ -96,8 +96,8 @@ class Binding : public testing::Test {
 
   // Starts and finishes the numeric layer with no library present.
   void RunWithoutLibraries(std::function<void(BindingModule, std::string_view, void*)> bound = {}) {
-    SetBindingHooks({[](const std::string&) -> LibraryHandle { return nullptr; },
-                     [](LibraryHandle) { return true; }, std::move(bound)});
+    SetBindingHooks({[](const std::string&) -> LibraryHandle { return nullptr; }, [](LibraryHandle) { return true; },
+                     std::move(bound)});
     ModuleRun run(MathModuleSteps());
   }
 };
@@ -174,9 +174,9 @@ TEST_F(Binding, TheTableHasTheModulesRowCounts) {
 TEST_F(Binding, StartUpStepsRunInTheirFixedOrder) {
   std::vector<std::string> names;
   for (const auto& step : MathModuleSteps({{"resample", {}, {}}})) names.push_back(step.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"LPIPPSLoader", "LPIPPILoader", "resample", "LibCDispatcher",
-                                             "SLDispatcher", "MLSimpleMediaBuffer", "SLNormDispatcher",
-                                             "ALDispatcher"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"LPIPPSLoader", "LPIPPILoader", "resample", "LibCDispatcher", "SLDispatcher",
+                                      "MLSimpleMediaBuffer", "SLNormDispatcher", "ALDispatcher"}));
 }
 
 }  // namespace

@@ -18,9 +18,8 @@ namespace {
 
 std::vector<testing::CheckRow> AllRows() {
   std::vector<testing::CheckRow> rows;
-  for (auto family : {WindowsCheckRows, RandomCheckRows, StatisticsCheckRows,
-                      ScaledArithmeticCheckRows, IirCheckRows, AudioKernelsCheckRows,
-                      ImagePixelsCheckRows}) {
+  for (auto family : {WindowsCheckRows, RandomCheckRows, StatisticsCheckRows, ScaledArithmeticCheckRows, IirCheckRows,
+                      AudioKernelsCheckRows, ImagePixelsCheckRows}) {
     for (auto& row : family()) rows.push_back(std::move(row));
   }
   return rows;
@@ -29,8 +28,7 @@ std::vector<testing::CheckRow> AllRows() {
 TEST(CheckOrder, EveryRoutineOfTheFamiliesIsSwept) {
   // Routines whose published order interleaves the checks differently have
   // their own precedence tables (tone, triangle) or level tests (look-up).
-  const std::set<std::string> ownOrder = {"ippsTone_Direct_16s", "ippsTriangle_Direct_16s",
-                                          "ippiLUT_Linear_8u_C4R"};
+  const std::set<std::string> ownOrder = {"ippsTone_Direct_16s", "ippsTriangle_Direct_16s", "ippiLUT_Linear_8u_C4R"};
   const std::vector<testing::CheckRow> rows = AllRows();
   std::set<std::string> swept;
   for (const auto& row : rows) swept.insert(row.name.substr(0, row.name.find('(')));

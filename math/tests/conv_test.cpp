@@ -33,7 +33,7 @@ void ExpectConvolution(const std::vector<double>& a, const std::vector<double>& 
 TEST(Convolution, BothSidesOfEveryThreshold) {
   struct Case {
     int la, lb;
-  } cases[] = {{1, 1},    {100, 50}, {100, 51},  {200, 31},  {200, 32}, {4095, 20},
+  } cases[] = {{1, 1},     {100, 50}, {100, 51}, {200, 31},  {200, 32},  {4095, 20},
                {4096, 20}, {191, 64}, {192, 64}, {4095, 40}, {1000, 600}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.la << " x " << c.lb);
@@ -159,14 +159,14 @@ TEST(CrossCorrelation, LagTableAgainstDirectSums) {
   struct Case {
     int len1, len2, dstLen, lowLag;
   } cases[] = {
-      {10, 20, 5, -30},     // every lag before -len1 + 1
-      {10, 20, 8, -12},     // zeros, then lags from -9
-      {10, 20, 6, 20},      // every lag at or past len2
-      {10, 20, 40, -9},     // growing, full, shrinking, then zeros
-      {20, 10, 40, -25},    // longer first operand
-      {7, 7, 13, -6},       // every lag with overlap
-      {600, 600, 511, -300},  // q = 511: direct
-      {600, 600, 512, -300},  // q = 512: FFT
+      {10, 20, 5, -30},          // every lag before -len1 + 1
+      {10, 20, 8, -12},          // zeros, then lags from -9
+      {10, 20, 6, 20},           // every lag at or past len2
+      {10, 20, 40, -9},          // growing, full, shrinking, then zeros
+      {20, 10, 40, -25},         // longer first operand
+      {7, 7, 13, -6},            // every lag with overlap
+      {600, 600, 511, -300},     // q = 511: direct
+      {600, 600, 512, -300},     // q = 512: FFT
       {2000, 700, 1500, -1200},  // FFT, crossing all regions
       {1, 1, 3, -1},
   };

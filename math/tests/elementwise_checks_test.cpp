@@ -48,10 +48,14 @@ struct CheckCase {
   IppStatus nilWithBadLength = ippStsNullPtrErr;  // the complex sums test the length first
 };
 
-#define ROW(name, pointers, ...) \
-  CheckCase { #name, pointers, [](Arena& a, int len) { return name(__VA_ARGS__); } }
-#define ROW_LENGTH_FIRST(name, pointers, ...) \
-  CheckCase { #name, pointers, [](Arena& a, int len) { return name(__VA_ARGS__); }, ippStsSizeErr }
+#define ROW(name, pointers, ...)                                          \
+  CheckCase {                                                             \
+#name, pointers, [](Arena & a, int len) { return name(__VA_ARGS__); } \
+  }
+#define ROW_LENGTH_FIRST(name, pointers, ...)                                            \
+  CheckCase {                                                                            \
+#name, pointers, [](Arena & a, int len) { return name(__VA_ARGS__); }, ippStsSizeErr \
+  }
 
 const Ipp64fc kC{3.0, -1.0};
 
@@ -191,14 +195,25 @@ TEST(ElementwiseChecks, NilPointerFirstThenLengthAndNothingWritten) {
 // Own argument errors come after the common checks and write nothing.
 TEST(ElementwiseChecks, OwnArgumentErrors) {
   Arena arena;
-  struct Own { const char* name; IppStatus expected; std::function<IppStatus(Arena&)> call; };
+  struct Own {
+    const char* name;
+    IppStatus expected;
+    std::function<IppStatus(Arena&)> call;
+  };
   const Own cases[] = {
-      {"DivC_64f by 0", ippStsDivByZeroErr, [](Arena& a) { return ippsDivC_64f(a.p<Ipp64f>(), 0.0, a.p<Ipp64f>(), 4); }},
-      {"DivC_64f by -0", ippStsDivByZeroErr, [](Arena& a) { return ippsDivC_64f(a.p<Ipp64f>(), -0.0, a.p<Ipp64f>(), 4); }},
+      {"DivC_64f by 0", ippStsDivByZeroErr,
+       [](Arena& a) { return ippsDivC_64f(a.p<Ipp64f>(), 0.0, a.p<Ipp64f>(), 4); }},
+      {"DivC_64f by -0", ippStsDivByZeroErr,
+       [](Arena& a) { return ippsDivC_64f(a.p<Ipp64f>(), -0.0, a.p<Ipp64f>(), 4); }},
       {"DivC_64f_I by 0", ippStsDivByZeroErr, [](Arena& a) { return ippsDivC_64f_I(0.0, a.p<Ipp64f>(), 4); }},
       {"DivC_64fc by 0", ippStsDivByZeroErr,
-       [](Arena& a) { return ippsDivC_64fc(a.p<Ipp64fc>(), {0.0, -0.0}, a.p<Ipp64fc>(), 4); }},
-      {"DivC_64fc_I by 0", ippStsDivByZeroErr, [](Arena& a) { return ippsDivC_64fc_I({0.0, 0.0}, a.p<Ipp64fc>(), 4); }},
+       [](Arena& a) {
+         return ippsDivC_64fc(a.p<Ipp64fc>(), {0.0, -0.0}, a.p<Ipp64fc>(), 4);
+       }},
+      {"DivC_64fc_I by 0", ippStsDivByZeroErr,
+       [](Arena& a) {
+         return ippsDivC_64fc_I({0.0, 0.0}, a.p<Ipp64fc>(), 4);
+       }},
       {"LShiftC_32s -1", ippStsShiftErr, [](Arena& a) { return ippsLShiftC_32s(a.p<Ipp32s>(), -1, a.p<Ipp32s>(), 4); }},
       {"RShiftC_32s -1", ippStsShiftErr, [](Arena& a) { return ippsRShiftC_32s(a.p<Ipp32s>(), -1, a.p<Ipp32s>(), 4); }},
       {"LShiftC_32s_I -1", ippStsShiftErr, [](Arena& a) { return ippsLShiftC_32s_I(-1, a.p<Ipp32s>(), 4); }},

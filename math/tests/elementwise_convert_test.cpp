@@ -14,20 +14,47 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-struct ToInt { double x; int mode; int sf; Ipp32s expected; };
+struct ToInt {
+  double x;
+  int mode;
+  int sf;
+  Ipp32s expected;
+};
 const ToInt kToInt[] = {
-    {2.5, ippRndNear, 0, 2},          {3.5, ippRndNear, 0, 4},          {-2.5, ippRndNear, 0, -2},
-    {-3.5, ippRndNear, 0, -4},        {-0.5, ippRndNear, 0, 0},         {0.5000001, ippRndNear, 0, 1},
-    {-2.7, ippRndZero, 0, -2},        {-2.7, ippRndNear, 0, -3},        {2.7, 7, 0, 2},
-    {kNaN, ippRndNear, 0, INT_MIN},   {kNaN, ippRndZero, 3, INT_MIN},   {3e9, ippRndZero, 0, INT_MAX},
-    {-3e9, ippRndNear, 0, INT_MIN},   {kInf, ippRndNear, 0, INT_MAX},   {-kInf, ippRndZero, -5, INT_MIN},
-    {2147483647.0, ippRndZero, 0, INT_MAX}, {2147483646.5, ippRndNear, 0, 2147483646},
-    {2147483646.9, ippRndZero, 0, 2147483646}, {-2147483648.0, ippRndNear, 0, INT_MIN},
-    {-2147483647.5, ippRndNear, 0, INT_MIN},   {-2147483647.5, ippRndZero, 0, -2147483647},
-    {5.0, ippRndNear, 1, 2},          {7.0, ippRndNear, 1, 4},          {5.0, ippRndZero, 1, 2},
-    {3.0, ippRndNear, -2, 12},        {1.0, ippRndNear, -31, INT_MAX},  {-1.0, ippRndNear, -31, INT_MIN},
-    {1e-300, ippRndNear, INT_MIN, INT_MAX}, {-1e-300, ippRndNear, INT_MIN, INT_MIN},
-    {0.0, ippRndNear, INT_MIN, 0},    {1e300, ippRndNear, INT_MAX, 0},  {1e300, ippRndNear, 1000, 0},  {1e-300, ippRndNear, -1000, 11},  {1e-200, ippRndNear, -1000, INT_MAX},
+    {2.5, ippRndNear, 0, 2},
+    {3.5, ippRndNear, 0, 4},
+    {-2.5, ippRndNear, 0, -2},
+    {-3.5, ippRndNear, 0, -4},
+    {-0.5, ippRndNear, 0, 0},
+    {0.5000001, ippRndNear, 0, 1},
+    {-2.7, ippRndZero, 0, -2},
+    {-2.7, ippRndNear, 0, -3},
+    {2.7, 7, 0, 2},
+    {kNaN, ippRndNear, 0, INT_MIN},
+    {kNaN, ippRndZero, 3, INT_MIN},
+    {3e9, ippRndZero, 0, INT_MAX},
+    {-3e9, ippRndNear, 0, INT_MIN},
+    {kInf, ippRndNear, 0, INT_MAX},
+    {-kInf, ippRndZero, -5, INT_MIN},
+    {2147483647.0, ippRndZero, 0, INT_MAX},
+    {2147483646.5, ippRndNear, 0, 2147483646},
+    {2147483646.9, ippRndZero, 0, 2147483646},
+    {-2147483648.0, ippRndNear, 0, INT_MIN},
+    {-2147483647.5, ippRndNear, 0, INT_MIN},
+    {-2147483647.5, ippRndZero, 0, -2147483647},
+    {5.0, ippRndNear, 1, 2},
+    {7.0, ippRndNear, 1, 4},
+    {5.0, ippRndZero, 1, 2},
+    {3.0, ippRndNear, -2, 12},
+    {1.0, ippRndNear, -31, INT_MAX},
+    {-1.0, ippRndNear, -31, INT_MIN},
+    {1e-300, ippRndNear, INT_MIN, INT_MAX},
+    {-1e-300, ippRndNear, INT_MIN, INT_MIN},
+    {0.0, ippRndNear, INT_MIN, 0},
+    {1e300, ippRndNear, INT_MAX, 0},
+    {1e300, ippRndNear, 1000, 0},
+    {1e-300, ippRndNear, -1000, 11},
+    {1e-200, ippRndNear, -1000, INT_MAX},
     {1.5, ippRndNear, 2001, 0},
 };
 

@@ -18,12 +18,14 @@ const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(Div64f, ZeroDivisorsGiveInfinityOrNaNAndAWarning) {
-  struct Case { double divisor, dividend; std::uint64_t expected; };
+  struct Case {
+    double divisor, dividend;
+    std::uint64_t expected;
+  };
   const Case cases[] = {
-      {-0.0, 1.0, Bits(kInf)},  {0.0, 1.0, Bits(kInf)},       {0.0, -2.0, Bits(-kInf)},
-      {-0.0, -2.0, Bits(-kInf)}, {0.0, 0.0, kDivNaN},          {0.0, -0.0, kDivNaN},
-      {0.0, kNaN, kDivNaN},     {0.0, kInf, Bits(kInf)},      {4.0, 1.0, Bits(0.25)},
-      {-0.5, 3.0, Bits(-6.0)},  {kInf, 1.0, Bits(0.0)},       {3.0, kNaN, Bits(kNaN)},
+      {-0.0, 1.0, Bits(kInf)}, {0.0, 1.0, Bits(kInf)},  {0.0, -2.0, Bits(-kInf)}, {-0.0, -2.0, Bits(-kInf)},
+      {0.0, 0.0, kDivNaN},     {0.0, -0.0, kDivNaN},    {0.0, kNaN, kDivNaN},     {0.0, kInf, Bits(kInf)},
+      {4.0, 1.0, Bits(0.25)},  {-0.5, 3.0, Bits(-6.0)}, {kInf, 1.0, Bits(0.0)},   {3.0, kNaN, Bits(kNaN)},
   };
   for (const auto& c : cases) {
     double y = c.dividend;
@@ -38,7 +40,9 @@ TEST(Div64f, ZeroDivisorsGiveInfinityOrNaNAndAWarning) {
 }
 
 TEST(Div64fc, ComplexDivisionKeepsItsRangeForTinyAndHugeDivisors) {
-  struct Case { Ipp64fc divisor, dividend, expected; };
+  struct Case {
+    Ipp64fc divisor, dividend, expected;
+  };
   const Case cases[] = {
       {{1e-160, 0}, {1, 1}, {1e160, 1e160}},
       {{0, 1e-160}, {1, 0}, {0, -1e160}},

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "math/elementwise.h"
@@ -25,7 +25,11 @@ TEST(Sfs8u, EveryPairAndScaleFactorMatchesTheExactRule) {
   std::vector<Ipp8u> src(256), dst(256);
   for (int y = 0; y < 256; ++y) src[y] = static_cast<Ipp8u>(y);
   using Kernel = IppStatus (*)(const Ipp8u*, Ipp8u*, int, int);
-  struct Op { const char* name; Kernel kernel; std::int64_t (*exact)(std::int64_t x, std::int64_t y); };
+  struct Op {
+    const char* name;
+    Kernel kernel;
+    std::int64_t (*exact)(std::int64_t x, std::int64_t y);
+  };
   const Op ops[] = {
       {"Add", ippsAdd_8u_ISfs, [](std::int64_t x, std::int64_t y) { return x + y; }},
       {"Sub", ippsSub_8u_ISfs, [](std::int64_t x, std::int64_t y) { return x >= y ? 0 : y - x; }},
@@ -52,7 +56,13 @@ TEST(Sfs8u, EveryPairAndScaleFactorMatchesTheExactRule) {
 
 TEST(Sfs32s, BoundaryTable) {
   using Kernel = IppStatus (*)(const Ipp32s*, Ipp32s*, int, int);
-  struct Case { const char* name; Kernel kernel; Ipp32s x, y; int sf; Ipp32s expected; };
+  struct Case {
+    const char* name;
+    Kernel kernel;
+    Ipp32s x, y;
+    int sf;
+    Ipp32s expected;
+  };
   const Case cases[] = {
       {"add", ippsAdd_32s_ISfs, INT_MAX, 1, 0, INT_MAX},
       {"add", ippsAdd_32s_ISfs, INT_MAX, 1, 1, 1 << 30},
@@ -111,27 +121,45 @@ TEST(Sfs32s, RandomCasesMatchTheExactRule) {
 
 TEST(Sfs32s, ConstantRoutinesAndTheirShortcuts) {
   const std::vector<Ipp32s> data = {5, -7, INT_MAX, INT_MIN};
-  struct Case { const char* name; std::function<IppStatus(const Ipp32s*, Ipp32s*)> call; std::vector<Ipp32s> expected; };
+  struct Case {
+    const char* name;
+    std::function<IppStatus(const Ipp32s*, Ipp32s*)> call;
+    std::vector<Ipp32s> expected;
+  };
   const Case cases[] = {
-      {"AddC_I 3", [](const Ipp32s*, Ipp32s* d) { return ippsAddC_32s_ISfs(3, d, 4, 0); }, {8, -4, INT_MAX, INT_MIN + 3}},
+      {"AddC_I 3",
+       [](const Ipp32s*, Ipp32s* d) { return ippsAddC_32s_ISfs(3, d, 4, 0); },
+       {8, -4, INT_MAX, INT_MIN + 3}},
       {"AddC_I 0 sf 0", [](const Ipp32s*, Ipp32s* d) { return ippsAddC_32s_ISfs(0, d, 4, 0); }, data},
-      {"AddC_I 0 sf 1", [](const Ipp32s*, Ipp32s* d) { return ippsAddC_32s_ISfs(0, d, 4, 1); },
+      {"AddC_I 0 sf 1",
+       [](const Ipp32s*, Ipp32s* d) { return ippsAddC_32s_ISfs(0, d, 4, 1); },
        {2, -4, 1 << 30, -(1 << 30)}},
       {"AddC_I sf 33", [](const Ipp32s*, Ipp32s* d) { return ippsAddC_32s_ISfs(9, d, 4, 33); }, {0, 0, 0, 0}},
       {"AddC 0 sf 0", [](const Ipp32s* s, Ipp32s* d) { return ippsAddC_32s_Sfs(s, 0, d, 4, 0); }, data},
-      {"AddC -5 sf 1", [](const Ipp32s* s, Ipp32s* d) { return ippsAddC_32s_Sfs(s, -5, d, 4, 1); },
+      {"AddC -5 sf 1",
+       [](const Ipp32s* s, Ipp32s* d) { return ippsAddC_32s_Sfs(s, -5, d, 4, 1); },
        {0, -6, (INT_MAX - 5) / 2, INT_MIN / 2 - 2}},
-      {"SubC_I 5", [](const Ipp32s*, Ipp32s* d) { return ippsSubC_32s_ISfs(5, d, 4, 0); }, {0, -12, INT_MAX - 5, INT_MIN}},
-      {"SubC -1", [](const Ipp32s* s, Ipp32s* d) { return ippsSubC_32s_Sfs(s, -1, d, 4, 0); }, {6, -6, INT_MAX, INT_MIN + 1}},
-      {"SubCRev 1", [](const Ipp32s* s, Ipp32s* d) { return ippsSubCRev_32s_Sfs(s, 1, d, 4, 0); }, {-4, 8, -INT_MAX + 1, INT_MAX}},
+      {"SubC_I 5",
+       [](const Ipp32s*, Ipp32s* d) { return ippsSubC_32s_ISfs(5, d, 4, 0); },
+       {0, -12, INT_MAX - 5, INT_MIN}},
+      {"SubC -1",
+       [](const Ipp32s* s, Ipp32s* d) { return ippsSubC_32s_Sfs(s, -1, d, 4, 0); },
+       {6, -6, INT_MAX, INT_MIN + 1}},
+      {"SubCRev 1",
+       [](const Ipp32s* s, Ipp32s* d) { return ippsSubCRev_32s_Sfs(s, 1, d, 4, 0); },
+       {-4, 8, -INT_MAX + 1, INT_MAX}},
       {"SubCRev sf 40", [](const Ipp32s* s, Ipp32s* d) { return ippsSubCRev_32s_Sfs(s, 1, d, 4, 40); }, {0, 0, 0, 0}},
       {"MulC_I 0 sf -40", [](const Ipp32s*, Ipp32s* d) { return ippsMulC_32s_ISfs(0, d, 4, -40); }, {0, 0, 0, 0}},
       {"MulC_I 1 sf 0", [](const Ipp32s*, Ipp32s* d) { return ippsMulC_32s_ISfs(1, d, 4, 0); }, data},
-      {"MulC_I -1", [](const Ipp32s*, Ipp32s* d) { return ippsMulC_32s_ISfs(-1, d, 4, 0); }, {-5, 7, -INT_MAX, INT_MAX}},
+      {"MulC_I -1",
+       [](const Ipp32s*, Ipp32s* d) { return ippsMulC_32s_ISfs(-1, d, 4, 0); },
+       {-5, 7, -INT_MAX, INT_MAX}},
       {"MulC_I 3 sf 63", [](const Ipp32s*, Ipp32s* d) { return ippsMulC_32s_ISfs(3, d, 4, 63); }, {0, 0, 0, 0}},
       {"MulC 1 sf 0", [](const Ipp32s* s, Ipp32s* d) { return ippsMulC_32s_Sfs(s, 1, d, 4, 0); }, data},
       {"MulC 0", [](const Ipp32s* s, Ipp32s* d) { return ippsMulC_32s_Sfs(s, 0, d, 4, 5); }, {0, 0, 0, 0}},
-      {"MulC 3 sf 1", [](const Ipp32s* s, Ipp32s* d) { return ippsMulC_32s_Sfs(s, 3, d, 4, 1); }, {8, -10, INT_MAX, INT_MIN}},
+      {"MulC 3 sf 1",
+       [](const Ipp32s* s, Ipp32s* d) { return ippsMulC_32s_Sfs(s, 3, d, 4, 1); },
+       {8, -10, INT_MAX, INT_MIN}},
   };
   for (const auto& c : cases) {
     const bool inPlace = std::string(c.name).find("_I") != std::string::npos;
@@ -149,15 +177,37 @@ TEST(Div32s, ZeroDivisorFinishesTheVectorWithAWarning) {
 }
 
 TEST(Div32s, RoundsHalfToEvenAndSaturates) {
-  struct Case { Ipp32s x, y; int sf; Ipp32s expected; };
+  struct Case {
+    Ipp32s x, y;
+    int sf;
+    Ipp32s expected;
+  };
   const Case cases[] = {
-      {2, 7, 0, 4},   {2, 5, 0, 2},    {2, -5, 0, -2},  {2, -7, 0, -4},  {3, 7, 0, 2},
-      {-1, INT_MIN, 0, INT_MAX},       {1, INT_MIN, 0, INT_MIN},         {2, 7, 1, 2},
-      {2, 5, -1, 5},  {3, 1, -2, 1},   {3, 2, -1, 1},   {2, 3, 1, 1},    {2, 5, 1, 1},
-      {1, 1, 33, 0},  {1, INT_MAX, 32, 0},               {-1, INT_MIN, 32, 0},  // exact half, even 0
-      {1, INT_MAX, 31, 1},             {3, 1, -63, INT_MAX},             {3, -1, -63, INT_MIN},
-      {-3, -1, -63, INT_MAX},          {3, 0, -63, 0},  {INT_MAX, 1, -62, INT_MAX},
-      {INT_MIN, INT_MAX, 0, -1},       {INT_MAX, 1073741824, 0, 1}, {INT_MAX, 1073741823, 0, 0},
+      {2, 7, 0, 4},
+      {2, 5, 0, 2},
+      {2, -5, 0, -2},
+      {2, -7, 0, -4},
+      {3, 7, 0, 2},
+      {-1, INT_MIN, 0, INT_MAX},
+      {1, INT_MIN, 0, INT_MIN},
+      {2, 7, 1, 2},
+      {2, 5, -1, 5},
+      {3, 1, -2, 1},
+      {3, 2, -1, 1},
+      {2, 3, 1, 1},
+      {2, 5, 1, 1},
+      {1, 1, 33, 0},
+      {1, INT_MAX, 32, 0},
+      {-1, INT_MIN, 32, 0},  // exact half, even 0
+      {1, INT_MAX, 31, 1},
+      {3, 1, -63, INT_MAX},
+      {3, -1, -63, INT_MIN},
+      {-3, -1, -63, INT_MAX},
+      {3, 0, -63, 0},
+      {INT_MAX, 1, -62, INT_MAX},
+      {INT_MIN, INT_MAX, 0, -1},
+      {INT_MAX, 1073741824, 0, 1},
+      {INT_MAX, 1073741823, 0, 0},
   };
   for (const auto& c : cases) {
     Ipp32s y = c.y;

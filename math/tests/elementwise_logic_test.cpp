@@ -13,7 +13,12 @@ const std::vector<Ipp32s> kData = {1, -1, 0x40000001, INT_MIN, -6};
 
 TEST(Shifts, EveryRoutineAtTheInterestingCounts) {
   using Shift = std::function<IppStatus(int count, const Ipp32s* src, Ipp32s* dst)>;
-  struct Routine { const char* name; Shift call; bool left; bool inPlace = false; };
+  struct Routine {
+    const char* name;
+    Shift call;
+    bool left;
+    bool inPlace = false;
+  };
   const Routine routines[] = {
       {"LShiftC_32s", [](int v, const Ipp32s* s, Ipp32s* d) { return ippsLShiftC_32s(s, v, d, 5); }, true},
       {"RShiftC_32s", [](int v, const Ipp32s* s, Ipp32s* d) { return ippsRShiftC_32s(s, v, d, 5); }, false},
@@ -30,7 +35,10 @@ TEST(Shifts, EveryRoutineAtTheInterestingCounts) {
        },
        false, true},
   };
-  struct Count { int v; std::vector<Ipp32s> left, right; };
+  struct Count {
+    int v;
+    std::vector<Ipp32s> left, right;
+  };
   const Count counts[] = {
       {0, kData, kData},
       {1, {2, -2, INT_MIN + 2, 0, -12}, {0, -1, 0x20000000, INT_MIN / 2, -3}},
@@ -68,7 +76,12 @@ TEST(Shifts, CountsOf32AndMoreZeroFillBeforeTheOtherChecks) {
 TEST(Logic, ConstantOperations) {
   const Ipp32u src[] = {0xF0F0F0F0u, 0x0000FFFFu, 0u};
   Ipp32u dst[3];
-  struct Case { const char* name; IppStatus (*kernel)(const Ipp32u*, Ipp32u, Ipp32u*, int); Ipp32u v; std::vector<Ipp32u> expected; };
+  struct Case {
+    const char* name;
+    IppStatus (*kernel)(const Ipp32u*, Ipp32u, Ipp32u*, int);
+    Ipp32u v;
+    std::vector<Ipp32u> expected;
+  };
   const Case cases[] = {
       {"AndC", ippsAndC_32u, 0xFF00FF00u, {0xF000F000u, 0x0000FF00u, 0u}},
       {"AndC 0", ippsAndC_32u, 0u, {0u, 0u, 0u}},

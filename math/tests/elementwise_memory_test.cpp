@@ -95,7 +95,7 @@ TEST(FillsAndCopies, EveryElementTypeAtEveryAlignment) {
 
 TEST(Copy32sC1R, CopiesRowsByTheirSteps) {
   const Ipp32s src[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};  // 3x3, step 12 bytes
-  std::vector<Ipp32s> dst(8, -1);                      // 2 rows of 4, step 16 bytes
+  std::vector<Ipp32s> dst(8, -1);                    // 2 rows of 4, step 16 bytes
   EXPECT_EQ(kernels::ippiCopy_32s_C1R(src + 1, 12, dst.data(), 16, {2, 2}), ippStsNoErr);
   EXPECT_EQ(dst, (std::vector<Ipp32s>{2, 3, -1, -1, 5, 6, -1, -1}));
   // A width of 1 with frame-sized steps picks one channel of interleaved data.
@@ -174,8 +174,7 @@ TEST(FillVariants, Avx2FillsMatchThePlainOnes) {
   if (!ProcessorSupports().avx2)
     GTEST_SKIP() << "this processor has no AVX2: the AVX2 fills cannot run and the plain ones serve";
   const auto counts = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 100, 255, 256, 257, 300};
-  ExpectSameAsPlain("AVX2", fill_variants::Fill32Avx2, fill_variants::Fill64Avx2, fill_variants::Fill128Avx2,
-                    counts);
+  ExpectSameAsPlain("AVX2", fill_variants::Fill32Avx2, fill_variants::Fill64Avx2, fill_variants::Fill128Avx2, counts);
   ExpectSameAsPlain("dispatched", Fill32Kernel, Fill64Kernel, Fill128Kernel, counts);
 }
 

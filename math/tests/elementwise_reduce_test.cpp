@@ -56,7 +56,12 @@ TEST(DotProd64fc, AccumulatesInExtendedPrecision) {
 }
 
 TEST(Threshold64fc, MagnitudeLimitsKeepThePhase) {
-  struct Case { Ipp64fc x; double level; IppCmpOp op; Ipp64fc expected; };
+  struct Case {
+    Ipp64fc x;
+    double level;
+    IppCmpOp op;
+    Ipp64fc expected;
+  };
   const Case cases[] = {
       {{0, 0}, 2, ippCmpLess, {2, 0}},
       {{1, 0}, 2, ippCmpLess, {2, 0}},

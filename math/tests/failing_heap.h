@@ -13,9 +13,7 @@ namespace tavrel::kernels {
 
 class FailingHeap {
  public:
-  explicit FailingHeap(int failAt = 0) : scope_(KernelHeap{Alloc, Release}) {
-    state_ = State{0, failAt, 0};
-  }
+  explicit FailingHeap(int failAt = 0) : scope_(KernelHeap{Alloc, Release}) { state_ = State{0, failAt, 0}; }
   int allocations() const { return state_.allocations; }
   int live() const { return state_.live; }
 

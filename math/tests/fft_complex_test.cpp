@@ -18,7 +18,9 @@ using oracle::LComplex;
 
 struct SpecHolder {
   FFTSpec* spec = nullptr;
-  SpecHolder(int order, int flag) { EXPECT_EQ(ippsFFTInitAlloc_C_64fc(&spec, order, flag, ippAlgHintNone), ippStsNoErr); }
+  SpecHolder(int order, int flag) {
+    EXPECT_EQ(ippsFFTInitAlloc_C_64fc(&spec, order, flag, ippAlgHintNone), ippStsNoErr);
+  }
   ~SpecHolder() {
     if (spec != nullptr) ippsFFTFree_C_64fc(spec);
   }
@@ -209,27 +211,36 @@ TEST(ComplexFFT, AVXStagesEqualThePlainOnes) {
   for (int order = 4; order <= 9; ++order) {  // the radix-4 sizes with tables
     const std::size_t L = std::size_t(1) << order;
     SpecHolder holder(order, 8);
-    ExpectAVXEqualsPlain(RandomComplex(L, 60 + order), [&](FFTKernelSet set, bool inverse, Ipp64fc* data) {
-      FFTRadix4With(set, inverse, data, L, holder.spec->twiddles);
-    }, order);
+    ExpectAVXEqualsPlain(
+        RandomComplex(L, 60 + order),
+        [&](FFTKernelSet set, bool inverse, Ipp64fc* data) {
+          FFTRadix4With(set, inverse, data, L, holder.spec->twiddles);
+        },
+        order);
   }
   // Combine passes of the blocked plans: one pass at order 10, two at 11.
   for (int order : {10, 11}) {
     const std::size_t L = std::size_t(1) << order;
     SpecHolder holder(order, 8);
-    ExpectAVXEqualsPlain(RandomComplex(L, 90 + order), [&](FFTKernelSet set, bool inverse, Ipp64fc* data) {
-      FFTCombinePassesWith(set, inverse, data, L, holder.spec->combineTwiddles);
-    }, order);
+    ExpectAVXEqualsPlain(
+        RandomComplex(L, 90 + order),
+        [&](FFTKernelSet set, bool inverse, Ipp64fc* data) {
+          FFTCombinePassesWith(set, inverse, data, L, holder.spec->combineTwiddles);
+        },
+        order);
   }
   // Column passes of split levels with R = 16 (even) and R = 32 (odd).
   for (int order : {12, 13}) {
     const std::size_t M = std::size_t(1) << order, R = order == 12 ? 16 : 32, K = M / R;
     SpecHolder holder(order, 8);
     std::vector<Ipp64fc> work(4 * R);
-    ExpectAVXEqualsPlain(RandomComplex(M, 80 + order), [&](FFTKernelSet set, bool inverse, Ipp64fc* data) {
-      FFTColumnPassWith(set, inverse, data, R, K, holder.spec->columnTwiddles[0], holder.spec->columnRadix4[0],
-                        work.data());
-    }, order);
+    ExpectAVXEqualsPlain(
+        RandomComplex(M, 80 + order),
+        [&](FFTKernelSet set, bool inverse, Ipp64fc* data) {
+          FFTColumnPassWith(set, inverse, data, R, K, holder.spec->columnTwiddles[0], holder.spec->columnRadix4[0],
+                            work.data());
+        },
+        order);
   }
 }
 
@@ -249,14 +260,17 @@ void ExpectDepthFirstEqualsPlain(FFTKernelSet wide) {
     ASSERT_NE(holder.spec->depthFirst, nullptr) << order;
     const auto x = RandomComplex(N, 500 + order);
     for (bool natural : {true, false}) {
-      ExpectWideEqualsPlain(wide, x, [&](FFTKernelSet set, bool inverse, Ipp64fc* data) {
-        if (natural) {
-          const std::vector<Ipp64fc> src(data, data + N);
-          FFTDepthFirstWith(set, inverse, src.data(), data, order, holder.spec->depthFirst);
-        } else {
-          FFTDepthFirstWith(set, inverse, nullptr, data, order, holder.spec->depthFirst);
-        }
-      }, order);
+      ExpectWideEqualsPlain(
+          wide, x,
+          [&](FFTKernelSet set, bool inverse, Ipp64fc* data) {
+            if (natural) {
+              const std::vector<Ipp64fc> src(data, data + N);
+              FFTDepthFirstWith(set, inverse, src.data(), data, order, holder.spec->depthFirst);
+            } else {
+              FFTDepthFirstWith(set, inverse, nullptr, data, order, holder.spec->depthFirst);
+            }
+          },
+          order);
     }
   }
 }
@@ -302,7 +316,8 @@ TEST(ComplexFFT, DepthFirstOrdersMatchTheScaledDirectTransform) {
         double worst = 0;
         for (std::size_t b = 0; b < bins.size(); ++b) {
           const Ipp64fc v = out[bins[b]];
-          worst = std::max(worst, static_cast<double>(std::abs(LComplex(v.re, v.im) - expected[b] * (long double)factor)));
+          worst =
+              std::max(worst, static_cast<double>(std::abs(LComplex(v.re, v.im) - expected[b] * (long double)factor)));
         }
         EXPECT_LE(worst, tol) << "flag " << flag << (inverse ? " inverse" : " forward");
       }

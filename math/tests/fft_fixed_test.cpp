@@ -18,8 +18,8 @@ struct Member {
 
 // Members 0..11 of each layout, in the family's order.
 constexpr Member kMembers[12] = {{1, false, false}, {1, false, true}, {2, false, false}, {2, false, true},
-                                 {4, false, false}, {4, true, false}, {4, false, true}, {4, true, true},
-                                 {8, false, false}, {8, true, false}, {8, false, true}, {8, true, true}};
+                                 {4, false, false}, {4, true, false}, {4, false, true},  {4, true, true},
+                                 {8, false, false}, {8, true, false}, {8, false, true},  {8, true, true}};
 
 constexpr double kFactor = 0.37;
 

@@ -56,7 +56,8 @@ std::vector<std::size_t> BinPositions(Layout layout, std::size_t k, std::size_t 
   if (layout == Layout::kCCS) return {2 * k, 2 * k + 1};
   if (k == 0) return {0};
   if (k == N / 2) return {layout == Layout::kPack ? N - 1 : 1};
-  return layout == Layout::kPack ? std::vector<std::size_t>{2 * k - 1, 2 * k} : std::vector<std::size_t>{2 * k, 2 * k + 1};
+  return layout == Layout::kPack ? std::vector<std::size_t>{2 * k - 1, 2 * k}
+                                 : std::vector<std::size_t>{2 * k, 2 * k + 1};
 }
 
 struct RealSpec {
@@ -214,7 +215,8 @@ TEST(RealFFT, ScaleFlagsOnTheDepthFirstOrders) {
     std::vector<LComplex> lx(x.begin(), x.end());
     const auto raw = oracle::RandomVector(N + 2, 950 + order);
     std::vector<LComplex> half(N / 2 + 1), spectrum(N);
-    for (std::size_t k = 0; k <= N / 2; ++k) half[k] = LComplex(raw[2 * k], k == 0 || 2 * k == N ? 0.0 : raw[2 * k + 1]);
+    for (std::size_t k = 0; k <= N / 2; ++k)
+      half[k] = LComplex(raw[2 * k], k == 0 || 2 * k == N ? 0.0 : raw[2 * k + 1]);
     for (std::size_t k = 0; k < N; ++k) spectrum[k] = k <= N / 2 ? half[k] : std::conj(half[N - k]);
     const auto forwardTable = oracle::TwiddleTable(N, false), inverseTable = oracle::TwiddleTable(N, true);
     std::vector<LComplex> bins(N / 2 + 1);
@@ -238,8 +240,10 @@ TEST(RealFFT, ScaleFlagsOnTheDepthFirstOrders) {
       const double tol = oracle::FFTTolerance(N, oracle::Norm2(lx));
       for (std::size_t k : at) {
         if (k > N / 2) continue;
-        EXPECT_NEAR(out[2 * k], static_cast<double>(bins[k].real()) * forwardFactor, tol * forwardFactor) << "bin " << k;
-        EXPECT_NEAR(out[2 * k + 1], static_cast<double>(bins[k].imag()) * forwardFactor, tol * forwardFactor) << "bin " << k;
+        EXPECT_NEAR(out[2 * k], static_cast<double>(bins[k].real()) * forwardFactor, tol * forwardFactor)
+            << "bin " << k;
+        EXPECT_NEAR(out[2 * k + 1], static_cast<double>(bins[k].imag()) * forwardFactor, tol * forwardFactor)
+            << "bin " << k;
       }
       std::vector<double> back(N), backSame = ccs;
       ASSERT_EQ(ippsFFTInv_CCSToR_64f(ccs.data(), back.data(), holder.spec, nullptr), ippStsNoErr);

@@ -104,8 +104,8 @@ TEST(FFTSpec, WorkSizes) {
     int order;
     bool real;
     int query;
-  } cases[] = {{12, false, 1040}, {21, false, 16400}, {10, false, 0}, {11, false, 0},
-               {11, true, 0},     {12, true, 0},       {13, true, 1040}, {16, false, 8192 + 16}};
+  } cases[] = {{12, false, 1040}, {21, false, 16400}, {10, false, 0},   {11, false, 0},
+               {11, true, 0},     {12, true, 0},      {13, true, 1040}, {16, false, 8192 + 16}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.order);
     FFTSpec* spec = nullptr;
@@ -149,8 +149,8 @@ TEST(FFTSpec, EveryAllocationFailureIsReportedWithoutLeaks) {
     for (bool real : {false, true}) {
       ExpectEveryAllocationFailureReported([&] {
         FFTSpec* spec = nullptr;
-        const IppStatus status =
-            real ? ippsFFTInitAlloc_R_64f(&spec, order, 2, ippAlgHintNone) : ippsFFTInitAlloc_C_64fc(&spec, order, 2, ippAlgHintNone);
+        const IppStatus status = real ? ippsFFTInitAlloc_R_64f(&spec, order, 2, ippAlgHintNone)
+                                      : ippsFFTInitAlloc_C_64fc(&spec, order, 2, ippAlgHintNone);
         if (status == ippStsNoErr) real ? ippsFFTFree_R_64f(spec) : ippsFFTFree_C_64fc(spec);
         return status;
       });
@@ -165,8 +165,8 @@ TEST(FFTSpec, OversizedPlansAreRefusedWithoutTouchingMemory) {
     for (bool real : {false, true}) {
       FailingHeap heap;
       FFTSpec* spec = nullptr;
-      const IppStatus status =
-          real ? ippsFFTInitAlloc_R_64f(&spec, order, 2, ippAlgHintNone) : ippsFFTInitAlloc_C_64fc(&spec, order, 2, ippAlgHintNone);
+      const IppStatus status = real ? ippsFFTInitAlloc_R_64f(&spec, order, 2, ippAlgHintNone)
+                                    : ippsFFTInitAlloc_C_64fc(&spec, order, 2, ippAlgHintNone);
       EXPECT_EQ(status, ippStsMemAllocErr) << order;
       EXPECT_EQ(spec, nullptr);
       EXPECT_EQ(heap.allocations(), 1);  // the record only, released again

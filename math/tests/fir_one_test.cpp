@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -139,16 +139,15 @@ TEST(FIROne, BlockFormEqualsSingleStepsBitForBit) {
 // magnitudes); advancing leaves the state as the steps would.
 TEST(FIROne, WindowSumsStayWithinTheirBoundOfTheSteps) {
   std::vector<FIRNearVariant> variants;
-  for (FIRNearVariant v : {FIRNearVariant::Dispatched, FIRNearVariant::Plain, FIRNearVariant::Avx2,
-                           FIRNearVariant::Avx512})
+  for (FIRNearVariant v :
+       {FIRNearVariant::Dispatched, FIRNearVariant::Plain, FIRNearVariant::Avx2, FIRNearVariant::Avx512})
     if (FIRNearVariantAvailable(v)) variants.push_back(v);
   struct Input {
     const char* name;
     double scale;
     bool integers, spread;
-  } const inputs[] = {{"16-bit", 32767, true, false},
-                      {"32-bit", 2147483647.0, true, false},
-                      {"spread", 1.0, false, true}};
+  } const inputs[] = {
+      {"16-bit", 32767, true, false}, {"32-bit", 2147483647.0, true, false}, {"spread", 1.0, false, true}};
   for (int L : {1, 5, 41, 64, 255})
     for (const Input& in : inputs) {
       SCOPED_TRACE(std::to_string(L) + " " + in.name);
@@ -237,11 +236,12 @@ double ReferenceLevel(double v, const FIRLevelRange& r) {
 // changes (halves, clamp ends); the count leaves a tail past the widest
 // vectors.
 std::vector<double> LevelProbes(const FIRLevelRange& r, double bound, unsigned seed) {
-  std::vector<double> y = {1e300, -1e300, std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity(), std::nan(""), 0.0, -0.0};
+  std::vector<double> y = {
+      1e300, -1e300, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::nan(""),
+      0.0,   -0.0};
   const double lowest = r.low - r.offset, highest = r.high - r.offset;
-  for (double edge : {lowest, highest, lowest + 0.5, highest - 0.5, 0.5 - r.offset, -0.5 - r.offset,
-                      2.5 - r.offset, -3.5 - r.offset, 1e4 + 0.5 - r.offset})
+  for (double edge : {lowest, highest, lowest + 0.5, highest - 0.5, 0.5 - r.offset, -0.5 - r.offset, 2.5 - r.offset,
+                      -3.5 - r.offset, 1e4 + 0.5 - r.offset})
     for (double shift : {0.0, bound, -bound, 2 * bound, -2 * bound, 0.5 * bound, -0.5 * bound})
       for (double v = edge + shift, step = 0; step < 3; ++step, v = std::nextafter(v, 1e300)) y.push_back(v);
   std::mt19937_64 rng(seed);
@@ -259,9 +259,7 @@ TEST(FIROne, NearLevelsAreTheLevelOfTheWholeInterval) {
   std::vector<FIRNearVariant> variants;
   for (FIRNearVariant v : {FIRNearVariant::Dispatched, FIRNearVariant::Avx2, FIRNearVariant::Avx512})
     if (FIRNearVariantAvailable(v)) variants.push_back(v);
-  const FIRLevelRange ranges[] = {{127.0, 0.0, 255.0},
-                                  {0.0, -32767.0, 32767.0},
-                                  {0.0, -2147483647.0, 2147483647.0}};
+  const FIRLevelRange ranges[] = {{127.0, 0.0, 255.0}, {0.0, -32767.0, 32767.0}, {0.0, -2147483647.0, 2147483647.0}};
   for (const FIRLevelRange& range : ranges)
     for (double bound : {0.0, 1e-9, 0.25, 0.75, 3.0})
       for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
@@ -340,7 +338,8 @@ TEST(FIROne, LongRunMatchesExtendedConvolution) {
       sum += static_cast<long double>(taps[m]) * x[k - m];
       magnitude += std::fabs(static_cast<long double>(taps[m]) * x[k - m]);
     }
-    const double ulps = std::fabs(y - static_cast<double>(sum)) / (static_cast<double>(magnitude) * 2.220446049250313e-16 + 1e-300);
+    const double ulps =
+        std::fabs(y - static_cast<double>(sum)) / (static_cast<double>(magnitude) * 2.220446049250313e-16 + 1e-300);
     worst = std::max(worst, ulps);
   }
   EXPECT_LE(worst, 1.0);

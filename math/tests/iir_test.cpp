@@ -154,8 +154,7 @@ TEST(Iir, InitErrorsAndFree) {
       std::vector<float> taps;
       for (int k = 0; k < n; ++k) taps.insert(taps.end(), {1, 0.5f, 0.25f, 1, -0.2f, 0.1f});
       std::vector<float> dly(2 * n, 0.5f);
-      ASSERT_EQ(ippsIIRInit_BiQuad_32f(&st, taps.data(), n, dly.data(), raw.get() + offset),
-                ippStsNoErr);
+      ASSERT_EQ(ippsIIRInit_BiQuad_32f(&st, taps.data(), n, dly.data(), raw.get() + offset), ippStsNoErr);
       std::vector<float> x = {1, 2, 3};
       EXPECT_EQ(ippsIIR_32f_I(x.data(), 3, st), ippStsNoErr);
       EXPECT_EQ(ippsIIRFree_32f(st), ippStsNoErr);  // not owned: nothing released
@@ -167,8 +166,7 @@ TEST(Iir, InitErrorsAndFree) {
   const float zeroSecondA0[] = {1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0};
   EXPECT_EQ(ippsIIRInit_BiQuad_32f(&st, zeroB0, 1, nullptr, buffer.data()), ippStsDivByZeroErr);
   buffer.resize(128);
-  EXPECT_EQ(ippsIIRInit_BiQuad_32f(&st, zeroSecondA0, 2, nullptr, buffer.data()),
-            ippStsDivByZeroErr);
+  EXPECT_EQ(ippsIIRInit_BiQuad_32f(&st, zeroSecondA0, 2, nullptr, buffer.data()), ippStsDivByZeroErr);
   EXPECT_EQ(ippsIIRInit_BiQuad_32f(&st, zeroB0, 0, nullptr, buffer.data()), ippStsIIROrderErr);
 
   std::uint32_t notAState[16] = {0x12345678u};
@@ -196,16 +194,12 @@ TEST(Iir, InitialDelayLine) {
 std::vector<testing::CheckRow> IirCheckRows() {
   // The state's tag check is the filters' own: the probe's bytes are no state.
   return {
-      {"ippsIIR_32f",
-       [](Probe& p) {
-         return ippsIIR_32f(p.F32(0), p.F32(1), p.Len(4), p.Ptr<IppsIIRState_32f>(2));
-       },
+      {"ippsIIR_32f", [](Probe& p) { return ippsIIR_32f(p.F32(0), p.F32(1), p.Len(4), p.Ptr<IppsIIRState_32f>(2)); },
        ippStsContextMatchErr},
-      {"ippsIIR_32f_I",
-       [](Probe& p) { return ippsIIR_32f_I(p.F32(0), p.Len(4), p.Ptr<IppsIIRState_32f>(1)); },
+      {"ippsIIR_32f_I", [](Probe& p) { return ippsIIR_32f_I(p.F32(0), p.Len(4), p.Ptr<IppsIIRState_32f>(1)); },
        ippStsContextMatchErr},
-      {"ippsIIRFree_32f", [](Probe& p) { return ippsIIRFree_32f(p.Ptr<IppsIIRState_32f>(0)); },
-       ippStsContextMatchErr, ippStsNoErr},
+      {"ippsIIRFree_32f", [](Probe& p) { return ippsIIRFree_32f(p.Ptr<IppsIIRState_32f>(0)); }, ippStsContextMatchErr,
+       ippStsNoErr},
       {"ippsIIRInitAlloc_32f",
        [](Probe& p) {
          IppsIIRState_32f** out = p.Ptr<IppsIIRState_32f*>(0);
@@ -216,13 +210,12 @@ std::vector<testing::CheckRow> IirCheckRows() {
        ippStsIIROrderErr, ippStsNoErr},
       {"ippsIIRInit_BiQuad_32f",
        [](Probe& p) {
-         return ippsIIRInit_BiQuad_32f(p.Ptr<IppsIIRState_32f*>(0), p.F32(1), p.Own(1, 0), nullptr,
-                                       p.Ptr<Ipp8u>(2));
+         return ippsIIRInit_BiQuad_32f(p.Ptr<IppsIIRState_32f*>(0), p.F32(1), p.Own(1, 0), nullptr, p.Ptr<Ipp8u>(2));
        },
        ippStsIIROrderErr, ippStsNoErr},
       {"ippsIIRGetStateSize_BiQuad_32f",
-       [](Probe& p) { return ippsIIRGetStateSize_BiQuad_32f(p.Own(1, 0), p.Ptr<int>(0)); },
-       ippStsIIROrderErr, ippStsNoErr},
+       [](Probe& p) { return ippsIIRGetStateSize_BiQuad_32f(p.Own(1, 0), p.Ptr<int>(0)); }, ippStsIIROrderErr,
+       ippStsNoErr},
   };
 }
 

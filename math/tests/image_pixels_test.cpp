@@ -87,8 +87,7 @@ struct LutSetup {
   std::vector<Ipp8u> Run() {
     std::vector<Ipp8u> src(1024), dst(1024, 0);
     for (int i = 0; i < 1024; ++i) src[i] = static_cast<Ipp8u>(i / 4);
-    EXPECT_EQ(ippiLUT_Linear_8u_C4R(src.data(), 1024, dst.data(), 1024, IppiSize{256, 1},
-                                    valuePtr, levelPtr, n),
+    EXPECT_EQ(ippiLUT_Linear_8u_C4R(src.data(), 1024, dst.data(), 1024, IppiSize{256, 1}, valuePtr, levelPtr, n),
               ippStsNoErr);
     std::vector<Ipp8u> table(256);
     for (int x = 0; x < 256; ++x) {
@@ -121,9 +120,8 @@ TEST(ImagePixels, LinearLookUp) {
     EXPECT_EQ(t[200], 200);
   }
   // Levels far outside the table and decreasing levels stay inside it (ASan watches).
-  for (auto lv : {std::vector<Ipp32s>{-1000, 5000}, std::vector<Ipp32s>{300, 400},
-                  std::vector<Ipp32s>{-50, -10}, std::vector<Ipp32s>{200, 10, 100},
-                  std::vector<Ipp32s>{INT32_MIN, INT32_MAX}}) {
+  for (auto lv : {std::vector<Ipp32s>{-1000, 5000}, std::vector<Ipp32s>{300, 400}, std::vector<Ipp32s>{-50, -10},
+                  std::vector<Ipp32s>{200, 10, 100}, std::vector<Ipp32s>{INT32_MIN, INT32_MAX}}) {
     std::vector<Ipp32s> vv(lv.size());
     for (std::size_t i = 0; i < vv.size(); ++i) vv[i] = i % 2 ? INT32_MAX : INT32_MIN;
     LutSetup(lv, vv).Run();
@@ -135,15 +133,11 @@ TEST(ImagePixels, LinearLookUp) {
             ippStsLUTNofLevelsErr);  // before the size
   bad.n[2] = 2;
   bad.levelPtr[3] = nullptr;
-  EXPECT_EQ(ippiLUT_Linear_8u_C4R(px, 4, out, 4, IppiSize{1, 1}, bad.valuePtr, bad.levelPtr, bad.n),
-            ippStsNullPtrErr);
+  EXPECT_EQ(ippiLUT_Linear_8u_C4R(px, 4, out, 4, IppiSize{1, 1}, bad.valuePtr, bad.levelPtr, bad.n), ippStsNullPtrErr);
   bad.levelPtr[3] = bad.levelPtr[0];
-  EXPECT_EQ(ippiLUT_Linear_8u_C4R(px, 4, out, 4, IppiSize{0, 1}, bad.valuePtr, bad.levelPtr, bad.n),
-            ippStsSizeErr);
-  EXPECT_EQ(ippiLUT_Linear_8u_C4R(px, 0, out, 4, IppiSize{1, 1}, bad.valuePtr, bad.levelPtr, bad.n),
-            ippStsStepErr);
-  EXPECT_EQ(ippiLUT_Linear_8u_C4R(px, 4, out, -4, IppiSize{1, 1}, bad.valuePtr, bad.levelPtr, bad.n),
-            ippStsStepErr);
+  EXPECT_EQ(ippiLUT_Linear_8u_C4R(px, 4, out, 4, IppiSize{0, 1}, bad.valuePtr, bad.levelPtr, bad.n), ippStsSizeErr);
+  EXPECT_EQ(ippiLUT_Linear_8u_C4R(px, 0, out, 4, IppiSize{1, 1}, bad.valuePtr, bad.levelPtr, bad.n), ippStsStepErr);
+  EXPECT_EQ(ippiLUT_Linear_8u_C4R(px, 4, out, -4, IppiSize{1, 1}, bad.valuePtr, bad.levelPtr, bad.n), ippStsStepErr);
   EXPECT_EQ(out[0], 0);
 }
 
@@ -159,9 +153,7 @@ struct Rgb {
         data[r * step + 3 * c + 2] = 7;
       }
   }
-  std::pair<int, int> At(int r, int c) const {
-    return {data[r * step + 3 * c], data[r * step + 3 * c + 1]};
-  }
+  std::pair<int, int> At(int r, int c) const { return {data[r * step + 3 * c], data[r * step + 3 * c + 1]}; }
   bool PaddingIntact() const {
     for (int r = 0; r < h; ++r)
       if (data[r * step + 3 * w] != 0xEE || data[r * step + 3 * w + 1] != 0xEE) return false;
@@ -176,8 +168,7 @@ TEST(ImagePixels, MirrorInPlaceAndToDestination) {
       Rgb img(w, h), out(w, h);
       const Rgb orig(w, h);
       ASSERT_EQ(ippiMirror_8u_C3IR(img.data.data(), img.step, IppiSize{w, h}, axis), ippStsNoErr);
-      ASSERT_EQ(ippiMirror_8u_C3R(orig.data.data(), orig.step, out.data.data(), out.step,
-                                  IppiSize{w, h}, axis),
+      ASSERT_EQ(ippiMirror_8u_C3R(orig.data.data(), orig.step, out.data.data(), out.step, IppiSize{w, h}, axis),
                 ippStsNoErr);
       for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {
@@ -218,8 +209,7 @@ TEST(ImagePixels, CopyIgnoresStepsWhileTheFillChecksThem) {
   for (std::size_t i = 0; i < from.size(); ++i) from[i] = static_cast<Ipp8u>(i);
   ASSERT_EQ(ippiCopy_8u_C4R(from.data(), 8, padded.data(), 12, IppiSize{2, 3}), ippStsNoErr);
   for (int r = 0; r < 3; ++r)
-    for (int i = 0; i < 12; ++i)
-      EXPECT_EQ(padded[r * 12 + i], i < 8 ? from[r * 8 + i] : 0xAB) << r << " " << i;
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(padded[r * 12 + i], i < 8 ? from[r * 8 + i] : 0xAB) << r << " " << i;
 }
 
 }  // namespace
@@ -230,34 +220,27 @@ std::vector<testing::CheckRow> ImagePixelsCheckRows() {
   std::vector<CheckRow> rows = {
       {"ippiAlphaComp_8u_AC4R",
        [=](Probe& p) {
-         return ippiAlphaComp_8u_AC4R(p.Ptr<Ipp8u>(0), 8, p.Ptr<Ipp8u>(1), 8, p.Ptr<Ipp8u>(2), 8,
-                                      roi(p), static_cast<IppiAlphaType>(p.Own(3, 12)));
+         return ippiAlphaComp_8u_AC4R(p.Ptr<Ipp8u>(0), 8, p.Ptr<Ipp8u>(1), 8, p.Ptr<Ipp8u>(2), 8, roi(p),
+                                      static_cast<IppiAlphaType>(p.Own(3, 12)));
        },
        ippStsAlphaTypeErr},
-      {"ippiCopy_8u_C4R",
-       [=](Probe& p) { return ippiCopy_8u_C4R(p.Ptr<Ipp8u>(0), 8, p.Ptr<Ipp8u>(1), 8, roi(p)); }},
+      {"ippiCopy_8u_C4R", [=](Probe& p) { return ippiCopy_8u_C4R(p.Ptr<Ipp8u>(0), 8, p.Ptr<Ipp8u>(1), 8, roi(p)); }},
       {"ippiMirror_8u_C4R",
        [=](Probe& p) {
-         return ippiMirror_8u_C4R(p.Ptr<Ipp8u>(0), 8, p.Ptr<Ipp8u>(1), 8, roi(p),
-                                  static_cast<IppiAxis>(p.Own(1, -1)));
+         return ippiMirror_8u_C4R(p.Ptr<Ipp8u>(0), 8, p.Ptr<Ipp8u>(1), 8, roi(p), static_cast<IppiAxis>(p.Own(1, -1)));
        },
        ippStsMirrorFlipErr},
       {"ippiMirror_8u_C3R",
        [=](Probe& p) {
-         return ippiMirror_8u_C3R(p.Ptr<Ipp8u>(0), 6, p.Ptr<Ipp8u>(1), 6, roi(p),
-                                  static_cast<IppiAxis>(p.Own(2, 3)));
+         return ippiMirror_8u_C3R(p.Ptr<Ipp8u>(0), 6, p.Ptr<Ipp8u>(1), 6, roi(p), static_cast<IppiAxis>(p.Own(2, 3)));
        },
        ippStsMirrorFlipErr},
       {"ippiMirror_8u_C3IR",
-       [=](Probe& p) {
-         return ippiMirror_8u_C3IR(p.Ptr<Ipp8u>(0), 6, roi(p), static_cast<IppiAxis>(p.Own(0, 3)));
-       },
+       [=](Probe& p) { return ippiMirror_8u_C3IR(p.Ptr<Ipp8u>(0), 6, roi(p), static_cast<IppiAxis>(p.Own(0, 3))); },
        ippStsMirrorFlipErr},
   };
   rows.push_back({"ippiSet_8u_C4R",
-                  [=](Probe& p) {
-                    return ippiSet_8u_C4R(p.Ptr<Ipp8u>(0), p.Ptr<Ipp8u>(1), p.Own(8, 0), roi(p));
-                  },
+                  [=](Probe& p) { return ippiSet_8u_C4R(p.Ptr<Ipp8u>(0), p.Ptr<Ipp8u>(1), p.Own(8, 0), roi(p)); },
                   ippStsStepErr});
   return rows;
 }

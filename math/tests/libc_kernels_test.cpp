@@ -12,7 +12,11 @@ namespace tavrel::kernels {
 namespace {
 
 TEST(SubCRev32sISfs, ScalesRoundsAndSaturates) {
-  struct Case { Ipp32s value, x; int sf; Ipp32s expected; };
+  struct Case {
+    Ipp32s value, x;
+    int sf;
+    Ipp32s expected;
+  };
   const Case cases[] = {
       {0, INT_MIN, 0, INT_MAX},
       {INT_MIN, 1, 0, INT_MIN},
@@ -87,10 +91,17 @@ TEST(LibCKernels, SubCRevAndThresholds) {
 
 TEST(Convert64f32f, SaturatesAndMapsNaNToTheLowestFloat) {
   const double below = std::nextafter(static_cast<double>(FLT_MAX), 0.0);
-  const double src[] = {1e39, -1e39, std::numeric_limits<double>::quiet_NaN(), -INFINITY, INFINITY,
-                        FLT_MAX, -static_cast<double>(FLT_MAX), below, 0.1, -0.0};
-  const float expected[] = {FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX,
-                            FLT_MAX, -FLT_MAX, FLT_MAX, 0.1f, -0.0f};
+  const double src[] = {1e39,
+                        -1e39,
+                        std::numeric_limits<double>::quiet_NaN(),
+                        -INFINITY,
+                        INFINITY,
+                        FLT_MAX,
+                        -static_cast<double>(FLT_MAX),
+                        below,
+                        0.1,
+                        -0.0};
+  const float expected[] = {FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, FLT_MAX, 0.1f, -0.0f};
   constexpr int n = sizeof src / sizeof src[0];
   float dst[n];
   EXPECT_EQ(ippsConvert_64f32f(src, dst, n), ippStsNoErr);

@@ -97,7 +97,7 @@ TEST(LibraryBinding, ExportedRowsBindToTheSignalLibraryAndTheRestToTheKernels) {
   EXPECT_EQ(CallCopy32s(), ippStsNoErr);
 
   const std::set<std::string_view> exported = {"ippsCopy_64f", "ippsMove_8u", "ippsConjCcs_64fc_I", "ippsDivC_8u_Sfs",
-                                                "ippsSVD_64f_D2L"};
+                                               "ippsSVD_64f_D2L"};
   for (const auto& entry : AllRoutineEntries()) {
     if (exported.count(entry.name)) {
       EXPECT_NE(entry.Load(), entry.fallback) << entry.name;
@@ -109,7 +109,10 @@ TEST(LibraryBinding, ExportedRowsBindToTheSignalLibraryAndTheRestToTheKernels) {
 }
 
 TEST(LibraryBinding, ImageLibrariesAreAskedInTheirOrder) {
-  struct Case { std::set<std::string> present; IppStatus copy, set; };
+  struct Case {
+    std::set<std::string> present;
+    IppStatus copy, set;
+  };
   const Case cases[] = {
       {{"ippcc-7.0.dll"}, kIppcc, ippStsNoErr},
       {{"ippcv-7.0.dll"}, kIppcv, kIppcv},
@@ -138,8 +141,8 @@ TEST(LibraryBinding, NamePrefixChoosesTheLibraryGroup) {
 
 TEST(LibraryBinding, LoadersLoadInOrderAndReleaseInReverseSkippingAbsentOnes) {
   Libraries libs({"ipps-7.0.dll", "ippcc-7.0.dll", "ippcv-7.0.dll"});
-  EXPECT_EQ(libs.loaded_, (std::vector<std::string>{"ipps-7.0.dll", "ippcore-7.0.dll", "ippi-7.0.dll",
-                                                    "ippcc-7.0.dll", "ippcv-7.0.dll"}));
+  EXPECT_EQ(libs.loaded_, (std::vector<std::string>{"ipps-7.0.dll", "ippcore-7.0.dll", "ippi-7.0.dll", "ippcc-7.0.dll",
+                                                    "ippcv-7.0.dll"}));
   EXPECT_TRUE(libs.released_.empty());
   libs.Finish();
   EXPECT_EQ(libs.released_, (std::vector<std::string>{"ippcv-7.0.dll", "ippcc-7.0.dll", "ipps-7.0.dll"}));
@@ -187,8 +190,8 @@ TEST(LibraryBinding, LoadingKeepsTheFloatingPointEnvironment) {
 TEST(LibraryBinding, ModulesBindTheirOwnVariablesOfASharedName) {
   SLDispatcher::ippsConjCcs_64fc_I = nullptr;
   ALDispatcher::ippsConjCcs_64fc_I = nullptr;
-  SetBindingHooks({[](const std::string& file) { return file == "ipps-7.0.dll" ? LoadStandIn(file) : nullptr; },
-                   {}, {}});
+  SetBindingHooks(
+      {[](const std::string& file) { return file == "ipps-7.0.dll" ? LoadStandIn(file) : nullptr; }, {}, {}});
   {
     ModuleRun loaders(MathLoaderSteps());
     BindModule(BindingModule::ALDispatcher);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "math/fft_engine.h"
 #include "math/elementwise.h"
+#include "math/fft_engine.h"
 #include "math/fir.h"
 #include "math/samples16.h"
 #include "math/scaled_rows.h"
@@ -25,8 +25,8 @@ TEST(PlainKernels, SwitchValues) {
     const char* value;
     ProcessorFeatures supported, dispatched;
   } const cases[] = {
-      {"", all, all},   {"0", all, all},     {"", avxOnly, avxOnly}, {"1", all, none},
-      {"1", avxOnly, none}, {"yes", all, none}, {"00", all, none},    {" ", all, none},
+      {"", all, all},       {"0", all, all},    {"", avxOnly, avxOnly}, {"1", all, none},
+      {"1", avxOnly, none}, {"yes", all, none}, {"00", all, none},      {" ", all, none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.value + "\"");
@@ -76,8 +76,13 @@ TEST(PlainKernels, EachDispatchingPlaceRunsWhatTheFeaturesAllow) {
     std::string runs, allowed;
   } const rows[] = {
       {"FIR sums", Name(FIRNearDispatchedVariant()),
-       f.avx512f ? "AVX-512" : f.avx2 && f.fma ? "AVX2" : "plain"},
-      {"FFT", Name(FFTFastestKernelSet()), f.avx512f ? "AVX-512" : f.avx ? "AVX" : "plain"},
+       f.avx512f         ? "AVX-512"
+       : f.avx2 && f.fma ? "AVX2"
+                         : "plain"},
+      {"FFT", Name(FFTFastestKernelSet()),
+       f.avx512f ? "AVX-512"
+       : f.avx   ? "AVX"
+                 : "plain"},
       {"16-bit samples", Name(Samples16DispatchedVariant()), f.avx2 ? "AVX2" : "SSE2"},
       {"scaled rows", Name(scaled_rows::DispatchedVariant()), f.avx2 ? "AVX2" : "plain"},
       {"fills", FillName(fill_variants::Avx2Dispatched()), f.avx2 ? "AVX2" : "plain"},

@@ -18,8 +18,7 @@ using testing::Probe;
 // kernel's class: three lagged words with borrow, plus a congruential word.
 struct RefGenerator {
   std::uint32_t x1, x2, x3, b = 1, y = 1131199209u;
-  explicit RefGenerator(std::uint32_t s)
-      : x1(s), x2(69069u * s + 1013904243u), x3(475559465u * s + 924302730u) {}
+  explicit RefGenerator(std::uint32_t s) : x1(s), x2(69069u * s + 1013904243u), x3(475559465u * s + 924302730u) {}
   std::uint32_t Lagged() {
     const std::uint32_t t = x2 - x3 - b;
     std::uint32_t x;
@@ -51,8 +50,7 @@ TEST(Random, UniformDoublesFollowTheRecurrence) {
     RefGenerator ref(seed);
     for (int i = 0; i < 50; ++i) {
       const long double u = ref.U();
-      const double want =
-          static_cast<double>((low + high) * 0.5L + (high - low) * std::ldexp(1.0L, -32) * u);
+      const double want = static_cast<double>((low + high) * 0.5L + (high - low) * std::ldexp(1.0L, -32) * u);
       EXPECT_EQ(out[i], want) << i;
       EXPECT_GE(out[i], low);
       EXPECT_LT(out[i], high);
@@ -69,8 +67,7 @@ TEST(Random, SplitCallsDifferFromOneCallAndEqualValuesStillAdvance) {
   ippsRandUniform_Direct_64f(parts.data() + 4, 6, 0, 1, &split);
   EXPECT_EQ(std::vector<double>(whole.begin(), whole.begin() + 4),
             std::vector<double>(parts.begin(), parts.begin() + 4));
-  EXPECT_NE(std::vector<double>(whole.begin() + 4, whole.end()),
-            std::vector<double>(parts.begin() + 4, parts.end()));
+  EXPECT_NE(std::vector<double>(whole.begin() + 4, whole.end()), std::vector<double>(parts.begin() + 4, parts.end()));
 
   unsigned s = 42;
   std::vector<double> flat(8);
@@ -148,17 +145,11 @@ TEST(Random, GaussSaturates) {
 std::vector<testing::CheckRow> RandomCheckRows() {
   std::vector<CheckRow> rows = {
       {"ippsRandUniform_Direct_64f",
-       [](Probe& p) {
-         return ippsRandUniform_Direct_64f(p.F64(0), p.Len(8), 0, 1, p.Ptr<unsigned>(1));
-       }},
+       [](Probe& p) { return ippsRandUniform_Direct_64f(p.F64(0), p.Len(8), 0, 1, p.Ptr<unsigned>(1)); }},
       {"ippsRandUniform_Direct_16s",
-       [](Probe& p) {
-         return ippsRandUniform_Direct_16s(p.Ptr<Ipp16s>(0), p.Len(8), 0, 1, p.Ptr<unsigned>(1));
-       }},
+       [](Probe& p) { return ippsRandUniform_Direct_16s(p.Ptr<Ipp16s>(0), p.Len(8), 0, 1, p.Ptr<unsigned>(1)); }},
       {"ippsRandGauss_Direct_16s",
-       [](Probe& p) {
-         return ippsRandGauss_Direct_16s(p.Ptr<Ipp16s>(0), p.Len(8), 0, 1, p.Ptr<unsigned>(1));
-       }},
+       [](Probe& p) { return ippsRandGauss_Direct_16s(p.Ptr<Ipp16s>(0), p.Len(8), 0, 1, p.Ptr<unsigned>(1)); }},
   };
   return rows;
 }

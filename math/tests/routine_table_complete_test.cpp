@@ -14,8 +14,8 @@ namespace {
 // kernel; the one row without a kernel stays nil. (The order the rows are
 // bound in is checked against the published list in binding_test.cpp.)
 TEST(RoutineTable, EveryRowIsBoundToItsKernelWithoutTheLibraries) {
-  SetBindingHooks({[](const std::string&) -> LibraryHandle { return nullptr; },
-                   [](LibraryHandle) { return true; }, {}});
+  SetBindingHooks(
+      {[](const std::string&) -> LibraryHandle { return nullptr; }, [](LibraryHandle) { return true; }, {}});
   {
     ModuleRun run(MathModuleSteps());
     std::vector<std::string> unbound;

@@ -67,16 +67,14 @@ TEST(ElementaryFunctions, KnownValues) {
 }
 
 TEST(Shift64, CountsAtAndBeyondTheWidth) {
-  struct Case { std::int64_t value; std::uint8_t count; std::int64_t right, left; };
+  struct Case {
+    std::int64_t value;
+    std::uint8_t count;
+    std::int64_t right, left;
+  };
   const Case cases[] = {
-      {-8, 0, -8, -8},
-      {-8, 1, -4, -16},
-      {-1, 63, -1, INT64_MIN},
-      {5, 63, 0, INT64_MIN},
-      {-1, 64, -1, 0},
-      {5, 64, 0, 0},
-      {-3, 255, -1, 0},
-      {INT64_MAX, 255, 0, 0},
+      {-8, 0, -8, -8}, {-8, 1, -4, -16}, {-1, 63, -1, INT64_MIN}, {5, 63, 0, INT64_MIN},
+      {-1, 64, -1, 0}, {5, 64, 0, 0},    {-3, 255, -1, 0},        {INT64_MAX, 255, 0, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ShiftRight64(c.value, c.count), c.right) << c.value << " >> " << int(c.count);

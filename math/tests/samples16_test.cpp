@@ -37,8 +37,8 @@ constexpr Undecided kUndecided[] = {Undecided::None, Undecided::First, Undecided
 
 // Levels the caller never gives, to show they are saturated the same way
 // everywhere, and the sample range's ends.
-constexpr std::int32_t kExtremes[] = {-32768, 32767, -32767, 32768, -32769, 65535, -65536,
-                                      INT32_MAX, INT32_MIN + 1, 0, -1, 1};
+constexpr std::int32_t kExtremes[] = {-32768, 32767,     -32767,        32768, -32769, 65535,
+                                      -65536, INT32_MAX, INT32_MIN + 1, 0,     -1,     1};
 constexpr std::int16_t kExtremeSamples[] = {-32768, 32767, -32767, 0, -1, 1};
 
 // Bytes after the buffer's end that no variant may touch: compared after
@@ -145,9 +145,10 @@ TEST_P(Samples16Variants, MatchThePlainOne) {
         Guarded(buffer, [&] { open = WriteLevels16(first, frames, step, level.data(), variant); });
         EXPECT_EQ(open, hole < frames);
         for (std::size_t k = 0; k < buffer.bytes.size(); ++k)
-          ASSERT_EQ(int(buffer.bytes[k]), int(want[k]))
-              << "byte " << k
-              << (k >= size ? " (past the end)" : k % step / 2 == layout.channel ? "" : " (another channel)");
+          ASSERT_EQ(int(buffer.bytes[k]), int(want[k])) << "byte " << k
+                                                        << (k >= size                        ? " (past the end)"
+                                                            : k % step / 2 == layout.channel ? ""
+                                                                                             : " (another channel)");
 
         EXPECT_EQ(NextUndecided(level.data(), 0, frames), hole);
         if (hole < frames) {

@@ -49,8 +49,8 @@ T RefDivide(std::int64_t y, std::int64_t x, int sf) {
     if (sf > 40) return 0;
     den *= std::int64_t{1} << sf;
   } else {
-    if (sf < -40) return y == 0 ? 0 : ((y > 0) == (x > 0) ? std::numeric_limits<T>::max()
-                                                          : std::numeric_limits<T>::min());
+    if (sf < -40)
+      return y == 0 ? 0 : ((y > 0) == (x > 0) ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min());
     num *= std::int64_t{1} << -sf;
   }
   if (den < 0) {
@@ -63,8 +63,7 @@ T RefDivide(std::int64_t y, std::int64_t x, int sf) {
     rem += den;
   }
   if (2 * rem > den || (2 * rem == den && (quo & 1))) quo += 1;
-  return static_cast<T>(std::clamp<std::int64_t>(quo, std::numeric_limits<T>::min(),
-                                                 std::numeric_limits<T>::max()));
+  return static_cast<T>(std::clamp<std::int64_t>(quo, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
 // A region of w x h pixels inside rows padded by `pad` guard elements.
@@ -232,11 +231,9 @@ TEST(ScaledArithmetic, ConstantOperationsAgreeAcrossFormsAndWithTheExactValue) {
         Padded<Ipp8u> img(16, 16, 4, 0xEE), imgI(16, 16, 4, 0xEE);
         Padded<Ipp8u> srcImg(16, 16, 1, 0);
         for (int i = 0; i < 256; ++i) srcImg.At(i / 16, i % 16) = imgI.At(i / 16, i % 16) = x[i];
-        ASSERT_EQ(op.img(srcImg.Ptr(), srcImg.Step(), static_cast<Ipp8u>(v), img.Ptr(), img.Step(),
-                         img.Roi(), sf),
+        ASSERT_EQ(op.img(srcImg.Ptr(), srcImg.Step(), static_cast<Ipp8u>(v), img.Ptr(), img.Step(), img.Roi(), sf),
                   ippStsNoErr);
-        ASSERT_EQ(op.imgI(static_cast<Ipp8u>(v), imgI.Ptr(), imgI.Step(), imgI.Roi(), sf),
-                  ippStsNoErr);
+        ASSERT_EQ(op.imgI(static_cast<Ipp8u>(v), imgI.Ptr(), imgI.Step(), imgI.Roi(), sf), ippStsNoErr);
         for (int i = 0; i < 256; ++i) {
           ASSERT_EQ(d[i], RefScale<Ipp8u>(op.exact(x[i], v), sf)) << i << " v=" << v;
           ASSERT_EQ(dI[i], d[i]);
@@ -295,8 +292,7 @@ TEST(ScaledArithmetic, ElementDivision) {
     Padded<Ipp8u> dst(256, 256, 2, 0x3C);
     for (int y = 0; y < 256; ++y)
       for (int x = 0; x < 256; ++x) dst.At(y, x) = static_cast<Ipp8u>(y);
-    ASSERT_EQ(ippiDiv_8u_C1IRSfs(src.Ptr(), src.Step(), dst.Ptr(), dst.Step(), dst.Roi(), sf),
-              ippStsDivByZero);
+    ASSERT_EQ(ippiDiv_8u_C1IRSfs(src.Ptr(), src.Step(), dst.Ptr(), dst.Step(), dst.Roi(), sf), ippStsDivByZero);
     for (int y = 0; y < 256; ++y)
       for (int x = 0; x < 256; ++x) {
         const Ipp8u want = x == 0 ? (y ? 255 : 0) : RefDivide<Ipp8u>(y, x, sf);
@@ -311,9 +307,9 @@ TEST(ScaledArithmetic, ElementDivision) {
     Ipp16s want;
   };
   const Row16 rows[] = {
-      {5, 2, 0, 2},      {7, 2, 0, 4},          {-5, 2, 0, -2},    {-7, 2, 0, -4},
-      {-32768, -1, 0, 32767}, {9, 0, 0, 32767}, {-9, 0, 0, -32768}, {0, 0, 0, 0},
-      {3, 1, -20, 32767}, {-3, 1, INT_MIN, -32768}, {32767, 1, INT_MAX, 0}, {1, 2, 0, 0},
+      {5, 2, 0, 2},           {7, 2, 0, 4},       {-5, 2, 0, -2}, {-7, 2, 0, -4},     {-32768, -1, 0, 32767},
+      {9, 0, 0, 32767},       {-9, 0, 0, -32768}, {0, 0, 0, 0},   {3, 1, -20, 32767}, {-3, 1, INT_MIN, -32768},
+      {32767, 1, INT_MAX, 0}, {1, 2, 0, 0},
   };
   bool sawZero = false;
   for (const Row16& r : rows) {
@@ -369,8 +365,8 @@ TEST(ScaledArithmetic, ConstantDivision) {
     Ipp8u want;
   };
   const Row8 rows[] = {
-      {3, 2, 0, 2},   {5, 2, 0, 2},   {7, 2, 0, 4},     {5, 10, 0, 1},  // six-digit reciprocal
-      {255, 1, 0, 255}, {255, 255, 0, 1}, {200, 1, -1, 255}, {200, 3, 2, 17},
+      {3, 2, 0, 2},         {5, 2, 0, 2},       {7, 2, 0, 4},         {5, 10, 0, 1},  // six-digit reciprocal
+      {255, 1, 0, 255},     {255, 255, 0, 1},   {200, 1, -1, 255},    {200, 3, 2, 17},
       {9, 1, INT_MIN, 255}, {0, 1, INT_MIN, 0}, {255, 1, INT_MAX, 0},
   };
   for (const Row8& r : rows) {
@@ -396,8 +392,12 @@ TEST(ScaledArithmetic, ConversionsAndRescaling) {
     Ipp8u want;
   };
   const Row rows[] = {
-      {254.5f, ippRndNear, 254}, {253.5f, ippRndNear, 254}, {-3.0f, ippRndNear, 0},
-      {300.0f, ippRndNear, 255}, {2.7f, ippRndZero, 2},     {255.0f, ippRndZero, 255},
+      {254.5f, ippRndNear, 254},
+      {253.5f, ippRndNear, 254},
+      {-3.0f, ippRndNear, 0},
+      {300.0f, ippRndNear, 255},
+      {2.7f, ippRndZero, 2},
+      {255.0f, ippRndZero, 255},
       {std::numeric_limits<float>::quiet_NaN(), ippRndNear, 0},
   };
   for (const Row& r : rows) {
@@ -447,8 +447,7 @@ TEST(ScaledArithmetic, ConversionsAndRescaling) {
     for (int r = 0; r < 5; ++r)
       for (int c = 0; c < 7; ++c) packed.push_back(s.At(r, c));
     std::vector<Ipp8u> merged(35);
-    ASSERT_EQ(ippiScale_16s8u_C1R(s.Ptr(), s.Step(), strided.Ptr(), strided.Step(), s.Roi(), hint),
-              ippStsNoErr);
+    ASSERT_EQ(ippiScale_16s8u_C1R(s.Ptr(), s.Step(), strided.Ptr(), strided.Step(), s.Roi(), hint), ippStsNoErr);
     ASSERT_EQ(ippiScale_16s8u_C1R(packed.data(), 14, merged.data(), 7, s.Roi(), hint), ippStsNoErr);
     for (int i = 0; i < 35; ++i) EXPECT_EQ(strided.At(i / 7, i % 7), merged[i]);
     EXPECT_TRUE(strided.GuardsIntact(0xCD));
@@ -512,8 +511,7 @@ std::vector<testing::CheckRow> ScaledArithmeticCheckRows() {
   const IppiSize good{4, 2};
   auto roi = [good](Probe& p) { return p.badSize ? IppiSize{0, 2} : good; };
   std::vector<CheckRow> rows;
-#define BIN(fn, T)                                                                             \
-  rows.push_back({#fn, [=](Probe& p) { return fn(p.Ptr<T>(0), 16, p.Ptr<T>(1), 16, roi(p), 0); }});
+#define BIN(fn, T) rows.push_back({#fn, [=](Probe& p) { return fn(p.Ptr<T>(0), 16, p.Ptr<T>(1), 16, roi(p), 0); }});
   BIN(ippiAdd_8u_C1IRSfs, Ipp8u)
   BIN(ippiAdd_16s_C1IRSfs, Ipp16s)
   BIN(ippiSub_8u_C1IRSfs, Ipp8u)
@@ -521,25 +519,18 @@ std::vector<testing::CheckRow> ScaledArithmeticCheckRows() {
   BIN(ippiMul_8u_C1IRSfs, Ipp8u)
   BIN(ippiMul_16s_C1IRSfs, Ipp16s)
 #undef BIN
-  rows.push_back({"ippiDiv_8u_C1IRSfs",
-                  [=](Probe& p) {
-                    return ippiDiv_8u_C1IRSfs(p.Ptr<Ipp8u>(0), 16, p.Ptr<Ipp8u>(1), p.Own(16, 0),
-                                              roi(p), 0);
-                  },
-                  ippStsStepErr});
-  rows.push_back({"ippiDiv_16s_C1IRSfs",
-                  [=](Probe& p) {
-                    return ippiDiv_16s_C1IRSfs(p.Ptr<Ipp16s>(0), p.Own(16, -2), p.Ptr<Ipp16s>(1),
-                                               16, roi(p), 0);
-                  },
-                  ippStsStepErr});
-#define VEC(Op, T)                                                                             \
-  rows.push_back({"ipps" #Op "_ISfs", [](Probe& p) {                                           \
-                    return ipps##Op##_ISfs(3, p.Ptr<T>(0), p.Len(8), 1);                       \
-                  }});                                                                         \
-  rows.push_back({"ipps" #Op "_Sfs", [](Probe& p) {                                            \
-                    return ipps##Op##_Sfs(p.Ptr<T>(0), 3, p.Ptr<T>(1), p.Len(8), 1);           \
-                  }});
+  rows.push_back(
+      {"ippiDiv_8u_C1IRSfs",
+       [=](Probe& p) { return ippiDiv_8u_C1IRSfs(p.Ptr<Ipp8u>(0), 16, p.Ptr<Ipp8u>(1), p.Own(16, 0), roi(p), 0); },
+       ippStsStepErr});
+  rows.push_back(
+      {"ippiDiv_16s_C1IRSfs",
+       [=](Probe& p) { return ippiDiv_16s_C1IRSfs(p.Ptr<Ipp16s>(0), p.Own(16, -2), p.Ptr<Ipp16s>(1), 16, roi(p), 0); },
+       ippStsStepErr});
+#define VEC(Op, T)                                                                                             \
+  rows.push_back({"ipps" #Op "_ISfs", [](Probe& p) { return ipps##Op##_ISfs(3, p.Ptr<T>(0), p.Len(8), 1); }}); \
+  rows.push_back(                                                                                              \
+      {"ipps" #Op "_Sfs", [](Probe& p) { return ipps##Op##_Sfs(p.Ptr<T>(0), 3, p.Ptr<T>(1), p.Len(8), 1); }});
   VEC(AddC_8u, Ipp8u)
   VEC(AddC_16s, Ipp16s)
   VEC(SubC_8u, Ipp8u)
@@ -547,12 +538,11 @@ std::vector<testing::CheckRow> ScaledArithmeticCheckRows() {
   VEC(MulC_8u, Ipp8u)
   VEC(MulC_16s, Ipp16s)
 #undef VEC
-#define IMG(Op, T)                                                                              \
-  rows.push_back({"ippi" #Op "_C1IRSfs",                                                       \
-                  [=](Probe& p) { return ippi##Op##_C1IRSfs(3, p.Ptr<T>(0), 16, roi(p), 1); }}); \
-  rows.push_back({"ippi" #Op "_C1RSfs", [=](Probe& p) {                                         \
-                    return ippi##Op##_C1RSfs(p.Ptr<T>(0), 16, 3, p.Ptr<T>(1), 16, roi(p), 1);   \
-                  }});
+#define IMG(Op, T)                                                                                           \
+  rows.push_back(                                                                                            \
+      {"ippi" #Op "_C1IRSfs", [=](Probe& p) { return ippi##Op##_C1IRSfs(3, p.Ptr<T>(0), 16, roi(p), 1); }}); \
+  rows.push_back({"ippi" #Op "_C1RSfs",                                                                      \
+                  [=](Probe& p) { return ippi##Op##_C1RSfs(p.Ptr<T>(0), 16, 3, p.Ptr<T>(1), 16, roi(p), 1); }});
   IMG(AddC_8u, Ipp8u)
   IMG(AddC_16s, Ipp16s)
   IMG(SubC_8u, Ipp8u)
@@ -561,68 +551,52 @@ std::vector<testing::CheckRow> ScaledArithmeticCheckRows() {
   IMG(MulC_16s, Ipp16s)
 #undef IMG
   rows.push_back({"ippsDivC_16s_ISfs",
-                  [](Probe& p) {
-                    return ippsDivC_16s_ISfs(p.Own<Ipp16s>(3, 0), p.Ptr<Ipp16s>(0), p.Len(8), 0);
-                  },
+                  [](Probe& p) { return ippsDivC_16s_ISfs(p.Own<Ipp16s>(3, 0), p.Ptr<Ipp16s>(0), p.Len(8), 0); },
                   ippStsDivByZeroErr});
-  rows.push_back({"ippsDivC_16s_Sfs",
-                  [](Probe& p) {
-                    return ippsDivC_16s_Sfs(p.Ptr<Ipp16s>(0), p.Own<Ipp16s>(3, 0),
-                                            p.Ptr<Ipp16s>(1), p.Len(8), 0);
-                  },
-                  ippStsDivByZeroErr});
-  rows.push_back({"ippsDivC_8u_Sfs",
-                  [](Probe& p) {
-                    return ippsDivC_8u_Sfs(p.Ptr<Ipp8u>(0), p.Own<Ipp8u>(3, 0), p.Ptr<Ipp8u>(1),
-                                           p.Len(8), 0);
-                  },
-                  ippStsDivByZeroErr});
+  rows.push_back(
+      {"ippsDivC_16s_Sfs",
+       [](Probe& p) { return ippsDivC_16s_Sfs(p.Ptr<Ipp16s>(0), p.Own<Ipp16s>(3, 0), p.Ptr<Ipp16s>(1), p.Len(8), 0); },
+       ippStsDivByZeroErr});
+  rows.push_back(
+      {"ippsDivC_8u_Sfs",
+       [](Probe& p) { return ippsDivC_8u_Sfs(p.Ptr<Ipp8u>(0), p.Own<Ipp8u>(3, 0), p.Ptr<Ipp8u>(1), p.Len(8), 0); },
+       ippStsDivByZeroErr});
   // The 2-D constant divisions check steps before the constant.
-  rows.push_back({"ippiDivC_8u_C1IRSfs",
-                  [=](Probe& p) {
-                    return ippiDivC_8u_C1IRSfs(p.Own<Ipp8u>(3, 0), p.Ptr<Ipp8u>(0), p.Own(16, 0),
-                                               roi(p), 0);
-                  },
-                  ippStsStepErr});
+  rows.push_back(
+      {"ippiDivC_8u_C1IRSfs",
+       [=](Probe& p) { return ippiDivC_8u_C1IRSfs(p.Own<Ipp8u>(3, 0), p.Ptr<Ipp8u>(0), p.Own(16, 0), roi(p), 0); },
+       ippStsStepErr});
   rows.push_back({"ippiDivC_8u_C1RSfs",
                   [=](Probe& p) {
-                    return ippiDivC_8u_C1RSfs(p.Ptr<Ipp8u>(0), 16, p.Own<Ipp8u>(3, 0),
-                                              p.Ptr<Ipp8u>(1), p.Own(16, 0), roi(p), 0);
+                    return ippiDivC_8u_C1RSfs(p.Ptr<Ipp8u>(0), 16, p.Own<Ipp8u>(3, 0), p.Ptr<Ipp8u>(1), p.Own(16, 0),
+                                              roi(p), 0);
                   },
                   ippStsStepErr});
-  rows.push_back({"ippiDivC_16s_C1IRSfs",
-                  [=](Probe& p) {
-                    return ippiDivC_16s_C1IRSfs(p.Own<Ipp16s>(3, 0), p.Ptr<Ipp16s>(0),
-                                                p.Own(16, 0), roi(p), 0);
-                  },
-                  ippStsStepErr});
+  rows.push_back(
+      {"ippiDivC_16s_C1IRSfs",
+       [=](Probe& p) { return ippiDivC_16s_C1IRSfs(p.Own<Ipp16s>(3, 0), p.Ptr<Ipp16s>(0), p.Own(16, 0), roi(p), 0); },
+       ippStsStepErr});
   rows.push_back({"ippiDivC_16s_C1RSfs",
                   [=](Probe& p) {
-                    return ippiDivC_16s_C1RSfs(p.Ptr<Ipp16s>(0), p.Own(16, 0), p.Own<Ipp16s>(3, 0),
-                                               p.Ptr<Ipp16s>(1), 16, roi(p), 0);
+                    return ippiDivC_16s_C1RSfs(p.Ptr<Ipp16s>(0), p.Own(16, 0), p.Own<Ipp16s>(3, 0), p.Ptr<Ipp16s>(1),
+                                               16, roi(p), 0);
                   },
                   ippStsStepErr});
   rows.push_back({"ippsSet_16s", [](Probe& p) { return ippsSet_16s(1, p.Ptr<Ipp16s>(0), p.Len(8)); }});
-  rows.push_back({"ippiSet_8u_C1R",
-                  [=](Probe& p) { return ippiSet_8u_C1R(1, p.Ptr<Ipp8u>(0), p.Own(16, 0), roi(p)); },
+  rows.push_back({"ippiSet_8u_C1R", [=](Probe& p) { return ippiSet_8u_C1R(1, p.Ptr<Ipp8u>(0), p.Own(16, 0), roi(p)); },
                   ippStsStepErr});
   rows.push_back({"ippiSet_16s_C1R",
-                  [=](Probe& p) { return ippiSet_16s_C1R(1, p.Ptr<Ipp16s>(0), p.Own(16, 0), roi(p)); },
-                  ippStsStepErr});
+                  [=](Probe& p) { return ippiSet_16s_C1R(1, p.Ptr<Ipp16s>(0), p.Own(16, 0), roi(p)); }, ippStsStepErr});
   rows.push_back({"ippiSet_32s_C1R",
                   [=](Probe& p) { return ippiSet_32s_C1R(1, p.Ptr<Ipp32s>(0), p.Own(16, -4), roi(p)); },
                   ippStsStepErr});
-  rows.push_back({"ippiCopy_8u_C1R", [=](Probe& p) {
-                    return ippiCopy_8u_C1R(p.Ptr<Ipp8u>(0), 16, p.Ptr<Ipp8u>(1), 16, roi(p));
-                  }});
-  rows.push_back({"ippiCopy_16s_C1R", [=](Probe& p) {
-                    return ippiCopy_16s_C1R(p.Ptr<Ipp16s>(0), 16, p.Ptr<Ipp16s>(1), 16, roi(p));
-                  }});
-  rows.push_back({"ippsConvert_8s16s", [](Probe& p) {
-                    return ippsConvert_8s16s(p.Ptr<Ipp8s>(0), p.Ptr<Ipp16s>(1), p.Len(8));
-                  }});
-#define CONV(call)                                                                                 \
-  rows.push_back({#call, [=](Probe& p) { return call; }, ippStsStepErr});
+  rows.push_back(
+      {"ippiCopy_8u_C1R", [=](Probe& p) { return ippiCopy_8u_C1R(p.Ptr<Ipp8u>(0), 16, p.Ptr<Ipp8u>(1), 16, roi(p)); }});
+  rows.push_back({"ippiCopy_16s_C1R",
+                  [=](Probe& p) { return ippiCopy_16s_C1R(p.Ptr<Ipp16s>(0), 16, p.Ptr<Ipp16s>(1), 16, roi(p)); }});
+  rows.push_back(
+      {"ippsConvert_8s16s", [](Probe& p) { return ippsConvert_8s16s(p.Ptr<Ipp8s>(0), p.Ptr<Ipp16s>(1), p.Len(8)); }});
+#define CONV(call) rows.push_back({#call, [=](Probe& p) { return call; }, ippStsStepErr});
   CONV(ippiConvert_8u32f_C1R(p.Ptr<Ipp8u>(0), 8, p.Ptr<Ipp32f>(1), p.Own(32, 0), roi(p)))
   CONV(ippiConvert_32f8u_C1R(p.Ptr<Ipp32f>(0), p.Own(32, 0), p.Ptr<Ipp8u>(1), 8, roi(p), ippRndNear))
   CONV(ippiScale_8u16s_C1R(p.Ptr<Ipp8u>(0), p.Own(8, 0), p.Ptr<Ipp16s>(1), 16, roi(p)))

@@ -28,9 +28,7 @@ std::vector<Variant> Variants() {
   return v;
 }
 
-const char* Name(Variant v) {
-  return v == Variant::Plain ? "plain" : v == Variant::Avx2 ? "AVX2" : "dispatched";
-}
+const char* Name(Variant v) { return v == Variant::Plain ? "plain" : v == Variant::Avx2 ? "AVX2" : "dispatched"; }
 
 std::int64_t Exact(Op op, std::int64_t a, std::int64_t b) {
   return op == Op::Add ? a + b : op == Op::Sub ? a - b : a * b;
@@ -41,8 +39,8 @@ template <class T>
 std::vector<T> Values() {
   constexpr int lo = std::numeric_limits<T>::min(), hi = std::numeric_limits<T>::max();
   std::vector<T> v;
-  for (int x : {lo, lo + 1, lo + 2, -257, -256, -255, -129, -128, -127, -3, -2, -1, 0, 1, 2, 3,
-                127, 128, 129, 254, 255, 256, 16383, 16384, hi - 2, hi - 1, hi})
+  for (int x : {lo, lo + 1, lo + 2, -257, -256, -255, -129, -128, -127,  -3,    -2,     -1,     0, 1,
+                2,  3,      127,    128,  129,  254,  255,  256,  16383, 16384, hi - 2, hi - 1, hi})
     if (x >= lo && x <= hi) v.push_back(static_cast<T>(x));
   std::mt19937 rng(29);
   std::uniform_int_distribution<int> any(lo, hi);
@@ -61,8 +59,8 @@ void CheckConstRows() {
       for (int sf : ScaleFactors())
         for (std::size_t k = 0; k < values.size(); k += 7) {
           const T v = values[k];
-          SCOPED_TRACE(std::string(Name(variant)) + " op " + std::to_string(int(op)) + " sf " +
-                       std::to_string(sf) + " v " + std::to_string(v));
+          SCOPED_TRACE(std::string(Name(variant)) + " op " + std::to_string(int(op)) + " sf " + std::to_string(sf) +
+                       " v " + std::to_string(v));
           std::vector<T> src(n + 1, T{0}), out(n + 2, T{0x55}), inPlace(n + 1, T{0});
           std::copy(values.begin(), values.end(), src.begin() + 1);
           std::copy(values.begin(), values.end(), inPlace.begin() + 1);
@@ -92,8 +90,7 @@ void CheckBinaryRows() {
   for (Variant variant : Variants())
     for (Op op : {Op::Add, Op::Sub, Op::Mul})
       for (int sf : ScaleFactors()) {
-        SCOPED_TRACE(std::string(Name(variant)) + " op " + std::to_string(int(op)) + " sf " +
-                     std::to_string(sf));
+        SCOPED_TRACE(std::string(Name(variant)) + " op " + std::to_string(int(op)) + " sf " + std::to_string(sf));
         std::vector<T> y = ys;
         BinaryRow(op, xs.data(), y.data(), n, sf, variant);
         for (int i = 0; i < n; ++i)

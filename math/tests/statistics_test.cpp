@@ -165,8 +165,7 @@ TEST(Statistics, DotProducts) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     Ipp32s out = 123;
-    ASSERT_EQ(ippsDotProd_32s_Sfs(r.x.data(), r.y.data(), int(r.x.size()), &out, r.sf),
-              ippStsNoErr);
+    ASSERT_EQ(ippsDotProd_32s_Sfs(r.x.data(), r.y.data(), int(r.x.size()), &out, r.sf), ippStsNoErr);
     EXPECT_EQ(out, r.want);
   }
 }
@@ -181,14 +180,10 @@ TEST(Statistics, ThresholdNaNTable) {
     double toDest;   // ippsThreshold_64f
   };
   const Row rows[] = {
-      {"greater, above", ippCmpGreater, 5, 1, 1},
-      {"greater, below", ippCmpGreater, -5, -5, -5},
-      {"greater, NaN", ippCmpGreater, kNaN, 1, kNaN},
-      {"less, below", ippCmpLess, -5, 1, 1},
-      {"less, above", ippCmpLess, 5, 5, 5},
-      {"less, NaN", ippCmpLess, kNaN, kNaN, 1},
-      {"other relOp is less", ippCmpEq, -5, 1, 1},
-      {"other relOp, NaN", ippCmpGreaterEq, kNaN, kNaN, 1},
+      {"greater, above", ippCmpGreater, 5, 1, 1},     {"greater, below", ippCmpGreater, -5, -5, -5},
+      {"greater, NaN", ippCmpGreater, kNaN, 1, kNaN}, {"less, below", ippCmpLess, -5, 1, 1},
+      {"less, above", ippCmpLess, 5, 5, 5},           {"less, NaN", ippCmpLess, kNaN, kNaN, 1},
+      {"other relOp is less", ippCmpEq, -5, 1, 1},    {"other relOp, NaN", ippCmpGreaterEq, kNaN, kNaN, 1},
   };
   auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
   for (const Row& r : rows) {
@@ -226,7 +221,7 @@ TEST(Statistics, SquareRoots) {
     Ipp64fc z, want;
   };
   const Row rows[] = {
-      {{-4, 0}, {0, 2}}, {{0, -2}, {1, -1}}, {{0, 2}, {1, 1}},  {{4, 0}, {2, 0}},
+      {{-4, 0}, {0, 2}}, {{0, -2}, {1, -1}}, {{0, 2}, {1, 1}},    {{4, 0}, {2, 0}},
       {{3, 4}, {2, 1}},  {{-3, 4}, {1, 2}},  {{-3, -4}, {1, -2}}, {{0, 0}, {0, 0}},
   };
   for (const Row& r : rows) {
@@ -244,8 +239,7 @@ TEST(Statistics, ExpAgainstLongDouble) {
   std::mt19937_64 rng(3);
   std::uniform_real_distribution<double> dist(-708.0, 709.7);
   std::vector<double> x(4001);
-  for (std::size_t i = 0; i < x.size(); ++i)
-    x[i] = i < 2000 ? -20.0 + 40.0 * i / 2000.0 : dist(rng);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = i < 2000 ? -20.0 + 40.0 * i / 2000.0 : dist(rng);
   std::vector<double> y(x.size());
   ASSERT_EQ(ippsExp_64f(x.data(), y.data(), int(x.size())), ippStsNoErr);
   for (std::size_t i = 0; i < x.size(); ++i) {
@@ -262,16 +256,8 @@ TEST(Statistics, ExpScreening) {
     double x, want;
   };
   const Row rows[] = {
-      {0, 1},
-      {1, std::exp(1.0)},
-      {710, kInf},
-      {709.7822265625, kInf},
-      {1000, kInf},
-      {kInf, kInf},
-      {-708.39599609375, 0.0},
-      {-709, 0.0},
-      {-1000, 0.0},
-      {-kInf, 0.0},
+      {0, 1},       {1, std::exp(1.0)},      {710, kInf}, {709.7822265625, kInf}, {1000, kInf},
+      {kInf, kInf}, {-708.39599609375, 0.0}, {-709, 0.0}, {-1000, 0.0},           {-kInf, 0.0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.x);
@@ -315,10 +301,14 @@ TEST(Statistics, LnRecordsTheFirstProblem) {
     for (std::size_t i = 0; i < in.size(); ++i) {
       EXPECT_EQ(Bits(in[i]), Bits(out[i]));
       const double x = r.x[i];
-      if (std::signbit(x)) EXPECT_EQ(Bits(out[i]), 0xFFF8000000000000u);
-      else if (std::isnan(x)) EXPECT_EQ(Bits(out[i]), 0x7FF8000000000000u);
-      else if (x == 0) EXPECT_EQ(out[i], -kInf);
-      else EXPECT_DOUBLE_EQ(out[i], std::log(x));
+      if (std::signbit(x))
+        EXPECT_EQ(Bits(out[i]), 0xFFF8000000000000u);
+      else if (std::isnan(x))
+        EXPECT_EQ(Bits(out[i]), 0x7FF8000000000000u);
+      else if (x == 0)
+        EXPECT_EQ(out[i], -kInf);
+      else
+        EXPECT_DOUBLE_EQ(out[i], std::log(x));
     }
   }
 }
@@ -420,15 +410,11 @@ TEST(Statistics, HandledEdgeCasesRaiseNoFloatingPointFlag) {
 
 std::vector<testing::CheckRow> StatisticsCheckRows() {
   std::vector<CheckRow> rows = {
-      {"ippsNormDiff_L1_64f",
-       [](Probe& p) { return ippsNormDiff_L1_64f(p.F64(0), p.F64(1), p.Len(4), p.F64(2)); }},
-      {"ippsNormDiff_L2_64f",
-       [](Probe& p) { return ippsNormDiff_L2_64f(p.F64(0), p.F64(1), p.Len(4), p.F64(2)); }},
-      {"ippsNormDiff_Inf_64f",
-       [](Probe& p) { return ippsNormDiff_Inf_64f(p.F64(0), p.F64(1), p.Len(4), p.F64(2)); }},
+      {"ippsNormDiff_L1_64f", [](Probe& p) { return ippsNormDiff_L1_64f(p.F64(0), p.F64(1), p.Len(4), p.F64(2)); }},
+      {"ippsNormDiff_L2_64f", [](Probe& p) { return ippsNormDiff_L2_64f(p.F64(0), p.F64(1), p.Len(4), p.F64(2)); }},
+      {"ippsNormDiff_Inf_64f", [](Probe& p) { return ippsNormDiff_Inf_64f(p.F64(0), p.F64(1), p.Len(4), p.F64(2)); }},
       {"ippsMean_64f", [](Probe& p) { return ippsMean_64f(p.F64(0), p.Len(4), p.F64(1)); }},
-      {"ippsMean_32f",
-       [](Probe& p) { return ippsMean_32f(p.F32(0), p.Len(4), p.F32(1), ippAlgHintNone); }},
+      {"ippsMean_32f", [](Probe& p) { return ippsMean_32f(p.F32(0), p.Len(4), p.F32(1), ippAlgHintNone); }},
       {"ippsStdDev_64f", [](Probe& p) { return ippsStdDev_64f(p.F64(0), p.Len(4, 1), p.F64(1)); }},
       {"ippsMinIndx_64f",
        [](Probe& p) {
@@ -441,23 +427,15 @@ std::vector<testing::CheckRow> StatisticsCheckRows() {
          return ippsMaxIndx_64f(p.F64(0), p.Len(4), p.F64(1), &at);
        }},
       {"ippsNormalize_32f",
-       [](Probe& p) {
-         return ippsNormalize_32f(p.F32(0), p.F32(1), p.Len(4), 0, p.Own(2.0f, 0.0f));
-       },
+       [](Probe& p) { return ippsNormalize_32f(p.F32(0), p.F32(1), p.Len(4), 0, p.Own(2.0f, 0.0f)); },
        ippStsDivByZeroErr},
       {"ippsNormalize_64f",
-       [](Probe& p) {
-         return ippsNormalize_64f(p.F64(0), p.F64(1), p.Len(4), 0, p.Own(2.0, 0.0));
-       },
+       [](Probe& p) { return ippsNormalize_64f(p.F64(0), p.F64(1), p.Len(4), 0, p.Own(2.0, 0.0)); },
        ippStsDivByZeroErr},
-      {"ippsDotProd_64f",
-       [](Probe& p) { return ippsDotProd_64f(p.F64(0), p.F64(1), p.Len(4), p.F64(2)); }},
-      {"ippsThreshold_32f_I",
-       [](Probe& p) { return ippsThreshold_32f_I(p.F32(0), p.Len(4), 0, ippCmpLess); }},
-      {"ippsThreshold_64f_I",
-       [](Probe& p) { return ippsThreshold_64f_I(p.F64(0), p.Len(4), 0, ippCmpLess); }},
-      {"ippsThreshold_64f",
-       [](Probe& p) { return ippsThreshold_64f(p.F64(0), p.F64(1), p.Len(4), 0, ippCmpGreater); }},
+      {"ippsDotProd_64f", [](Probe& p) { return ippsDotProd_64f(p.F64(0), p.F64(1), p.Len(4), p.F64(2)); }},
+      {"ippsThreshold_32f_I", [](Probe& p) { return ippsThreshold_32f_I(p.F32(0), p.Len(4), 0, ippCmpLess); }},
+      {"ippsThreshold_64f_I", [](Probe& p) { return ippsThreshold_64f_I(p.F64(0), p.Len(4), 0, ippCmpLess); }},
+      {"ippsThreshold_64f", [](Probe& p) { return ippsThreshold_64f(p.F64(0), p.F64(1), p.Len(4), 0, ippCmpGreater); }},
       {"ippsAbs_64f_I", [](Probe& p) { return ippsAbs_64f_I(p.F64(0), p.Len(4)); }},
       {"ippsAbs_64f", [](Probe& p) { return ippsAbs_64f(p.F64(0), p.F64(1), p.Len(4)); }},
       {"ippsSqr_64f_I", [](Probe& p) { return ippsSqr_64f_I(p.F64(0), p.Len(4)); }},
@@ -469,31 +447,19 @@ std::vector<testing::CheckRow> StatisticsCheckRows() {
       {"ippsLn_64f_I", [](Probe& p) { return ippsLn_64f_I(p.F64(0), p.Len(4)); }},
       {"ippsLn_64f", [](Probe& p) { return ippsLn_64f(p.F64(0), p.F64(1), p.Len(4)); }},
       {"ippsConvert_16s64f_Sfs",
-       [](Probe& p) {
-         return ippsConvert_16s64f_Sfs(p.Ptr<Ipp16s>(0), p.F64(1), p.Len(4), 3);
-       }},
-      {"ippsAndC_32u_I",
-       [](Probe& p) { return ippsAndC_32u_I(5u, p.Ptr<Ipp32u>(0), p.Len(4)); }},
-      {"ippsAndC_32u_I(0)",
-       [](Probe& p) { return ippsAndC_32u_I(0u, p.Ptr<Ipp32u>(0), p.Len(4)); }},
+       [](Probe& p) { return ippsConvert_16s64f_Sfs(p.Ptr<Ipp16s>(0), p.F64(1), p.Len(4), 3); }},
+      {"ippsAndC_32u_I", [](Probe& p) { return ippsAndC_32u_I(5u, p.Ptr<Ipp32u>(0), p.Len(4)); }},
+      {"ippsAndC_32u_I(0)", [](Probe& p) { return ippsAndC_32u_I(0u, p.Ptr<Ipp32u>(0), p.Len(4)); }},
       {"ippsOrC_32u_I", [](Probe& p) { return ippsOrC_32u_I(0u, p.Ptr<Ipp32u>(0), p.Len(4)); }},
       {"ippsXorC_32u_I", [](Probe& p) { return ippsXorC_32u_I(0u, p.Ptr<Ipp32u>(0), p.Len(4)); }},
-      {"ippsAnd_32u_I",
-       [](Probe& p) { return ippsAnd_32u_I(p.Ptr<Ipp32u>(0), p.Ptr<Ipp32u>(1), p.Len(4)); }},
-      {"ippsOr_32u_I",
-       [](Probe& p) { return ippsOr_32u_I(p.Ptr<Ipp32u>(0), p.Ptr<Ipp32u>(1), p.Len(4)); }},
-      {"ippsXor_32u_I",
-       [](Probe& p) { return ippsXor_32u_I(p.Ptr<Ipp32u>(0), p.Ptr<Ipp32u>(1), p.Len(4)); }},
+      {"ippsAnd_32u_I", [](Probe& p) { return ippsAnd_32u_I(p.Ptr<Ipp32u>(0), p.Ptr<Ipp32u>(1), p.Len(4)); }},
+      {"ippsOr_32u_I", [](Probe& p) { return ippsOr_32u_I(p.Ptr<Ipp32u>(0), p.Ptr<Ipp32u>(1), p.Len(4)); }},
+      {"ippsXor_32u_I", [](Probe& p) { return ippsXor_32u_I(p.Ptr<Ipp32u>(0), p.Ptr<Ipp32u>(1), p.Len(4)); }},
       {"ippsDotProd_32s_Sfs",
-       [](Probe& p) {
-         return ippsDotProd_32s_Sfs(p.Ptr<Ipp32s>(0), p.Ptr<Ipp32s>(1), p.Len(4),
-                                    p.Ptr<Ipp32s>(2), 0);
-       }},
-      {"ippsPowerSpectr_64fc",
-       [](Probe& p) { return ippsPowerSpectr_64fc(p.C64(0), p.F64(1), p.Len(4)); }},
+       [](Probe& p) { return ippsDotProd_32s_Sfs(p.Ptr<Ipp32s>(0), p.Ptr<Ipp32s>(1), p.Len(4), p.Ptr<Ipp32s>(2), 0); }},
+      {"ippsPowerSpectr_64fc", [](Probe& p) { return ippsPowerSpectr_64fc(p.C64(0), p.F64(1), p.Len(4)); }},
       {"ippsPhase_64fc", [](Probe& p) { return ippsPhase_64fc(p.C64(0), p.F64(1), p.Len(4)); }},
-      {"ippsMagnitude_64fc",
-       [](Probe& p) { return ippsMagnitude_64fc(p.C64(0), p.F64(1), p.Len(4)); }},
+      {"ippsMagnitude_64fc", [](Probe& p) { return ippsMagnitude_64fc(p.C64(0), p.F64(1), p.Len(4)); }},
       {"ippsSqr_64fc", [](Probe& p) { return ippsSqr_64fc(p.C64(0), p.C64(1), p.Len(4)); }},
       {"ippsSqrt_64fc_I", [](Probe& p) { return ippsSqrt_64fc_I(p.C64(0), p.Len(4)); }},
       {"ippsSqrt_64fc", [](Probe& p) { return ippsSqrt_64fc(p.C64(0), p.C64(1), p.Len(4)); }},

@@ -22,9 +22,7 @@ constexpr double kPi = std::numbers::pi;
 // Independent weights, written the way numpy defines them.
 double RefHamming(int n, int N) { return 0.54 - 0.46 * std::cos(2 * kPi * n / (N - 1)); }
 double RefHann(int n, int N) { return 0.5 - 0.5 * std::cos(2 * kPi * n / (N - 1)); }
-double RefBartlett(int n, int N) {
-  return 1.0 - std::fabs((2.0 * n - (N - 1)) / (N - 1));
-}
+double RefBartlett(int n, int N) { return 1.0 - std::fabs((2.0 * n - (N - 1)) / (N - 1)); }
 double RefBlackman(int n, int N, double alpha) {
   const double x = 2 * kPi * n / (N - 1);
   return (alpha + 1) / 2 - 0.5 * std::cos(x) - alpha / 2 * std::cos(2 * x);
@@ -46,10 +44,9 @@ long double RefI0(long double x) {
     return s;
   }
   const long double u = 4 / a;
-  const long double c[] = {0.3989422809L, 0.0124667783L, 0.0017623668L, 0.00026L,
-                           0.0022585672L, -0.0128314822L, 0.0495811118L, -0.1209940805L,
-                           0.1895476618L, -0.1867783276L, 0.1113315511L, -0.0366694767L,
-                           0.0051246015L};
+  const long double c[] = {0.3989422809L,  0.0124667783L,  0.0017623668L,  0.00026L,      0.0022585672L,
+                           -0.0128314822L, 0.0495811118L,  -0.1209940805L, 0.1895476618L, -0.1867783276L,
+                           0.1113315511L,  -0.0366694767L, 0.0051246015L};
   long double s = 0, p = 1;
   for (long double ci : c) {
     s += ci * p;
@@ -73,8 +70,8 @@ struct FixedWindow {
   double alpha;
 };
 
-#define NO_ALPHA(Name)                                                                     \
-  [](Ipp64f* d, int n, double) { return ippsWin##Name##_64f_I(d, n); },                    \
+#define NO_ALPHA(Name)                                                                        \
+  [](Ipp64f* d, int n, double) { return ippsWin##Name##_64f_I(d, n); },                       \
       [](const Ipp64f* s, Ipp64f* d, int n, double) { return ippsWin##Name##_64f(s, d, n); }, \
       [](Ipp64fc* d, int n, double) { return ippsWin##Name##_64fc_I(d, n); }
 
@@ -82,10 +79,8 @@ const FixedWindow kFixed[] = {
     {"Bartlett", NO_ALPHA(Bartlett), [](int n, int N, double) { return RefBartlett(n, N); }, 0},
     {"Hamming", NO_ALPHA(Hamming), [](int n, int N, double) { return RefHamming(n, N); }, 0},
     {"Hann", NO_ALPHA(Hann), [](int n, int N, double) { return RefHann(n, N); }, 0},
-    {"Blackman(-0.16)", ippsWinBlackman_64f_I, ippsWinBlackman_64f, ippsWinBlackman_64fc_I,
-     RefBlackman, -0.16},
-    {"Blackman(0.3)", ippsWinBlackman_64f_I, ippsWinBlackman_64f, ippsWinBlackman_64fc_I,
-     RefBlackman, 0.3},
+    {"Blackman(-0.16)", ippsWinBlackman_64f_I, ippsWinBlackman_64f, ippsWinBlackman_64fc_I, RefBlackman, -0.16},
+    {"Blackman(0.3)", ippsWinBlackman_64f_I, ippsWinBlackman_64f, ippsWinBlackman_64fc_I, RefBlackman, 0.3},
 };
 #undef NO_ALPHA
 
@@ -124,16 +119,10 @@ TEST(Windows, FixedCases) {
     int n;
     std::vector<double> weights;
   };
-  auto hamming = [](const double* in, double* out, int n) {
-    return ippsWinHamming_64f(in, out, n);
-  };
+  auto hamming = [](const double* in, double* out, int n) { return ippsWinHamming_64f(in, out, n); };
   auto hann = [](const double* in, double* out, int n) { return ippsWinHann_64f(in, out, n); };
-  auto bartlett = [](const double* in, double* out, int n) {
-    return ippsWinBartlett_64f(in, out, n);
-  };
-  auto blackman = [](const double* in, double* out, int n) {
-    return ippsWinBlackman_64f(in, out, n, -0.16);
-  };
+  auto bartlett = [](const double* in, double* out, int n) { return ippsWinBartlett_64f(in, out, n); };
+  auto blackman = [](const double* in, double* out, int n) { return ippsWinBlackman_64f(in, out, n, -0.16); };
   struct Row {
     const char* name;
     IppStatus (*call)(const double*, double*, int);
@@ -245,9 +234,9 @@ TEST(Windows, HandledEdgeCasesRaiseNoFloatingPointFlag) {
   std::vector<Ipp64fc> c(5, Ipp64fc{1, 1});
   double one = 2.0;
   std::feclearexcept(FE_ALL_EXCEPT);
-  ippsWinKaiser_64f_I(v.data(), 618, 1.0f);           // too wide: refused before any exponential
-  ippsWinKaiser_64f_I(v.data(), 617, 1.0f);           // at the limit: e^308 stays finite
-  ippsWinKaiser_64f(v.data(), out.data(), 5, 0.0f);   // I0(0) / I0(0)
+  ippsWinKaiser_64f_I(v.data(), 618, 1.0f);          // too wide: refused before any exponential
+  ippsWinKaiser_64f_I(v.data(), 617, 1.0f);          // at the limit: e^308 stays finite
+  ippsWinKaiser_64f(v.data(), out.data(), 5, 0.0f);  // I0(0) / I0(0)
   ippsWinKaiser_64fc_I(c.data(), 5, -2.0f);
   ippsWinKaiser_64f_I(&one, 1, 3.0f);
   ippsVectorJaehne_64f(&one, 1, 5.0);
@@ -263,8 +252,7 @@ TEST(Windows, Jaehne) {
   EXPECT_EQ(one, 0.0);
   std::vector<double> v(64, 0.0);
   ASSERT_EQ(ippsVectorJaehne_64f(v.data(), 64, 2.5), ippStsNoErr);
-  for (int k = 0; k < 64; ++k)
-    EXPECT_NEAR(v[k], 2.5 * std::sin(kPi / 2 / 64 * k * k), 1e-13) << k;
+  for (int k = 0; k < 64; ++k) EXPECT_NEAR(v[k], 2.5 * std::sin(kPi / 2 / 64 * k * k), 1e-13) << k;
 }
 
 }  // namespace
@@ -272,35 +260,24 @@ TEST(Windows, Jaehne) {
 std::vector<testing::CheckRow> WindowsCheckRows() {
   std::vector<CheckRow> rows = {
       {"ippsWinBartlett_64f_I", [](Probe& p) { return ippsWinBartlett_64f_I(p.F64(0), p.Len(8, 2)); }},
-      {"ippsWinBartlett_64f",
-       [](Probe& p) { return ippsWinBartlett_64f(p.F64(0), p.F64(1), p.Len(8, 2)); }},
+      {"ippsWinBartlett_64f", [](Probe& p) { return ippsWinBartlett_64f(p.F64(0), p.F64(1), p.Len(8, 2)); }},
       {"ippsWinBartlett_64fc_I", [](Probe& p) { return ippsWinBartlett_64fc_I(p.C64(0), p.Len(8, 2)); }},
-      {"ippsWinBlackman_64f_I",
-       [](Probe& p) { return ippsWinBlackman_64f_I(p.F64(0), p.Len(8, 2), 0.1); }},
-      {"ippsWinBlackman_64f",
-       [](Probe& p) { return ippsWinBlackman_64f(p.F64(0), p.F64(1), p.Len(8, 2), 0.1); }},
-      {"ippsWinBlackman_64fc_I",
-       [](Probe& p) { return ippsWinBlackman_64fc_I(p.C64(0), p.Len(8, 2), 0.1); }},
+      {"ippsWinBlackman_64f_I", [](Probe& p) { return ippsWinBlackman_64f_I(p.F64(0), p.Len(8, 2), 0.1); }},
+      {"ippsWinBlackman_64f", [](Probe& p) { return ippsWinBlackman_64f(p.F64(0), p.F64(1), p.Len(8, 2), 0.1); }},
+      {"ippsWinBlackman_64fc_I", [](Probe& p) { return ippsWinBlackman_64fc_I(p.C64(0), p.Len(8, 2), 0.1); }},
       {"ippsWinHamming_64f_I", [](Probe& p) { return ippsWinHamming_64f_I(p.F64(0), p.Len(8, 2)); }},
-      {"ippsWinHamming_64f",
-       [](Probe& p) { return ippsWinHamming_64f(p.F64(0), p.F64(1), p.Len(8, 2)); }},
+      {"ippsWinHamming_64f", [](Probe& p) { return ippsWinHamming_64f(p.F64(0), p.F64(1), p.Len(8, 2)); }},
       {"ippsWinHamming_64fc_I", [](Probe& p) { return ippsWinHamming_64fc_I(p.C64(0), p.Len(8, 2)); }},
       {"ippsWinHann_64f_I", [](Probe& p) { return ippsWinHann_64f_I(p.F64(0), p.Len(8, 2)); }},
       {"ippsWinHann_64f", [](Probe& p) { return ippsWinHann_64f(p.F64(0), p.F64(1), p.Len(8, 2)); }},
       {"ippsWinHann_64fc_I", [](Probe& p) { return ippsWinHann_64fc_I(p.C64(0), p.Len(8, 2)); }},
-      {"ippsWinKaiser_64f_I",
-       [](Probe& p) { return ippsWinKaiser_64f_I(p.F64(0), p.Len(300), p.Own(1.0f, 3.0f)); },
+      {"ippsWinKaiser_64f_I", [](Probe& p) { return ippsWinKaiser_64f_I(p.F64(0), p.Len(300), p.Own(1.0f, 3.0f)); },
        ippStsHugeWinErr},
       {"ippsWinKaiser_64f",
-       [](Probe& p) {
-         return ippsWinKaiser_64f(p.F64(0), p.F64(1), p.Len(300), p.Own(1.0f, 3.0f));
-       },
+       [](Probe& p) { return ippsWinKaiser_64f(p.F64(0), p.F64(1), p.Len(300), p.Own(1.0f, 3.0f)); }, ippStsHugeWinErr},
+      {"ippsWinKaiser_64fc_I", [](Probe& p) { return ippsWinKaiser_64fc_I(p.C64(0), p.Len(200), p.Own(1.0f, 4.0f)); },
        ippStsHugeWinErr},
-      {"ippsWinKaiser_64fc_I",
-       [](Probe& p) { return ippsWinKaiser_64fc_I(p.C64(0), p.Len(200), p.Own(1.0f, 4.0f)); },
-       ippStsHugeWinErr},
-      {"ippsVectorJaehne_64f",
-       [](Probe& p) { return ippsVectorJaehne_64f(p.F64(0), p.Len(16), p.Own(1.0, -1.0)); },
+      {"ippsVectorJaehne_64f", [](Probe& p) { return ippsVectorJaehne_64f(p.F64(0), p.Len(16), p.Own(1.0, -1.0)); },
        ippStsJaehneErr},
   };
   return rows;

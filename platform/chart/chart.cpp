@@ -45,9 +45,8 @@ const ClassInfo& TChartSeries::Class() {
 }
 
 const ClassInfo& TBarSeries::Class() {
-  static const ClassInfo ci = ClassBuilder<TBarSeries>("TBarSeries", TChartSeries::Class())
-                                  .prop("BarPen", &TBarSeries::BarPen)
-                                  .build();
+  static const ClassInfo ci =
+      ClassBuilder<TBarSeries>("TBarSeries", TChartSeries::Class()).prop("BarPen", &TBarSeries::BarPen).build();
   return ci;
 }
 
@@ -221,9 +220,7 @@ int CentreEdge(double x, int lo, int hi) {
 }
 
 // The pixel a point falls in, the far edge belonging to the last one.
-int PixelAt(double x, int lo, int hi) {
-  return std::clamp(static_cast<int>(std::floor(x)), lo, hi - 1);
-}
+int PixelAt(double x, int lo, int hi) { return std::clamp(static_cast<int>(std::floor(x)), lo, hi - 1); }
 
 bool Positive(double v) { return std::isfinite(v) && v > 0; }
 

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string card = AlsaHintCard(name);
     if (card.find(',') != std::string::npos) __builtin_trap();
     if (!card.empty() && name.find("CARD=" + card) == std::string_view::npos) __builtin_trap();
-    if (kind == AlsaPcmKind::Card && name.find("CARD=") != std::string_view::npos &&
-        !StartsWith(name, "sysdefault") && !StartsWith(name, "hdmi") && !StartsWith(name, "iec958"))
+    if (kind == AlsaPcmKind::Card && name.find("CARD=") != std::string_view::npos && !StartsWith(name, "sysdefault") &&
+        !StartsWith(name, "hdmi") && !StartsWith(name, "iec958"))
       __builtin_trap();
     const std::string shown = AlsaHintDescription(desc);
     if (shown.find('\n') != std::string::npos || !StartsWith(desc, shown)) __builtin_trap();

@@ -25,10 +25,8 @@ class TSub : public TPersistent {
   std::string label;
 };
 inline const ClassInfo& TSub::Class() {
-  static const ClassInfo ci = ClassBuilder<TSub>("TSub", TPersistent::Class())
-                                  .field("Rate", &TSub::rate)
-                                  .field("Label", &TSub::label)
-                                  .build();
+  static const ClassInfo ci =
+      ClassBuilder<TSub>("TSub", TPersistent::Class()).field("Rate", &TSub::rate).field("Label", &TSub::label).build();
   return ci;
 }
 

@@ -39,8 +39,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:IMG_LoadSize
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto svgIcon = [](const uint8_t* d, size_t n, uint64_t) { return tavrel::DecodeSVG(d, n, 16, 16); };
-  for (Decoder d : {tavrel::DecodeImage, tavrel::DecodeBMP, tavrel::DecodePNG, tavrel::DecodeGIF,
-                    tavrel::DecodeJPEG, tavrel::DecodeICO, static_cast<Decoder>(svgIcon)})
+  for (Decoder d : {tavrel::DecodeImage, tavrel::DecodeBMP, tavrel::DecodePNG, tavrel::DecodeGIF, tavrel::DecodeJPEG,
+                    tavrel::DecodeICO, static_cast<Decoder>(svgIcon)})
     Decode(d, data, size);
   return 0;
 }

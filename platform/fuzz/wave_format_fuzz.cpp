@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WavePcmFormat f;
   const MMRESULT decoded = DecodeWaveFormat(wfx, f);
   if (decoded == MMSYSERR_NOERROR) {
-    const bool container = f.containerBits == 8 || f.containerBits == 16 || f.containerBits == 24 ||
-                           f.containerBits == 32;
+    const bool container =
+        f.containerBits == 8 || f.containerBits == 16 || f.containerBits == 24 || f.containerBits == 32;
     if (!container || f.validBits == 0 || f.validBits > f.containerBits || f.channels < 1 || f.channels > 32 ||
         f.rate == 0 || f.rate > kWaveMaxSampleRate || f.frameBytes() != wfx->nBlockAlign)
       __builtin_trap();

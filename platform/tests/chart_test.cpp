@@ -85,13 +85,19 @@ TEST_F(Chart, StackedColumnsShareTheHeightByTheirPositiveValues) {
     std::vector<std::vector<double>> columns;  // per column, the values of series 1..3
     std::vector<Runs> want;                    // per column
   } cases[] = {
-      {"whole percents", 100, {{10, 30, 60}, {1, 0, 3}},
+      {"whole percents",
+       100,
+       {{10, 30, 60}, {1, 0, 3}},
        {{{clBlue, 60}, {clLime, 30}, {clRed, 10}}, {{clBlue, 75}, {clRed, 25}}}},
       // 57 rows: thirds fall on whole rows; 25 % is 14.25 rows, so those
       // edges fall at 42.75 and 14.25.
-      {"the main window's height", 57, {{65535, 0, 2 * 65535.0}, {1, 2, 1}},
+      {"the main window's height",
+       57,
+       {{65535, 0, 2 * 65535.0}, {1, 2, 1}},
        {{{clBlue, 38}, {clRed, 19}}, {{clBlue, 14}, {clLime, 29}, {clRed, 14}}}},
-      {"values of 0 and below take no room", 40, {{-5, 2, 2}, {0, 7, -1}},
+      {"values of 0 and below take no room",
+       40,
+       {{-5, 2, 2}, {0, 7, -1}},
        {{{clBlue, 20}, {clLime, 20}}, {{clLime, 40}}}},
   };
   for (const Case& c : cases) {
@@ -105,7 +111,8 @@ TEST_F(Chart, StackedColumnsShareTheHeightByTheirPositiveValues) {
       for (int k = 0; k < 3; ++k) s[k]->Add(column[static_cast<size_t>(k)]);
     TBitmap b = Image();
     for (size_t col = 0; col < c.want.size(); ++col) {
-      EXPECT_EQ(ColumnRuns(b, static_cast<int>(col) * 10), c.want[col]) << "column " << col << "\n" << Picture(b, clBlack);
+      EXPECT_EQ(ColumnRuns(b, static_cast<int>(col) * 10), c.want[col]) << "column " << col << "\n"
+                                                                        << Picture(b, clBlack);
       EXPECT_EQ(ColumnRuns(b, static_cast<int>(col) * 10 + 9), c.want[col]) << "bar " << col << " is 10 pixels wide";
     }
   }

@@ -73,8 +73,10 @@ inline ChildRun RunChild(const std::filesystem::path& program, const std::vector
   char buf[4096];
   for (;;) {
     const ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
-    if (n > 0) run.output.append(buf, std::size_t(n));
-    else if (n == 0 || errno != EINTR) break;
+    if (n > 0)
+      run.output.append(buf, std::size_t(n));
+    else if (n == 0 || errno != EINTR)
+      break;
   }
   ::close(pipeFds[0]);
   int status = 0;

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "platform/tests/classes_fixtures.h"
 
@@ -16,13 +16,13 @@ TEST(ClassInfo, KindsFollowThePropertyTypes) {
     const char* typeName;
     bool writable;
   } cases[] = {
-      {"Name", PropKind::String, "string", true},     {"Frequency", PropKind::Float, "Double", true},
-      {"Gain", PropKind::Float, "Single", true},      {"Count", PropKind::Ordinal, "Integer", true},
-      {"Big", PropKind::Int64, "Int64", true},        {"Caption", PropKind::String, "string", true},
-      {"Active", PropKind::Ordinal, "Boolean", true}, {"Mode", PropKind::Ordinal, "TMode", true},
+      {"Name", PropKind::String, "string", true},      {"Frequency", PropKind::Float, "Double", true},
+      {"Gain", PropKind::Float, "Single", true},       {"Count", PropKind::Ordinal, "Integer", true},
+      {"Big", PropKind::Int64, "Int64", true},         {"Caption", PropKind::String, "string", true},
+      {"Active", PropKind::Ordinal, "Boolean", true},  {"Mode", PropKind::Ordinal, "TMode", true},
       {"Style", PropKind::Set, "set of TStyle", true}, {"Peer", PropKind::Class, "", true},
-      {"Stamp", PropKind::Float, "TDateTime", true},  {"Computed", PropKind::Ordinal, "Integer", false},
-      {"OnChange", PropKind::Method, "", true},       {"Extra", PropKind::Variant, "Variant", true},
+      {"Stamp", PropKind::Float, "TDateTime", true},   {"Computed", PropKind::Ordinal, "Integer", false},
+      {"OnChange", PropKind::Method, "", true},        {"Extra", PropKind::Variant, "Variant", true},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -40,12 +40,12 @@ TEST(ClassInfo, KindsFollowThePropertyTypes) {
 TEST(ClassInfo, ListsBaseFirstOrSortedByName) {
   std::vector<std::string> names;
   for (const PropInfo* p : AllProps(TPart::Class())) names.push_back(p->name);
-  EXPECT_THAT(names, testing::ElementsAre("Name", "Frequency", "Gain", "Count", "Big", "Caption", "Active",
-                                          "Mode", "Style", "Peer", "Stamp", "Computed", "OnChange", "Extra"));
+  EXPECT_THAT(names, testing::ElementsAre("Name", "Frequency", "Gain", "Count", "Big", "Caption", "Active", "Mode",
+                                          "Style", "Peer", "Stamp", "Computed", "OnChange", "Extra"));
   names.clear();
   for (const PropInfo* p : AllProps(TPart::Class(), true)) names.push_back(p->name);
-  EXPECT_THAT(names, testing::ElementsAre("Active", "Big", "Caption", "Computed", "Count", "Extra", "Frequency",
-                                          "Gain", "Mode", "Name", "OnChange", "Peer", "Stamp", "Style"));
+  EXPECT_THAT(names, testing::ElementsAre("Active", "Big", "Caption", "Computed", "Count", "Extra", "Frequency", "Gain",
+                                          "Mode", "Name", "OnChange", "Peer", "Stamp", "Style"));
 }
 
 class TRedeclared : public TPart {

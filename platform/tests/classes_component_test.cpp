@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "platform/tests/classes_fixtures.h"
 
@@ -7,8 +7,8 @@ namespace tavrel {
 namespace {
 
 using test::TPart;
-using test::TTestForm;
 using test::Trace;
+using test::TTestForm;
 using testing::ElementsAre;
 
 TEST(Component, OwnerDestroysOwnedComponentsLastFirst) {
@@ -184,9 +184,8 @@ class TTestApplication : public TComponent {
   using TComponent::TComponent;
 };
 const ClassInfo& TTestApplication::Class() {
-  static const ClassInfo ci = ClassBuilder<TTestApplication>("TTestApplication", TComponent::Class())
-                                  .application()
-                                  .build();
+  static const ClassInfo ci =
+      ClassBuilder<TTestApplication>("TTestApplication", TComponent::Class()).application().build();
   return ci;
 }
 class TDerivedForm : public TTestForm {

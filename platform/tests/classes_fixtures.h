@@ -25,7 +25,8 @@ class TPart : public TComponent {
   TAVREL_CLASS_INFO
  public:
   // Without a trace of its own a part writes to its owner's.
-  explicit TPart(TComponent* owner, Trace* trace = nullptr) : TComponent(owner), trace_(trace ? trace : TraceOf(owner)) {}
+  explicit TPart(TComponent* owner, Trace* trace = nullptr)
+      : TComponent(owner), trace_(trace ? trace : TraceOf(owner)) {}
   static Trace* TraceOf(TComponent* owner);
   ~TPart() override { Log("~" + Name()); }
 

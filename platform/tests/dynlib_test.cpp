@@ -47,7 +47,7 @@ TEST(Dynlib, LoadingKeepsTheFloatingPointEnvironment) {
   ASSERT_NE(h, nullptr);
   auto seen = reinterpret_cast<int (*)()>(GetProcAddress(h, "RoundingSetByConstructor"));
   ASSERT_NE(seen, nullptr);
-  EXPECT_EQ(seen(), FE_UPWARD);  // the constructor did change it...
+  EXPECT_EQ(seen(), FE_UPWARD);       // the constructor did change it...
   EXPECT_EQ(fegetround(), rounding);  // ...and the load put it back
   EXPECT_EQ(fegetexcept(), traps);
   FreeLibrary(h);
@@ -72,7 +72,7 @@ TEST(Dynlib, NamesAreLookedUpWhereTheSystemLooksNeverBesideTheProgram) {
   for (const fs::path& dir : {program, work, libs}) fs::create_directories(dir);
   fs::copy_file(Fixture("tavrel_dynlib_probe"), program / "probe");
   // The names the program itself looks up, and one no system has.
-  const std::vector<std::string> stems{"tavrel_planted", "gdiplus", "ddraw", "dsound", "d3d9",
+  const std::vector<std::string> stems{"tavrel_planted", "gdiplus",     "ddraw",    "dsound",    "d3d9",
                                        "ipps-7.0",       "ippcore-7.0", "ippi-7.0", "ippcc-7.0", "ippcv-7.0"};
   for (const fs::path& dir : {program, work})
     for (const std::string& stem : stems)

@@ -27,12 +27,30 @@ TEST(Filer, WriterEncodingsAreExact) {
     std::function<void(TWriter&)> write;
     Bytes bytes;
   } cases[] = {
-      {"list", [](TWriter& w) { w.WriteListBegin(); w.WriteListEnd(); }, {1, 0}},
+      {"list",
+       [](TWriter& w) {
+         w.WriteListBegin();
+         w.WriteListEnd();
+       },
+       {1, 0}},
       {"ident", [](TWriter& w) { w.WriteIdent("Gain"); }, Cat({{7, 4}, Text("Gain")})},
-      {"special idents", [](TWriter& w) { for (auto s : {"True", "false", "NIL", "Null"}) w.WriteIdent(s); },
+      {"special idents",
+       [](TWriter& w) {
+         for (auto s : {"True", "false", "NIL", "Null"}) w.WriteIdent(s);
+       },
        {9, 8, 13, 0}},
-      {"int8", [](TWriter& w) { w.WriteInteger(-128); w.WriteInteger(127); }, {2, 0x80, 2, 0x7F}},
-      {"int16", [](TWriter& w) { w.WriteInteger(128); w.WriteInteger(-32768); }, {3, 0x80, 0, 3, 0, 0x80}},
+      {"int8",
+       [](TWriter& w) {
+         w.WriteInteger(-128);
+         w.WriteInteger(127);
+       },
+       {2, 0x80, 2, 0x7F}},
+      {"int16",
+       [](TWriter& w) {
+         w.WriteInteger(128);
+         w.WriteInteger(-32768);
+       },
+       {3, 0x80, 0, 3, 0, 0x80}},
       {"int32", [](TWriter& w) { w.WriteInteger(32768); }, {4, 0, 0x80, 0, 0}},
       {"int64", [](TWriter& w) { w.WriteInteger(int64_t(1) << 31); }, {19, 0, 0, 0, 0x80, 0, 0, 0, 0}},
       {"extended 0", [](TWriter& w) { w.WriteFloat(0); }, {5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -44,9 +62,22 @@ TEST(Filer, WriterEncodingsAreExact) {
       {"long string", [&](TWriter& w) { w.WriteString(long300); }, Cat({{12, 0x2C, 1, 0, 0}, Text(long300)})},
       {"utf-8 string", [](TWriter& w) { w.WriteString("é"); }, {20, 2, 0, 0, 0, 0xC3, 0xA9}},
       {"wide string", [](TWriter& w) { w.WriteWideString("é😀"); }, {18, 3, 0, 0, 0, 0xE9, 0, 0x3D, 0xD8, 0x00, 0xDE}},
-      {"booleans", [](TWriter& w) { w.WriteBoolean(true); w.WriteBoolean(false); }, {9, 8}},
-      {"set", [](TWriter& w) { w.WriteSet({"a", "bc"}); }, {11, 1, 'a', 2, 'b', 'c', 0}},
-      {"binary", [](TWriter& w) { w.WriteBinary(Bytes{7, 8}); }, {10, 2, 0, 0, 0, 7, 8}},
+      {"booleans",
+       [](TWriter& w) {
+         w.WriteBoolean(true);
+         w.WriteBoolean(false);
+       },
+       {9, 8}},
+      {"set",
+       [](TWriter& w) {
+         w.WriteSet({"a", "bc"});
+       },
+       {11, 1, 'a', 2, 'b', 'c', 0}},
+      {"binary",
+       [](TWriter& w) {
+         w.WriteBinary(Bytes{7, 8});
+       },
+       {10, 2, 0, 0, 0, 7, 8}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -109,9 +140,13 @@ TEST(Filer, WrongKindTruncationAndUnknownCodesRaiseReadError) {
       {"string as float", {6, 0}, [](TReader& r) { r.ReadFloat(); }, "invalid property value"},
       {"empty", {}, [](TReader& r) { r.NextValue(); }, "form data ends too early"},
       {"short ident", {7, 5, 'a'}, [](TReader& r) { r.ReadIdent(); }, "form data ends too early"},
-      {"huge string", {12, 0xFF, 0xFF, 0xFF, 0xFF, 'a'}, [](TReader& r) { r.ReadString(); },
+      {"huge string",
+       {12, 0xFF, 0xFF, 0xFF, 0xFF, 'a'},
+       [](TReader& r) { r.ReadString(); },
        "form data ends too early"},
-      {"huge wide string", {18, 0xFF, 0xFF, 0xFF, 0xFF}, [](TReader& r) { r.ReadString(); },
+      {"huge wide string",
+       {18, 0xFF, 0xFF, 0xFF, 0xFF},
+       [](TReader& r) { r.ReadString(); },
        "form data ends too early"},
       {"short extended", {5, 0, 0}, [](TReader& r) { r.ReadFloat(); }, "form data ends too early"},
       {"unclosed list", {1, 2, 5}, [](TReader& r) { r.SkipValue(); }, "form data ends too early"},
@@ -165,11 +200,17 @@ TEST(Filer, SkippingRefusesNestingBeyondTheLimit) {
 TEST(Filer, WideStringsWithBrokenSurrogatesReadAsReplacement) {
   Bytes lone = {18, 2, 0, 0, 0, 0x00, 0xD8, 'A', 0};
   TReader r(lone);
-  EXPECT_EQ(r.ReadString(), "\xEF\xBF\xBD" "A");
+  EXPECT_EQ(r.ReadString(), "\xEF\xBF\xBD"
+                            "A");
 }
 
 TEST(Extended, SoftConversionMatchesTheNativeFormat) {
-  const long double values[] = {0.0L, -0.0L, 1.5L, -2.25L, 1e-300L, 3.141592653589793238L,
+  const long double values[] = {0.0L,
+                                -0.0L,
+                                1.5L,
+                                -2.25L,
+                                1e-300L,
+                                3.141592653589793238L,
                                 std::numeric_limits<long double>::max(),
                                 std::numeric_limits<long double>::denorm_min(),
                                 std::numeric_limits<long double>::min() / 8,

@@ -66,8 +66,8 @@ class HangWatch : public testing::EmptyTestEventListener {
         changed_.wait(lock);
       } else if (changed_.wait_until(lock, *deadline_) == std::cv_status::timeout && deadline_ &&
                  std::chrono::steady_clock::now() >= *deadline_) {
-        std::fprintf(stderr, "\n*** %s has run for more than %lld s: it hangs; the stacks follow\n",
-                     test_.c_str(), static_cast<long long>(limit_.count()));
+        std::fprintf(stderr, "\n*** %s has run for more than %lld s: it hangs; the stacks follow\n", test_.c_str(),
+                     static_cast<long long>(limit_.count()));
         std::fflush(stderr);
         PrintStacks();
         std::abort();

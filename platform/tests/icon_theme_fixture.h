@@ -24,8 +24,7 @@ class IconFolder {
  public:
   // A new folder, unique to this process and `tag`.
   explicit IconFolder(const std::string& tag)
-      : root_(std::filesystem::temp_directory_path() /
-              ("tavrel-icons-" + tag + "-" + std::to_string(::getpid()))) {
+      : root_(std::filesystem::temp_directory_path() / ("tavrel-icons-" + tag + "-" + std::to_string(::getpid()))) {
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
   }

@@ -31,11 +31,11 @@ inline void PutLe32(std::vector<uint8_t>& v, uint32_t x) { Put32(v, x); }
 
 struct GifImage {
   int left = 0, top = 0, w = 0, h = 0;
-  std::vector<uint8_t> pixels;         // colour indices, row by row, top first
-  std::vector<TColor> localColours;    // empty: the global table
+  std::vector<uint8_t> pixels;       // colour indices, row by row, top first
+  std::vector<TColor> localColours;  // empty: the global table
   bool interlaced = false;
-  int transparent = -1;                // index, or -1 for no control extension
-  int delay = 0;                       // with a control extension (transparent >= 0 or delay > 0)
+  int transparent = -1;  // index, or -1 for no control extension
+  int delay = 0;         // with a control extension (transparent >= 0 or delay > 0)
 };
 
 // Entries of a colour table: the next power of two from 2, padded black.
@@ -84,7 +84,8 @@ inline void PutGifPixels(std::vector<uint8_t>& v, const std::vector<uint8_t>& in
   for (size_t i = 0; i < bytes.size(); i += 255) {
     const size_t n = std::min<size_t>(255, bytes.size() - i);
     v.push_back(static_cast<uint8_t>(n));
-    v.insert(v.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.begin() + static_cast<std::ptrdiff_t>(i + n));
+    v.insert(v.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i),
+             bytes.begin() + static_cast<std::ptrdiff_t>(i + n));
   }
   v.push_back(0);
 }
@@ -120,7 +121,8 @@ inline std::vector<uint8_t> MakeGif(int screenW, int screenH, const std::vector<
     PutLe16(v, img.w);
     PutLe16(v, img.h);
     const int lbits = img.localColours.empty() ? gbits : GifTableBits(img.localColours.size());
-    v.push_back(static_cast<uint8_t>((img.localColours.empty() ? 0 : 0x80 | (lbits - 1)) | (img.interlaced ? 0x40 : 0)));
+    v.push_back(
+        static_cast<uint8_t>((img.localColours.empty() ? 0 : 0x80 | (lbits - 1)) | (img.interlaced ? 0x40 : 0)));
     if (!img.localColours.empty()) PutGifColours(v, img.localColours);
     std::vector<uint8_t> stored;
     if (img.interlaced) {

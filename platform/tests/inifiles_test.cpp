@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -99,7 +99,7 @@ TEST_F(IniFileTest, IntegersAndBooleans) {
   struct Case {
     const char* key;
     int expected;
-  } cases[] = {{"a", 12}, {"b", -7},  {"c", 31},  {"d", 16}, {"e", -1}, {"f", 42},
+  } cases[] = {{"a", 12}, {"b", -7}, {"c", 31}, {"d", 16}, {"e", -1}, {"f", 42},
                {"g", 42}, {"h", 42}, {"i", 42}, {"j", 3},  {"k", 42}, {"zz", 42}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -123,19 +123,18 @@ TEST_F(IniFileTest, WritingKeepsEverythingElse) {
   ini.WriteString("AudioDevices", "OutDevice", "HDA");
   ini.WriteInteger("Bar1PANELS", "COUNT", 2);
   ini.WriteBool("Misc", "Flag", true);
-  EXPECT_EQ(Get(),
-            "; preferences\n"
-            "[AudioDevices]\n"
-            "INDEVICE=USB Audio\n"
-            "OutDevice=HDA\n"
-            "odd line\n"
-            "\n"
-            "[Misc]\n"
-            "WaveFormFill=0\n"
-            "Flag=1\n"
-            "\n"
-            "[Bar1PANELS]\n"
-            "COUNT=2\n");
+  EXPECT_EQ(Get(), "; preferences\n"
+                   "[AudioDevices]\n"
+                   "INDEVICE=USB Audio\n"
+                   "OutDevice=HDA\n"
+                   "odd line\n"
+                   "\n"
+                   "[Misc]\n"
+                   "WaveFormFill=0\n"
+                   "Flag=1\n"
+                   "\n"
+                   "[Bar1PANELS]\n"
+                   "COUNT=2\n");
   EXPECT_EQ(ini.ReadString("AudioDevices", "InDevice", ""), "USB Audio");
   ini.DeleteKey("misc", "flag");
   ini.EraseSection("AUDIODEVICES");
@@ -166,7 +165,7 @@ TEST_F(IniFileTest, FailedSaveOrUnwritableEntryChangesNothing) {
   TIniFile ini(path_);
   struct Case {
     const char *section, *key, *value;
-  } bad[] = {{"S", "k", "two\nlines"}, {"S", "a=b", "v"}, {"x]y", "k", "v"}, {"S", "", "v"},
+  } bad[] = {{"S", "k", "two\nlines"}, {"S", "a=b", "v"}, {"x]y", "k", "v"},     {"S", "", "v"},
              {"", "k", "v"},           {"S", "[k", "v"},  {"S", "k", " padded"}, {"S", "k\r", "v"}};
   for (auto& c : bad) {
     SCOPED_TRACE(std::string(c.section) + "/" + c.key + "/" + c.value);
@@ -291,8 +290,7 @@ class RegistryTest : public IniFileTest {
       saved_.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
   }
   void TearDown() override {
-    for (auto& [name, value] : saved_)
-      value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+    for (auto& [name, value] : saved_) value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
     IniFileTest::TearDown();
   }
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;

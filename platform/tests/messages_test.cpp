@@ -24,8 +24,7 @@ class RecordingWindow {
     uint32_t thread;
   };
 
-  explicit RecordingWindow(std::function<LRESULT(UINT, WPARAM, LPARAM)> extra = nullptr)
-      : extra_(std::move(extra)) {
+  explicit RecordingWindow(std::function<LRESULT(UINT, WPARAM, LPARAM)> extra = nullptr) : extra_(std::move(extra)) {
     handle_ = AllocateHWnd([this](UINT m, WPARAM w, LPARAM l) -> LRESULT {
       {
         std::lock_guard lock(mutex_);
@@ -304,9 +303,7 @@ TEST_F(Timers, FirstTickComesOneIntervalAfterArming) {
 // Short periods keep their length (the tab bar steps its slides every 9
 // or 3 ms); 0 ticks every millisecond.
 TEST_F(Timers, ShortIntervalsAreKept) {
-  const struct {
-    UINT asked, period;
-  } cases[] = {{0, 1}, {1, 1}, {3, 3}, {9, 9}, {18, 18}};
+  const struct { UINT asked, period; } cases[] = {{0, 1}, {1, 1}, {3, 3}, {9, 9}, {18, 18}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.asked);
     SetTimer(w_.handle(), 1, c.asked);

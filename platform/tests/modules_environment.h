@@ -19,8 +19,7 @@ namespace tavrel {
 
 class ModulesEnvironment : public testing::Environment {
  public:
-  explicit ModulesEnvironment(std::function<std::vector<ModuleStep>()> steps)
-      : steps_(std::move(steps)) {}
+  explicit ModulesEnvironment(std::function<std::vector<ModuleStep>()> steps) : steps_(std::move(steps)) {}
 
   void SetUp() override { run_.emplace(steps_()); }
   void TearDown() override { run_.reset(); }

@@ -52,15 +52,17 @@ TEST(RecorderLines, AnEnumeratedCaptureSourceWinsOverCaptureSwitches) {
   const Element emptySource{"Input Source", true, {}, false};
   const Element masterCapture{"Capture", false, {}, true};
   const Case cases[] = {
-      {"source after switches", {mic, master, source, line}, RecorderLines::Kind::Source,
-       {"Mic", "Line", "CD"}},
+      {"source after switches", {mic, master, source, line}, RecorderLines::Kind::Source, {"Mic", "Line", "CD"}},
       {"switches only", {master, mic, line}, RecorderLines::Kind::Switches, {"Mic", "Line"}},
-      {"a source without items is no source", {emptySource, line}, RecorderLines::Kind::Switches,
-       {"Line"}},
-      {"the master capture switch is no line", {masterCapture, mic, line}, RecorderLines::Kind::Switches,
+      {"a source without items is no source", {emptySource, line}, RecorderLines::Kind::Switches, {"Line"}},
+      {"the master capture switch is no line",
+       {masterCapture, mic, line},
+       RecorderLines::Kind::Switches,
        {"Mic", "Line"}},
       {"a master capture switch alone gives no lines", {master, masterCapture}, RecorderLines::Kind::None, {}},
-      {"a source beside the master switch", {masterCapture, source}, RecorderLines::Kind::Source,
+      {"a source beside the master switch",
+       {masterCapture, source},
+       RecorderLines::Kind::Source,
        {"Mic", "Line", "CD"}},
       {"nothing to capture from", {master}, RecorderLines::Kind::None, {}},
       {"empty mixer", {}, RecorderLines::Kind::None, {}},
@@ -99,8 +101,8 @@ class RecorderFake : public testing::Test {
 TEST_F(RecorderFake, DevicesAreTheWaveInputNamesInOrder) {
   TCAudioRecord rec;
   EXPECT_EQ(RecorderNames(rec), WaveInNames());
-  EXPECT_EQ(RecorderNames(rec), (std::vector<std::string>{"Built-in Audio", "USB Microphone",
-                                                          "Built-in Audio (2)", "Loopback"}));
+  EXPECT_EQ(RecorderNames(rec),
+            (std::vector<std::string>{"Built-in Audio", "USB Microphone", "Built-in Audio (2)", "Loopback"}));
   EXPECT_EQ(rec.GetDeviceName(-1), "");
   EXPECT_EQ(rec.GetDeviceName(4), "");
 }
@@ -119,8 +121,7 @@ TEST_F(RecorderFake, LinesComeFromTheSelectedDevicesCard) {
   EXPECT_EQ(rec.DeviceLineIndex(), -1);
   EXPECT_EQ(Lines(rec), (std::vector<std::string>{"Mic", "Line", "Aux"}));
   rec.SetDeviceLineIndex(2);
-  EXPECT_EQ(fake->MixerLog(), (std::vector<std::string>{"item 2 1", "switch 1 off",
-                                                        "switch 2 off", "switch 3 on"}));
+  EXPECT_EQ(fake->MixerLog(), (std::vector<std::string>{"item 2 1", "switch 1 off", "switch 2 off", "switch 3 on"}));
 
   rec.SetDeviceIndex(3);  // no card: no mixer, no lines
   EXPECT_EQ(rec.GetDeviceLineCount(), 0);
@@ -193,9 +194,8 @@ TEST(RecorderAlsa, LinesOfARealMixerInItsOrderAndEachChoiceSetsThatLineAlone) {
         .switches = {"Mic Capture Switch"},
         .enums = {{"Input Source", {"Front Mic", "Rear Mic", "Line"}}}}});
   using V = wavetest::AlsaMixerValues;
-  const V allOn = {{"Master Playback Switch", {0, 0}}, {"Line Capture Switch", {1, 1}},
-                   {"CD Capture Switch", {1, 1}},      {"Mic Capture Switch", {1, 1}},
-                   {"Aux Capture Switch", {1, 1}},     {"Capture Switch", {1, 1}}};
+  const V allOn = {{"Master Playback Switch", {0, 0}}, {"Line Capture Switch", {1, 1}}, {"CD Capture Switch", {1, 1}},
+                   {"Mic Capture Switch", {1, 1}},     {"Aux Capture Switch", {1, 1}},  {"Capture Switch", {1, 1}}};
   auto allOnBut = [&](const char* on) {
     V v = allOn;
     for (const char* line : {"Line Capture Switch", "CD Capture Switch", "Mic Capture Switch", "Aux Capture Switch"})
@@ -208,12 +208,18 @@ TEST(RecorderAlsa, LinesOfARealMixerInItsOrderAndEachChoiceSetsThatLineAlone) {
     std::vector<std::string> lines;
     std::vector<V> chosen;  // the card after choosing each line
   } cards[] = {
-      {"Default", "default", {"Line", "CD", "Mic", "Aux"},
+      {"Default",
+       "default",
+       {"Line", "CD", "Mic", "Aux"},
        {allOnBut("Line Capture Switch"), allOnBut("CD Capture Switch"), allOnBut("Mic Capture Switch"),
         allOnBut("Aux Capture Switch")}},
-      {"Tavrel Source", "tavrel_source", {"Line", "CD", "Mic"},
+      {"Tavrel Source",
+       "tavrel_source",
+       {"Line", "CD", "Mic"},
        {{{"Capture Source", {1}}}, {{"Capture Source", {2}}}, {{"Capture Source", {0}}}}},
-      {"Tavrel Input", "tavrel_input", {"Front Mic", "Rear Mic", "Line"},
+      {"Tavrel Input",
+       "tavrel_input",
+       {"Front Mic", "Rear Mic", "Line"},
        {{{"Mic Capture Switch", {1, 1}}, {"Input Source", {0}}},
         {{"Mic Capture Switch", {1, 1}}, {"Input Source", {1}}},
         {{"Mic Capture Switch", {1, 1}}, {"Input Source", {2}}}}},

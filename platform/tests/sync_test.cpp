@@ -59,14 +59,13 @@ TEST(Event, SetReleasesWaitersOnOtherThreads) {
   Event autoReset(false, false);
   Semaphore passed(0, 5);
   std::vector<std::thread> waiters;
-  for (int i = 0; i < 3; ++i)
-    waiters.emplace_back([&] { EXPECT_TRUE(manual.WaitFor(INFINITE)); });
+  for (int i = 0; i < 3; ++i) waiters.emplace_back([&] { EXPECT_TRUE(manual.WaitFor(INFINITE)); });
   for (int i = 0; i < 2; ++i)
     waiters.emplace_back([&] {
       EXPECT_TRUE(autoReset.WaitFor(INFINITE));
       passed.Increment(1);
     });
-  manual.Set();  // lets all three through
+  manual.Set();     // lets all three through
   autoReset.Set();  // one Set, one waiter
   EXPECT_TRUE(passed.Decrement(INFINITE));
   EXPECT_FALSE(passed.Decrement(0));
@@ -218,7 +217,7 @@ TEST(Semaphore, IncrementPastTheMaximumFailsAndChangesNothing) {
     int countAfter;
   };
   const Case cases[] = {
-      {0, 3, 3, true, 3},  {1, 3, 2, true, 3}, {1, 3, 3, false, 1},
+      {0, 3, 3, true, 3},  {1, 3, 2, true, 3},  {1, 3, 3, false, 1},
       {3, 3, 1, false, 3}, {0, 3, 0, false, 0}, {2, 3, -1, false, 2},
   };
   for (const auto& c : cases) {

@@ -35,8 +35,7 @@ TEST(Thread, RunsItsBodyUnderItsNameAndId) {
 
 TEST(Thread, LongNamesAreCutToTheSystemLimit) {
   std::string seen;
-  Thread("ALLowPass1.TSLFilterThread", ThreadPriority::Normal,
-         [&](Thread&) { seen = CurrentThreadName(); });
+  Thread("ALLowPass1.TSLFilterThread", ThreadPriority::Normal, [&](Thread&) { seen = CurrentThreadName(); });
   EXPECT_EQ(seen, "ALLowPass1.TSLF");
 }
 
@@ -71,9 +70,8 @@ TEST(Thread, LowerPrioritiesSetTheNiceValue) {
   } cases[] = {{ThreadPriority::Idle, 19}, {ThreadPriority::Lowest, 10}, {ThreadPriority::Lower, 5}};
   for (const auto& c : cases) {
     int seen = -100;
-    Thread t("Low", c.priority, [&](Thread&) {
-      seen = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
-    });
+    Thread t("Low", c.priority,
+             [&](Thread&) { seen = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); });
     t.Join();
     EXPECT_EQ(t.Applied(), PriorityApplied::NiceValue);
     EXPECT_EQ(seen, c.nice);

@@ -106,7 +106,8 @@ TEST(Trace, ALineNamesModuleThreadHandOverFieldsAndWhatTheThreadCarries) {
       time + "wave " + who + "played: hdr=" + c + " frames=512",
   };
   ASSERT_EQ(lines.size(), expected.size()) << testing::PrintToString(lines);
-  for (size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], std::regex(expected[i]))) << lines[i];
+  for (size_t i = 0; i < lines.size(); ++i)
+    EXPECT_TRUE(std::regex_match(lines[i], std::regex(expected[i]))) << lines[i];
 }
 
 // A module switched off writes nothing, and a carry made while the trace

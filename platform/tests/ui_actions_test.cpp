@@ -19,8 +19,8 @@ class UiActions : public test::FormFixture {
     action->SetActionList(list);
     action->SetCaption("Filtrer");
     action->SetHint("Passe-bas");
-    action->OnExecute = TNotifyEvent([this](TObject* s) { log.push_back(s == action ? "execute" : "?"); }, form,
-                                     "FilterExecute");
+    action->OnExecute =
+        TNotifyEvent([this](TObject* s) { log.push_back(s == action ? "execute" : "?"); }, form, "FilterExecute");
     panel = Make<TCustomControl>(form, Bounds(10, 10, 80, 30));
     panel->SetAction(action);
     Show();

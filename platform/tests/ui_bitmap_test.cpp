@@ -149,10 +149,9 @@ TEST(UiPicture, DecodesPalettedBitmapsBottomUpAndTopDown) {
   // 2x2, 1 bit per pixel, palette black and red; rows padded to 4 bytes.
   auto make = [](int32_t height) {
     std::vector<uint8_t> d = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,  // file header
-                              40, 0, 0, 0, 2, 0, 0, 0};
+                              40,  0,   0,  0, 2, 0, 0, 0};
     for (int i = 0; i < 4; ++i) d.push_back(static_cast<uint8_t>(height >> (8 * i)));
-    const uint8_t rest[] = {1, 0, 1, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                            2, 0, 0, 0, 0, 0, 0, 0};
+    const uint8_t rest[] = {1, 0, 1, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
     d.insert(d.end(), rest, rest + sizeof rest);
     const uint8_t pal[] = {0, 0, 0, 0, 0, 0, 255, 0};
     d.insert(d.end(), pal, pal + 8);
@@ -173,7 +172,7 @@ TEST(UiPicture, DecodesPalettedBitmapsBottomUpAndTopDown) {
 TEST(UiPicture, BitfieldMasksScaleEachChannelToFullRange) {
   // 1x1, 32 bits with masks: red takes all 32 bits, green the top byte, blue none.
   std::vector<uint8_t> d = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 66, 0, 0, 0,  // file header
-                            40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 32, 0, 3, 0, 0, 0};
+                            40,  0,   0,  0, 1, 0, 0, 0, 1, 0, 0,  0, 1, 0, 32, 0, 3, 0, 0, 0};
   d.resize(54, 0);
   const uint8_t masks[] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0};
   d.insert(d.end(), masks, masks + sizeof masks);
@@ -194,7 +193,7 @@ TEST(UiPicture, BadDataIsRefusedAndLeavesThePictureAsItWas) {
       {},
       {'B', 'M'},
       std::vector<uint8_t>(bytes.begin(), bytes.end() - 10),  // truncated pixels
-      {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0},   // truncated PNG
+      {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0},    // truncated PNG
       {'G', 'I', 'F', '8', '9', 'a'},
   };
   for (const auto& data : bad) {
@@ -234,10 +233,9 @@ namespace {
 TEST(UiPicture, DamagedHeadersDecodeOrAreRefused) {
   TBitmap sprite = KeyedSprite(clFuchsia);
   std::vector<uint8_t> truecolour = sprite.SaveToBytes();
-  std::vector<uint8_t> paletted = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0, 0,
-                                   2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 8, 0, 0, 0,
-                                   0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
-                                   0, 0, 0, 0, 0, 0, 255, 0, 0x80, 0, 0, 0, 0x40, 0, 0, 0};
+  std::vector<uint8_t> paletted = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0,   0, 40,   0, 0, 0, 2,    0, 0, 0, 2, 0,
+                                   0,   0,   1,  0, 1, 0, 0, 0, 0, 0, 8,  0, 0,   0, 0,    0, 0, 0, 0,    0, 0, 0, 2, 0,
+                                   0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 255, 0, 0x80, 0, 0, 0, 0x40, 0, 0, 0};
   int refused = 0, decoded = 0;
   for (const auto* file : {&truecolour, &paletted})
     for (size_t i = 2; i < 62 && i < file->size(); ++i)

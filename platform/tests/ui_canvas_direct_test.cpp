@@ -54,7 +54,8 @@ CairoSurface NoiseSurface(cairo_format_t format, uint32_t seed) {
   const int stride = cairo_image_surface_get_stride(s.get());
   for (int y = 0; y < kH; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-    for (int x = 0; x < kW; ++x) row[x] = static_cast<uint32_t>(rng()) | (format == CAIRO_FORMAT_ARGB32 ? 0xFF000000u : 0);
+    for (int x = 0; x < kW; ++x)
+      row[x] = static_cast<uint32_t>(rng()) | (format == CAIRO_FORMAT_ARGB32 ? 0xFF000000u : 0);
   }
   cairo_surface_mark_dirty(s.get());
   return s;
@@ -78,9 +79,7 @@ std::string FirstDifference(cairo_surface_t* got, cairo_surface_t* want) {
   return {};
 }
 
-TColor RandomColour(std::mt19937& rng) {
-  return RGB(rng() & 0xFF, rng() & 0xFF, rng() & 0xFF);
-}
+TColor RandomColour(std::mt19937& rng) { return RGB(rng() & 0xFF, rng() & 0xFF, rng() & 0xFF); }
 
 // Left and top anywhere from beyond the surface to past it, sizes from
 // negative (empty) to wide; now and then a box reaching millions of pixels
@@ -181,8 +180,8 @@ struct Draw {
   std::vector<TPoint> points;
 
   static Draw Random(std::mt19937& rng, bool lines) {
-    Draw d{static_cast<Kind>(rng() % (lines ? kCount : kLine)), RandomRect(rng), RandomColour(rng),
-           RandomColour(rng), {}};
+    Draw d{
+        static_cast<Kind>(rng() % (lines ? kCount : kLine)), RandomRect(rng), RandomColour(rng), RandomColour(rng), {}};
     if (d.kind == kRectangle && rng() % 4 == 0) d.brush = clNone;
     const int n = d.kind == kLine ? 2 : d.kind == kPolyline ? 1 + static_cast<int>(rng() % 7) : 0;
     for (int i = 0; i < n; ++i)
@@ -228,7 +227,8 @@ struct Draw {
   }
 
   std::string Describe() const {
-    static const char* const names[] = {"FillRect", "FrameRect", "Rectangle", "SetPixel", "TextRect", "LineTo", "Polyline"};
+    static const char* const names[] = {"FillRect", "FrameRect", "Rectangle", "SetPixel",
+                                        "TextRect", "LineTo",    "Polyline"};
     std::string s = names[kind] + std::string(" ") + Text(r);
     for (TPoint p : points) s += " " + std::to_string(p.X) + ":" + std::to_string(p.Y);
     return s;
@@ -238,10 +238,10 @@ struct Draw {
 // A random script of clip and state changes between drawings, played on the
 // canvases and kept in the model; `draw` runs a drawing on everything,
 // `after` runs after every step.
-void PlayScript(uint32_t seed, std::vector<TCanvas*> canvases, cairo_surface_t* surface, ClipModel& model,
-                const std::function<void(TCanvas&)>& attached,
-                const std::function<std::string(std::mt19937&, int step)>& draw,
-                const std::function<void(int step)>& after = [](int) {}) {
+void PlayScript(
+    uint32_t seed, std::vector<TCanvas*> canvases, cairo_surface_t* surface, ClipModel& model,
+    const std::function<void(TCanvas&)>& attached, const std::function<std::string(std::mt19937&, int step)>& draw,
+    const std::function<void(int step)>& after = [](int) {}) {
   std::mt19937 rng(seed);
   auto attach = [&] {
     model.origin = {static_cast<int>(rng() % 13) - 4, static_cast<int>(rng() % 11) - 4};
@@ -261,9 +261,7 @@ void PlayScript(uint32_t seed, std::vector<TCanvas*> canvases, cairo_surface_t* 
     const int kind = static_cast<int>(rng() % 20);
     const TPoint off = model.Offset();
     switch (kind) {
-      default:
-        trail += " " + draw(rng, step);
-        break;
+      default: trail += " " + draw(rng, step); break;
       case 9:
       case 10: {
         const TRect r = RandomRect(rng);
@@ -379,15 +377,17 @@ TEST(UiCanvasDirect, FillsMatchPlainCairoThroughRandomClips) {
       cairo_set_antialias(ref.get(), CAIRO_ANTIALIAS_NONE);
       TCanvas canvas;
       ClipModel model;
-      PlayScript(seed, {&canvas}, got.get(), model, [](TCanvas&) {}, [&](std::mt19937& rng, int step) {
-        const Draw d = Draw::Random(rng, false);
-        d.On(canvas);
-        model.Apply(ref.get());
-        d.OnCairo(ref.get());
-        const std::string diff = FirstDifference(got.get(), want.get());
-        EXPECT_EQ(diff, "") << "step " << step << " " << d.Describe();
-        return d.Describe();
-      });
+      PlayScript(
+          seed, {&canvas}, got.get(), model, [](TCanvas&) {},
+          [&](std::mt19937& rng, int step) {
+            const Draw d = Draw::Random(rng, false);
+            d.On(canvas);
+            model.Apply(ref.get());
+            d.OnCairo(ref.get());
+            const std::string diff = FirstDifference(got.get(), want.get());
+            EXPECT_EQ(diff, "") << "step " << step << " " << d.Describe();
+            return d.Describe();
+          });
       if (HasFailure()) return;
     }
 }

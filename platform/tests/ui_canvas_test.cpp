@@ -15,16 +15,21 @@ TEST(UiColors, SystemColoursNoneAndRgbResolve) {
     TColor in;
     uint32_t rgb;
   } cases[] = {
-      {clRed, 0x0000FF},          {RGB(1, 2, 3), 0x030201},    {clBtnFace, RGB(212, 208, 200)},
-      {clWindow, 0xFFFFFF},       {clWindowText, 0x000000},    {clInfoBk, RGB(255, 255, 225)},
-      {SystemColor(99), 0},       {clNone, 0},
+      {clRed, 0x0000FF},
+      {RGB(1, 2, 3), 0x030201},
+      {clBtnFace, RGB(212, 208, 200)},
+      {clWindow, 0xFFFFFF},
+      {clWindowText, 0x000000},
+      {clInfoBk, RGB(255, 255, 225)},
+      {SystemColor(99), 0},
+      {clNone, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ColorToRGB(c.in), c.rgb) << std::hex << c.in;
 }
 
 TEST(UiColors, RoundingHalvesToEven) {
-  const std::pair<double, int> cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-2.5, -2},
-                                          {2.4999, 2}, {2.5001, 3}, {-0.5, 0}};
+  const std::pair<double, int> cases[] = {{0.5, 0},   {1.5, 2},    {2.5, 2},    {3.5, 4},
+                                          {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {-0.5, 0}};
   for (auto [v, r] : cases) EXPECT_EQ(RoundHalfEven(v), r) << v;
   EXPECT_EQ(MulDiv(8, 96, 72), 11);
   EXPECT_EQ(MulDiv(-8, 96, 72), -11);
@@ -54,36 +59,76 @@ void Expect(TBitmap& b, const ShapeCase& c) {
 
 TEST(UiCanvas, ShapesKeepTheExclusiveRightAndBottom) {
   const ShapeCase cases[] = {
-      {"rectangle", [](TCanvas& c) { c.Rectangle(1, 1, 5, 4); },
+      {"rectangle",
+       [](TCanvas& c) { c.Rectangle(1, 1, 5, 4); },
        {"........", ".####...", ".#rr#...", ".####...", "........", "........"}},
-      {"rectangle without pen", [](TCanvas& c) {
+      {"rectangle without pen",
+       [](TCanvas& c) {
          c.Pen().SetStyle(TPenStyle::psClear);
          c.Rectangle(1, 1, 5, 4);
        },
        {"........", ".rrr....", ".rrr....", "........", "........", "........"}},
-      {"fill", [](TCanvas& c) { c.FillRect(Rect(2, 1, 4, 3)); },
+      {"fill",
+       [](TCanvas& c) { c.FillRect(Rect(2, 1, 4, 3)); },
        {"........", "..rr....", "..rr....", "........", "........", "........"}},
-      {"frame", [](TCanvas& c) { c.FrameRect(Rect(0, 0, 4, 3)); },
+      {"frame",
+       [](TCanvas& c) { c.FrameRect(Rect(0, 0, 4, 3)); },
        {"rrrr....", "r..r....", "rrrr....", "........", "........", "........"}},
-      {"line right", [](TCanvas& c) { c.MoveTo(1, 0); c.LineTo(5, 0); },
+      {"line right",
+       [](TCanvas& c) {
+         c.MoveTo(1, 0);
+         c.LineTo(5, 0);
+       },
        {".####...", "........", "........", "........", "........", "........"}},
-      {"line left", [](TCanvas& c) { c.MoveTo(5, 1); c.LineTo(1, 1); },
+      {"line left",
+       [](TCanvas& c) {
+         c.MoveTo(5, 1);
+         c.LineTo(1, 1);
+       },
        {"........", "..####..", "........", "........", "........", "........"}},
-      {"line down", [](TCanvas& c) { c.MoveTo(0, 0); c.LineTo(0, 3); },
+      {"line down",
+       [](TCanvas& c) {
+         c.MoveTo(0, 0);
+         c.LineTo(0, 3);
+       },
        {"#.......", "#.......", "#.......", "........", "........", "........"}},
-      {"line up", [](TCanvas& c) { c.MoveTo(7, 5); c.LineTo(7, 2); },
+      {"line up",
+       [](TCanvas& c) {
+         c.MoveTo(7, 5);
+         c.LineTo(7, 2);
+       },
        {"........", "........", "........", ".......#", ".......#", ".......#"}},
-      {"diagonal", [](TCanvas& c) { c.MoveTo(0, 0); c.LineTo(4, 4); },
+      {"diagonal",
+       [](TCanvas& c) {
+         c.MoveTo(0, 0);
+         c.LineTo(4, 4);
+       },
        {"#.......", ".#......", "..#.....", "...#....", "........", "........"}},
-      {"shallow", [](TCanvas& c) { c.MoveTo(0, 0); c.LineTo(7, 2); },
+      {"shallow",
+       [](TCanvas& c) {
+         c.MoveTo(0, 0);
+         c.LineTo(7, 2);
+       },
        {"##......", "..####..", "......#.", "........", "........", "........"}},
-      {"shallow back", [](TCanvas& c) { c.MoveTo(7, 2); c.LineTo(0, 0); },
+      {"shallow back",
+       [](TCanvas& c) {
+         c.MoveTo(7, 2);
+         c.LineTo(0, 0);
+       },
        {".#......", "..####..", "......##", "........", "........", "........"}},
-      {"steep", [](TCanvas& c) { c.MoveTo(0, 0); c.LineTo(2, 5); },
+      {"steep",
+       [](TCanvas& c) {
+         c.MoveTo(0, 0);
+         c.LineTo(2, 5);
+       },
        {"#.......", "#.......", ".#......", ".#......", "..#.....", "........"}},
-      {"polyline", [](TCanvas& c) { c.Polyline({{0, 0}, {3, 0}, {3, 3}}); },
+      {"polyline",
+       [](TCanvas& c) {
+         c.Polyline({{0, 0}, {3, 0}, {3, 3}});
+       },
        {"####....", "...#....", "...#....", "........", "........", "........"}},
-      {"clear brush", [](TCanvas& c) {
+      {"clear brush",
+       [](TCanvas& c) {
          c.Brush().SetStyle(TBrushStyle::bsClear);
          c.Rectangle(0, 0, 3, 3);
        },
@@ -134,8 +179,10 @@ TEST(UiCanvas, RoundRectAndEllipseStayInsideTheirBox) {
     TBitmap b = WhiteBitmap(20, 20);
     TCanvas& c = b.Canvas();
     c.Brush().SetColor(clRed);
-    if (kind == 0) c.RoundRect(2, 3, 18, 15, 6, 6);
-    else c.Ellipse(2, 3, 18, 15);
+    if (kind == 0)
+      c.RoundRect(2, 3, 18, 15, 6, 6);
+    else
+      c.Ellipse(2, 3, 18, 15);
     EXPECT_EQ(test::InkBounds(b, clWhite), Rect(2, 3, 18, 15)) << kind << "\n" << Picture(b, clWhite);
     EXPECT_EQ(c.Pixel(2, 3), clWhite) << "corner is cut";
     EXPECT_EQ(c.Pixel(10, 9), clRed);
@@ -228,7 +275,7 @@ TEST(UiGradient, SixteenBandsFallWhereHalvesRoundToEven) {
   TBitmap b = WhiteBitmap(42, 3);
   DrawGradientRect(b.Canvas(), RGB(0, 0, 0), RGB(8, 16, 0), gdHorizontal, Rect(0, 0, 42, 3), 16);
   // Band 1 starts at 3 (2.5625), band 8 at 20 (20.5), band 15 at 38 (38.4375).
-  const int band[42] = {0, 0, 0, 1, 1, 2, 2, 2, 3, 3, 4, 4, 4, 5, 5, 6, 6, 6, 7, 7, 8,
+  const int band[42] = {0, 0, 0, 1, 1, 2,  2,  2,  3,  3,  4,  4,  4,  5,  5,  6,  6,  6,  7,  7,  8,
                         8, 8, 9, 9, 9, 10, 10, 11, 11, 11, 12, 12, 13, 13, 13, 14, 14, 15, 15, 15, 15};
   // Red of band i is round(i/2): 0,0,1,2,2,2,3,4,4,4,5,6,6,6,7,8.
   const int redOfBand[16] = {0, 0, 1, 2, 2, 2, 3, 4, 4, 4, 5, 6, 6, 6, 7, 8};
@@ -245,11 +292,11 @@ TEST(UiGradient, HundredTwentyEightBandsOverlapOnePixel) {
   TBitmap b = WhiteBitmap(65, 2);
   DrawGradientRect(b.Canvas(), RGB(0, 0, 0), RGB(128, 0, 0), gdHorizontal, Rect(0, 0, 65, 2), 128);
   const std::vector<int> red = BandRed(b, 0);
-  EXPECT_EQ(red[0], 1);   // bands 0 and 1 (0.5 -> 0); band 1 is red 1
-  EXPECT_EQ(red[1], 2);   // band 2
-  EXPECT_EQ(red[2], 5);   // bands 3, 4, 5
-  EXPECT_EQ(red[3], 6);   // band 6 (3.0 -> 3); band 7 (3.5) goes to 4
-  EXPECT_EQ(red[4], 9);   // bands 7, 8, 9 (4.5 -> 4)
+  EXPECT_EQ(red[0], 1);     // bands 0 and 1 (0.5 -> 0); band 1 is red 1
+  EXPECT_EQ(red[1], 2);     // band 2
+  EXPECT_EQ(red[2], 5);     // bands 3, 4, 5
+  EXPECT_EQ(red[3], 6);     // band 6 (3.0 -> 3); band 7 (3.5) goes to 4
+  EXPECT_EQ(red[4], 9);     // bands 7, 8, 9 (4.5 -> 4)
   EXPECT_EQ(red[63], 126);  // band 126; band 127 (63.5) goes to 64
   EXPECT_EQ(red[64], 127) << "the last band stops short of the second colour";
 }
@@ -290,8 +337,8 @@ TEST(UiEdges, SunkenEdgeColoursAndAdjust) {
 }
 
 TEST(UiEdges, CheckBoxFrameControlShowsTheMarkOnlyWhenChecked) {
-  for (uint32_t state : {uint32_t{DFCS_BUTTONCHECK}, DFCS_BUTTONCHECK | DFCS_CHECKED,
-                         DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_INACTIVE}) {
+  for (uint32_t state :
+       {uint32_t{DFCS_BUTTONCHECK}, DFCS_BUTTONCHECK | DFCS_CHECKED, DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_INACTIVE}) {
     TBitmap b = WhiteBitmap(13, 13);
     DrawFrameControl(b.Canvas(), Rect(0, 0, 13, 13), DFC_BUTTON, state);
     int marks = 0, grey = 0;

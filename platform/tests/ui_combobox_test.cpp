@@ -211,10 +211,14 @@ TEST_F(UiComboBox, KeysWhileClosedChangeTheSelectionOneEventEach) {
     int want;
     int changes;  // OnChange (and OnClick) raised
   } steps[] = {
-      {"{Down}", 0, 1},      {"{Down}{Down}", 2, 2}, {"{Up}", 1, 1},    {"{End}", 7, 1},
-      {"{Down}", 7, 0},      {"{Home}", 0, 1},       {"{Up}", 0, 0},    {"{PgDn}", 7, 1},
-      {"{PgUp}", 0, 1},      {"4", 4, 1},            {"4", 5, 1},       {"4", 4, 1},
-      {"1", 7, 1},           {"9", 6, 1},            {"x", 6, 0},       {"2", 2, 1},
+      {"{Down}", 0, 1}, {"{Down}{Down}", 2, 2},
+      {"{Up}", 1, 1},   {"{End}", 7, 1},
+      {"{Down}", 7, 0}, {"{Home}", 0, 1},
+      {"{Up}", 0, 0},   {"{PgDn}", 7, 1},
+      {"{PgUp}", 0, 1}, {"4", 4, 1},
+      {"4", 5, 1},      {"4", 4, 1},
+      {"1", 7, 1},      {"9", 6, 1},
+      {"x", 6, 0},      {"2", 2, 1},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.keys);
@@ -474,7 +478,8 @@ TEST_F(UiComboBox, PaintSplitLetsASubclassDrawButtonAndFrame) {
 }
 
 TEST_F(UiComboBox, HintShowsAfterTheDelayButNotOverTheOpenList) {
-  combo->SetHint("Interface d'entr\xC3\xA9" "e audio");
+  combo->SetHint("Interface d'entr\xC3\xA9"
+                 "e audio");
   combo->SetShowHint(true);
   const TPoint f = Field();
   backend->SetCursorPos(f);
@@ -482,7 +487,8 @@ TEST_F(UiComboBox, HintShowsAfterTheDelayButNotOverTheOpenList) {
   clock->Advance(app->HintPause());
   Pump();
   EXPECT_TRUE(app->HintShowing());
-  EXPECT_EQ(app->HintText(), "Interface d'entr\xC3\xA9" "e audio");
+  EXPECT_EQ(app->HintText(), "Interface d'entr\xC3\xA9"
+                             "e audio");
   EXPECT_EQ(app->Screen().ActiveControl(), combo) << "the tooltip takes no activation";
   Click(*form, f.X, f.Y);
   EXPECT_FALSE(app->HintShowing());

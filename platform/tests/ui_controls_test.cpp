@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/forms.h"
+#include "platform/formtext.h"
 #include "platform/tests/ui_form_fixture.h"
 #include "platform/tests/ui_test_support.h"
 #include "platform/ui/gradient.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/module.h"
 #include "platform/ui/offscreen.h"
 #include "platform/ui/stdctrls.h"
-#include "platform/ui/module.h"
-#include "platform/forms.h"
-#include "platform/formtext.h"
 
 namespace tavrel {
 namespace {
@@ -33,8 +33,12 @@ class Probe : public TCustomControl {
       case WM_LBUTTONDOWN: Add("down " + Pos(p)); break;
       case WM_LBUTTONUP: Add("up " + Pos(p)); break;
       case WM_MOUSEMOVE: Add("move " + Pos(p)); break;
-      case CM_MOUSEENTER: if (!m.LParam) Add("enter"); break;
-      case CM_MOUSELEAVE: if (!m.LParam) Add("leave"); break;
+      case CM_MOUSEENTER:
+        if (!m.LParam) Add("enter");
+        break;
+      case CM_MOUSELEAVE:
+        if (!m.LParam) Add("leave");
+        break;
       case CM_ENTER: Add("DoEnter"); break;
       case CM_EXIT: Add("DoExit"); break;
       case WM_SETFOCUS: Add("setfocus"); break;
@@ -74,7 +78,8 @@ class Probe : public TCustomControl {
 // A windowless control that logs mouse messages and paints.
 class GraphicProbe : public TGraphicControl {
  public:
-  GraphicProbe(TComponent* owner, std::string tag, Log* log) : TGraphicControl(owner), tag_(std::move(tag)), log_(log) {}
+  GraphicProbe(TComponent* owner, std::string tag, Log* log)
+      : TGraphicControl(owner), tag_(std::move(tag)), log_(log) {}
   int paints = 0;
   void WndProc(TMessage& m) override {
     if (m.Msg == WM_LBUTTONDOWN) log_->push_back(tag_ + " down " + std::to_string(MousePos(m.LParam).X));
@@ -136,11 +141,10 @@ TEST_F(UiControls, HitTestingFindsTheDeepestVisibleEnabledControl) {
     TPoint p;
     TControl* want;
   } cases[] = {
-      {{36, 36}, dot}, {{35, 35}, dot}, {{45, 45}, inner}, {{31, 31}, inner},
-      {{29, 29}, outer}, {{5, 5}, form}, {{109, 109}, outer}, {{110, 110}, form},
+      {{36, 36}, dot},   {{35, 35}, dot}, {{45, 45}, inner},   {{31, 31}, inner},
+      {{29, 29}, outer}, {{5, 5}, form},  {{109, 109}, outer}, {{110, 110}, form},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(form->ControlAtFormPoint(c.p), c.want) << c.p.X << "," << c.p.Y;
+  for (const Case& c : cases) EXPECT_EQ(form->ControlAtFormPoint(c.p), c.want) << c.p.X << "," << c.p.Y;
   form->InjectMouse(WM_LBUTTONDOWN, 36, 36, MK_LBUTTON);
   form->InjectMouse(WM_LBUTTONUP, 36, 36, 0);
   EXPECT_EQ(log.front(), "dot down 1") << "client coordinates of the target";
@@ -167,8 +171,8 @@ TEST_F(UiControls, CaptureKeepsMouseMessagesOnTheCapturingControl) {
   form->InjectMouse(WM_MOUSEMOVE, 120, 10, MK_LBUTTON);
   form->InjectMouse(WM_LBUTTONUP, 120, 10, 0);
   form->InjectMouse(WM_MOUSEMOVE, 121, 10, 0);
-  const Log want = {"a enter",      "a move 10,10", "a down 10,10", "a leave",
-                    "b enter",      "a move 120,10", "a up 120,10", "b move 21,10"};
+  const Log want = {"a enter", "a move 10,10",  "a down 10,10", "a leave",
+                    "b enter", "a move 120,10", "a up 120,10",  "b move 21,10"};
   EXPECT_EQ(log, want) << "released outside: no click";
   EXPECT_FALSE(a->MouseCapture());
   EXPECT_FALSE(OffscreenWindowOf(*form)->captured);
@@ -190,8 +194,8 @@ TEST_F(UiControls, EnterAndLeaveFollowTheControlUnderTheMouse) {
   Log enters;
   for (auto& s : log)
     if (s.find("enter") != std::string::npos || s.find("leave") != std::string::npos) enters.push_back(s);
-  const Log want = {"outer enter", "outer leave", "inner enter", "inner leave", "outer enter",
-                    "outer leave", "g enter", "g leave"};
+  const Log want = {"outer enter", "outer leave", "inner enter", "inner leave",
+                    "outer enter", "outer leave", "g enter",     "g leave"};
   EXPECT_EQ(enters, want);
   EXPECT_EQ(app->MouseControl(), nullptr);
 }
@@ -220,10 +224,9 @@ TEST_F(UiControls, TabTraversalAndEnterExitOnTheSubtree) {
   EXPECT_EQ(form->ActiveControl(), e1);
   // e1 -> p2: enter the panel, then p2; p2 -> p1 stays in the panel;
   // p1 -> e2 leaves it.
-  const Log firstMoves = {"e1 killfocus", "e1 DoExit",  "panel DoEnter", "p2 DoEnter",
-                          "p2 setfocus",  "p2 killfocus", "p2 DoExit",   "p1 DoEnter",
-                          "p1 setfocus",  "p1 killfocus", "p1 DoExit",   "panel DoExit",
-                          "e2 DoEnter",   "e2 setfocus"};
+  const Log firstMoves = {"e1 killfocus", "e1 DoExit",    "panel DoEnter", "p2 DoEnter",  "p2 setfocus",
+                          "p2 killfocus", "p2 DoExit",    "p1 DoEnter",    "p1 setfocus", "p1 killfocus",
+                          "p1 DoExit",    "panel DoExit", "e2 DoEnter",    "e2 setfocus"};
   EXPECT_EQ(Log(log.begin(), log.begin() + firstMoves.size()), firstMoves);
   EXPECT_TRUE(panel->TabStop() == false && !panel->Focused());
   p1->SetFocus();
@@ -312,9 +315,7 @@ TEST_F(UiControls, InvalidationRepaintsOnlyWhatChanged) {
 
 TEST_F(UiControls, TransparentChildShowsItsParentsGradient) {
   Probe* panel = Make(form, "panel", Bounds(0, 0, 130, 60));
-  panel->draw = [&](TCanvas& c) {
-    DrawGradientRect(c, clWhite, clNavy, gdHorizontal, panel->ClientRect(), 128);
-  };
+  panel->draw = [&](TCanvas& c) { DrawGradientRect(c, clWhite, clNavy, gdHorizontal, panel->ClientRect(), 128); };
   Probe* box = Make(panel, "box", Bounds(40, 10, 50, 30));
   box->SetColor(clLime);
   // The check box's way: the parent paints its own content into the
@@ -444,8 +445,7 @@ TEST_F(UiControls, ReadingOrder3DLookAndShowHintFollowTheParentUntilSetOwn) {
 TEST_F(UiControls, BevelTakesItsRoomOutsideTheClientAreaAndDrawsItsCuts) {
   const TColor shadow = static_cast<TColor>(ColorToRGB(clBtnShadow)),
                light = static_cast<TColor>(ColorToRGB(clBtnHighlight)),
-               face = static_cast<TColor>(ColorToRGB(clBtnFace)),
-               dark = static_cast<TColor>(ColorToRGB(cl3DDkShadow)),
+               face = static_cast<TColor>(ColorToRGB(clBtnFace)), dark = static_cast<TColor>(ColorToRGB(cl3DDkShadow)),
                light3d = static_cast<TColor>(ColorToRGB(cl3DLight));
   struct Ring {
     TColor topLeft, bottomRight;
@@ -465,13 +465,17 @@ TEST_F(UiControls, BevelTakesItsRoomOutsideTheClientAreaAndDrawsItsCuts) {
        {beLeft | beTop | beRight | beBottom, bvNone, bvRaised, bkSoft, 2},
        {2, 2, 2, 2},
        {{light, dark}, {light, dark}}},
-      {"soft raised inside", {beLeft | beTop | beRight | beBottom, bvRaised, bvNone, bkSoft, 1}, {1, 1, 1, 1},
+      {"soft raised inside",
+       {beLeft | beTop | beRight | beBottom, bvRaised, bvNone, bkSoft, 1},
+       {1, 1, 1, 1},
        {{light3d, shadow}}},
       {"flat: a shadow line, then a space",
        {beLeft | beTop | beRight | beBottom, bvSpace, bvLowered, bkFlat, 1},
        {2, 2, 2, 2},
        {{shadow, shadow}, {face, face}}},
-      {"left and top only", {beLeft | beTop, bvNone, bvLowered, bkTile, 3}, {3, 3, 0, 0},
+      {"left and top only",
+       {beLeft | beTop, bvNone, bvLowered, bkTile, 3},
+       {3, 3, 0, 0},
        {{shadow, clNone}, {shadow, clNone}, {shadow, clNone}}},
   };
   Probe* p = Make(form, "p", Bounds(10, 10, 60, 40));
@@ -530,13 +534,22 @@ TEST_F(UiControls, RightReleaseOrMenuKeyAsksOnContextPopupThenOpensTheMenu) {
     TPoint at;  // where the menu opens, screen coordinates
   } cases[] = {
       {"right release on the control", [&] { rightClick(100, 90); }, {"panel asks 80,70"}, true, {100, 90}},
-      {"handled: no menu", [&] { handle = true; rightClick(100, 90); }, {"panel asks 80,70"}, false, {}},
+      {"handled: no menu",
+       [&] {
+         handle = true;
+         rightClick(100, 90);
+       },
+       {"panel asks 80,70"},
+       false,
+       {}},
       {"a child without a menu asks its parent",
        [&] {
          asks(inner);
          rightClick(35, 35);
        },
-       {"inner asks 5,5", "panel asks 15,15"}, true, {35, 35}},
+       {"inner asks 5,5", "panel asks 15,15"},
+       true,
+       {35, 35}},
       {"a left click asks nothing", [&] { test::Click(*form, 35, 35); }, {}, false, {}},
       {"the menu key, at the pointer",
        [&] {
@@ -545,14 +558,18 @@ TEST_F(UiControls, RightReleaseOrMenuKeyAsksOnContextPopupThenOpensTheMenu) {
          form->InjectKey(WM_KEYDOWN, VK_APPS, 0);
          form->InjectKey(WM_KEYUP, VK_APPS, 0);
        },
-       {"panel asks -1,-1"}, true, {60, 70}},
+       {"panel asks -1,-1"},
+       true,
+       {60, 70}},
       {"Shift+F10",
        [&] {
          SetCursorPos({61, 71});
          inner->SetFocus();
          form->InjectKey(WM_KEYDOWN, VK_F10, ssShift);
        },
-       {"panel asks -1,-1"}, true, {61, 71}},
+       {"panel asks -1,-1"},
+       true,
+       {61, 71}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -873,8 +890,8 @@ end)"));
   EXPECT_EQ(dynamic_cast<TLabel*>(copy->FindComponent("Label1"))->Color(), 0x00C0FFEE);
 
   // A name that is no colour, or a name where the type has none, is refused.
-  for (const char* text : {"object fmMain: TForm\n  Color = clNoSuch\nend",
-                           "object fmMain: TForm\n  Width = clBtnFace\nend"}) {
+  for (const char* text :
+       {"object fmMain: TForm\n  Color = clNoSuch\nend", "object fmMain: TForm\n  Width = clBtnFace\nend"}) {
     SCOPED_TRACE(text);
     auto other = TComponent::CreateUnowned<TForm>();
     EXPECT_THROW(ReadRootComponent(*other, ObjectTextToBinary(text)), EReadError);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/formtext.h"
 #include "platform/forms.h"
+#include "platform/formtext.h"
 #include "platform/tests/ui_form_fixture.h"
 #include "platform/ui/combobox.h"
 #include "platform/ui/module.h"

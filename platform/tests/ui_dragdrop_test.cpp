@@ -40,8 +40,9 @@ class UiDragDrop : public test::FormFixture {
       log.push_back(std::string("over ") + states[st] + At(x, y) + " from " + NameOf(source));
       accept = accepts;
     });
-    dst->OnDragDrop = TDragDropEvent(
-        [this](TObject*, TObject* source, int x, int y) { log.push_back("drop" + At(x, y) + " from " + NameOf(source)); });
+    dst->OnDragDrop = TDragDropEvent([this](TObject*, TObject* source, int x, int y) {
+      log.push_back("drop" + At(x, y) + " from " + NameOf(source));
+    });
     Show();
   }
   // Mouse input at form points, the left button held between press and release.

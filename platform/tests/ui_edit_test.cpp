@@ -98,39 +98,55 @@ TEST_F(UiEdit, KeySequencesGiveTextCaretAndSelection) {
       {"cut then paste twice", "hello", {}, "{S+Home}{C+X}{C+V}{C+V}", "hellohello", 10, 0, 10},
       {"shift+del cuts, shift+ins pastes", "ab", {}, "{S+Left}{S+Del}{Home}{S+Ins}", "ba", 1, 0, 1},
       {"ctrl+ins copies", "ab", {}, "{C+A}{C+Ins}{End}{S+Ins}", "abab", 4, 0, 4},
-      {"paste takes the first line only", "", [](GuardedEdit&) { Clipboard().SetAsText("one\ntwo"); },
-       "{C+V}", "one", 3, 0, 3},
+      {"paste takes the first line only", "", [](GuardedEdit&) { Clipboard().SetAsText("one\ntwo"); }, "{C+V}", "one",
+       3, 0, 3},
       {"max length stops typing", "", [](GuardedEdit& e) { e.SetMaxLength(3); }, "abcd", "abc", 3, 0, 3, 1},
-      {"max length counts what the selection frees", "abc", [](GuardedEdit& e) { e.SetMaxLength(3); },
-       "{S+Left}xy", "abx", 3, 0, 3, 1},
-      {"max length cuts a paste", "a", [](GuardedEdit& e) {
+      {"max length counts what the selection frees", "abc", [](GuardedEdit& e) { e.SetMaxLength(3); }, "{S+Left}xy",
+       "abx", 3, 0, 3, 1},
+      {"max length cuts a paste", "a",
+       [](GuardedEdit& e) {
          e.SetMaxLength(4);
          Clipboard().SetAsText("12345");
        },
        "{C+V}", "a123", 4, 0, 4, 1},
       {"max length counts UTF-16 units", "a", [](GuardedEdit& e) { e.SetMaxLength(3); },
-       "\xF0\x9F\x98\x80" "b", "a\xF0\x9F\x98\x80", 2, 0, 2, 1},
-      {"read-only refuses changes and beeps", "abc", [](GuardedEdit& e) { e.SetReadOnly(true); },
-       "x{BS}{Del}{C+V}", "abc", 3, 0, 3, 3},
-      {"read-only still moves and selects", "abc", [](GuardedEdit& e) { e.SetReadOnly(true); },
-       "{S+Home}", "abc", 0, 3, 0},
-      {"a key-down handler swallows Delete", "abc", [](GuardedEdit& e) {
-         e.OnKeyDown = TKeyEvent([](TObject*, uint16_t& k, TShiftState) { if (k == VK_DELETE) k = 0; });
+       "\xF0\x9F\x98\x80"
+       "b",
+       "a\xF0\x9F\x98\x80", 2, 0, 2, 1},
+      {"read-only refuses changes and beeps", "abc", [](GuardedEdit& e) { e.SetReadOnly(true); }, "x{BS}{Del}{C+V}",
+       "abc", 3, 0, 3, 3},
+      {"read-only still moves and selects", "abc", [](GuardedEdit& e) { e.SetReadOnly(true); }, "{S+Home}", "abc", 0, 3,
+       0},
+      {"a key-down handler swallows Delete", "abc",
+       [](GuardedEdit& e) {
+         e.OnKeyDown = TKeyEvent([](TObject*, uint16_t& k, TShiftState) {
+           if (k == VK_DELETE) k = 0;
+         });
        },
        "{Home}{Del}", "abc", 0, 0, 0},
-      {"a key-down handler turns Home into End", "abc", [](GuardedEdit& e) {
-         e.OnKeyDown = TKeyEvent([](TObject*, uint16_t& k, TShiftState) { if (k == VK_HOME) k = VK_END; });
+      {"a key-down handler turns Home into End", "abc",
+       [](GuardedEdit& e) {
+         e.OnKeyDown = TKeyEvent([](TObject*, uint16_t& k, TShiftState) {
+           if (k == VK_HOME) k = VK_END;
+         });
        },
        "{Left}{Home}x", "abcx", 4, 0, 4},
-      {"a key-press handler changes a character", "", [](GuardedEdit& e) {
-         e.OnKeyPress = TKeyPressEvent([](TObject*, char32_t& c) { if (c == U',') c = U'.'; });
+      {"a key-press handler changes a character", "",
+       [](GuardedEdit& e) {
+         e.OnKeyPress = TKeyPressEvent([](TObject*, char32_t& c) {
+           if (c == U',') c = U'.';
+         });
        },
        "1,5", "1.5", 3, 0, 3},
-      {"a key-press handler swallows a character", "", [](GuardedEdit& e) {
-         e.OnKeyPress = TKeyPressEvent([](TObject*, char32_t& c) { if (c == U'+') c = 0; });
+      {"a key-press handler swallows a character", "",
+       [](GuardedEdit& e) {
+         e.OnKeyPress = TKeyPressEvent([](TObject*, char32_t& c) {
+           if (c == U'+') c = 0;
+         });
        },
        "+1+2", "12", 2, 0, 2},
-      {"a refused paste changes nothing", "ab", [](GuardedEdit& e) {
+      {"a refused paste changes nothing", "ab",
+       [](GuardedEdit& e) {
          e.refuse = true;
          Clipboard().SetAsText("zz");
        },
@@ -227,9 +243,8 @@ TEST_F(UiEdit, MousePlacesDragsAndSelectsWords) {
   struct Place {
     int clientX;
     int want;
-  } places[] = {{edit->PosFromChar(5), 5},       {mid - 1, 5},
-                {edit->PosFromChar(6), 6},       {-1, 0},
-                {edit->PosFromChar(13) + 40, 13}};
+  } places[] = {
+      {edit->PosFromChar(5), 5}, {mid - 1, 5}, {edit->PosFromChar(6), 6}, {-1, 0}, {edit->PosFromChar(13) + 40, 13}};
   for (const Place& p : places) {
     const TPoint f = edit->ClientToForm({p.clientX, edit->TextRect().Top + 3});
     Click(*form, f.X, f.Y);

@@ -72,23 +72,22 @@ TEST(UiFont, MetricsAndCaptionWidthsAtTheMainWindowSizes) {
 // rendering of the glyphs at the same pen positions (same advances, left
 // edges and baseline; a few rasterised pixels differ).
 TEST(UiText, DrawnCaptionMatchesItsReferenceImage) {
-  static const char* const kReference =
-      "........................................\n"
-      "........................................\n"
-      "........................................\n"
-      "...######..................##...........\n"
-      "...######........#........#.............\n"
-      "...#......#.##..###..#.#..###...###.....\n"
-      "...#......##.##..#...##..#..#..#..#.....\n"
-      "...#####..#...#..#...#..############....\n"
-      "...#......#...#..#...#..##....##........\n"
-      "...#......#...#..#...#...#..#..#..#.....\n"
-      "...######.#...#..###.#...####..####.....\n"
-      "........................................\n"
-      "........................................\n"
-      "........................................\n"
-      "........................................\n"
-      "........................................\n";
+  static const char* const kReference = "........................................\n"
+                                        "........................................\n"
+                                        "........................................\n"
+                                        "...######..................##...........\n"
+                                        "...######........#........#.............\n"
+                                        "...#......#.##..###..#.#..###...###.....\n"
+                                        "...#......##.##..#...##..#..#..#..#.....\n"
+                                        "...#####..#...#..#...#..############....\n"
+                                        "...#......#...#..#...#..##....##........\n"
+                                        "...#......#...#..#...#...#..#..#..#.....\n"
+                                        "...######.#...#..###.#...####..####.....\n"
+                                        "........................................\n"
+                                        "........................................\n"
+                                        "........................................\n"
+                                        "........................................\n"
+                                        "........................................\n";
   TBitmap b = WhiteBitmap(40, 16);
   TCanvas& c = b.Canvas();
   c.Brush().SetStyle(TBrushStyle::bsClear);
@@ -136,7 +135,8 @@ TEST(UiFontDeathTest, MissingLiberationSansIsReported) {
     std::filesystem::create_directories(dir / "cache");
     std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
                            "<fontconfig>\n  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
-                           "  <cachedir>" << (dir / "cache").string() << "</cachedir>\n</fontconfig>\n";
+                           "  <cachedir>"
+                        << (dir / "cache").string() << "</cachedir>\n</fontconfig>\n";
   }
   const char* before = std::getenv("FONTCONFIG_FILE");
   const std::string saved = before ? before : "";
@@ -153,8 +153,10 @@ TEST(UiFontDeathTest, MissingLiberationSansIsReported) {
       testing::ExitedWithCode(0),
       "font family \"Liberation Sans\" is not installed: text draws with \"[^\"]+\" in its "
       "place and measures differently \\(install fonts-liberation\\)");
-  if (before) setenv("FONTCONFIG_FILE", saved.c_str(), 1);
-  else unsetenv("FONTCONFIG_FILE");
+  if (before)
+    setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+  else
+    unsetenv("FONTCONFIG_FILE");
   std::filesystem::remove_all(dir);
 }
 

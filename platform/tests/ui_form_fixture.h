@@ -36,10 +36,14 @@ inline void Type(TForm& form, std::string_view keys) {
     pos = end + 1;
     TShiftState s = 0;
     for (;;) {
-      if (name.substr(0, 2) == "S+") s |= ssShift;
-      else if (name.substr(0, 2) == "C+") s |= ssCtrl;
-      else if (name.substr(0, 2) == "A+") s |= ssAlt;
-      else break;
+      if (name.substr(0, 2) == "S+")
+        s |= ssShift;
+      else if (name.substr(0, 2) == "C+")
+        s |= ssCtrl;
+      else if (name.substr(0, 2) == "A+")
+        s |= ssAlt;
+      else
+        break;
       name.remove_prefix(2);
     }
     struct Key {
@@ -48,10 +52,10 @@ inline void Type(TForm& form, std::string_view keys) {
       char32_t ch;
     };
     static constexpr Key kKeys[] = {
-        {"Left", VK_LEFT, 0},   {"Right", VK_RIGHT, 0}, {"Up", VK_UP, 0},         {"Down", VK_DOWN, 0},
-        {"Home", VK_HOME, 0},   {"End", VK_END, 0},     {"PgUp", VK_PRIOR, 0},    {"PgDn", VK_NEXT, 0},
-        {"Del", VK_DELETE, 0},  {"Ins", VK_INSERT, 0},  {"BS", VK_BACK, 8},       {"Tab", VK_TAB, 0},
-        {"Enter", VK_RETURN, 13}, {"Esc", VK_ESCAPE, 27}, {"F4", VK_F4, 0},       {"Space", VK_SPACE, U' '},
+        {"Left", VK_LEFT, 0},     {"Right", VK_RIGHT, 0}, {"Up", VK_UP, 0},      {"Down", VK_DOWN, 0},
+        {"Home", VK_HOME, 0},     {"End", VK_END, 0},     {"PgUp", VK_PRIOR, 0}, {"PgDn", VK_NEXT, 0},
+        {"Del", VK_DELETE, 0},    {"Ins", VK_INSERT, 0},  {"BS", VK_BACK, 8},    {"Tab", VK_TAB, 0},
+        {"Enter", VK_RETURN, 13}, {"Esc", VK_ESCAPE, 27}, {"F4", VK_F4, 0},      {"Space", VK_SPACE, U' '},
     };
     uint16_t vk = 0;
     char32_t ch = 0;
@@ -79,9 +83,7 @@ inline void DoubleClick(TForm& form, int x, int y) {
 }
 
 // The RGB of a form pixel as a colour (0x00BBGGRR).
-inline TColor FormPixel(TForm& form, int x, int y) {
-  return PixelToColor(SurfacePixel(form.Surface(), x, y));
-}
+inline TColor FormPixel(TForm& form, int x, int y) { return PixelToColor(SurfacePixel(form.Surface(), x, y)); }
 
 // Columns of a form rectangle holding a pixel other than `background`:
 // the first and the last, -1 for none. Where a control put its text.

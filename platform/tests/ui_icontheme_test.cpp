@@ -18,10 +18,11 @@ class IconThemeTest : public testing::Test {
  protected:
   void SetUp() override {
     // Child inherits Parent; hicolor is not named but comes last.
-    dir.Theme("share/icons", "Parent", "", {{"16x16/mimetypes", "Size=16\nType=Fixed"},
-                                             {"32x32/mimetypes", "Size=32\nType=Fixed"},
-                                             {"24x24/mimetypes", "Size=24\nThreshold=3"},
-                                             {"scalable/mimetypes", "Size=48\nType=Scalable\nMinSize=8\nMaxSize=512"}});
+    dir.Theme("share/icons", "Parent", "",
+              {{"16x16/mimetypes", "Size=16\nType=Fixed"},
+               {"32x32/mimetypes", "Size=32\nType=Fixed"},
+               {"24x24/mimetypes", "Size=24\nThreshold=3"},
+               {"scalable/mimetypes", "Size=48\nType=Scalable\nMinSize=8\nMaxSize=512"}});
     dir.Theme("share/icons", "Child", "Parent", {{"24x24/mimetypes", "Size=24"}});
     dir.Theme("share/icons", "hicolor", "", {{"48x48/apps", "Size=48\nType=Fixed"}});
     for (const char* f : {"Parent/16x16/mimetypes/text-x-generic.png", "Parent/32x32/mimetypes/text-x-generic.png",
@@ -111,16 +112,20 @@ class IconEnvironmentTest : public testing::Test {
  protected:
   void TearDown() override {
     for (auto& [name, value] : saved_)
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
   }
   void Set(const std::string& name, const char* value) {
     if (!saved_.count(name)) {
       const char* old = std::getenv(name.c_str());
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
-    if (value) setenv(name.c_str(), value, 1);
-    else unsetenv(name.c_str());
+    if (value)
+      setenv(name.c_str(), value, 1);
+    else
+      unsetenv(name.c_str());
   }
   std::map<std::string, std::optional<std::string>> saved_;
   test::IconFolder dir{"env"};
@@ -138,8 +143,8 @@ TEST_F(IconEnvironmentTest, SearchPathFollowsTheXdgFolders) {
   Set("XDG_DATA_HOME", dir.Path("d").c_str());
   Set("XDG_DATA_DIRS", nullptr);
   p = IconSearchPath();
-  EXPECT_EQ(p.themeBases, (std::vector<std::string>{dir.Path("h/.icons"), dir.Path("d/icons"),
-                                                    "/usr/local/share/icons", "/usr/share/icons"}));
+  EXPECT_EQ(p.themeBases, (std::vector<std::string>{dir.Path("h/.icons"), dir.Path("d/icons"), "/usr/local/share/icons",
+                                                    "/usr/share/icons"}));
 }
 
 TEST_F(IconEnvironmentTest, UserThemeFromGtkSettings) {

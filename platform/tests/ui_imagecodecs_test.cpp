@@ -64,12 +64,21 @@ const std::vector<SampleFile>& Samples() {
       {"BMP", TImageFormat::BMP, [] { return EncodeBMP(BlockSurface().get()); }, 0},
       {"PNG", TImageFormat::PNG, [] { return MakePng(BlockSurface().get()); }, 0},
       {"GIF global colours", TImageFormat::GIF,
-       [] { return BlockGif({kBlocks[0], kBlocks[1], kBlocks[2], kBlocks[3]}, {}, false); }, 0},
+       [] {
+         return BlockGif({kBlocks[0], kBlocks[1], kBlocks[2], kBlocks[3]}, {}, false);
+       },
+       0},
       // The global table is wrong on purpose: the local one must win.
       {"GIF local colours", TImageFormat::GIF,
-       [] { return BlockGif({clWhite, clWhite}, {kBlocks[0], kBlocks[1], kBlocks[2], kBlocks[3]}, false); }, 0},
+       [] {
+         return BlockGif({clWhite, clWhite}, {kBlocks[0], kBlocks[1], kBlocks[2], kBlocks[3]}, false);
+       },
+       0},
       {"GIF interlaced", TImageFormat::GIF,
-       [] { return BlockGif({kBlocks[0], kBlocks[1], kBlocks[2], kBlocks[3]}, {}, true); }, 0},
+       [] {
+         return BlockGif({kBlocks[0], kBlocks[1], kBlocks[2], kBlocks[3]}, {}, true);
+       },
+       0},
       {"JPEG baseline", TImageFormat::JPEG, [] { return MakeJpeg(BlockSurface().get(), false); }, 8},
       {"JPEG progressive", TImageFormat::JPEG, [] { return MakeJpeg(BlockSurface().get(), true); }, 8},
       {"icon with a BMP image", TImageFormat::ICO, [] { return BlockIco(false); }, 0},
@@ -192,8 +201,7 @@ TEST(UiImageCodecs, EveryTruncationIsRefusedClearly) {
         continue;
       }
       ++refused;
-      if (n >= 8 && error.find(names[i]) == std::string::npos)
-        ADD_FAILURE() << "cut at " << n << ": " << error;
+      if (n >= 8 && error.find(names[i]) == std::string::npos) ADD_FAILURE() << "cut at " << n << ": " << error;
     }
     EXPECT_EQ(refused, static_cast<int>(complete));
     EXPECT_EQ(DecodeError(bytes), "");
@@ -218,33 +226,38 @@ TEST(UiImageCodecs, SmallFilesClaimingHugeImagesAreRefused) {
     const char* name;
     std::function<std::vector<uint8_t>()> make;
   } cases[] = {
-      {"PNG", [] {
+      {"PNG",
+       [] {
          std::vector<uint8_t> v = MakePng(BlockSurface().get());
          SetBe32(v, 16, 10000);
          SetBe32(v, 20, 10000);
          return v;
        }},
-      {"BMP", [] {
+      {"BMP",
+       [] {
          std::vector<uint8_t> v = EncodeBMP(BlockSurface().get());
          SetLe32(v, 18, 10000);
          SetLe32(v, 22, 10000);
          return v;
        }},
-      {"GIF", [] {
+      {"GIF",
+       [] {
          std::vector<uint8_t> v = BlockGif({clRed, clLime, clBlue, clYellow}, {}, false);
          const size_t descriptor = 13 + 12;
          SetLe16(v, descriptor + 5, 10000);
          SetLe16(v, descriptor + 7, 10000);
          return v;
        }},
-      {"JPEG", [] {
+      {"JPEG",
+       [] {
          std::vector<uint8_t> v = MakeJpeg(BlockSurface().get(), true);
          const size_t sof = JpegFrameHeader(v);
          SetBe16(v, sof + 3, 10000);
          SetBe16(v, sof + 5, 10000);
          return v;
        }},
-      {"icon", [] {
+      {"icon",
+       [] {
          std::vector<uint8_t> v = BlockIco(false);
          SetLe32(v, 22 + 4, 10000);
          SetLe32(v, 22 + 8, 20000);
@@ -270,8 +283,10 @@ TEST(UiImageCodecs, GifImageOutsideItsScreenIsRefused) {
     const char* name;
     size_t offset;
     uint16_t value;
-  } cases[] = {{"wider", kDescriptor + 5, 768}, {"taller", kDescriptor + 7, 17},
-               {"moved right", kDescriptor + 1, 1}, {"moved down", kDescriptor + 3, 1}};
+  } cases[] = {{"wider", kDescriptor + 5, 768},
+               {"taller", kDescriptor + 7, 17},
+               {"moved right", kDescriptor + 1, 1},
+               {"moved down", kDescriptor + 3, 1}};
   for (bool interlaced : {false, true})
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (interlaced ? ", interlaced" : ""));
@@ -422,7 +437,8 @@ TEST(UiImageCodecs, GifCodesAreCheckedAgainstTheTable) {
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
   std::vector<uint8_t> v;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) v.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    v.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return v;
 }
 
@@ -433,8 +449,7 @@ TEST(UiImageCodecs, GifFilesThatBrokeTheLibraryDecodeOrAreRefused) {
                                 "00060011020539")),
             "GIF image has no colour table");
   // An interlaced image 768 pixels wide on a 6 x 6 screen, then damaged blocks.
-  std::string hex =
-      "47494638396106000600f10000ff000000ff000000ff00000021f90401000001002c010000000003040040020a441809";
+  std::string hex = "47494638396106000600f10000ff000000ff000000ff00000021f90401000001002c010000000003040040020a441809";
   for (int i = 0; i < 26; ++i) hex += "09";
   for (int i = 0; i < 27; ++i) hex += "53";
   hex += "4638396106000600f10000ff000000ff000000ff00000021f90401000001002c0100000000";
@@ -506,9 +521,8 @@ TEST(UiImageCodecs, OtherDataIsNoImage) {
 // An SVG drawing fills the size it is rendered at, whatever size it claims;
 // text that draws nothing, or no size to draw at, is refused.
 TEST(UiImageCodecs, SvgRendersAtTheSizeAsked) {
-  const std::string svg =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" viewBox=\"0 0 10 10\">"
-      "<rect x=\"0\" y=\"0\" width=\"5\" height=\"10\" fill=\"#ff0000\"/></svg>";
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" viewBox=\"0 0 10 10\">"
+                          "<rect x=\"0\" y=\"0\" width=\"5\" height=\"10\" fill=\"#ff0000\"/></svg>";
   const auto* d = reinterpret_cast<const uint8_t*>(svg.data());
   for (int size : {16, 32}) {
     CairoSurface s = DecodeSVG(d, svg.size(), size, size);
@@ -519,8 +533,7 @@ TEST(UiImageCodecs, SvgRendersAtTheSizeAsked) {
     EXPECT_EQ(SurfacePixel(s.get(), size / 2 + 1, 1) >> 24, 0u) << "the right half transparent";
   }
   for (const std::string& bad : {std::string("not an image"), std::string()}) {
-    EXPECT_THROW(DecodeSVG(reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), 16, 16), EInvalidGraphic)
-        << bad;
+    EXPECT_THROW(DecodeSVG(reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), 16, 16), EInvalidGraphic) << bad;
   }
   EXPECT_THROW(DecodeSVG(d, svg.size(), 0, 16), EInvalidGraphic);
   EXPECT_THROW(DecodeSVG(d, svg.size(), 1 << 20, 1 << 20), EInvalidGraphic) << "beyond the pixel budget";
@@ -549,7 +562,8 @@ TEST(UiImageCodecs, OnlySvgTextIsDrawnAsSvg) {
       {"a drawing", drawing, true},
       {"after a byte-order mark, a declaration, a comment and a document type",
        "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- made by hand -->\n"
-       "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"x.dtd\" [ <!ENTITY e \"<b>\"> ]>\n" + drawing,
+       "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"x.dtd\" [ <!ENTITY e \"<b>\"> ]>\n" +
+           drawing,
        true},
       {"an empty drawing", "<svg/>", true},
       {"a GIF", std::string("GIF89a\x06\x00\x00\xFF\x10\x00\x00!\xF9\x04\x01", 18), false},

@@ -213,7 +213,8 @@ TEST(SdlBackendEnd, SignalsGoBackToTheirHandlersAfterTheLastBackend) {
 #endif
   if (const std::string why = test::OpenProcessDisplay(); !why.empty()) GTEST_SKIP() << "no display: " << why;
   const int signals[] = {SIGTERM, SIGINT, SIGHUP};
-  struct sigaction mine {}, before[3] {}, during {}, after {};
+  struct sigaction mine {
+  }, before[3]{}, during{}, after{};
   mine.sa_handler = [](int) {};
   sigemptyset(&mine.sa_mask);
   for (int i = 0; i < 3; ++i) sigaction(signals[i], &mine, &before[i]);

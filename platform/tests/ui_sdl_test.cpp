@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/tests/image_files.h"
+#include "platform/tests/sdl_display.h"
 #include "platform/tests/ui_test_support.h"
 #include "platform/ui/offscreen.h"
-#include "platform/tests/sdl_display.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/sdl_backend.h"
 #include "platform/ui/stdctrls.h"
@@ -48,8 +48,7 @@ TEST(UiSdlWindow, RealWindowShowsWhatTheOffscreenFormRenders) {
     app->ProcessMessages();
     want.AssignSurface(form->Surface());
   }
-  ASSERT_NE(test::InkBounds(want, static_cast<TColor>(ColorToRGB(clBtnFace))), TRect{})
-      << "the label drew nothing";
+  ASSERT_NE(test::InkBounds(want, static_cast<TColor>(ColorToRGB(clBtnFace))), TRect{}) << "the label drew nothing";
 
   std::string why;
   std::shared_ptr<SdlBackend> backend = test::OpenSdlBackend(why);

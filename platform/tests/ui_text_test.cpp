@@ -12,9 +12,8 @@ using test::WhiteBitmap;
 
 TEST(UiFont, NamesMapToInstalledFamilies) {
   const std::pair<const char*, const char*> cases[] = {
-      {"MS Sans Serif", "Liberation Sans"}, {"Tahoma", "Liberation Sans"},
-      {"Arial", "Liberation Sans"},         {"arial", "Liberation Sans"},
-      {"Symbol", "DejaVu Sans"},            {"No Such Font", "DejaVu Sans"},
+      {"MS Sans Serif", "Liberation Sans"}, {"Tahoma", "Liberation Sans"}, {"Arial", "Liberation Sans"},
+      {"arial", "Liberation Sans"},         {"Symbol", "DejaVu Sans"},     {"No Such Font", "DejaVu Sans"},
   };
   for (auto [name, family] : cases) EXPECT_EQ(MappedFontFamily(name), family) << name;
 }
@@ -43,8 +42,10 @@ TEST(UiFont, MetricsAreStableIntegersAndMissingFontsStillMeasure) {
       const TFontMetrics m = a.Metrics();
       EXPECT_EQ(m.Height, m.Ascent + m.Descent);
       EXPECT_GT(m.Descent, 0);
-      if (height > 0) EXPECT_EQ(m.Height, height) << "positive height is the cell height";
-      else EXPECT_GE(m.Height, -height) << "negative height excludes internal leading";
+      if (height > 0)
+        EXPECT_EQ(m.Height, height) << "positive height is the cell height";
+      else
+        EXPECT_GE(m.Height, -height) << "negative height excludes internal leading";
       EXPECT_EQ(m.InternalLeading, height > 0 ? m.InternalLeading : m.Height + height);
       const int w = FontTextWidth(a, "Hello, world");
       EXPECT_GT(w, 20) << name;
@@ -98,8 +99,10 @@ TEST(UiText, UnderlineAndStrikeOutStayInTheCell) {
         ++fullRows;
         EXPECT_GE(y, 2);
         EXPECT_LT(y, 2 + m.Height);
-        if (style == fsUnderline) EXPECT_GT(y, 2 + m.Ascent - 1) << "below the baseline";
-        else EXPECT_LT(y, 2 + m.Ascent) << "above the baseline";
+        if (style == fsUnderline)
+          EXPECT_GT(y, 2 + m.Ascent - 1) << "below the baseline";
+        else
+          EXPECT_LT(y, 2 + m.Ascent) << "above the baseline";
       }
     }
     EXPECT_GE(fullRows, 1) << Picture(styled, clWhite);
@@ -134,8 +137,7 @@ TEST(UiText, CalcRectSizes) {
       {"&Gain", DT_SINGLELINE | DT_NOPREFIX, c.TextWidth("&Gain"), m.Height},
       {"a&&b", 0, c.TextWidth("a&b"), m.Height},
       {"one\r\nlonger line\nx", 0, c.TextWidth("longer line"), 3 * m.Height},
-      {"one\ntwo", DT_EXTERNALLEADING, c.TextWidth("one"),
-       2 * (m.Height + m.ExternalLeading)},
+      {"one\ntwo", DT_EXTERNALLEADING, c.TextWidth("one"), 2 * (m.Height + m.ExternalLeading)},
       {"one\ntwo", DT_SINGLELINE, c.TextWidth("one\ntwo"), m.Height},
       {"", 0, 0, m.Height},
   };
@@ -165,8 +167,7 @@ TEST(UiText, AlignmentMatchesTextOutAtTheComputedPlace) {
   };
   for (const Case& k : cases) {
     TBitmap got = Drawn("Mid", r, k.flags), want = Out("Mid", k.x, k.y);
-    EXPECT_TRUE(SameRGB(got.Surface(), want.Surface())) << std::hex << k.flags << "\n"
-                                                        << Picture(got, clWhite);
+    EXPECT_TRUE(SameRGB(got.Surface(), want.Surface())) << std::hex << k.flags << "\n" << Picture(got, clWhite);
   }
   TRect vr = r;
   TBitmap b = WhiteBitmap(80, 40);
@@ -189,10 +190,8 @@ TEST(UiText, PrefixUnderlinesOneCharacterAndDoubleAmpersandShowsOne) {
       }
   EXPECT_GE(diff, wa / 2) << Picture(prefixed, clWhite);
   EXPECT_TRUE(SameRGB(Drawn("a&&b", Rect(0, 0, 80, 40), 0).Surface(), Out("a&b", 0, 0).Surface()));
-  EXPECT_TRUE(SameRGB(Drawn("&Ab", Rect(0, 0, 80, 40), DT_NOPREFIX).Surface(),
-                      Out("&Ab", 0, 0).Surface()));
-  EXPECT_TRUE(SameRGB(Drawn("&Ab", Rect(0, 0, 80, 40), DT_HIDEPREFIX).Surface(),
-                      Out("Ab", 0, 0).Surface()));
+  EXPECT_TRUE(SameRGB(Drawn("&Ab", Rect(0, 0, 80, 40), DT_NOPREFIX).Surface(), Out("&Ab", 0, 0).Surface()));
+  EXPECT_TRUE(SameRGB(Drawn("&Ab", Rect(0, 0, 80, 40), DT_HIDEPREFIX).Surface(), Out("Ab", 0, 0).Surface()));
 }
 
 TEST(UiText, EndEllipsisKeepsTheLongestPrefixThatFits) {
@@ -273,12 +272,13 @@ TEST(UiText, RotatedNinetyDegreesTurnsAboutTheReferencePoint) {
   EXPECT_EQ(InkBounds(box, clWhite), Rect(x0, y0 - w, x0 + h, y0));
 }
 
-
 TEST(UiText, MalformedUtf8NeitherStopsTheCanvasNorItsMeasures) {
   TBitmap b = WhiteBitmap(60, 20);
   TCanvas& c = b.Canvas();
   const int w = c.TextWidth("ab");
-  EXPECT_GT(c.TextWidth("a\xFF" "b"), w);  // the bad byte measures as a replacement glyph
+  EXPECT_GT(c.TextWidth("a\xFF"
+                        "b"),
+            w);  // the bad byte measures as a replacement glyph
   c.TextOut(0, 0, "\xC3(\xE2\x82");
   EXPECT_EQ(c.TextWidth("ab"), w);
   TBitmap ref = WhiteBitmap(60, 20);

@@ -29,10 +29,8 @@ class RecordingTheme : public ThemeLibrary {
     calls.push_back("Close " + std::to_string(h));
     return 0;
   }
-  int DrawThemeBackground(ThemeHandle h, TCanvas&, int part, int state, const TRect&,
-                          const TRect*) override {
-    calls.push_back("Draw " + std::to_string(h) + " " + std::to_string(part) + " " +
-                    std::to_string(state));
+  int DrawThemeBackground(ThemeHandle h, TCanvas&, int part, int state, const TRect&, const TRect*) override {
+    calls.push_back("Draw " + std::to_string(h) + " " + std::to_string(part) + " " + std::to_string(state));
     return 0;
   }
   std::optional<std::string> CurrentThemeName() override {
@@ -139,8 +137,7 @@ TEST(UiTheme, ActiveThemeRecordsClassPartAndState) {
   EXPECT_EQ(b.DrawThemeBackground(h, bmp.Canvas(), 1, 4, Rect(0, 0, 2, 2), nullptr), 0);
   b.CloseThemeData(h);
   EXPECT_EQ(b.CurrentThemeName(), "Luna");
-  const std::vector<std::string> want = {"IsThemeActive", "Open combobox", "Draw 7 1 4",
-                                         "Close 7", "Name"};
+  const std::vector<std::string> want = {"IsThemeActive", "Open combobox", "Draw 7 1 4", "Close 7", "Name"};
   EXPECT_EQ(l.lib->calls, want);
 }
 

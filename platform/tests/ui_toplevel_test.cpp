@@ -17,8 +17,14 @@ struct Windows {
   std::map<HWND, uint32_t> thread;
   TSLWindowQuery Query() const {
     return {[this] { return tops; },
-            [this](HWND w) { auto it = parent.find(w); return it == parent.end() ? HWND(0) : it->second; },
-            [this](HWND w) { auto it = thread.find(w); return it == thread.end() ? 0u : it->second; }};
+            [this](HWND w) {
+              auto it = parent.find(w);
+              return it == parent.end() ? HWND(0) : it->second;
+            },
+            [this](HWND w) {
+              auto it = thread.find(w);
+              return it == thread.end() ? 0u : it->second;
+            }};
   }
 };
 

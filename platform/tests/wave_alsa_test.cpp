@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/wave_alsa_test.h"
 #include "platform/tests/wait_until.h"
+#include "platform/tests/wave_alsa_test.h"
 #include "platform/tests/wave_test_support.h"
 #include "platform/wave/alsa_backend.h"
 
@@ -137,7 +137,8 @@ TEST(WaveAlsaLists, DefaultFirstThenServersThenCardsThenTheirOwn) {
   const std::u16string broken = ToUtf16(wavetest::kBrokenName);
   const Case cases[] = {
       {"no plugins", false, {u"Default", broken, u"Tavrel Capture", u"Tavrel Playback", u"Tavrel Route"}},
-      {"plugins", true,
+      {"plugins",
+       true,
        {u"Default", u"PulseAudio Sound Server", u"PipeWire Sound Server", u"JACK Audio Connection Kit", broken,
         u"Tavrel Capture", u"Tavrel Playback", u"Tavrel Route"}},
   };
@@ -352,8 +353,7 @@ TEST_F(WaveAlsa, PacedPlaybackWritesWholePeriods) {
 TEST_F(WaveAlsa, OpenResetAndCloseRules) {
   // The mapper opens ALSA's default device (a null PCM here).
   HWAVEIN h{};
-  ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &fmt.Format, Sink::In, sink.Instance(),
-                       CALLBACK_FUNCTION | WAVE_ALLOWSYNC),
+  ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &fmt.Format, Sink::In, sink.Instance(), CALLBACK_FUNCTION | WAVE_ALLOWSYNC),
             0u);
   Buffer bufs[3] = {Buffer(512), Buffer(512), Buffer(512)};
   for (auto& b : bufs) {
@@ -376,8 +376,7 @@ TEST_F(WaveAlsa, OpenResetAndCloseRules) {
   EXPECT_EQ(sink.Messages().size(), messages.size());
 
   HWAVEIN again{};
-  ASSERT_EQ(waveInOpen(&again, WAVE_MAPPER, &fmt.Format, Sink::In, sink.Instance(),
-                       CALLBACK_FUNCTION | WAVE_ALLOWSYNC),
+  ASSERT_EQ(waveInOpen(&again, WAVE_MAPPER, &fmt.Format, Sink::In, sink.Instance(), CALLBACK_FUNCTION | WAVE_ALLOWSYNC),
             0u);
   EXPECT_NE(again, h);
   EXPECT_EQ(waveInClose(again), 0u);
@@ -415,8 +414,8 @@ TEST_F(WaveAlsa, RunningNullDevicesReturnEveryHeaderInOrder) {
 TEST_F(WaveAlsa, ADeviceThatCannotOpenFailsSilently) {
   std::size_t before = WaveRegistry::Instance().OpenHandleCount();
   HWAVEIN h{};
-  MMRESULT r = waveInOpen(&h, InId(ToUtf16(wavetest::kBrokenName)), &fmt.Format, Sink::In, sink.Instance(),
-                          kFlagsNamed);
+  MMRESULT r =
+      waveInOpen(&h, InId(ToUtf16(wavetest::kBrokenName)), &fmt.Format, Sink::In, sink.Instance(), kFlagsNamed);
   EXPECT_NE(r, 0u);
   EXPECT_EQ(h, HWAVEIN{});
   EXPECT_TRUE(sink.Messages().empty());
@@ -478,8 +477,7 @@ TEST_F(WaveAlsa, ATransferStuckInTheDeviceIsCutShortByClose) {
   EXPECT_EQ(cap.hdr.dwBytesRecorded, 0u);
   EXPECT_EQ(WaveRegistry::DriversLeftBehind(), 0u);
   // The helper threads of ReturnsWithin end on their own, just after.
-  EXPECT_TRUE(wavetest::FootprintReturnsTo(before))
-      << wavetest::ProcessFootprint() << ", at first " << before;
+  EXPECT_TRUE(wavetest::FootprintReturnsTo(before)) << wavetest::ProcessFootprint() << ", at first " << before;
 }
 
 // A capture whose open waits for a writer that never comes (a file plugin
@@ -492,8 +490,7 @@ TEST_F(WaveAlsa, AnOpenThatWaitsIsGivenUpAndClosedWhenItReturns) {
   HWAVEIN h{};
   std::string reason;
   ASSERT_TRUE(wavetest::ReturnsWithin([&] {
-    EXPECT_EQ(waveInOpen(&h, WAVE_MAPPER, &fmt.Format, Sink::In, sink.Instance(), CALLBACK_FUNCTION),
-              MMSYSERR_ERROR);
+    EXPECT_EQ(waveInOpen(&h, WAVE_MAPPER, &fmt.Format, Sink::In, sink.Instance(), CALLBACK_FUNCTION), MMSYSERR_ERROR);
     reason = WaveLastErrorReason();
   }));
   EXPECT_EQ(reason, "the device did not open within 2 s");
@@ -505,8 +502,7 @@ TEST_F(WaveAlsa, AnOpenThatWaitsIsGivenUpAndClosedWhenItReturns) {
   config->OpenFifoWriter();
   ASSERT_TRUE(test::WaitUntil([&] { return WaveRegistry::OpensLeftBehind() == 0; }));
   config->ReleaseFifos();
-  EXPECT_TRUE(wavetest::FootprintReturnsTo(before))
-      << wavetest::ProcessFootprint() << ", at first " << before;
+  EXPECT_TRUE(wavetest::FootprintReturnsTo(before)) << wavetest::ProcessFootprint() << ", at first " << before;
 }
 
 // What ALSA says about a failure is its reason, never a line of its own on
@@ -540,8 +536,8 @@ TEST_F(WaveAlsa, AFailedWriteEndsThePlaybackStream) {
     const char* what;
     wavetest::AlsaRoutes routes;
   };
-  for (const Case& c : {Case{"full disk", wavetest::AlsaRoutes::FullDisk},
-                        Case{"reader gone", wavetest::AlsaRoutes::Fifos}}) {
+  for (const Case& c :
+       {Case{"full disk", wavetest::AlsaRoutes::FullDisk}, Case{"reader gone", wavetest::AlsaRoutes::Fifos}}) {
     SCOPED_TRACE(c.what);
     Use({.routes = c.routes});
     Sink events;
@@ -597,7 +593,8 @@ class WaveAlsaFaults : public testing::Test {
   // The frame numbers of a recorded header.
   static std::vector<std::int16_t> Numbers(const WAVEHDR& h) {
     std::vector<std::int16_t> n;
-    for (std::size_t at = 0; at + 4 <= h.dwBytesRecorded; at += 4) n.push_back(*reinterpret_cast<const std::int16_t*>(h.lpData + at));
+    for (std::size_t at = 0; at + 4 <= h.dwBytesRecorded; at += 4)
+      n.push_back(*reinterpret_cast<const std::int16_t*>(h.lpData + at));
     return n;
   }
 

@@ -48,18 +48,18 @@ namespace tavrel::wavetest {
 
 // What ALSA's default PCM captures from and plays into.
 enum class AlsaRoutes {
-  Null,      // silence in, nothing out
-  Files,     // Input() in, Output() out
-  Fifos,     // pipes the test holds: capture never fills, playback never drains
+  Null,          // silence in, nothing out
+  Files,         // Input() in, Output() out
+  Fifos,         // pipes the test holds: capture never fills, playback never drains
   FifoNoWriter,  // capture from a pipe nobody has opened for writing: its open waits
-  FullDisk,  // playback into /dev/full (every write fails); capture silence
-  Faults,    // both ways the fault plugin (faultPlugin), driven by Command()
+  FullDisk,      // playback into /dev/full (every write fails); capture silence
+  Faults,        // both ways the fault plugin (faultPlugin), driven by Command()
 };
 
 struct AlsaTestOptions {
   std::vector<char> input{};  // the capture file; empty: a fixed pseudo-random pattern
   AlsaRoutes routes = AlsaRoutes::Null;
-  bool plugins = false;  // the PCMs sound servers and ALSA's plugin packages define
+  bool plugins = false;       // the PCMs sound servers and ALSA's plugin packages define
   std::string faultPlugin{};  // the test plugin's library, for AlsaRoutes::Faults
 };
 

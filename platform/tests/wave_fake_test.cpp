@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/tests/wait_until.h"
 #include "platform/tests/wave_test_support.h"
 #include "platform/wave/fake_backend.h"
-#include "platform/tests/wait_until.h"
 
 namespace tavrel {
 namespace {
@@ -34,8 +34,7 @@ std::vector<char> Pattern(std::uint64_t from, std::size_t bytes) {
 class WaveFake : public testing::Test {
  protected:
   WaveFake() {
-    fake->SetDevices(WaveDirection::In,
-                     {{"Line In", "line", 0}, {"Mic", "mic", 1}, {"USB Headset", "usb", 2}});
+    fake->SetDevices(WaveDirection::In, {{"Line In", "line", 0}, {"Mic", "mic", 1}, {"USB Headset", "usb", 2}});
     fake->SetDevices(WaveDirection::Out, {{"Speakers", "spk", 0}, {"USB Headset", "usb", 2}});
   }
 
@@ -210,8 +209,8 @@ TEST_F(WaveFake, AFullPlaybackQueueDropsWhatIsWrittenBeyondIt) {
     int fit;             // headers the queue takes
   };
   const std::uint32_t second = fmt.Format.nSamplesPerSec;
-  for (const Case& c : {Case{"a tenth of a second each", second / 10, 10},
-                        Case{"a second and a half each", second * 3 / 2, 4}}) {
+  for (const Case& c :
+       {Case{"a tenth of a second each", second / 10, 10}, Case{"a second and a half each", second * 3 / 2, 4}}) {
     SCOPED_TRACE(c.what);
     Sink events;
     HWAVEOUT h{};
@@ -257,8 +256,7 @@ TEST_F(WaveFake, PlaybackHeadersNeedNotHoldWholeFrames) {
 TEST_F(WaveFake, XrunIsRecoveredAndSaid) {
   HWAVEIN in = OpenIn();
   HWAVEOUT out = OpenOut();
-  Buffer cap[4] = {Buffer(kPeriodBytes), Buffer(kPeriodBytes), Buffer(kPeriodBytes),
-                   Buffer(kPeriodBytes)};
+  Buffer cap[4] = {Buffer(kPeriodBytes), Buffer(kPeriodBytes), Buffer(kPeriodBytes), Buffer(kPeriodBytes)};
   for (auto& b : cap) {
     waveInPrepareHeader(in, &b.hdr, sizeof b.hdr);
     waveInAddBuffer(in, &b.hdr, sizeof b.hdr);
@@ -278,9 +276,7 @@ TEST_F(WaveFake, XrunIsRecoveredAndSaid) {
     waveOutPrepareHeader(out, &play[i]->hdr, sizeof(WAVEHDR));
     waveOutWrite(out, &play[i]->hdr, sizeof(WAVEHDR));
   }
-  ASSERT_TRUE(RunClockUntil([&] {
-    return sink.Count(WIM_DATA) == 4 && fake->Played().size() >= expected.size();
-  }));
+  ASSERT_TRUE(RunClockUntil([&] { return sink.Count(WIM_DATA) == 4 && fake->Played().size() >= expected.size(); }));
   EXPECT_EQ(fake->Recoveries(), 2);
   EXPECT_EQ(fake->Played(), expected);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(cap[i].data, Pattern(i * kPeriodBytes, kPeriodBytes));
@@ -290,8 +286,8 @@ TEST_F(WaveFake, XrunIsRecoveredAndSaid) {
   EXPECT_EQ(waveOutClose(out), 0u);
   std::set<std::string> reports;
   for (const std::string& r : fake->Reports()) reports.insert(r);
-  EXPECT_EQ(reports, (std::set<std::string>{"input \"Mic\": 1 overrun recovered",
-                                            "output \"Speakers\": 1 underrun recovered"}));
+  EXPECT_EQ(reports,
+            (std::set<std::string>{"input \"Mic\": 1 overrun recovered", "output \"Speakers\": 1 underrun recovered"}));
   EXPECT_EQ(fake->Reports().size(), 2u) << "said once each";
 }
 
@@ -568,8 +564,7 @@ TEST_F(WaveFake, ACaptureThatRecordsNothingIsLostAtTheBound) {
   const auto elapse = [&](std::chrono::milliseconds by) {
     const std::uint64_t transfers = fake->Transfers();
     fake->AdvanceTime(by);
-    return test::WaitUntil(
-        [&] { return fake->Transfers() > transfers && fake->TransfersWaiting() == 1; });
+    return test::WaitUntil([&] { return fake->Transfers() > transfers && fake->TransfersWaiting() == 1; });
   };
   ASSERT_TRUE(test::WaitUntil([&] { return fake->TransfersWaiting() == 1; }));
   const std::chrono::milliseconds almost = kWaveCaptureSilenceLimit - std::chrono::milliseconds(1);
@@ -757,8 +752,7 @@ TEST_F(WaveFake, FailedOpenIsSilentAndLeavesNothingOpen) {
   std::size_t before = WaveRegistry::Instance().OpenHandleCount();
   fake->FailOpen(MMSYSERR_ALLOCATED);
   HWAVEIN h{};
-  EXPECT_EQ(waveInOpen(&h, 0, &fmt.Format, Sink::In, sink.Instance(), kFlagsNamed),
-            MMSYSERR_ALLOCATED);
+  EXPECT_EQ(waveInOpen(&h, 0, &fmt.Format, Sink::In, sink.Instance(), kFlagsNamed), MMSYSERR_ALLOCATED);
   EXPECT_EQ(h, HWAVEIN{});
   EXPECT_TRUE(sink.Messages().empty());
   EXPECT_EQ(WaveRegistry::Instance().OpenHandleCount(), before);
@@ -767,8 +761,7 @@ TEST_F(WaveFake, FailedOpenIsSilentAndLeavesNothingOpen) {
 
   fake->FailCall("waveOutOpen", WAVERR_BADFORMAT);
   HWAVEOUT o{};
-  EXPECT_EQ(waveOutOpen(&o, 0, &fmt.Format, Sink::Out, sink.Instance(), kFlagsNamed),
-            WAVERR_BADFORMAT);
+  EXPECT_EQ(waveOutOpen(&o, 0, &fmt.Format, Sink::Out, sink.Instance(), kFlagsNamed), WAVERR_BADFORMAT);
   EXPECT_EQ(fake->OpenStreams(), 0);
 
   h = OpenIn(0);  // the failures were one-shot
@@ -804,10 +797,8 @@ TEST_F(WaveFake, ResultCodesOfMisuse) {
   EXPECT_EQ(waveOutPause(HWAVEOUT{}), MMSYSERR_INVALHANDLE);
 
   HWAVEIN x{};
-  EXPECT_EQ(waveInOpen(&x, 3, &fmt.Format, Sink::In, sink.Instance(), kFlagsNamed),
-            MMSYSERR_BADDEVICEID);
-  EXPECT_EQ(waveInOpen(&x, 0, &fmt.Format, Sink::In, sink.Instance(), 0x10000),
-            MMSYSERR_INVALFLAG);
+  EXPECT_EQ(waveInOpen(&x, 3, &fmt.Format, Sink::In, sink.Instance(), kFlagsNamed), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(waveInOpen(&x, 0, &fmt.Format, Sink::In, sink.Instance(), 0x10000), MMSYSERR_INVALFLAG);
   EXPECT_EQ(waveInOpen(&x, 0, &fmt.Format, nullptr, 0, kFlagsNamed), MMSYSERR_INVALPARAM);
   EXPECT_EQ(waveInOpen(nullptr, 0, &fmt.Format, Sink::In, 0, kFlagsNamed), MMSYSERR_INVALPARAM);
   EXPECT_EQ(fake->OpenStreams(), 0);
@@ -838,19 +829,16 @@ TEST_F(WaveFake, FormatsAreCheckedBeforeTheDeviceOpens) {
          f.wValidBitsPerSample = 12;
        },
        WAVERR_BADFORMAT},
-      {"valid above container", [](WAVEFORMATEXTENSIBLE& f) { f.wValidBitsPerSample = 20; },
-       WAVERR_BADFORMAT},
+      {"valid above container", [](WAVEFORMATEXTENSIBLE& f) { f.wValidBitsPerSample = 20; }, WAVERR_BADFORMAT},
       {"no channels", [](WAVEFORMATEXTENSIBLE& f) { f.Format.nChannels = 0; }, WAVERR_BADFORMAT},
       {"zero rate", [](WAVEFORMATEXTENSIBLE& f) { f.Format.nSamplesPerSec = 0; }, WAVERR_BADFORMAT},
-      {"wrong block align", [](WAVEFORMATEXTENSIBLE& f) { f.Format.nBlockAlign = 3; },
-       WAVERR_BADFORMAT},
+      {"wrong block align", [](WAVEFORMATEXTENSIBLE& f) { f.Format.nBlockAlign = 3; }, WAVERR_BADFORMAT},
   };
   for (const auto& c : cases) {
     WAVEFORMATEXTENSIBLE f = Format(44100, 2, 16);
     c.edit(f);
     HWAVEOUT h{};
-    EXPECT_EQ(waveOutOpen(&h, 0, &f.Format, Sink::Out, sink.Instance(), kFlagsNamed), c.result)
-        << c.what;
+    EXPECT_EQ(waveOutOpen(&h, 0, &f.Format, Sink::Out, sink.Instance(), kFlagsNamed), c.result) << c.what;
     if (c.result == 0) {
       EXPECT_EQ(waveOutClose(h), 0u);
     }
@@ -875,15 +863,13 @@ TEST_F(WaveFake, HandlesAreNeverReused) {
 }
 
 TEST_F(WaveFake, DeviceNamesAndCaps) {
-  fake->SetDevices(WaveDirection::In,
-                   {{"Mic", "a", -1},
-                    {"mic", "b", -1},
-                    {"", "pcm-name-only", -1},
-                    {"An input device whose name is far too long", "c", -1},
-                    {"An input device whose name is far too long", "d", -1}});
+  fake->SetDevices(WaveDirection::In, {{"Mic", "a", -1},
+                                       {"mic", "b", -1},
+                                       {"", "pcm-name-only", -1},
+                                       {"An input device whose name is far too long", "c", -1},
+                                       {"An input device whose name is far too long", "d", -1}});
   ASSERT_EQ(waveInGetNumDevs(), 5u);
-  const char16_t* expected[] = {u"Mic", u"mic (2)", u"pcm-name-only",
-                                u"An input device whose name is f",
+  const char16_t* expected[] = {u"Mic", u"mic (2)", u"pcm-name-only", u"An input device whose name is f",
                                 u"An input device whose name (2)"};
   for (std::uint32_t i = 0; i < 5; ++i) {
     WAVEINCAPSW caps;
@@ -914,12 +900,16 @@ TEST(WaveNames, CutCountsUtf16UnitsAndNeverSplitsACharacter) {
   };
   const Case cases[] = {
       {"abc", 2, "ab"},
-      {"\xC3\xA9t\xC3\xA9", 2, "\xC3\xA9t"},                  // é counts one unit
-      {"ab\xF0\x9F\x8E\xA4", 3, "ab"},                        // a pair does not fit in one
+      {"\xC3\xA9t\xC3\xA9", 2, "\xC3\xA9t"},  // é counts one unit
+      {"ab\xF0\x9F\x8E\xA4", 3, "ab"},        // a pair does not fit in one
       {"ab\xF0\x9F\x8E\xA4", 4, "ab\xF0\x9F\x8E\xA4"},
-      {"a\xFF" "b", 3, "a\xEF\xBF\xBD" "b"},                  // a stray byte reads as U+FFFD
-      {"a\xE2\x82", 3, "a\xEF\xBF\xBD\xEF\xBF\xBD"},          // truncated sequence
-      {"a\xC0\xAF", 3, "a\xEF\xBF\xBD\xEF\xBF\xBD"},          // an overlong '/' is no slash
+      {"a\xFF"
+       "b",
+       3,
+       "a\xEF\xBF\xBD"
+       "b"},                                          // a stray byte reads as U+FFFD
+      {"a\xE2\x82", 3, "a\xEF\xBF\xBD\xEF\xBF\xBD"},  // truncated sequence
+      {"a\xC0\xAF", 3, "a\xEF\xBF\xBD\xEF\xBF\xBD"},  // an overlong '/' is no slash
   };
   for (const auto& c : cases) EXPECT_EQ(CutToUtf16Units(c.in, c.units), c.out) << c.in;
   EXPECT_EQ(ToUtf16("\xF0\x9F\x8E\xA4"), (std::u16string{char16_t(0xD83C), char16_t(0xDFA4)}));
@@ -930,8 +920,7 @@ TEST(WaveNames, CutCountsUtf16UnitsAndNeverSplitsACharacter) {
   for (auto& e : named) EXPECT_LE(ToUtf16(e.name).size(), 31u);
 }
 
-void ThrowingIn(HWAVEIN h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1,
-                std::uintptr_t p2) {
+void ThrowingIn(HWAVEIN h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t p2) {
   Sink::In(h, msg, instance, p1, p2);
   throw std::runtime_error("handler failed");
 }
@@ -969,8 +958,7 @@ TEST_F(WaveFake, StartStopLoopsWithBuffersInFlight) {
     {
       std::lock_guard lock(client.deviceState);
       std::uint32_t device = round % 4 == 3 ? WAVE_MAPPER : round % 4;  // device changes too
-      ASSERT_EQ(waveInOpen(&client.h, device, &fmt.Format, Sink::In, local.Instance(), kFlagsNamed),
-                0u);
+      ASSERT_EQ(waveInOpen(&client.h, device, &fmt.Format, Sink::In, local.Instance(), kFlagsNamed), 0u);
       client.open = true;
       for (int i = 0; i < 8; ++i) {
         bufs.push_back(std::make_unique<Buffer>(kPeriodBytes + 12 * i));
@@ -1066,9 +1054,7 @@ TEST_F(WaveFake, ResetRacingCloseFromAnotherThread) {
     }
     waveInStart(h);
     fake->Advance(2 * FakeWaveBackend::kPeriodFrames);
-    std::thread resetter([&] {
-      EXPECT_TRUE(test::WaitUntil([&] { return waveInReset(h) == MMSYSERR_INVALHANDLE; }));
-    });
+    std::thread resetter([&] { EXPECT_TRUE(test::WaitUntil([&] { return waveInReset(h) == MMSYSERR_INVALHANDLE; })); });
     MMRESULT closed = WAVERR_STILLPLAYING;
     EXPECT_TRUE(test::WaitUntil([&] { return (closed = waveInClose(h)) != WAVERR_STILLPLAYING; }));
     EXPECT_EQ(closed, 0u);
@@ -1092,8 +1078,7 @@ namespace {
 struct Reentrant {
   std::atomic<MMRESULT> reset{99}, close{99};
   Sink sink;
-  static void Proc(HWAVEIN h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1,
-                   std::uintptr_t p2) {
+  static void Proc(HWAVEIN h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t p2) {
     auto* self = reinterpret_cast<Reentrant*>(instance);
     if (msg == WIM_DATA) {
       self->reset = waveInReset(h);
@@ -1106,9 +1091,7 @@ struct Reentrant {
 TEST_F(WaveFake, ResetAndCloseFromTheDriversCallbackAreRefused) {
   Reentrant r;
   HWAVEIN h{};
-  ASSERT_EQ(waveInOpen(&h, 0, &fmt.Format, Reentrant::Proc, reinterpret_cast<std::uintptr_t>(&r),
-                       kFlagsNamed),
-            0u);
+  ASSERT_EQ(waveInOpen(&h, 0, &fmt.Format, Reentrant::Proc, reinterpret_cast<std::uintptr_t>(&r), kFlagsNamed), 0u);
   Buffer b(kPeriodBytes);
   waveInPrepareHeader(h, &b.hdr, sizeof b.hdr);
   waveInAddBuffer(h, &b.hdr, sizeof b.hdr);

@@ -29,12 +29,10 @@ struct Message {
 // Passed as the callback instance. Records messages; tests wait for a count.
 class Sink {
  public:
-  static void In(HWAVEIN h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1,
-                 std::uintptr_t) {
+  static void In(HWAVEIN h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t) {
     reinterpret_cast<Sink*>(instance)->Push(std::uint64_t(h), msg, p1);
   }
-  static void Out(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1,
-                  std::uintptr_t) {
+  static void Out(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t) {
     reinterpret_cast<Sink*>(instance)->Push(std::uint64_t(h), msg, p1);
   }
   std::uintptr_t Instance() { return reinterpret_cast<std::uintptr_t>(this); }
@@ -43,8 +41,7 @@ class Sink {
   // guard against a hang, never a measured time.
   bool WaitFor(std::uint32_t msg, std::size_t count) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20),
-                             [&] { return CountLocked(msg) >= count; });
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return CountLocked(msg) >= count; });
   }
   std::size_t Count(std::uint32_t msg) {
     std::lock_guard lock(mutex_);
@@ -191,8 +188,7 @@ inline bool SystemCallsVisible() {
   return number >= 0;
 }
 
-inline WAVEFORMATEXTENSIBLE Format(std::uint32_t rate, std::uint16_t channels,
-                                   std::uint16_t validBits) {
+inline WAVEFORMATEXTENSIBLE Format(std::uint32_t rate, std::uint16_t channels, std::uint16_t validBits) {
   WAVEFORMATEXTENSIBLE f{};
   std::uint16_t container = std::uint16_t((validBits + 7) / 8 * 8);
   f.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;

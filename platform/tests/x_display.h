@@ -44,8 +44,10 @@ class TestDisplay {
   ~TestDisplay() {
     End(SIGTERM);
     if (!own_) return;
-    if (had_display_) setenv("DISPLAY", old_display_.c_str(), 1);
-    else unsetenv("DISPLAY");
+    if (had_display_)
+      setenv("DISPLAY", old_display_.c_str(), 1);
+    else
+      unsetenv("DISPLAY");
   }
   // Ends our own server with that signal and waits for it; every client's
   // connection breaks.
@@ -72,8 +74,8 @@ class TestDisplay {
     // No reset when the last client leaves: a test looking for a window
     // connects and leaves again and again, and a reset drops the
     // connections arriving meanwhile, the program's first among them.
-    const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
-                          "-nolisten", "tcp", "-noreset", nullptr};
+    const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen",  "0",
+                          "640x480x24", "-nolisten",  "tcp",      "-noreset", nullptr};
     // Quiet, and holding none of our other pipes.
     posix_spawn_file_actions_t io;
     posix_spawn_file_actions_init(&io);

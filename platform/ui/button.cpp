@@ -51,9 +51,7 @@ void TButton::SetPressed(bool v) {
 
 void TButton::WndProc(TMessage& m) {
   switch (m.Msg) {
-    case WM_GETDLGCODE:
-      m.Result = DLGC_BUTTON | (Active() ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
-      return;
+    case WM_GETDLGCODE: m.Result = DLGC_BUTTON | (Active() ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON); return;
     case CM_DIALOGKEY:
       if (((m.WParam == VK_RETURN && Active()) || (m.WParam == VK_ESCAPE && cancel_)) && Visible() &&
           EnabledInChain()) {
@@ -69,16 +67,13 @@ void TButton::WndProc(TMessage& m) {
       return;
     case CM_FOCUSCHANGED:  // the default look follows the focus
     case CM_TEXTCHANGED:
-    case WM_SETFOCUS:
-      Invalidate();
-      break;
+    case WM_SETFOCUS: Invalidate(); break;
     case WM_KILLFOCUS:
       space_down_ = false;
       SetPressed(false);
       Invalidate();
       break;
-    default:
-      break;
+    default: break;
   }
   TCustomControl::WndProc(m);
 }

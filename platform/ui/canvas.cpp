@@ -48,8 +48,10 @@ void TBrush::Changed() {
 void TBrush::SetColor(TColor v) {
   if (v == color_) return;
   color_ = v;
-  if (v == clNone) style_ = TBrushStyle::bsClear;
-  else if (style_ == TBrushStyle::bsClear) style_ = TBrushStyle::bsSolid;
+  if (v == clNone)
+    style_ = TBrushStyle::bsClear;
+  else if (style_ == TBrushStyle::bsClear)
+    style_ = TBrushStyle::bsSolid;
   Changed();
 }
 void TBrush::SetStyle(TBrushStyle v) {
@@ -75,9 +77,7 @@ TRegion TRegion::FromRoundRect(const TRect& r, int ew, int eh) {
   if (!IsRectEmpty(r)) g.shapes_.push_back({r, std::max(ew, 0), std::max(eh, 0)});
   return g;
 }
-void TRegion::Combine(const TRegion& o) {
-  shapes_.insert(shapes_.end(), o.shapes_.begin(), o.shapes_.end());
-}
+void TRegion::Combine(const TRegion& o) { shapes_.insert(shapes_.end(), o.shapes_.begin(), o.shapes_.end()); }
 void TRegion::Offset(int dx, int dy) {
   for (auto& s : shapes_) s.r = OffsetRect(s.r, dx, dy);
 }
@@ -151,9 +151,7 @@ constexpr int64_t kDirectLimit = int64_t{1} << 22;
 // ExcludeClipRect cuts its hole out of this square (logical coordinates).
 constexpr int kPlane = 1000000;
 
-bool SmallInteger(double v) {
-  return v == std::floor(v) && std::fabs(v) <= static_cast<double>(kDirectLimit);
-}
+bool SmallInteger(double v) { return v == std::floor(v) && std::fabs(v) <= static_cast<double>(kDirectLimit); }
 
 // A rectangle moved by `offset` into device pixels; false when a side lies
 // beyond where cairo is exact.
@@ -179,8 +177,7 @@ bool TakeClipList(ClipRects& clip, const cairo_rectangle_list_t& list, double ox
   for (int i = 0; i < list.num_rectangles; ++i) {
     const cairo_rectangle_t& r = list.rectangles[i];
     const double l = r.x + ox, t = r.y + oy;
-    if (!SmallInteger(l) || !SmallInteger(t) || !SmallInteger(l + r.width) || !SmallInteger(t + r.height))
-      return false;
+    if (!SmallInteger(l) || !SmallInteger(t) || !SmallInteger(l + r.width) || !SmallInteger(t + r.height)) return false;
     clip.Unite(IntersectRect(Rect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(l + r.width),
                                   static_cast<int>(t + r.height)),
                              bounds));
@@ -207,8 +204,7 @@ void TCanvas::Detach() {
 }
 
 void TCanvas::Attach(cairo_surface_t* surface) {
-  Attach(surface, {0, 0},
-         Rect(0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)));
+  Attach(surface, {0, 0}, Rect(0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)));
 }
 
 void TCanvas::Attach(cairo_surface_t* surface, TPoint origin, TRect clip) {
@@ -223,9 +219,10 @@ void TCanvas::Attach(cairo_surface_t* surface, TPoint origin, TRect clip) {
   double ox, oy, sx, sy;
   cairo_surface_get_device_offset(surface, &ox, &oy);
   cairo_surface_get_device_scale(surface, &sx, &sy);
-  surface_rect_ = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE && ox == 0 && oy == 0 && sx == 1 && sy == 1
-                      ? Rect(0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface))
-                      : TRect{};
+  surface_rect_ =
+      cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE && ox == 0 && oy == 0 && sx == 1 && sy == 1
+          ? Rect(0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface))
+          : TRect{};
   cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
   ApplyBaseClip();
@@ -314,16 +311,14 @@ bool TCanvas::ReadDirectTarget() {
     return false;
   const cairo_format_t format = cairo_image_surface_get_format(surface_);
   if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
-  if (cairo_get_group_target(cr_) != surface_ || cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER)
-    return false;
+  if (cairo_get_group_target(cr_) != surface_ || cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER) return false;
   double ox, oy, sx, sy;
   cairo_surface_get_device_offset(surface_, &ox, &oy);
   cairo_surface_get_device_scale(surface_, &sx, &sy);
   if (ox != 0 || oy != 0 || sx != 1 || sy != 1) return false;
   cairo_matrix_t m;
   cairo_get_matrix(cr_, &m);
-  if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || !SmallInteger(m.x0) || !SmallInteger(m.y0))
-    return false;
+  if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || !SmallInteger(m.x0) || !SmallInteger(m.y0)) return false;
   direct_.data = cairo_image_surface_get_data(surface_);
   direct_.stride = cairo_image_surface_get_stride(surface_);
   if (!direct_.data) return false;
@@ -340,8 +335,7 @@ bool TCanvas::ReadDirectTarget() {
 }
 
 const TCanvas::DirectTarget* TCanvas::Direct(const TRect& box) {
-  if (direct_state_ == DirectState::kUnknown)
-    direct_state_ = ReadDirectTarget() ? DirectState::kYes : DirectState::kNo;
+  if (direct_state_ == DirectState::kUnknown) direct_state_ = ReadDirectTarget() ? DirectState::kYes : DirectState::kNo;
   if (direct_state_ != DirectState::kYes) return nullptr;
   auto inside = [](int64_t v) { return v >= -kDirectLimit && v <= kDirectLimit; };
   const int64_t dx = direct_.offset.X, dy = direct_.offset.Y;
@@ -392,12 +386,8 @@ class TCanvas::PixelFill {
   int l_ = INT32_MAX, t_ = INT32_MAX, r_ = INT32_MIN, b_ = INT32_MIN;
 };
 
-bool TCanvas::BrushVisible() const {
-  return brush_.Style() == TBrushStyle::bsSolid && brush_.Color() != clNone;
-}
-bool TCanvas::PenVisible() const {
-  return pen_.Style() != TPenStyle::psClear && pen_.Color() != clNone;
-}
+bool TCanvas::BrushVisible() const { return brush_.Style() == TBrushStyle::bsSolid && brush_.Color() != clNone; }
+bool TCanvas::PenVisible() const { return pen_.Style() != TPenStyle::psClear && pen_.Color() != clNone; }
 
 void TCanvas::SetSourceColor(TColor c) { SetCairoColor(cr_, c); }
 
@@ -476,8 +466,7 @@ void TCanvas::PenPath(const std::function<void()>& path) {
   cairo_save(cr_);
   SetSourceColor(pen_.Color());
   cairo_set_line_width(cr_, pen_.Width());
-  static const double kDash[] = {3, 1}, kDot[] = {1, 1}, kDashDot[] = {3, 1, 1, 1},
-                      kDashDotDot[] = {3, 1, 1, 1, 1, 1};
+  static const double kDash[] = {3, 1}, kDot[] = {1, 1}, kDashDot[] = {3, 1, 1, 1}, kDashDotDot[] = {3, 1, 1, 1, 1, 1};
   switch (pen_.Style()) {
     case TPenStyle::psDash: cairo_set_dash(cr_, kDash, 2, 0); break;
     case TPenStyle::psDot: cairo_set_dash(cr_, kDot, 2, 0); break;
@@ -573,8 +562,7 @@ void TCanvas::FrameIn(const TRect& r, TColor colour) {
   cairo_new_path(cr_);
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
   cairo_rectangle(cr_, r.Left, r.Top, r.Width(), r.Height());
-  if (r.Width() > 2 && r.Height() > 2)
-    cairo_rectangle(cr_, r.Left + 1, r.Top + 1, r.Width() - 2, r.Height() - 2);
+  if (r.Width() > 2 && r.Height() > 2) cairo_rectangle(cr_, r.Left + 1, r.Top + 1, r.Width() - 2, r.Height() - 2);
   cairo_fill(cr_);
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
 }
@@ -595,9 +583,7 @@ void TCanvas::Rectangle(int l, int t, int r, int b) {
   }
   FillRect(Rect(l, t, r, b));
   const double inset = pen_.Style() == TPenStyle::psInsideFrame ? w / 2.0 : 0.5;
-  PenPath([&] {
-    cairo_rectangle(cr_, l + inset, t + inset, r - l - 2 * inset, b - t - 2 * inset);
-  });
+  PenPath([&] { cairo_rectangle(cr_, l + inset, t + inset, r - l - 2 * inset, b - t - 2 * inset); });
 }
 
 void TCanvas::RoundRect(int l, int t, int r, int b, int ew, int eh) {
@@ -608,8 +594,7 @@ void TCanvas::RoundRect(int l, int t, int r, int b, int ew, int eh) {
     RoundRectPath(cr_, l, t, r - (PenVisible() ? 0 : 1), b - (PenVisible() ? 0 : 1), ew, eh);
     cairo_fill(cr_);
   }
-  if (PenVisible())
-    PenPath([&] { RoundRectPath(cr_, l + 0.5, t + 0.5, r - 0.5, b - 0.5, ew, eh); });
+  if (PenVisible()) PenPath([&] { RoundRectPath(cr_, l + 0.5, t + 0.5, r - 0.5, b - 0.5, ew, eh); });
 }
 
 void TCanvas::Ellipse(int l, int t, int r, int b) {
@@ -710,15 +695,13 @@ void TCanvas::SetPixel(int x, int y, TColor c) {
 
 int TCanvas::TextWidth(const std::string& text) const { return FontTextWidth(font_, text); }
 int TCanvas::TextHeight(const std::string&) const { return font_.Metrics().Height; }
-TSize TCanvas::TextExtent(const std::string& text) const {
-  return {TextWidth(text), TextHeight(text)};
-}
+TSize TCanvas::TextExtent(const std::string& text) const { return {TextWidth(text), TextHeight(text)}; }
 
 namespace {
 
 // Draws one unrotated line with its top left at (x, y) in the current user space.
-void DrawLineAt(cairo_t* cr, const TFont& font, const TFontMetrics& m, int x, int y, int w,
-                const std::string& text, const TColor* background, int ulFrom, int ulTo) {
+void DrawLineAt(cairo_t* cr, const TFont& font, const TFontMetrics& m, int x, int y, int w, const std::string& text,
+                const TColor* background, int ulFrom, int ulTo) {
   if (background) {
     SetCairoColor(cr, *background);
     cairo_new_path(cr);
@@ -742,8 +725,7 @@ void DrawLineAt(cairo_t* cr, const TFont& font, const TFontMetrics& m, int x, in
 
 }  // namespace
 
-void TCanvas::DrawTextLine(int x, int y, const std::string& text, bool opaque, int ulFrom,
-                           int ulTo) {
+void TCanvas::DrawTextLine(int x, int y, const std::string& text, bool opaque, int ulFrom, int ulTo) {
   if (!cr_) return;
   const TFontMetrics m = font_.Metrics();
   const int w = TextWidth(text);
@@ -757,9 +739,12 @@ void TCanvas::DrawTextLine(int x, int y, const std::string& text, bool opaque, i
     // Rotated text is the unrotated line turned about its top-left
     // reference point, pixel for pixel at right angles.
     cairo_matrix_t mat;
-    if (angle == 900) cairo_matrix_init(&mat, 0, -1, 1, 0, x, y);
-    else if (angle == 1800) cairo_matrix_init(&mat, -1, 0, 0, -1, x, y);
-    else if (angle == 2700) cairo_matrix_init(&mat, 0, 1, -1, 0, x, y);
+    if (angle == 900)
+      cairo_matrix_init(&mat, 0, -1, 1, 0, x, y);
+    else if (angle == 1800)
+      cairo_matrix_init(&mat, -1, 0, 0, -1, x, y);
+    else if (angle == 2700)
+      cairo_matrix_init(&mat, 0, 1, -1, 0, x, y);
     else {
       const double a = angle * M_PI / 1800.0;
       cairo_matrix_init(&mat, std::cos(a), -std::sin(a), std::sin(a), std::cos(a), x, y);
@@ -811,8 +796,7 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas& src, const TRect& source) {
   if (!cr_ || !src.surface_ || IsRectEmpty(dest) || IsRectEmpty(source)) return;
-  const TPoint so{source.Left + src.origin_.X + src.viewport_.X,
-                  source.Top + src.origin_.Y + src.viewport_.Y};
+  const TPoint so{source.Left + src.origin_.X + src.viewport_.X, source.Top + src.origin_.Y + src.viewport_.Y};
   CairoSurface part = CopySurfaceRect(src.surface_, Bounds(so.X, so.Y, source.Width(), source.Height()));
   cairo_save(cr_);
   cairo_new_path(cr_);
@@ -836,10 +820,9 @@ void TCanvas::BitBlt(int x, int y, int w, int h, TCanvas& src, int sx, int sy, u
   }
   CairoSurface s;
   if (src.surface_)
-    s = CopySurfaceRect(src.surface_, Bounds(sx + src.origin_.X + src.viewport_.X,
-                                             sy + src.origin_.Y + src.viewport_.Y, w, h));
-  CairoSurface d = CopySurfaceRect(
-      surface_, Bounds(x + origin_.X + viewport_.X, y + origin_.Y + viewport_.Y, w, h));
+    s = CopySurfaceRect(src.surface_,
+                        Bounds(sx + src.origin_.X + src.viewport_.X, sy + src.origin_.Y + src.viewport_.Y, w, h));
+  CairoSurface d = CopySurfaceRect(surface_, Bounds(x + origin_.X + viewport_.X, y + origin_.Y + viewport_.Y, w, h));
   cairo_surface_flush(d.get());
   if (s) cairo_surface_flush(s.get());
   for (int j = 0; j < h; ++j) {
@@ -988,8 +971,10 @@ void TCanvas::SelectClipRgn(const TRegion* rgn) {
       bool inRange = true;
       const bool plain = rgn->ForEachRect([&](const TRect& q) {
         TRect d;
-        if (ToDevice(q, {0, 0}, d)) clip_.Unite(d);
-        else inRange = false;
+        if (ToDevice(q, {0, 0}, d))
+          clip_.Unite(d);
+        else
+          inRange = false;
       });
       clip_known_ = plain && inRange;
       clip_.Intersect(within);
@@ -1002,8 +987,8 @@ TRect TCanvas::ClipRect() const {
   if (!cr_) return {};
   double x1, y1, x2, y2;
   cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
-  return Rect(static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)),
-              static_cast<int>(std::ceil(x2)), static_cast<int>(std::ceil(y2)));
+  return Rect(static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)), static_cast<int>(std::ceil(x2)),
+              static_cast<int>(std::ceil(y2)));
 }
 
 TRect TCanvas::DeviceClipRect() const {

@@ -165,7 +165,7 @@ class TCanvas {
   void Ellipse(int l, int t, int r, int b);
   void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
   void Polygon(const std::vector<TPoint>& pts);
-  void DrawFocusRect(const TRect& r);  // dotted, by inverting: twice restores
+  void DrawFocusRect(const TRect& r);     // dotted, by inverting: twice restores
   uint32_t PixelRGB(int x, int y) const;  // 0x00BBGGRR; 0 outside the surface
   TColor Pixel(int x, int y) const { return static_cast<TColor>(PixelRGB(x, y)); }
   void SetPixel(int x, int y, TColor c);
@@ -184,7 +184,7 @@ class TCanvas {
   // Images.
   void CopyRect(const TRect& dest, TCanvas& src, const TRect& source);  // stretched, nearest
   void BitBlt(int x, int y, int w, int h, TCanvas& src, int sx, int sy, uint32_t rop);
-  void Draw(int x, int y, const TGraphic& g);       // natural size
+  void Draw(int x, int y, const TGraphic& g);  // natural size
   void StretchDraw(const TRect& r, const TGraphic& g);
   // Draws a surface at natural size or stretched; `key` (not clNone) is
   // left out as the transparent colour.
@@ -199,14 +199,13 @@ class TCanvas {
   // Replaces the clip by a region (device coordinates), still within the
   // surface clip given to Attach; an empty region removes the clip.
   void SelectClipRgn(const TRegion* rgn);
-  TRect ClipRect() const;  // logical coordinates
-  TRect DeviceClipRect() const;  // surface coordinates
+  TRect ClipRect() const;               // logical coordinates
+  TRect DeviceClipRect() const;         // surface coordinates
   TPoint SetViewportOrg(int x, int y);  // returns the previous origin
   TPoint ViewportOrg() const { return viewport_; }
 
   // Used by the text routines: device-independent text drawing with the font.
-  void DrawTextLine(int x, int y, const std::string& text, bool opaque, int underlineFrom = -1,
-                    int underlineTo = -1);
+  void DrawTextLine(int x, int y, const std::string& text, bool opaque, int underlineFrom = -1, int underlineTo = -1);
 
   // Points where the fill colour is solid, pen visible and so on.
   bool BrushVisible() const;

@@ -22,7 +22,7 @@ class ClipRects {
   const std::vector<TRect>& Rects() const { return rects_; }
   bool Empty() const { return rects_.empty(); }
 
-  void Reset(const TRect& r);  // just r; nothing when r is empty
+  void Reset(const TRect& r);                          // just r; nothing when r is empty
   void Assign(const TRect* first, const TRect* last);  // rectangles already disjoint
   void Intersect(const TRect& r);
   void Subtract(const TRect& r);

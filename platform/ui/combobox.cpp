@@ -13,9 +13,8 @@ namespace tavrel {
 
 namespace {
 const EnumInfo kComboStyleInfo{"TComboBoxStyle",
-                                {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"}};
+                               {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"}};
 const EnumInfo kCharCaseInfo{"TEditCharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"}};
-
 
 bool IsMoveKey(uint16_t key) {
   return key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT || key == VK_HOME || key == VK_END;
@@ -60,13 +59,17 @@ TComboListBox::TComboListBox(TComponent* owner, TCustomComboBox* combo) : TCusto
 int TComboListBox::RowHeight(int index) const { return combo_->ItemRowHeight(index); }
 
 void TComboListBox::DrawItem(TCanvas& c, int index, const TRect& r, bool selected) {
-  if (combo_->OwnerDraw()) combo_->DrawListItem(c, index, r, selected);
-  else TCustomListBox::DrawItem(c, index, r, selected);
+  if (combo_->OwnerDraw())
+    combo_->DrawListItem(c, index, r, selected);
+  else
+    TCustomListBox::DrawItem(c, index, r, selected);
 }
 
 void TComboListBox::SelectByUser(int index) {
-  if (dropped_) SetItemIndex(index);  // the highlight only; the pick comes on release
-  else combo_->UserSelect(index);
+  if (dropped_)
+    SetItemIndex(index);  // the highlight only; the pick comes on release
+  else
+    combo_->UserSelect(index);
 }
 
 void TComboListBox::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
@@ -210,9 +213,12 @@ void TCustomComboBox::SetSorted(bool v) {
 
 void TCustomComboBox::ItemsChanged(TItemsChange what, int index) {
   const int next = SelectionAfter(item_index_, what, index);
-  if (what == TItemsChange::icReordered) item_index_ = next;  // SetSorted finds the text again
-  else if (next < 0 && item_index_ >= 0) SetItemIndex(-1);  // its text goes with it
-  else item_index_ = next;
+  if (what == TItemsChange::icReordered)
+    item_index_ = next;  // SetSorted finds the text again
+  else if (next < 0 && item_index_ >= 0)
+    SetItemIndex(-1);  // its text goes with it
+  else
+    item_index_ = next;
   if (what == TItemsChange::icChanged && index == item_index_) ShowText(items_.Get(index));
   SyncList();
   Invalidate();
@@ -517,19 +523,13 @@ void TCustomComboBox::WndProc(TMessage& m) {
       dropped_width_ = std::max(static_cast<int>(m.WParam), 0);
       m.Result = dropped_width_;
       return;
-    case CB_GETDROPPEDWIDTH:
-      m.Result = DroppedWidth();
-      return;
+    case CB_GETDROPPEDWIDTH: m.Result = DroppedWidth(); return;
     case CB_SHOWDROPDOWN:
       SetDroppedDown(m.WParam != 0);
       m.Result = 1;
       return;
-    case CB_GETDROPPEDSTATE:
-      m.Result = dropped_;
-      return;
-    case WM_GETDLGCODE:
-      m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | (dropped_ ? DLGC_WANTALLKEYS : 0);
-      return;
+    case CB_GETDROPPEDSTATE: m.Result = dropped_; return;
+    case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | (dropped_ ? DLGC_WANTALLKEYS : 0); return;
     case WM_NCCALCSIZE:
       if (style_kind_ != csSimple) {
         auto* r = reinterpret_cast<TRect*>(m.LParam);
@@ -555,12 +555,8 @@ void TCustomComboBox::WndProc(TMessage& m) {
       if (!Enabled() || !Visible()) Close(false);
       break;
     case WM_SIZE:
-    case CM_FONTCHANGED:
-      Layout();
-      break;
-    case CM_TEXTCHANGED:
-      Invalidate();
-      return;
+    case CM_FONTCHANGED: Layout(); break;
+    case CM_TEXTCHANGED: Invalidate(); return;
     case WM_MOUSEWHEEL:
       if (dropped_ && list_) list_->MouseWheel(WheelDelta(m.WParam));
       return;
@@ -570,8 +566,7 @@ void TCustomComboBox::WndProc(TMessage& m) {
     case WM_CLEAR:
       if (Editable() && edit_) edit_->Perform(m.Msg, m.WParam, m.LParam);
       return;
-    default:
-      break;
+    default: break;
   }
   TCustomControl::WndProc(m);
 }
@@ -582,16 +577,21 @@ void TCustomComboBox::DefaultHandler(TMessage& m) {
     const TShiftState s = static_cast<TShiftState>(m.LParam);
     const bool toggle = (key == VK_F4 && !(s & ssAlt)) || ((s & ssAlt) && (key == VK_DOWN || key == VK_UP));
     if (toggle && style_kind_ != csSimple) {
-      if (dropped_) Close(true);
-      else SetDroppedDown(true);
+      if (dropped_)
+        Close(true);
+      else
+        SetDroppedDown(true);
       return;
     }
     if (dropped_ && list_) {
-      if (key == VK_RETURN) Close(true);
-      else if (key == VK_ESCAPE) Close(false);
+      if (key == VK_RETURN)
+        Close(true);
+      else if (key == VK_ESCAPE)
+        Close(false);
       else if (IsMoveKey(key))
         list_->SetItemIndex(StepIndex(list_->ItemIndex(), key, items_.Count(), list_->VisibleRows()));
-      else if (Editable() && edit_) edit_->DefaultHandler(m);
+      else if (Editable() && edit_)
+        edit_->DefaultHandler(m);
       return;
     }
     const bool listKey = !(s & ssAlt) && IsMoveKey(key) && (!Editable() || (key != VK_HOME && key != VK_END));
@@ -647,8 +647,10 @@ void TCustomComboBox::PaintContent(TCanvas& c) {
     if (focusLook) state |= odSelected | odFocused;
     if (!EnabledInChain()) state |= odDisabled;
     PrepareItemCanvas(state);
-    if (item_index_ >= 0) DrawItem(item_index_, field, state);
-    else c.FillRect(field);
+    if (item_index_ >= 0)
+      DrawItem(item_index_, field, state);
+    else
+      c.FillRect(field);
     if (focusLook) c.DrawFocusRect(field);
     return;
   }

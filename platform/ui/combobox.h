@@ -62,9 +62,19 @@ enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, cs
 
 // The state of an item drawn by OnDrawItem.
 enum TOwnerDrawStateFlag : uint16_t {
-  odSelected = 1u << 0, odGrayed = 1u << 1, odDisabled = 1u << 2, odChecked = 1u << 3, odFocused = 1u << 4,
-  odDefault = 1u << 5, odHotLight = 1u << 6, odInactive = 1u << 7, odNoAccel = 1u << 8, odNoFocusRect = 1u << 9,
-  odReserved1 = 1u << 10, odReserved2 = 1u << 11, odComboBoxEdit = 1u << 12,
+  odSelected = 1u << 0,
+  odGrayed = 1u << 1,
+  odDisabled = 1u << 2,
+  odChecked = 1u << 3,
+  odFocused = 1u << 4,
+  odDefault = 1u << 5,
+  odHotLight = 1u << 6,
+  odInactive = 1u << 7,
+  odNoAccel = 1u << 8,
+  odNoFocusRect = 1u << 9,
+  odReserved1 = 1u << 10,
+  odReserved2 = 1u << 11,
+  odComboBoxEdit = 1u << 12,
 };
 using TOwnerDrawState = uint16_t;
 using TDrawItemEvent = Method<void(TWinControl* control, int index, TRect rect, TOwnerDrawState state)>;

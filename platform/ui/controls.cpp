@@ -31,17 +31,16 @@ WPARAM ShiftStateToKeys(TShiftState s) {
 // ---- size constraints ------------------------------------------------------
 
 const ClassInfo& TSizeConstraints::Class() {
-  static const ClassInfo ci =
-      ClassBuilder<TSizeConstraints>("TSizeConstraints", TPersistent::Class())
-          .prop("MaxHeight", &TSizeConstraints::MaxHeight, &TSizeConstraints::SetMaxHeight)
-          .defaultValue(int64_t{0})
-          .prop("MaxWidth", &TSizeConstraints::MaxWidth, &TSizeConstraints::SetMaxWidth)
-          .defaultValue(int64_t{0})
-          .prop("MinHeight", &TSizeConstraints::MinHeight, &TSizeConstraints::SetMinHeight)
-          .defaultValue(int64_t{0})
-          .prop("MinWidth", &TSizeConstraints::MinWidth, &TSizeConstraints::SetMinWidth)
-          .defaultValue(int64_t{0})
-          .build();
+  static const ClassInfo ci = ClassBuilder<TSizeConstraints>("TSizeConstraints", TPersistent::Class())
+                                  .prop("MaxHeight", &TSizeConstraints::MaxHeight, &TSizeConstraints::SetMaxHeight)
+                                  .defaultValue(int64_t{0})
+                                  .prop("MaxWidth", &TSizeConstraints::MaxWidth, &TSizeConstraints::SetMaxWidth)
+                                  .defaultValue(int64_t{0})
+                                  .prop("MinHeight", &TSizeConstraints::MinHeight, &TSizeConstraints::SetMinHeight)
+                                  .defaultValue(int64_t{0})
+                                  .prop("MinWidth", &TSizeConstraints::MinWidth, &TSizeConstraints::SetMinWidth)
+                                  .defaultValue(int64_t{0})
+                                  .build();
   return ci;
 }
 
@@ -77,10 +76,10 @@ struct CursorName {
   const char* name;
 };
 constexpr CursorName kCursorNames[] = {
-    {crDefault, "crDefault"},   {crNone, "crNone"},       {crArrow, "crArrow"},     {crCross, "crCross"},
-    {crIBeam, "crIBeam"},       {crSizeNESW, "crSizeNESW"}, {crSizeNS, "crSizeNS"}, {crSizeNWSE, "crSizeNWSE"},
-    {crSizeWE, "crSizeWE"},     {crHourGlass, "crHourGlass"}, {crDrag, "crDrag"},   {crNoDrop, "crNoDrop"},
-    {crNo, "crNo"},             {crHandPoint, "crHandPoint"}, {crSizeAll, "crSizeAll"},
+    {crDefault, "crDefault"}, {crNone, "crNone"},           {crArrow, "crArrow"},     {crCross, "crCross"},
+    {crIBeam, "crIBeam"},     {crSizeNESW, "crSizeNESW"},   {crSizeNS, "crSizeNS"},   {crSizeNWSE, "crSizeNWSE"},
+    {crSizeWE, "crSizeWE"},   {crHourGlass, "crHourGlass"}, {crDrag, "crDrag"},       {crNoDrop, "crNoDrop"},
+    {crNo, "crNo"},           {crHandPoint, "crHandPoint"}, {crSizeAll, "crSizeAll"},
 };
 }  // namespace
 
@@ -103,8 +102,10 @@ bool IdentToCursor(const std::string& ident, TCursor& cursor) {
 }
 
 void ChangeBiDiModeAlignment(TAlignment& a) {
-  if (a == taLeftJustify) a = taRightJustify;
-  else if (a == taRightJustify) a = taLeftJustify;
+  if (a == taLeftJustify)
+    a = taRightJustify;
+  else if (a == taRightJustify)
+    a = taLeftJustify;
 }
 
 const EnumInfo& AlignmentInfo() {
@@ -113,88 +114,87 @@ const EnumInfo& AlignmentInfo() {
 }
 
 const ClassInfo& TControl::Class() {
-  static const ClassInfo ci =
-      ClassBuilder<TControl>("TControl", TComponent::Class())
-          .prop("Left", &TControl::Left, &TControl::SetLeft)
-          .prop("Top", &TControl::Top, &TControl::SetTop)
-          .prop("Width", &TControl::Width, &TControl::SetWidth)
-          .prop("Height", &TControl::Height, &TControl::SetHeight)
-          .prop("Align", &TControl::Align, &TControl::SetAlign)
-          .enumType(kAlignInfo)
-          .defaultValue(int64_t{alNone})
-          .prop("Caption", &TControl::Caption, &TControl::SetCaption)
-          .stored(&TControl::IsCaptionStored)
-          .prop("Color", &TControl::Color, &TControl::SetColor)
-          .typeName("TColor")
-          .prop("ParentColor", &TControl::ParentColor, &TControl::SetParentColor)
-          .prop("Font", &TControl::FontObject)
-          .prop("ParentFont", &TControl::ParentFont, &TControl::SetParentFont)
-          .prop("Enabled", &TControl::Enabled, &TControl::SetEnabled)
-          .defaultValue(true)
-          .stored(&TControl::IsEnabledStored)
-          .prop("Visible", &TControl::Visible, &TControl::SetVisible)
-          .defaultValue(true)
-          .stored(&TControl::IsVisibleStored)
-          .prop("Hint", &TControl::Hint, &TControl::SetHint)
-          .stored(&TControl::IsHintStored)
-          .prop("ShowHint", &TControl::ShowHint, &TControl::SetShowHint)
-          .stored(&TControl::IsShowHintStored)
-          .prop("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint)
-          .defaultValue(true)
-          .unpublished()
-          .prop("Cursor", &TControl::Cursor, &TControl::SetCursor)
-          .typeName("TCursor")
-          .defaultValue(int64_t{crDefault})
-          .prop("Constraints", &TControl::ConstraintsObject)
-          .event("OnClick", &TControl::OnClick)
-          .event("OnDblClick", &TControl::OnDblClick)
-          .event("OnMouseDown", &TControl::OnMouseDown)
-          .event("OnMouseMove", &TControl::OnMouseMove)
-          .event("OnMouseUp", &TControl::OnMouseUp)
-          .event("OnResize", &TControl::OnResize)
-          // Declared for the controls that publish them.
-          .prop("Action", &TControl::Action, &TControl::SetAction)
-          .unpublished()
-          .prop("Anchors", &TControl::Anchors, &TControl::SetAnchors)
-          .setOf(kAnchorKindInfo)
-          .defaultValue(int64_t{akLeft | akTop})
-          .unpublished()
-          .prop("BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode)
-          .enumType(kBiDiModeInfo)
-          .stored(&TControl::IsBiDiModeStored)
-          .unpublished()
-          .prop("ParentBiDiMode", &TControl::ParentBiDiMode, &TControl::SetParentBiDiMode)
-          .defaultValue(true)
-          .unpublished()
-          .prop("DragCursor", &TControl::DragCursor, &TControl::SetDragCursor)
-          .typeName("TCursor")
-          .defaultValue(int64_t{crDrag})
-          .unpublished()
-          .prop("DragKind", &TControl::DragKind, &TControl::SetDragKind)
-          .enumType(kDragKindInfo)
-          .defaultValue(int64_t{dkDrag})
-          .unpublished()
-          .prop("DragMode", &TControl::DragMode, &TControl::SetDragMode)
-          .enumType(kDragModeInfo)
-          .defaultValue(int64_t{dmManual})
-          .unpublished()
-          .prop("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu)
-          .unpublished()
-          .event("OnContextPopup", &TControl::OnContextPopup)
-          .unpublished()
-          .event("OnDragDrop", &TControl::OnDragDrop)
-          .unpublished()
-          .event("OnDragOver", &TControl::OnDragOver)
-          .unpublished()
-          .event("OnEndDock", &TControl::OnEndDock)
-          .unpublished()
-          .event("OnEndDrag", &TControl::OnEndDrag)
-          .unpublished()
-          .event("OnStartDock", &TControl::OnStartDock)
-          .unpublished()
-          .event("OnStartDrag", &TControl::OnStartDrag)
-          .unpublished()
-          .build();
+  static const ClassInfo ci = ClassBuilder<TControl>("TControl", TComponent::Class())
+                                  .prop("Left", &TControl::Left, &TControl::SetLeft)
+                                  .prop("Top", &TControl::Top, &TControl::SetTop)
+                                  .prop("Width", &TControl::Width, &TControl::SetWidth)
+                                  .prop("Height", &TControl::Height, &TControl::SetHeight)
+                                  .prop("Align", &TControl::Align, &TControl::SetAlign)
+                                  .enumType(kAlignInfo)
+                                  .defaultValue(int64_t{alNone})
+                                  .prop("Caption", &TControl::Caption, &TControl::SetCaption)
+                                  .stored(&TControl::IsCaptionStored)
+                                  .prop("Color", &TControl::Color, &TControl::SetColor)
+                                  .typeName("TColor")
+                                  .prop("ParentColor", &TControl::ParentColor, &TControl::SetParentColor)
+                                  .prop("Font", &TControl::FontObject)
+                                  .prop("ParentFont", &TControl::ParentFont, &TControl::SetParentFont)
+                                  .prop("Enabled", &TControl::Enabled, &TControl::SetEnabled)
+                                  .defaultValue(true)
+                                  .stored(&TControl::IsEnabledStored)
+                                  .prop("Visible", &TControl::Visible, &TControl::SetVisible)
+                                  .defaultValue(true)
+                                  .stored(&TControl::IsVisibleStored)
+                                  .prop("Hint", &TControl::Hint, &TControl::SetHint)
+                                  .stored(&TControl::IsHintStored)
+                                  .prop("ShowHint", &TControl::ShowHint, &TControl::SetShowHint)
+                                  .stored(&TControl::IsShowHintStored)
+                                  .prop("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint)
+                                  .defaultValue(true)
+                                  .unpublished()
+                                  .prop("Cursor", &TControl::Cursor, &TControl::SetCursor)
+                                  .typeName("TCursor")
+                                  .defaultValue(int64_t{crDefault})
+                                  .prop("Constraints", &TControl::ConstraintsObject)
+                                  .event("OnClick", &TControl::OnClick)
+                                  .event("OnDblClick", &TControl::OnDblClick)
+                                  .event("OnMouseDown", &TControl::OnMouseDown)
+                                  .event("OnMouseMove", &TControl::OnMouseMove)
+                                  .event("OnMouseUp", &TControl::OnMouseUp)
+                                  .event("OnResize", &TControl::OnResize)
+                                  // Declared for the controls that publish them.
+                                  .prop("Action", &TControl::Action, &TControl::SetAction)
+                                  .unpublished()
+                                  .prop("Anchors", &TControl::Anchors, &TControl::SetAnchors)
+                                  .setOf(kAnchorKindInfo)
+                                  .defaultValue(int64_t{akLeft | akTop})
+                                  .unpublished()
+                                  .prop("BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode)
+                                  .enumType(kBiDiModeInfo)
+                                  .stored(&TControl::IsBiDiModeStored)
+                                  .unpublished()
+                                  .prop("ParentBiDiMode", &TControl::ParentBiDiMode, &TControl::SetParentBiDiMode)
+                                  .defaultValue(true)
+                                  .unpublished()
+                                  .prop("DragCursor", &TControl::DragCursor, &TControl::SetDragCursor)
+                                  .typeName("TCursor")
+                                  .defaultValue(int64_t{crDrag})
+                                  .unpublished()
+                                  .prop("DragKind", &TControl::DragKind, &TControl::SetDragKind)
+                                  .enumType(kDragKindInfo)
+                                  .defaultValue(int64_t{dkDrag})
+                                  .unpublished()
+                                  .prop("DragMode", &TControl::DragMode, &TControl::SetDragMode)
+                                  .enumType(kDragModeInfo)
+                                  .defaultValue(int64_t{dmManual})
+                                  .unpublished()
+                                  .prop("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu)
+                                  .unpublished()
+                                  .event("OnContextPopup", &TControl::OnContextPopup)
+                                  .unpublished()
+                                  .event("OnDragDrop", &TControl::OnDragDrop)
+                                  .unpublished()
+                                  .event("OnDragOver", &TControl::OnDragOver)
+                                  .unpublished()
+                                  .event("OnEndDock", &TControl::OnEndDock)
+                                  .unpublished()
+                                  .event("OnEndDrag", &TControl::OnEndDrag)
+                                  .unpublished()
+                                  .event("OnStartDock", &TControl::OnStartDock)
+                                  .unpublished()
+                                  .event("OnStartDrag", &TControl::OnStartDrag)
+                                  .unpublished()
+                                  .build();
   return ci;
 }
 
@@ -244,8 +244,7 @@ const ClassInfo& TWinControl::Class() {
 }
 
 const ClassInfo& TGraphicControl::Class() {
-  static const ClassInfo ci =
-      ClassBuilder<TGraphicControl>("TGraphicControl", TControl::Class()).build();
+  static const ClassInfo ci = ClassBuilder<TGraphicControl>("TGraphicControl", TControl::Class()).build();
   return ci;
 }
 
@@ -318,8 +317,10 @@ void TControl::SetBounds(int l, int t, int w, int h) {
   auto* wc = dynamic_cast<TWinControl*>(this);
   Invalidate();  // the old place
   if (parent_) {
-    if (wc) parent_->InvalidateRectDeep(BoundsRect());
-    else parent_->InvalidateRect(BoundsRect());
+    if (wc)
+      parent_->InvalidateRectDeep(BoundsRect());
+    else
+      parent_->InvalidateRect(BoundsRect());
   }
   left_ = l;
   top_ = t;
@@ -379,8 +380,10 @@ void TControl::SetVisible(bool v) {
   if (!v) Invalidate();
   visible_ = v;
   if (!v && parent_) {
-    if (dynamic_cast<TWinControl*>(this)) parent_->InvalidateRectDeep(BoundsRect());
-    else parent_->InvalidateRect(BoundsRect());
+    if (dynamic_cast<TWinControl*>(this))
+      parent_->InvalidateRectDeep(BoundsRect());
+    else
+      parent_->InvalidateRect(BoundsRect());
   }
   if (v) Invalidate();
   Perform(CM_VISIBLECHANGED, v);
@@ -559,8 +562,10 @@ bool TControl::MouseCapture() const {
 void TControl::SetMouseCapture(bool v) {
   TForm* f = ParentForm();
   if (!f) return;
-  if (v) f->SetCaptureControl(this);
-  else if (f->CaptureControl() == this) f->SetCaptureControl(nullptr);
+  if (v)
+    f->SetCaptureControl(this);
+  else if (f->CaptureControl() == this)
+    f->SetCaptureControl(nullptr);
 }
 
 LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -615,9 +620,7 @@ void TControl::MouseMessage(TMessage& m) {
   const TPoint p = MousePos(m.LParam);
   const TShiftState s = KeysToShiftState(m.WParam);
   switch (m.Msg) {
-    case WM_MOUSEMOVE:
-      MouseMove(s, p.X, p.Y);
-      break;
+    case WM_MOUSEMOVE: MouseMove(s, p.X, p.Y); break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (drag_mode_ == dmAutomatic) {  // the press is the drag's (dragdrop.h)
@@ -640,9 +643,7 @@ void TControl::MouseMessage(TMessage& m) {
       MouseUp(TMouseButton::mbLeft, s, p.X, p.Y);
       break;
     case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK:
-      MouseDown(TMouseButton::mbRight, s, p.X, p.Y);
-      break;
+    case WM_RBUTTONDBLCLK: MouseDown(TMouseButton::mbRight, s, p.X, p.Y); break;
     case WM_RBUTTONUP: {
       MouseUp(TMouseButton::mbRight, s, p.X, p.Y);
       const TPoint screen = ClientToScreen(p);
@@ -650,12 +651,8 @@ void TControl::MouseMessage(TMessage& m) {
       break;
     }
     case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK:
-      MouseDown(TMouseButton::mbMiddle, s, p.X, p.Y);
-      break;
-    case WM_MBUTTONUP:
-      MouseUp(TMouseButton::mbMiddle, s, p.X, p.Y);
-      break;
+    case WM_MBUTTONDBLCLK: MouseDown(TMouseButton::mbMiddle, s, p.X, p.Y); break;
+    case WM_MBUTTONUP: MouseUp(TMouseButton::mbMiddle, s, p.X, p.Y); break;
   }
 }
 
@@ -667,28 +664,16 @@ void TControl::WndProc(TMessage& m) {
   switch (m.Msg) {
     case CM_ENABLEDCHANGED:
     case CM_COLORCHANGED:
-    case CM_VISIBLECHANGED:
-      Invalidate();
-      break;
+    case CM_VISIBLECHANGED: Invalidate(); break;
     case CM_FONTCHANGED:
       Invalidate();
       AdjustSize();
       break;
-    case CM_PARENTFONTCHANGED:
-      ParentFontChanged();
-      break;
-    case CM_PARENTCOLORCHANGED:
-      ParentColorChanged();
-      break;
-    case CM_BIDIMODECHANGED:
-      Invalidate();
-      break;
-    case CM_PARENTBIDIMODECHANGED:
-      ParentBiDiModeChanged();
-      break;
-    case WM_CONTEXTMENU:
-      ContextMenu(m);
-      break;
+    case CM_PARENTFONTCHANGED: ParentFontChanged(); break;
+    case CM_PARENTCOLORCHANGED: ParentColorChanged(); break;
+    case CM_BIDIMODECHANGED: Invalidate(); break;
+    case CM_PARENTBIDIMODECHANGED: ParentBiDiModeChanged(); break;
+    case WM_CONTEXTMENU: ContextMenu(m); break;
     case CM_PARENTSHOWHINTCHANGED:
       if (parent_show_hint_ && parent_ && show_hint_ != parent_->ShowHint()) {
         show_hint_ = parent_->ShowHint();
@@ -700,11 +685,8 @@ void TControl::WndProc(TMessage& m) {
       // Passed up so containers learn which child the mouse is over.
       if (parent_) parent_->Perform(m.Msg, 0, m.LParam ? m.LParam : reinterpret_cast<LPARAM>(this));
       break;
-    case CM_HITTEST:
-      m.Result = 1;
-      break;
-    default:
-      break;
+    case CM_HITTEST: m.Result = 1; break;
+    default: break;
   }
 }
 
@@ -754,8 +736,10 @@ void TWinControl::InsertControl(TControl* c) {
 void TWinControl::RemoveControl(TControl* c) {
   auto it = std::find(controls_.begin(), controls_.end(), c);
   if (it == controls_.end()) return;
-  if (dynamic_cast<TWinControl*>(c)) InvalidateRectDeep(c->BoundsRect());
-  else c->Invalidate();
+  if (dynamic_cast<TWinControl*>(c))
+    InvalidateRectDeep(c->BoundsRect());
+  else
+    c->Invalidate();
   if (TForm* f = ParentForm()) f->ControlDestroying(c);  // focus, capture
   controls_.erase(it);
   tab_list_.erase(std::remove(tab_list_.begin(), tab_list_.end(), c), tab_list_.end());
@@ -871,11 +855,8 @@ void TWinControl::AlignControls(TControl*, TRect& r) {
           c->SetBounds(r.Right - c->width_, r.Top, c->width_, r.Height());
           r.Right -= c->width_;
           break;
-        case alClient:
-          c->SetBounds(r.Left, r.Top, r.Width(), r.Height());
-          break;
-        default:
-          break;
+        case alClient: c->SetBounds(r.Left, r.Top, r.Width(), r.Height()); break;
+        default: break;
       }
     }
   };
@@ -896,8 +877,7 @@ void TWinControl::Realign() {
 }
 
 void TWinControl::EnableAlign() {
-  if (align_disabled_ > 0 && --align_disabled_ == 0 && (control_state_ & csAlignmentNeeded))
-    Realign();
+  if (align_disabled_ > 0 && --align_disabled_ == 0 && (control_state_ & csAlignmentNeeded)) Realign();
 }
 
 void TWinControl::AnchorChildren(int oldW, int oldH) {
@@ -908,12 +888,18 @@ void TWinControl::AnchorChildren(int oldW, int oldH) {
     if (c->align_ != alNone) continue;
     int l = c->left_, t = c->top_, w = c->width_, h = c->height_;
     const TAnchors a = c->anchors_;
-    if ((a & akLeft) && (a & akRight)) w += dw;
-    else if (a & akRight) l += dw;
-    else if (!(a & akLeft)) l += dw / 2;
-    if ((a & akTop) && (a & akBottom)) h += dh;
-    else if (a & akBottom) t += dh;
-    else if (!(a & akTop)) t += dh / 2;
+    if ((a & akLeft) && (a & akRight))
+      w += dw;
+    else if (a & akRight)
+      l += dw;
+    else if (!(a & akLeft))
+      l += dw / 2;
+    if ((a & akTop) && (a & akBottom))
+      h += dh;
+    else if (a & akBottom)
+      t += dh;
+    else if (!(a & akTop))
+      t += dh / 2;
     c->SetBounds(l, t, w, h);
   }
   --align_disabled_;
@@ -1110,20 +1096,12 @@ void TWinControl::WndProc(TMessage& m) {
     case WM_CUT:
     case WM_COPY:
     case WM_PASTE:
-    case WM_CLEAR:
-      DefaultHandler(m);
-      return;
-    case CM_ENTER:
-      DoEnter();
-      return;
-    case CM_EXIT:
-      DoExit();
-      return;
+    case WM_CLEAR: DefaultHandler(m); return;
+    case CM_ENTER: DoEnter(); return;
+    case CM_EXIT: DoExit(); return;
     case CM_FOCUSCHANGED:
     case CM_DIALOGCHAR:
-    case CM_DIALOGKEY:
-      Broadcast(m);
-      return;
+    case CM_DIALOGKEY: Broadcast(m); return;
     case CM_COLORCHANGED:
       TControl::WndProc(m);
       for (TControl* c : controls_) c->Perform(CM_PARENTCOLORCHANGED);
@@ -1143,16 +1121,13 @@ void TWinControl::WndProc(TMessage& m) {
       FrameChanged();
       for (TControl* c : controls_) c->Perform(CM_PARENTCTL3DCHANGED);
       return;
-    case CM_PARENTCTL3DCHANGED:
-      ParentCtl3DChanged();
-      return;
+    case CM_PARENTCTL3DCHANGED: ParentCtl3DChanged(); return;
     case CM_ENABLEDCHANGED:
       if (!Enabled())
         if (TForm* f = ParentForm(); f && f->ActiveControl() && ContainsControl(f->ActiveControl()))
           f->SetFocusedControl(nullptr);
       break;
-    default:
-      break;
+    default: break;
   }
   TControl::WndProc(m);
 }
@@ -1176,8 +1151,7 @@ void AttachControlCanvas(TCanvas& canvas, TControl& control, TCanvas* dc) {
   const TPoint origin = control.ClientToForm({0, 0});
   f->SurfaceTouched(vis);
   const bool covered = f->CoveredAbove(control, vis);
-  if (!covered && canvas.Surface() == f->Surface() && canvas.Origin() == origin && canvas.BaseClip() == vis)
-    return;
+  if (!covered && canvas.Surface() == f->Surface() && canvas.Origin() == origin && canvas.BaseClip() == vis) return;
   canvas.Attach(f->Surface(), origin, vis);
   if (covered) f->ClipAbove(canvas, control);
 }

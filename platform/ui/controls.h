@@ -85,7 +85,7 @@ inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_ERASEBKGND = 0x0014;  // wParam: TCanvas*
 inline constexpr UINT WM_SETCURSOR = 0x0020;
 inline constexpr UINT WM_CONTEXTMENU = 0x007B;  // lParam: the screen point; -1, -1 for a key
-inline constexpr UINT WM_NCCALCSIZE = 0x0083;  // lParam: TRect* window -> client (own coordinates)
+inline constexpr UINT WM_NCCALCSIZE = 0x0083;   // lParam: TRect* window -> client (own coordinates)
 inline constexpr UINT WM_NCHITTEST = 0x0084;
 inline constexpr UINT WM_NCPAINT = 0x0085;  // wParam: TCanvas* over the whole window
 inline constexpr UINT WM_GETDLGCODE = 0x0087;
@@ -121,8 +121,8 @@ inline constexpr UINT WM_THEMECHANGED = 0x031A;
 inline constexpr UINT CM_BASE = 0xB000;
 inline constexpr UINT CM_ACTIVATE = CM_BASE + 0;
 inline constexpr UINT CM_DEACTIVATE = CM_BASE + 1;
-inline constexpr UINT CM_DIALOGKEY = CM_BASE + 5;  // wParam: the key, lParam: shift; answer 1 when used
-inline constexpr UINT CM_DIALOGCHAR = CM_BASE + 6;  // wParam: the character; answer 1 when used
+inline constexpr UINT CM_DIALOGKEY = CM_BASE + 5;     // wParam: the key, lParam: shift; answer 1 when used
+inline constexpr UINT CM_DIALOGCHAR = CM_BASE + 6;    // wParam: the character; answer 1 when used
 inline constexpr UINT CM_FOCUSCHANGED = CM_BASE + 7;  // lParam: the focused TWinControl*
 inline constexpr UINT CM_PARENTFONTCHANGED = CM_BASE + 8;
 inline constexpr UINT CM_PARENTCOLORCHANGED = CM_BASE + 9;
@@ -158,9 +158,8 @@ inline constexpr UINT CN_BASE = 0xBC00;
 inline constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
 
 // Hit codes a window answers to WM_NCHITTEST (lParam: the screen point).
-inline constexpr LRESULT HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTLEFT = 10, HTRIGHT = 11,
-                         HTTOP = 12, HTTOPLEFT = 13, HTTOPRIGHT = 14, HTBOTTOM = 15,
-                         HTBOTTOMLEFT = 16, HTBOTTOMRIGHT = 17;
+inline constexpr LRESULT HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTLEFT = 10, HTRIGHT = 11, HTTOP = 12,
+                         HTTOPLEFT = 13, HTTOPRIGHT = 14, HTBOTTOM = 15, HTBOTTOMLEFT = 16, HTBOTTOMRIGHT = 17;
 
 // Dialog codes a control answers to WM_GETDLGCODE.
 inline constexpr LRESULT DLGC_WANTARROWS = 0x1;
@@ -173,16 +172,14 @@ inline constexpr LRESULT DLGC_WANTCHARS = 0x80;
 inline constexpr LRESULT DLGC_BUTTON = 0x2000;
 
 // Mouse key state in wParam of mouse messages.
-inline constexpr WPARAM MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8,
-                        MK_MBUTTON = 0x10;
+inline constexpr WPARAM MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10;
 
 // Virtual keys; letters and digits are their upper-case ASCII codes.
-inline constexpr uint16_t VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04, VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10,
-                          VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20,
-                          VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24,
-                          VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
-                          VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_APPS = 0x5D, VK_F1 = 0x70, VK_F4 = 0x73,
-                          VK_F10 = 0x79;
+inline constexpr uint16_t VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04, VK_BACK = 0x08, VK_TAB = 0x09,
+                          VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B,
+                          VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24,
+                          VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D,
+                          VK_DELETE = 0x2E, VK_APPS = 0x5D, VK_F1 = 0x70, VK_F4 = 0x73, VK_F10 = 0x79;
 
 struct TMessage {
   UINT Msg = 0;
@@ -200,8 +197,7 @@ inline WPARAM MakeWheelParam(int delta, WPARAM keys) {
 inline int WheelDelta(WPARAM wp) { return static_cast<int16_t>((wp >> 16) & 0xFFFF); }
 
 inline LPARAM MakeMousePos(int x, int y) {
-  return static_cast<LPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
-                             static_cast<uint16_t>(x));
+  return static_cast<LPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) | static_cast<uint16_t>(x));
 }
 inline TPoint MousePos(LPARAM lp) {
   return {static_cast<int16_t>(lp & 0xFFFF), static_cast<int16_t>((lp >> 16) & 0xFFFF)};
@@ -209,7 +205,13 @@ inline TPoint MousePos(LPARAM lp) {
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 enum TShiftFlag : uint8_t {
-  ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64
+  ssShift = 1,
+  ssAlt = 2,
+  ssCtrl = 4,
+  ssLeft = 8,
+  ssRight = 16,
+  ssMiddle = 32,
+  ssDouble = 64
 };
 using TShiftState = uint8_t;
 TShiftState KeysToShiftState(WPARAM keys);
@@ -229,10 +231,9 @@ enum TDragKind { dkDrag, dkDock };
 enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 
 using TCursor = int;
-inline constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4,
-                         crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9,
-                         crHourGlass = -11, crDrag = -12, crNoDrop = -13, crNo = -18, crHandPoint = -21,
-                         crSizeAll = -22;
+inline constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6,
+                         crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crHourGlass = -11, crDrag = -12, crNoDrop = -13,
+                         crNo = -18, crHandPoint = -21, crSizeAll = -22;
 // Names of the cursors for form data ("crHandPoint"); false when none fits.
 bool CursorToIdent(TCursor cursor, std::string& ident);
 bool IdentToCursor(const std::string& ident, TCursor& cursor);
@@ -304,8 +305,8 @@ using TEndDragEvent = Method<void(TObject* sender, TObject* target, int x, int y
 
 // What every windowed control of the platform itself publishes of the
 // declared ones; a control of the program publishes what it lists.
-inline constexpr std::string_view kWinControlPublished[] = {"ParentShowHint", "OnEnter",   "OnExit",
-                                                            "OnKeyDown",      "OnKeyUp",   "OnKeyPress"};
+inline constexpr std::string_view kWinControlPublished[] = {"ParentShowHint", "OnEnter", "OnExit",
+                                                            "OnKeyDown",      "OnKeyUp", "OnKeyPress"};
 
 class TControl : public TComponent {
   TAVREL_CLASS_INFO

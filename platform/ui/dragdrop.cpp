@@ -36,12 +36,12 @@ struct DragState {
   TControl* source;
   bool dock;
   int threshold;
-  TPoint start;        // where the press was, screen coordinates
-  TPoint grab;         // the press relative to the source's top left
-  TPoint last;         // the pointer as the loop last saw it
+  TPoint start;  // where the press was, screen coordinates
+  TPoint grab;   // the press relative to the source's top left
+  TPoint last;   // the pointer as the loop last saw it
   bool started = false;
   bool ended = false;
-  TObject* dragged = nullptr;  // what targets see as the source
+  TObject* dragged = nullptr;    // what targets see as the source
   TDragObject* given = nullptr;  // a start handler's own object
   std::unique_ptr<TDragDockObject> dockObject;
   TControl* target = nullptr;
@@ -133,9 +133,7 @@ class TDragLoop : public TMouseTracker {
     if (!s->ended) Finish(s, nullptr, s->last);
   }
 
-  bool Uses(const TControl* c) const override {
-    return !s_->ended && (c == s_->source || c == s_->target);
-  }
+  bool Uses(const TControl* c) const override { return !s_->ended && (c == s_->source || c == s_->target); }
 
  private:
   static bool Send(const std::shared_ptr<DragState>& s, TControl* target, TPoint p, TDragState state) {
@@ -219,8 +217,10 @@ class TDragLoop : public TMouseTracker {
     TControl* src = s->source;
     if (src->HasState(csDestroying)) return;
     const TPoint at = (target ? target : src)->ScreenToClient(p);
-    if (s->dock) src->DoEndDocking(target, at.X, at.Y);
-    else src->DoEndDrag(target, at.X, at.Y);
+    if (s->dock)
+      src->DoEndDocking(target, at.X, at.Y);
+    else
+      src->DoEndDrag(target, at.X, at.Y);
   }
 
   std::shared_ptr<DragState> s_;
@@ -253,8 +253,10 @@ void TControl::BeginDragAt(TPoint screen, bool immediate, int threshold) {
 void TControl::EndDrag(bool drop) {
   TApplication* app = Application();
   if (!app || !Dragging()) return;
-  if (drop) app->EndMouseTracking(RunningDrag()->State()->last);
-  else app->CancelMouseTracking();
+  if (drop)
+    app->EndMouseTracking(RunningDrag()->State()->last);
+  else
+    app->CancelMouseTracking();
 }
 
 bool TControl::Dragging() const {

@@ -60,8 +60,8 @@ class TDragDockObject : public TDragObject {
  public:
   explicit TDragDockObject(TControl* control) : Control(control) {}
   TControl* Control;
-  TRect DockRect;          // screen rectangle the control would take
-  bool Floating = false;   // no dock site under the pointer
+  TRect DockRect;         // screen rectangle the control would take
+  bool Floating = false;  // no dock site under the pointer
 };
 
 // The form a control floats in after a dock drag that ended over no dock

@@ -74,8 +74,7 @@ class Measure {
     size_t start = 0;
     for (;;) {
       const size_t t = ln.text.find('\t', start);
-      const std::string seg =
-          ln.text.substr(start, t == std::string::npos ? std::string::npos : t - start);
+      const std::string seg = ln.text.substr(start, t == std::string::npos ? std::string::npos : t - start);
       int f = -1, e = -1;
       if (ulFrom >= pos && ulTo <= pos + c_.TextWidth(seg)) f = ulFrom - pos, e = ulTo - pos;
       c_.DrawTextLine(x + pos, y, seg, opaque, f, e);
@@ -163,8 +162,10 @@ void EndEllipsis(Line& ln, int width, const Measure& m) {
   size_t lo = 0, hi = ends.size() - 1;
   while (lo < hi) {
     const size_t mid = (lo + hi + 1) / 2;
-    if (m.Width(ln.text.substr(0, ends[mid]) + "...") <= width) lo = mid;
-    else hi = mid - 1;
+    if (m.Width(ln.text.substr(0, ends[mid]) + "...") <= width)
+      lo = mid;
+    else
+      hi = mid - 1;
   }
   const size_t keep = ends[lo];
   ln.text = ln.text.substr(0, keep) + "...";
@@ -173,18 +174,15 @@ void EndEllipsis(Line& ln, int width, const Measure& m) {
 
 }  // namespace
 
-int DrawTextEx(TCanvas& canvas, const std::string& text, TRect& rect, uint32_t format,
-               TDrawTextParams* params) {
+int DrawTextEx(TCanvas& canvas, const std::string& text, TRect& rect, uint32_t format, TDrawTextParams* params) {
   TDrawTextParams defaults;
   TDrawTextParams& p = params ? *params : defaults;
   const TFontMetrics fm = canvas.Font().Metrics();
   const bool single = format & DT_SINGLELINE;
-  const Measure measure(canvas, format & DT_EXPANDTABS,
-                        std::max(p.iTabLength, 1) * std::max(fm.AveCharWidth, 1));
+  const Measure measure(canvas, format & DT_EXPANDTABS, std::max(p.iTabLength, 1) * std::max(fm.AveCharWidth, 1));
 
   int ulBegin = -1, ulEnd = -1;
-  const std::string shown =
-      format & DT_NOPREFIX ? text : StripPrefix(text, ulBegin, ulEnd);
+  const std::string shown = format & DT_NOPREFIX ? text : StripPrefix(text, ulBegin, ulEnd);
   if (format & DT_HIDEPREFIX) ulBegin = ulEnd = -1;
 
   const int left = rect.Left + p.iLeftMargin, right = rect.Right - p.iRightMargin;
@@ -213,8 +211,10 @@ int DrawTextEx(TCanvas& canvas, const std::string& text, TRect& rect, uint32_t f
   }
 
   int y = rect.Top;
-  if (single && (format & DT_VCENTER)) y = (rect.Top + rect.Bottom - lineH) / 2;
-  else if (single && (format & DT_BOTTOM)) y = rect.Bottom - lineH;
+  if (single && (format & DT_VCENTER))
+    y = (rect.Top + rect.Bottom - lineH) / 2;
+  else if (single && (format & DT_BOTTOM))
+    y = rect.Bottom - lineH;
 
   const bool opaque = canvas.BkMode() == OPAQUE;
   const bool clip = !(format & DT_NOCLIP);
@@ -227,8 +227,10 @@ int DrawTextEx(TCanvas& canvas, const std::string& text, TRect& rect, uint32_t f
   for (const Line& ln : lines) {
     const int w = measure.Width(ln.text);
     int x = left;
-    if (format & DT_CENTER) x = (left + right - w) / 2;
-    else if (format & DT_RIGHT) x = right - w;
+    if (format & DT_CENTER)
+      x = (left + right - w) / 2;
+    else if (format & DT_RIGHT)
+      x = right - w;
     measure.Draw(x, ly, ln, opaque);
     ly += lineH;
   }

@@ -49,7 +49,6 @@ int DrawText(TCanvas& canvas, const std::string& text, TRect& rect, uint32_t for
 // The key is the accelerator of the caption: the character after its first
 // single "&", either case of an ASCII letter.
 bool IsAccel(char32_t key, const std::string& caption);
-int DrawTextEx(TCanvas& canvas, const std::string& text, TRect& rect, uint32_t format,
-               TDrawTextParams* params);
+int DrawTextEx(TCanvas& canvas, const std::string& text, TRect& rect, uint32_t format, TDrawTextParams* params);
 
 }  // namespace tavrel

@@ -73,8 +73,7 @@ bool DrawEdge(TCanvas& c, TRect& r, uint32_t edge, uint32_t flags) {
 namespace {
 
 // The classic 7x7 check mark.
-constexpr const char* kCheck[7] = {"......X", ".....XX", "X...XXX", "XX.XXX.",
-                                   "XXXXX..", ".XXX...", "..X...."};
+constexpr const char* kCheck[7] = {"......X", ".....XX", "X...XXX", "XX.XXX.", "XXXXX..", ".XXX...", "..X...."};
 
 void Glyph(TCanvas& c, int x, int y, const char* const* rows, int h, TColor col) {
   for (int j = 0; j < h; ++j)
@@ -92,9 +91,7 @@ void Arrow(TCanvas& c, const TRect& r, uint32_t kind, TColor col, int shift) {
       case DFCS_SCROLLCOMBOBOX:
         Fill(c, Rect(cx - half, cy - size / 2 + k, cx + half + 1, cy - size / 2 + k + 1), col);
         break;
-      case DFCS_SCROLLUP:
-        Fill(c, Rect(cx - half, cy + size / 2 - k, cx + half + 1, cy + size / 2 - k + 1), col);
-        break;
+      case DFCS_SCROLLUP: Fill(c, Rect(cx - half, cy + size / 2 - k, cx + half + 1, cy + size / 2 - k + 1), col); break;
       case DFCS_SCROLLRIGHT:
         Fill(c, Rect(cx - size / 2 + k, cy - half, cx - size / 2 + k + 1, cy + half + 1), col);
         break;
@@ -110,12 +107,13 @@ void Arrow(TCanvas& c, const TRect& r, uint32_t kind, TColor col, int shift) {
 bool DrawFrameControl(TCanvas& c, const TRect& rect, uint32_t type, uint32_t state) {
   TRect r = rect;
   if (type == DFC_BUTTON && (state & 0xFF) == DFCS_BUTTONPUSH) {
-    if (state & DFCS_PUSHED) DrawEdge(c, r, EDGE_SUNKEN, BF_RECT | BF_MIDDLE | BF_ADJUST);
-    else DrawEdge(c, r, EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST);
+    if (state & DFCS_PUSHED)
+      DrawEdge(c, r, EDGE_SUNKEN, BF_RECT | BF_MIDDLE | BF_ADJUST);
+    else
+      DrawEdge(c, r, EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST);
     return true;
   }
-  if (type == DFC_BUTTON && ((state & 0xFF) == DFCS_BUTTONCHECK ||
-                             (state & 0xFF) == DFCS_BUTTONRADIO)) {
+  if (type == DFC_BUTTON && ((state & 0xFF) == DFCS_BUTTONCHECK || (state & 0xFF) == DFCS_BUTTONRADIO)) {
     // Square box centred in the rectangle.
     const int size = std::min({r.Width(), r.Height(), 13});
     TRect box = Bounds(r.Left + (r.Width() - size) / 2, r.Top + (r.Height() - size) / 2, size, size);

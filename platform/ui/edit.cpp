@@ -34,7 +34,6 @@ char32_t ToLower(char32_t c) {
   return c;
 }
 
-
 }  // namespace
 
 const ClassInfo& TCustomEdit::Class() {
@@ -156,9 +155,7 @@ void TCustomEdit::SetSelText(const std::string& v) {
 
 void TCustomEdit::ClearSelection() { Perform(WM_CLEAR); }
 
-void TCustomEdit::MoveCaret(int to, bool extend) {
-  SetSelection(extend ? anchor_ : to, to);
-}
+void TCustomEdit::MoveCaret(int to, bool extend) { SetSelection(extend ? anchor_ : to, to); }
 
 // ---- geometry --------------------------------------------------------------
 
@@ -330,24 +327,34 @@ void TCustomEdit::EditKey(uint16_t key, TShiftState s) {
   const int selEnd = SelStart() + SelLength();
   switch (key) {
     case VK_LEFT:
-      if (!shift && !ctrl && SelLength() > 0) MoveCaret(SelStart(), false);
-      else MoveCaret(ctrl ? wordLeft(caret_) : caret_ - 1, shift);
+      if (!shift && !ctrl && SelLength() > 0)
+        MoveCaret(SelStart(), false);
+      else
+        MoveCaret(ctrl ? wordLeft(caret_) : caret_ - 1, shift);
       break;
     case VK_RIGHT:
-      if (!shift && !ctrl && SelLength() > 0) MoveCaret(selEnd, false);
-      else MoveCaret(ctrl ? wordRight(caret_) : caret_ + 1, shift);
+      if (!shift && !ctrl && SelLength() > 0)
+        MoveCaret(selEnd, false);
+      else
+        MoveCaret(ctrl ? wordRight(caret_) : caret_ + 1, shift);
       break;
     case VK_HOME: MoveCaret(0, shift); break;
     case VK_END: MoveCaret(Length(), shift); break;
     case VK_DELETE:
-      if (shift) Perform(WM_CUT);
-      else if (SelLength() > 0) DeleteRange(SelStart(), selEnd);
-      else if (read_only_) MessageBeep(0);
-      else DeleteRange(caret_, caret_ + 1);
+      if (shift)
+        Perform(WM_CUT);
+      else if (SelLength() > 0)
+        DeleteRange(SelStart(), selEnd);
+      else if (read_only_)
+        MessageBeep(0);
+      else
+        DeleteRange(caret_, caret_ + 1);
       break;
     case VK_INSERT:
-      if (ctrl) Perform(WM_COPY);
-      else if (shift) Perform(WM_PASTE);
+      if (ctrl)
+        Perform(WM_COPY);
+      else if (shift)
+        Perform(WM_PASTE);
       break;
     case 'A':
       if (ctrl) SelectAll();
@@ -361,16 +368,18 @@ void TCustomEdit::EditKey(uint16_t key, TShiftState s) {
     case 'V':
       if (ctrl) Perform(WM_PASTE);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
 void TCustomEdit::EditChar(char32_t ch) {
   if (ch == U'\b') {
-    if (SelLength() > 0) DeleteRange(SelStart(), SelStart() + SelLength());
-    else if (read_only_) MessageBeep(0);
-    else if (caret_ > 0) DeleteRange(caret_ - 1, caret_);
+    if (SelLength() > 0)
+      DeleteRange(SelStart(), SelStart() + SelLength());
+    else if (read_only_)
+      MessageBeep(0);
+    else if (caret_ > 0)
+      DeleteRange(caret_ - 1, caret_);
     return;
   }
   if (ch < 0x20 || ch == 0x7F) return;
@@ -382,12 +391,8 @@ void TCustomEdit::EditChar(char32_t ch) {
 void TCustomEdit::DefaultHandler(TMessage& m) {
   switch (m.Msg) {
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      EditKey(static_cast<uint16_t>(m.WParam), static_cast<TShiftState>(m.LParam));
-      return;
-    case WM_CHAR:
-      EditChar(static_cast<char32_t>(m.WParam));
-      return;
+    case WM_SYSKEYDOWN: EditKey(static_cast<uint16_t>(m.WParam), static_cast<TShiftState>(m.LParam)); return;
+    case WM_CHAR: EditChar(static_cast<char32_t>(m.WParam)); return;
     case WM_COPY:
       if (SelLength() > 0) Clipboard().SetAsText(SelText());
       return;
@@ -406,14 +411,14 @@ void TCustomEdit::DefaultHandler(TMessage& m) {
       InsertText(text);
       return;
     }
-    case EM_GETSEL:
-      m.Result = SelStart() | (SelStart() + SelLength()) << 16;
-      return;
+    case EM_GETSEL: m.Result = SelStart() | (SelStart() + SelLength()) << 16; return;
     case EM_SETSEL: {
       const int anchor = static_cast<int>(static_cast<intptr_t>(m.WParam));
       const int caret = static_cast<int>(m.LParam);
-      if (anchor < 0) SetSelection(caret_, caret_);
-      else SetSelection(anchor, caret < 0 ? Length() : caret);
+      if (anchor < 0)
+        SetSelection(caret_, caret_);
+      else
+        SetSelection(anchor, caret < 0 ? Length() : caret);
       return;
     }
     case EM_GETRECT:
@@ -421,27 +426,20 @@ void TCustomEdit::DefaultHandler(TMessage& m) {
       return;
     case EM_SETRECT:
     case EM_SETRECTNP:
-      if (auto* r = reinterpret_cast<const TRect*>(m.LParam)) SetTextRect(*r);
-      else ResetTextRect();
+      if (auto* r = reinterpret_cast<const TRect*>(m.LParam))
+        SetTextRect(*r);
+      else
+        ResetTextRect();
       return;
-    case EM_GETMODIFY:
-      m.Result = modified_;
-      return;
-    case EM_SETMODIFY:
-      modified_ = m.WParam != 0;
-      return;
-    case EM_LIMITTEXT:
-      SetMaxLength(static_cast<int>(m.WParam));
-      return;
-    case EM_GETLIMITTEXT:
-      m.Result = max_length_;
-      return;
+    case EM_GETMODIFY: m.Result = modified_; return;
+    case EM_SETMODIFY: modified_ = m.WParam != 0; return;
+    case EM_LIMITTEXT: SetMaxLength(static_cast<int>(m.WParam)); return;
+    case EM_GETLIMITTEXT: m.Result = max_length_; return;
     case EM_SETREADONLY:
       SetReadOnly(m.WParam != 0);
       m.Result = 1;
       return;
-    default:
-      TCustomControl::DefaultHandler(m);
+    default: TCustomControl::DefaultHandler(m);
   }
 }
 
@@ -466,9 +464,7 @@ void TCustomEdit::WndProc(TMessage& m) {
     return;
   }
   switch (m.Msg) {
-    case WM_GETDLGCODE:
-      m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
-      return;
+    case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL; return;
     case WM_NCCALCSIZE: {
       auto* r = reinterpret_cast<TRect*>(m.LParam);
       const int e = ClientEdgeWidth(border_style_, Ctl3D());
@@ -476,8 +472,7 @@ void TCustomEdit::WndProc(TMessage& m) {
       return;
     }
     case WM_NCPAINT:
-      if (auto* dc = reinterpret_cast<TCanvas*>(m.WParam))
-        DrawClientEdge(*dc, EdgeRect(), border_style_, Ctl3D());
+      if (auto* dc = reinterpret_cast<TCanvas*>(m.WParam)) DrawClientEdge(*dc, EdgeRect(), border_style_, Ctl3D());
       return;
     case CM_TEXTCHANGED:
       MeasureText();
@@ -497,9 +492,7 @@ void TCustomEdit::WndProc(TMessage& m) {
       MeasureText();
       ScrollToCaret();
       break;
-    case WM_SIZE:
-      ScrollToCaret();
-      break;
+    case WM_SIZE: ScrollToCaret(); break;
     case WM_SETFOCUS:
       RestartCaret();
       Invalidate();
@@ -512,14 +505,15 @@ void TCustomEdit::WndProc(TMessage& m) {
       break;
     case WM_TIMER:
       if (m.WParam == kCaretTimer) {
-        if (ShowsFocus()) caret_on_ = !caret_on_;
-        else RestartCaret();
+        if (ShowsFocus())
+          caret_on_ = !caret_on_;
+        else
+          RestartCaret();
         Invalidate();
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   TCustomControl::WndProc(m);
 }

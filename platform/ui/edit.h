@@ -48,8 +48,8 @@ inline constexpr UINT EM_GETRECT = 0x00B2;    // lParam: TRect* receiving the te
 inline constexpr UINT EM_SETRECT = 0x00B3;    // lParam: const TRect* (null: the default); repaints
 inline constexpr UINT EM_SETRECTNP = 0x00B4;  // the same without repainting
 inline constexpr UINT EM_GETMODIFY = 0x00B8;
-inline constexpr UINT EM_SETMODIFY = 0x00B9;   // wParam: the flag
-inline constexpr UINT EM_LIMITTEXT = 0x00C5;   // wParam: UTF-16 units, 0: no limit
+inline constexpr UINT EM_SETMODIFY = 0x00B9;    // wParam: the flag
+inline constexpr UINT EM_LIMITTEXT = 0x00C5;    // wParam: UTF-16 units, 0: no limit
 inline constexpr UINT EM_SETREADONLY = 0x00CF;  // wParam: the flag
 inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 // CN_COMMAND notification (high word of wParam): the text changed.
@@ -147,7 +147,7 @@ class TCustomEdit : public TCustomControl {
   std::string Cased(const std::string& s) const;
 
   int anchor_ = 0, caret_ = 0;
-  int scroll_ = 0;  // pixels of text scrolled out at the left
+  int scroll_ = 0;              // pixels of text scrolled out at the left
   std::vector<int> bounds_{0};  // width of each prefix: bounds_[i] before character i
   TRect text_rect_;
   bool custom_rect_ = false;

@@ -31,8 +31,7 @@ constexpr InstalledFamily kInstalledFamilies[] = {{"Liberation Sans", "fonts-lib
 std::string MappedFontFamily(const std::string& name) {
   std::string lower;
   for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower == "ms sans serif" || lower == "tahoma" || lower == "arial" ||
-      lower == "liberation sans")
+  if (lower == "ms sans serif" || lower == "tahoma" || lower == "arial" || lower == "liberation sans")
     return "Liberation Sans";
   return "DejaVu Sans";
 }
@@ -62,8 +61,7 @@ FcPatternPtr MatchFont(FcPattern* pattern) {
 }  // namespace
 
 std::string ResolvedFontFamily(const std::string& family) {
-  FcPatternPtr pattern(FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str())),
-                       FcPatternDestroy);
+  FcPatternPtr pattern(FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str())), FcPatternDestroy);
   if (!pattern) return {};
   FcPatternPtr match = MatchFont(pattern.get());
   FcChar8* name = nullptr;
@@ -107,8 +105,10 @@ const ClassInfo& TFont::Class() {
 TFont::TFont() = default;
 
 void TFont::Assign(TPersistent* source) {
-  if (auto* f = dynamic_cast<TFont*>(source)) Assign(*f);
-  else TPersistent::Assign(source);
+  if (auto* f = dynamic_cast<TFont*>(source))
+    Assign(*f);
+  else
+    TPersistent::Assign(source);
 }
 
 void TFont::Changed() {
@@ -154,8 +154,8 @@ void TFont::Assign(const TFont& o) {
   Changed();
 }
 bool TFont::SameAs(const TFont& o) const {
-  return name_ == o.name_ && height_ == o.height_ && style_ == o.style_ &&
-         color_ == o.color_ && orientation_ == o.orientation_;
+  return name_ == o.name_ && height_ == o.height_ && style_ == o.style_ && color_ == o.color_ &&
+         orientation_ == o.orientation_;
 }
 
 namespace {
@@ -188,8 +188,8 @@ cairo_font_face_t* FontFace(const std::string& family, TFontStyles style) {
     // The machine's fontconfig settings would otherwise override the
     // context's options (no hinting, forced autohinter, bitmap strikes).
     FcPattern* m = match.get();
-    for (const char* p : {FC_ANTIALIAS, FC_HINTING, FC_HINT_STYLE, FC_AUTOHINT, FC_EMBEDDED_BITMAP,
-                          FC_RGBA, FC_LCD_FILTER})
+    for (const char* p :
+         {FC_ANTIALIAS, FC_HINTING, FC_HINT_STYLE, FC_AUTOHINT, FC_EMBEDDED_BITMAP, FC_RGBA, FC_LCD_FILTER})
       FcPatternDel(m, p);
     FcPatternAddBool(m, FC_ANTIALIAS, FcTrue);
     FcPatternAddBool(m, FC_HINTING, FcTrue);
@@ -198,8 +198,7 @@ cairo_font_face_t* FontFace(const std::string& family, TFontStyles style) {
     FcPatternAddBool(m, FC_EMBEDDED_BITMAP, FcFalse);
     face.reset(cairo_ft_font_face_create_for_pattern(m));
   } else {  // no font at all: cairo's own fallback
-    face.reset(cairo_toy_font_face_create(family.c_str(),
-                                          italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+    face.reset(cairo_toy_font_face_create(family.c_str(), italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL));
   }
   return face.get();

@@ -90,11 +90,11 @@ void TForm::BeforeDestruction() {
 
 void TForm::ControlDestroying(TControl* c) {
   overlays_.erase(std::remove(overlays_.begin(), overlays_.end(), c), overlays_.end());
-  if (active_ && (active_ == c || (dynamic_cast<TWinControl*>(c) &&
-                                   static_cast<TWinControl*>(c)->ContainsControl(active_))))
+  if (active_ &&
+      (active_ == c || (dynamic_cast<TWinControl*>(c) && static_cast<TWinControl*>(c)->ContainsControl(active_))))
     active_ = nullptr;
-  if (capture_ && (capture_ == c || (dynamic_cast<TWinControl*>(c) &&
-                                     static_cast<TWinControl*>(c)->ContainsControl(capture_))))
+  if (capture_ &&
+      (capture_ == c || (dynamic_cast<TWinControl*>(c) && static_cast<TWinControl*>(c)->ContainsControl(capture_))))
     SetCaptureControl(nullptr);
   if (TApplication* app = Application()) app->ControlDestroying(c);
 }
@@ -120,8 +120,7 @@ bool TreeNeedsPaint(const TWinControl* c) {
   if (!c->Visible()) return false;
   if (!IsRectEmpty(c->UpdateRect())) return true;
   for (int i = 0; i < c->ControlCount(); ++i)
-    if (auto* w = dynamic_cast<const TWinControl*>(c->Controls(i)); w && TreeNeedsPaint(w))
-      return true;
+    if (auto* w = dynamic_cast<const TWinControl*>(c->Controls(i)); w && TreeNeedsPaint(w)) return true;
   return false;
 }
 }  // namespace
@@ -149,10 +148,8 @@ void TForm::PlaceForShow() {
       break;
     }
     case TPosition::poScreenCenter:
-    case TPosition::poDesktopCenter:
-      break;
-    default:
-      return;
+    case TPosition::poDesktopCenter: break;
+    default: return;
   }
   if (IsRectEmpty(around) && app) around = Rect(0, 0, app->Screen().Width(), app->Screen().Height());
   if (IsRectEmpty(around)) return;
@@ -213,8 +210,10 @@ void TForm::Close() {
     Hide();
     return;
   }
-  if (action == TCloseAction::caHide || action == TCloseAction::caMinimize) Hide();
-  else if (action == TCloseAction::caFree) Release();
+  if (action == TCloseAction::caHide || action == TCloseAction::caMinimize)
+    Hide();
+  else if (action == TCloseAction::caFree)
+    Release();
 }
 
 void TForm::Release() { PostMessage(Handle(), CM_RELEASE, 0, 0); }
@@ -361,9 +360,7 @@ void TForm::SelectNext(TWinControl* current, bool forward, bool checkTabStop) {
   }
 }
 
-bool TForm::NeedsPaint() const {
-  return Showing() && (TreeNeedsPaint(this) || !IsRectEmpty(presented_dirty_));
-}
+bool TForm::NeedsPaint() const { return Showing() && (TreeNeedsPaint(this) || !IsRectEmpty(presented_dirty_)); }
 
 void TForm::PaintInvalid() {
   if (!Showing()) return;
@@ -470,8 +467,10 @@ void TForm::InjectMouse(UINT msg, int x, int y, WPARAM keys) {
     }
   }
   if (app) {
-    if (msg == WM_MOUSEMOVE) app->SetMouseControl(under, ClientToScreen(p));
-    else app->CancelHint();
+    if (msg == WM_MOUSEMOVE)
+      app->SetMouseControl(under, ClientToScreen(p));
+    else
+      app->CancelHint();
   }
   TControl* target = capture_ ? capture_ : under;
   if (window_ && Screen()) window_->SetCursorShape(Screen()->CurrentCursor());
@@ -504,8 +503,7 @@ void TForm::InjectWheel(int x, int y, int delta, WPARAM keys) {
 }
 
 void TForm::InjectMouseLeave() {
-  if (TApplication* app = Application(); app && app->MouseControl() &&
-                                         ContainsControl(app->MouseControl()))
+  if (TApplication* app = Application(); app && app->MouseControl() && ContainsControl(app->MouseControl()))
     app->SetMouseControl(nullptr, {});
 }
 
@@ -526,8 +524,10 @@ void TForm::InjectKey(UINT msg, uint16_t key, TShiftState shift) {
   }
   TWinControl* target = FocusTarget();
   if (key_preview_ && target != this && (msg == WM_KEYDOWN || msg == WM_KEYUP)) {
-    if (msg == WM_KEYDOWN) KeyDown(key, shift);
-    else KeyUp(key, shift);
+    if (msg == WM_KEYDOWN)
+      KeyDown(key, shift);
+    else
+      KeyUp(key, shift);
     if (key == 0) return;
   }
   target->Perform(msg, key, shift);
@@ -575,13 +575,10 @@ void TForm::InjectResize(int width, int height) {
 
 void TForm::InjectCloseRequest() { Perform(WM_CLOSE); }
 
-void TForm::AddMessageObserver(TObject* who, TMessageObserver obs) {
-  observers_.emplace_back(who, std::move(obs));
-}
+void TForm::AddMessageObserver(TObject* who, TMessageObserver obs) { observers_.emplace_back(who, std::move(obs)); }
 
 void TForm::RemoveMessageObserver(TObject* who) {
-  observers_.erase(std::remove_if(observers_.begin(), observers_.end(),
-                                  [who](auto& o) { return o.first == who; }),
+  observers_.erase(std::remove_if(observers_.begin(), observers_.end(), [who](auto& o) { return o.first == who; }),
                    observers_.end());
 }
 
@@ -590,12 +587,8 @@ void TForm::WndProc(TMessage& m) {
   for (auto& [who, obs] : observers)
     if (obs(m)) return;
   switch (m.Msg) {
-    case WM_CLOSE:
-      Close();
-      return;
-    case CM_RELEASE:
-      Destroy();
-      return;
+    case WM_CLOSE: Close(); return;
+    case CM_RELEASE: Destroy(); return;
     case CM_DIALOGKEY:
       if (m.WParam == VK_TAB) {
         if (TakesInput()) SelectNext(active_, !(static_cast<TShiftState>(m.LParam) & ssShift), true);
@@ -606,11 +599,8 @@ void TForm::WndProc(TMessage& m) {
     case CM_TEXTCHANGED:
       if (window_) window_->SetTitle(Caption());
       break;
-    case WM_NCHITTEST:
-      m.Result = HTCLIENT;
-      return;
-    default:
-      break;
+    case WM_NCHITTEST: m.Result = HTCLIENT; return;
+    default: break;
   }
   TCustomControl::WndProc(m);
 }
@@ -618,8 +608,7 @@ void TForm::WndProc(TMessage& m) {
 // ---- TApplication ----------------------------------------------------------
 
 const ClassInfo& TApplication::Class() {
-  static const ClassInfo ci =
-      ClassBuilder<TApplication>("TApplication", TComponent::Class()).application().build();
+  static const ClassInfo ci = ClassBuilder<TApplication>("TApplication", TComponent::Class()).application().build();
   return ci;
 }
 
@@ -728,12 +717,16 @@ void TApplication::HandleException(TObject* sender) {
   try {
     throw;
   } catch (const std::exception& e) {
-    if (OnException) OnException(sender, e);
-    else std::fprintf(stderr, "%s\n", e.what());
+    if (OnException)
+      OnException(sender, e);
+    else
+      std::fprintf(stderr, "%s\n", e.what());
   } catch (...) {
     const std::runtime_error unknown("unknown exception");
-    if (OnException) OnException(sender, unknown);
-    else std::fprintf(stderr, "%s\n", unknown.what());
+    if (OnException)
+      OnException(sender, unknown);
+    else
+      std::fprintf(stderr, "%s\n", unknown.what());
   }
 }
 
@@ -911,9 +904,7 @@ TCursor TScreen::CurrentCursor() const {
   return shape == crDefault ? crArrow : shape;
 }
 
-TWinControl* TScreen::ActiveControl() const {
-  return active_form_ ? active_form_->ActiveControl() : nullptr;
-}
+TWinControl* TScreen::ActiveControl() const { return active_form_ ? active_form_->ActiveControl() : nullptr; }
 
 int TScreen::Width() const { return app_.Backend().ScreenSize().cx; }
 int TScreen::Height() const { return app_.Backend().ScreenSize().cy; }
@@ -926,8 +917,10 @@ std::map<int, TCursor>& CursorTable() {
 }  // namespace
 
 void TScreen::SetCursors(int index, TCursor shape) {
-  if (shape == crDefault) CursorTable().erase(index);
-  else CursorTable()[index] = shape;
+  if (shape == crDefault)
+    CursorTable().erase(index);
+  else
+    CursorTable()[index] = shape;
 }
 
 TCursor TScreen::Cursors(int index) {

@@ -89,14 +89,20 @@ enum class TFormStyle { fsNormal, fsStayOnTop };
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 // Where Show places a form the first time.
 enum class TPosition {
-  poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
-  poMainFormCenter, poOwnerFormCenter
+  poDesigned,
+  poDefault,
+  poDefaultPosOnly,
+  poDefaultSizeOnly,
+  poScreenCenter,
+  poDesktopCenter,
+  poMainFormCenter,
+  poOwnerFormCenter
 };
 
 // How a modal form was closed; 0 keeps it open.
 using TModalResult = int;
-inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
-                              mrIgnore = 5, mrYes = 6, mrNo = 7;
+inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
+                              mrNo = 7;
 
 using TCloseEvent = Method<void(TObject*, TCloseAction&)>;
 using TCloseQueryEvent = Method<void(TObject*, bool&)>;
@@ -219,7 +225,7 @@ class TForm : public TCustomControl {
   bool closing_ = false;  // while Close runs
   TModalResult modal_result_ = mrNone;
   std::vector<TWinControl*> overlays_;
-  TWinControl* active_ = nullptr;   // focused control
+  TWinControl* active_ = nullptr;  // focused control
   TControl* capture_ = nullptr;
   std::vector<std::pair<TObject*, TMessageObserver>> observers_;
 };
@@ -227,8 +233,8 @@ class TForm : public TCustomControl {
 // What a control may change before its hint shows.
 struct THintInfo {
   TControl* HintControl = nullptr;
-  TPoint CursorPos;       // control client coordinates
-  TRect CursorRect;       // moving out of it hides the hint
+  TPoint CursorPos;  // control client coordinates
+  TRect CursorRect;  // moving out of it hides the hint
   std::string HintStr;
   int HideTimeout = 0;
 };

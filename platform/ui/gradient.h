@@ -14,13 +14,12 @@ enum TGradientDirection { gdHorizontal, gdVertical };
 // Tool panel gradients: the extent along the change is one pixel short,
 // every band is round(d) + 1 pixels from start + round(i·d), so neighbours
 // overlap by a pixel; the last band stops short of the second colour.
-void DrawGradientRect(TCanvas& canvas, TColor first, TColor second, TGradientDirection dir,
-                      const TRect& r, int bands);
+void DrawGradientRect(TCanvas& canvas, TColor first, TColor second, TGradientDirection dir, const TRect& r, int bands);
 
 // Markup gradients: bands of trunc(size) + 1 pixels from start +
 // round(i·size), never past the far edge; then an outline in `frame`
 // unless it is clNone.
-void FillGradientBands(TCanvas& canvas, TColor from, TColor to, TColor frame, int steps,
-                       const TRect& r, bool horizontal);
+void FillGradientBands(TCanvas& canvas, TColor from, TColor to, TColor frame, int steps, const TRect& r,
+                       bool horizontal);
 
 }  // namespace tavrel

@@ -90,8 +90,7 @@ void TBitmap::Mask(TColor c) {
   cairo_surface_flush(surface_.get());
   for (int y = 0; y < Height(); ++y) {
     uint32_t* row = SurfaceRow(surface_.get(), y);
-    for (int x = 0; x < Width(); ++x)
-      row[x] = (row[x] & 0xFFFFFF) == key ? 0xFFFFFFFFu : 0xFF000000u;
+    for (int x = 0; x < Width(); ++x) row[x] = (row[x] & 0xFFFFFF) == key ? 0xFFFFFFFFu : 0xFF000000u;
   }
   cairo_surface_mark_dirty(surface_.get());
   monochrome_ = true;

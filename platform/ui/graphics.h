@@ -75,7 +75,7 @@ class TBitmap : public TGraphic {
 
   void LoadFromFile(const std::string& path);
   void LoadFromBytes(const std::vector<uint8_t>& data);  // any format of DecodeImage
-  void SaveToFile(const std::string& path) const;       // BMP, 24 bits
+  void SaveToFile(const std::string& path) const;        // BMP, 24 bits
   std::vector<uint8_t> SaveToBytes() const;
 
  private:

@@ -99,8 +99,7 @@ std::string UserIconThemeName() {
 
 // ---- TIconTheme ---------------------------------------------------------------
 
-TIconTheme::TIconTheme(const TIconSearchPath& path, const std::string& themeName)
-    : bases_(path.themeBases) {
+TIconTheme::TIconTheme(const TIconSearchPath& path, const std::string& themeName) : bases_(path.themeBases) {
   for (const std::string& folder : path.unthemed)
     if (IsFolder(folder)) unthemed_.emplace_back(folder, IconFiles(folder));
   AddTheme(themeName, 0);

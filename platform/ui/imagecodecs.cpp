@@ -16,16 +16,15 @@ namespace tavrel {
 void CheckImageSize(const char* format, uint64_t w, uint64_t h, uint64_t maxPixels) {
   if (w == 0 || h == 0) throw EInvalidGraphic(std::string("bad ") + format + " image size");
   if (w > kMaxImageSide || h > kMaxImageSide || w * h > maxPixels)
-    throw EInvalidGraphic(std::string(format) + " image too large: " + std::to_string(w) + " x " +
-                          std::to_string(h) + " pixels");
+    throw EInvalidGraphic(std::string(format) + " image too large: " + std::to_string(w) + " x " + std::to_string(h) +
+                          " pixels");
 }
 
 TImageFormat SniffImageFormat(const uint8_t* d, size_t size) {
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (size >= 2 && d[0] == 'B' && d[1] == 'M') return TImageFormat::BMP;
   if (size >= 8 && std::memcmp(d, kPng, 8) == 0) return TImageFormat::PNG;
-  if (size >= 6 && (std::memcmp(d, "GIF87a", 6) == 0 || std::memcmp(d, "GIF89a", 6) == 0))
-    return TImageFormat::GIF;
+  if (size >= 6 && (std::memcmp(d, "GIF87a", 6) == 0 || std::memcmp(d, "GIF89a", 6) == 0)) return TImageFormat::GIF;
   if (size >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return TImageFormat::JPEG;
   if (size >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 1 && d[3] == 0) return TImageFormat::ICO;
   return TImageFormat::Unknown;
@@ -59,10 +58,8 @@ CairoSurface DecodeBMP(const uint8_t* d, size_t size, uint64_t maxPixels) {
   CheckImageSize("BMP", static_cast<uint64_t>(w), static_cast<uint64_t>(std::abs(hRaw)), maxPixels);
   const int h = std::abs(hRaw);
   const bool topDown = hRaw < 0;
-  if (comp != 0 && !(comp == 3 && (bpp == 32 || bpp == 16)))
-    throw EInvalidGraphic("compressed BMP not supported");
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-    throw EInvalidGraphic("bad BMP depth");
+  if (comp != 0 && !(comp == 3 && (bpp == 32 || bpp == 16))) throw EInvalidGraphic("compressed BMP not supported");
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) throw EInvalidGraphic("bad BMP depth");
   std::vector<uint32_t> palette;
   if (bpp <= 8) {
     if (used == 0 || used > (1u << bpp)) used = 1u << bpp;
@@ -110,9 +107,7 @@ CairoSurface DecodeBMP(const uint8_t* d, size_t size, uint64_t maxPixels) {
           px |= (channel(v, masks[0]) << 16) | (channel(v, masks[1]) << 8) | channel(v, masks[2]);
           break;
         }
-        case 24:
-          px |= (src[x * 3 + 2] << 16) | (src[x * 3 + 1] << 8) | src[x * 3];
-          break;
+        case 24: px |= (src[x * 3 + 2] << 16) | (src[x * 3 + 1] << 8) | src[x * 3]; break;
       }
       row[x] = px;
     }

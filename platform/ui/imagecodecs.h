@@ -82,7 +82,7 @@ class TDecodedImage {
   // Decodes any supported format; raises EInvalidGraphic.
   static TDecodedImage Load(const uint8_t* data, size_t size, uint64_t maxPixels = kImagePixelBudget);
 
-  int Width() const;   // pixels
+  int Width() const;  // pixels
   int Height() const;
   int HimetricWidth() const { return PixelsToHimetric(Width()); }
   int HimetricHeight() const { return PixelsToHimetric(Height()); }

@@ -73,8 +73,7 @@ GifFirstImage WalkGif(const uint8_t* d, size_t size, uint64_t maxPixels) {
       img.interlaced = (packed & 0x40) != 0;
       CheckImageSize("GIF", img.width, img.height, maxPixels);
       // An image reaching past its screen is a damaged file.
-      if (Le16(d + pos + 1) + size_t{img.width} > Le16(d + 6) ||
-          Le16(d + pos + 3) + size_t{img.height} > Le16(d + 8))
+      if (Le16(d + pos + 1) + size_t{img.width} > Le16(d + 6) || Le16(d + pos + 3) + size_t{img.height} > Le16(d + 8))
         throw EInvalidGraphic("GIF image lies outside its screen");
       pos += 10;
       if (const size_t n = ColourCount(packed)) {

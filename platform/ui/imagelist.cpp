@@ -7,9 +7,8 @@
 namespace tavrel {
 
 const ClassInfo& TImageList::Class() {
-  static const ClassInfo ci = ClassBuilder<TImageList>("TImageList", TComponent::Class())
-                                  .event("OnChange", &TImageList::OnChange)
-                                  .build();
+  static const ClassInfo ci =
+      ClassBuilder<TImageList>("TImageList", TComponent::Class()).event("OnChange", &TImageList::OnChange).build();
   return ci;
 }
 
@@ -31,8 +30,7 @@ int TImageList::AddMasked(TBitmap& bitmap, TColor maskColor) {
   for (int i = 0, x = 0; i < n; ++i, x += width_) {
     Image img;
     img.bitmap.SetSize(width_, height_);
-    img.bitmap.Canvas().CopyRect(Rect(0, 0, width_, height_), bitmap.Canvas(),
-                                 Rect(x, 0, x + width_, height_));
+    img.bitmap.Canvas().CopyRect(Rect(0, 0, width_, height_), bitmap.Canvas(), Rect(x, 0, x + width_, height_));
     img.key = maskColor;
     images_.push_back(std::move(img));
   }

@@ -99,18 +99,17 @@ const EnumInfo kBorderStyleInfo{"TBorderStyle", {"bsNone", "bsSingle"}};
 }
 
 const ClassInfo& TCustomListBox::Class() {
-  static const ClassInfo ci =
-      ClassBuilder<TCustomListBox>("TCustomListBox", TCustomControl::Class())
-          .prop("BorderStyle", &TCustomListBox::BorderStyle, &TCustomListBox::SetBorderStyle)
-          .enumType(kBorderStyleInfo)
-          .defaultValue(int64_t{bsSingle})
-          .publish({"Ctl3D"})
-          .prop("ItemHeight", &TCustomListBox::ItemHeight, &TCustomListBox::SetItemHeight)
-          .prop("Sorted", &TCustomListBox::Sorted, &TCustomListBox::SetSorted)
-          .defaultValue(false)
-          .prop("Items", &TCustomListBox::ItemsObject)
-          .publish(kWinControlPublished)
-          .build();
+  static const ClassInfo ci = ClassBuilder<TCustomListBox>("TCustomListBox", TCustomControl::Class())
+                                  .prop("BorderStyle", &TCustomListBox::BorderStyle, &TCustomListBox::SetBorderStyle)
+                                  .enumType(kBorderStyleInfo)
+                                  .defaultValue(int64_t{bsSingle})
+                                  .publish({"Ctl3D"})
+                                  .prop("ItemHeight", &TCustomListBox::ItemHeight, &TCustomListBox::SetItemHeight)
+                                  .prop("Sorted", &TCustomListBox::Sorted, &TCustomListBox::SetSorted)
+                                  .defaultValue(false)
+                                  .prop("Items", &TCustomListBox::ItemsObject)
+                                  .publish(kWinControlPublished)
+                                  .build();
   return ci;
 }
 
@@ -309,9 +308,7 @@ void TCustomListBox::MouseWheel(int delta) { SetTopIndex(top_ - delta * 3 / WHEE
 
 void TCustomListBox::WndProc(TMessage& m) {
   switch (m.Msg) {
-    case WM_GETDLGCODE:
-      m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
-      return;
+    case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
     case WM_NCCALCSIZE: {
       auto* r = reinterpret_cast<TRect*>(m.LParam);
       const int e = ClientEdgeWidth(border_style_, Ctl3D());
@@ -319,8 +316,7 @@ void TCustomListBox::WndProc(TMessage& m) {
       return;
     }
     case WM_NCPAINT:
-      if (auto* dc = reinterpret_cast<TCanvas*>(m.WParam))
-        DrawClientEdge(*dc, EdgeRect(), border_style_, Ctl3D());
+      if (auto* dc = reinterpret_cast<TCanvas*>(m.WParam)) DrawClientEdge(*dc, EdgeRect(), border_style_, Ctl3D());
       return;
     case WM_LBUTTONDBLCLK: {
       // Only a double click on an item is one; on the scroll bar it scrolls again.
@@ -333,19 +329,12 @@ void TCustomListBox::WndProc(TMessage& m) {
       }
       break;
     }
-    case WM_MOUSEWHEEL:
-      MouseWheel(WheelDelta(m.WParam));
-      return;
+    case WM_MOUSEWHEEL: MouseWheel(WheelDelta(m.WParam)); return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-    case CM_ENABLEDCHANGED:
-      Invalidate();
-      break;
-    case WM_SIZE:
-      SetTopIndex(top_);
-      break;
-    default:
-      break;
+    case CM_ENABLEDCHANGED: Invalidate(); break;
+    case WM_SIZE: SetTopIndex(top_); break;
+    default: break;
   }
   TCustomControl::WndProc(m);
 }

@@ -79,9 +79,8 @@ void TMenuItem::Click() {
 }
 
 const ClassInfo& TPopupMenu::Class() {
-  static const ClassInfo ci = ClassBuilder<TPopupMenu>("TPopupMenu", TComponent::Class())
-                                  .event("OnPopup", &TPopupMenu::OnPopup)
-                                  .build();
+  static const ClassInfo ci =
+      ClassBuilder<TPopupMenu>("TPopupMenu", TComponent::Class()).event("OnPopup", &TPopupMenu::OnPopup).build();
   return ci;
 }
 

@@ -20,12 +20,23 @@ namespace tavrel {
 
 namespace {
 const ClassInfo* const* UiClasses() {
-  static const ClassInfo* const classes[] = {&TLabel::Class(),   &TEdit::Class(),          &TComboBox::Class(),
-                                             &TListBox::Class(), &TButton::Class(),        &TPanel::Class(),
-                                             &TForm::Class(),    &TCustomControl::Class(), &TImageList::Class(),
-                                             &TTimer::Class(),   &TChart::Class(),         &TBarSeries::Class(),
-                                             &TFastLineSeries::Class(), &TPopupMenu::Class(),
-                                             &TActionList::Class(), &TAction::Class(), nullptr};
+  static const ClassInfo* const classes[] = {&TLabel::Class(),
+                                             &TEdit::Class(),
+                                             &TComboBox::Class(),
+                                             &TListBox::Class(),
+                                             &TButton::Class(),
+                                             &TPanel::Class(),
+                                             &TForm::Class(),
+                                             &TCustomControl::Class(),
+                                             &TImageList::Class(),
+                                             &TTimer::Class(),
+                                             &TChart::Class(),
+                                             &TBarSeries::Class(),
+                                             &TFastLineSeries::Class(),
+                                             &TPopupMenu::Class(),
+                                             &TActionList::Class(),
+                                             &TAction::Class(),
+                                             nullptr};
   return classes;
 }
 

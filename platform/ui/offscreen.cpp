@@ -9,9 +9,7 @@ void OffscreenBackend::PumpEvents() {
   step();
 }
 
-OffscreenWindow* OffscreenWindowOf(const TForm& form) {
-  return dynamic_cast<OffscreenWindow*>(form.Window());
-}
+OffscreenWindow* OffscreenWindowOf(const TForm& form) { return dynamic_cast<OffscreenWindow*>(form.Window()); }
 
 bool SaveFormPNG(TForm& form, const std::string& path) {
   form.PaintInvalid();

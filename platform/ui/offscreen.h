@@ -52,9 +52,7 @@ class OffscreenWindow : public TBackendWindow {
 
 class OffscreenBackend : public TWindowBackend {
  public:
-  std::unique_ptr<TBackendWindow> CreateWindow(TForm&) override {
-    return std::make_unique<OffscreenWindow>();
-  }
+  std::unique_ptr<TBackendWindow> CreateWindow(TForm&) override { return std::make_unique<OffscreenWindow>(); }
   // Runs the next queued input step, if any.
   void PumpEvents() override;
   bool InputPending() const override { return !steps_.empty(); }

@@ -14,23 +14,22 @@ TPanelBevel Checked(TPanelBevel v) { return v >= bvNone && v <= bvSpace ? v : bv
 }  // namespace
 
 const ClassInfo& TCustomPanel::Class() {
-  static const ClassInfo ci =
-      ClassBuilder<TCustomPanel>("TCustomPanel", TCustomControl::Class())
-          .prop("Alignment", &TCustomPanel::Alignment, &TCustomPanel::SetAlignment)
-          .enumType(AlignmentInfo())
-          .defaultValue(int64_t{taCenter})
-          .prop("BevelInner", &TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner)
-          .enumType(kBevelInfo)
-          .defaultValue(int64_t{bvNone})
-          .prop("BevelOuter", &TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter)
-          .enumType(kBevelInfo)
-          .defaultValue(int64_t{bvRaised})
-          .prop("BevelWidth", &TCustomPanel::BevelWidth, &TCustomPanel::SetBevelWidth)
-          .defaultValue(int64_t{1})
-          .prop("BorderWidth", &TCustomPanel::BorderWidth, &TCustomPanel::SetBorderWidth)
-          .defaultValue(int64_t{0})
-          .publish(kWinControlPublished)
-          .build();
+  static const ClassInfo ci = ClassBuilder<TCustomPanel>("TCustomPanel", TCustomControl::Class())
+                                  .prop("Alignment", &TCustomPanel::Alignment, &TCustomPanel::SetAlignment)
+                                  .enumType(AlignmentInfo())
+                                  .defaultValue(int64_t{taCenter})
+                                  .prop("BevelInner", &TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner)
+                                  .enumType(kBevelInfo)
+                                  .defaultValue(int64_t{bvNone})
+                                  .prop("BevelOuter", &TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter)
+                                  .enumType(kBevelInfo)
+                                  .defaultValue(int64_t{bvRaised})
+                                  .prop("BevelWidth", &TCustomPanel::BevelWidth, &TCustomPanel::SetBevelWidth)
+                                  .defaultValue(int64_t{1})
+                                  .prop("BorderWidth", &TCustomPanel::BorderWidth, &TCustomPanel::SetBorderWidth)
+                                  .defaultValue(int64_t{0})
+                                  .publish(kWinControlPublished)
+                                  .build();
   return ci;
 }
 

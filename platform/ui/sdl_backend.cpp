@@ -405,9 +405,12 @@ void SdlBackend::Handle(const SDL_Event& e) {
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
       const bool dbl = down && e.button.clicks == 2;
       UINT msg = 0;
-      if (e.button.button == SDL_BUTTON_LEFT) msg = down ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
-      else if (e.button.button == SDL_BUTTON_RIGHT) msg = down ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP;
-      else if (e.button.button == SDL_BUTTON_MIDDLE) msg = down ? (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP;
+      if (e.button.button == SDL_BUTTON_LEFT)
+        msg = down ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
+      else if (e.button.button == SDL_BUTTON_RIGHT)
+        msg = down ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP;
+      else if (e.button.button == SDL_BUTTON_MIDDLE)
+        msg = down ? (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP;
       if (msg) f->InjectMouse(msg, e.button.x, e.button.y, MouseKeys(SDL_GetMouseState(nullptr, nullptr)));
       break;
     }
@@ -451,36 +454,22 @@ void SdlBackend::Handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_EXPOSED:
           if (f.Surface()) w->Present(f.Surface(), Rect(0, 0, f.ClientWidth(), f.ClientHeight()));
           break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-          f.InjectResize(e.window.data1, e.window.data2);
-          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: f.InjectResize(e.window.data1, e.window.data2); break;
         case SDL_WINDOWEVENT_MOVED:
           w->moving_from_system_ = true;
           f.SetBounds(e.window.data1, e.window.data2, f.Width(), f.Height());
           w->moving_from_system_ = false;
           break;
-        case SDL_WINDOWEVENT_LEAVE:
-          f.InjectMouseLeave();
-          break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          f.InjectActivate(true);
-          break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          f.InjectActivate(false);
-          break;
-        case SDL_WINDOWEVENT_CLOSE:
-          f.InjectCloseRequest();
-          break;
-        default:
-          break;
+        case SDL_WINDOWEVENT_LEAVE: f.InjectMouseLeave(); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: f.InjectActivate(true); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: f.InjectActivate(false); break;
+        case SDL_WINDOWEVENT_CLOSE: f.InjectCloseRequest(); break;
+        default: break;
       }
       break;
     }
-    case SDL_QUIT:
-      RequestClose();
-      break;
-    default:
-      break;
+    case SDL_QUIT: RequestClose(); break;
+    default: break;
   }
 }
 
@@ -489,8 +478,7 @@ void SdlBackend::Handle(const SDL_Event& e) {
 SdlWindow::SdlWindow(SdlBackend& backend, TForm& form) : backend_(backend), form_(form) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (form.BorderStyle() == TFormBorderStyle::bsNone) flags |= SDL_WINDOW_BORDERLESS;
-  if (form.BorderStyle() == TFormBorderStyle::bsSizeable ||
-      form.BorderStyle() == TFormBorderStyle::bsSizeToolWin)
+  if (form.BorderStyle() == TFormBorderStyle::bsSizeable || form.BorderStyle() == TFormBorderStyle::bsSizeToolWin)
     flags |= SDL_WINDOW_RESIZABLE;
   const std::string title = form.Caption();
   const char* caption = title.c_str();

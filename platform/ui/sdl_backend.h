@@ -98,7 +98,7 @@ class SdlBackend : public TWindowBackend, public MessageWaitHook {
   Display* display_ = nullptr;  // SDL's X connection
   int x_fd_ = -1;               // its socket, polled while waiting
   std::chrono::steady_clock::time_point last_pump_{};
-  bool lost_ = false;     // set by Xlib's exit handler, on this thread
+  bool lost_ = false;  // set by Xlib's exit handler, on this thread
   bool lost_told_ = false;
   bool close_wanted_ = false;
   std::map<uint32_t, SdlWindow*> windows_;

@@ -10,8 +10,7 @@ const ClassInfo& TSpeedButton::Class() {
                                   .defaultValue(false)
                                   .prop("NumGlyphs", &TSpeedButton::NumGlyphs, &TSpeedButton::SetNumGlyphs)
                                   .defaultValue(int64_t{1})
-                                  .prop("Transparent", &TSpeedButton::Transparent,
-                                        &TSpeedButton::SetTransparent)
+                                  .prop("Transparent", &TSpeedButton::Transparent, &TSpeedButton::SetTransparent)
                                   .defaultValue(false)
                                   .publish({"ParentShowHint"})
                                   .build();
@@ -38,8 +37,10 @@ void TSpeedButton::SetFlat(bool v) {
 void TSpeedButton::SetTransparent(bool v) {
   if (v == transparent_) return;
   transparent_ = v;
-  if (v) style_ &= ~csOpaque;
-  else style_ |= csOpaque;
+  if (v)
+    style_ &= ~csOpaque;
+  else
+    style_ |= csOpaque;
   Invalidate();
 }
 
@@ -62,8 +63,7 @@ void TSpeedButton::WndProc(TMessage& m) {
         if (flat_) Invalidate();
       }
       break;
-    default:
-      break;
+    default: break;
   }
   TGraphicControl::WndProc(m);
 }

@@ -48,8 +48,10 @@ uint32_t TLabel::TextFlags() const {
   uint32_t f = DT_EXPANDTABS;
   if (word_wrap_) f |= DT_WORDBREAK;
   if (!show_accel_) f |= DT_NOPREFIX;
-  if (alignment_ == taCenter) f |= DT_CENTER;
-  else if (alignment_ == taRightJustify) f |= DT_RIGHT;
+  if (alignment_ == taCenter)
+    f |= DT_CENTER;
+  else if (alignment_ == taRightJustify)
+    f |= DT_RIGHT;
   return f;
 }
 
@@ -109,8 +111,10 @@ void TLabel::SetWordWrap(bool v) {
 void TLabel::SetTransparent(bool v) {
   if (v == transparent_) return;
   transparent_ = v;
-  if (v) style_ &= ~csOpaque;
-  else style_ |= csOpaque;
+  if (v)
+    style_ &= ~csOpaque;
+  else
+    style_ |= csOpaque;
   Invalidate();
 }
 void TLabel::SetShowAccelChar(bool v) {
@@ -143,8 +147,7 @@ void TLabel::WndProc(TMessage& m) {
       }
       return;
     }
-    default:
-      TGraphicControl::WndProc(m);
+    default: TGraphicControl::WndProc(m);
   }
 }
 

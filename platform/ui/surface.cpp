@@ -37,9 +37,7 @@ CairoSurface CopySurfaceRect(cairo_surface_t* src, const TRect& r) {
 uint32_t SurfacePixel(cairo_surface_t* s, int x, int y) {
   if (!s) return 0;
   cairo_surface_flush(s);
-  if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) ||
-      y >= cairo_image_surface_get_height(s))
-    return 0;
+  if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) || y >= cairo_image_surface_get_height(s)) return 0;
   return SurfaceRow(s, y)[x];
 }
 
@@ -50,8 +48,7 @@ uint32_t* SurfaceRow(cairo_surface_t* s, int y) {
 
 int CountDifferentPixels(cairo_surface_t* a, cairo_surface_t* b) {
   const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-  if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b))
-    return -1;
+  if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b)) return -1;
   cairo_surface_flush(a);
   cairo_surface_flush(b);
   int n = 0;

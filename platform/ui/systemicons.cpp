@@ -24,8 +24,8 @@ constexpr size_t kSniffBytes = 4096;
 // An icon file larger than this is no icon.
 constexpr size_t kMaxIconFileBytes = size_t{8} << 20;
 // The icons at the fixed indexes: unknown file, document, program, folder, open folder.
-constexpr const char* kFixedIcons[] = {"application-x-generic", "text-x-generic", "application-x-executable",
-                                       "folder", "folder-open"};
+constexpr const char* kFixedIcons[] = {"application-x-generic", "text-x-generic", "application-x-executable", "folder",
+                                       "folder-open"};
 
 struct GFreeRelease {
   void operator()(void* p) const { g_free(p); }
@@ -74,8 +74,7 @@ std::vector<std::string> IconNames(const std::string& type) {
   if (type.empty()) return names;
   std::unique_ptr<GIcon, GObjectRelease> icon(g_content_type_get_icon(type.c_str()));
   if (!icon || !G_IS_THEMED_ICON(icon.get())) return names;
-  for (const gchar* const* n = g_themed_icon_get_names(G_THEMED_ICON(icon.get())); n && *n; ++n)
-    names.emplace_back(*n);
+  for (const gchar* const* n = g_themed_icon_get_names(G_THEMED_ICON(icon.get())); n && *n; ++n) names.emplace_back(*n);
   return names;
 }
 

@@ -5,26 +5,55 @@
 namespace tavrel {
 
 const std::array<const char*, ThemeEntryPointCount>& ThemeEntryPointNames() {
-  static const std::array<const char*, ThemeEntryPointCount> kNames = {
-      "OpenThemeData", "CloseThemeData", "DrawThemeBackground", "DrawThemeText",
-      "GetThemeBackgroundContentRect", "GetThemeBackgroundExtent", "GetThemeTextExtent",
-      "GetThemeTextMetrics", "GetThemeBackgroundRegion", "HitTestThemeBackground",
-      "DrawThemeEdge", "DrawThemeIcon", "IsThemePartDefined",
-      "IsThemeBackgroundPartiallyTransparent", "GetThemeColor", "GetThemeMetric",
-      "GetThemeString", "GetThemeBool", "GetThemeInt", "GetThemeEnumValue", "GetThemePosition",
-      "GetThemeFont", "GetThemeRect", "GetThemeMargins", "GetThemeIntList", "SetWindowTheme",
-      "GetThemeFilename", "GetThemeSysColor", "GetThemeSysColorBrush", "GetThemeSysBool",
-      "GetThemeSysSize", "GetThemeSysFont", "GetThemeSysString", "GetThemeSysInt",
-      "IsThemeActive", "IsAppThemed", "GetWindowTheme", "EnableThemeDialogTexture",
-      "IsThemeDialogTextureEnabled", "GetThemeAppProperties", "SetThemeAppProperties",
-      "GetCurrentThemeName", "GetThemeDocumentationProperty", "DrawThemeParentBackground",
-      "EnableTheming"};
+  static const std::array<const char*, ThemeEntryPointCount> kNames = {"OpenThemeData",
+                                                                       "CloseThemeData",
+                                                                       "DrawThemeBackground",
+                                                                       "DrawThemeText",
+                                                                       "GetThemeBackgroundContentRect",
+                                                                       "GetThemeBackgroundExtent",
+                                                                       "GetThemeTextExtent",
+                                                                       "GetThemeTextMetrics",
+                                                                       "GetThemeBackgroundRegion",
+                                                                       "HitTestThemeBackground",
+                                                                       "DrawThemeEdge",
+                                                                       "DrawThemeIcon",
+                                                                       "IsThemePartDefined",
+                                                                       "IsThemeBackgroundPartiallyTransparent",
+                                                                       "GetThemeColor",
+                                                                       "GetThemeMetric",
+                                                                       "GetThemeString",
+                                                                       "GetThemeBool",
+                                                                       "GetThemeInt",
+                                                                       "GetThemeEnumValue",
+                                                                       "GetThemePosition",
+                                                                       "GetThemeFont",
+                                                                       "GetThemeRect",
+                                                                       "GetThemeMargins",
+                                                                       "GetThemeIntList",
+                                                                       "SetWindowTheme",
+                                                                       "GetThemeFilename",
+                                                                       "GetThemeSysColor",
+                                                                       "GetThemeSysColorBrush",
+                                                                       "GetThemeSysBool",
+                                                                       "GetThemeSysSize",
+                                                                       "GetThemeSysFont",
+                                                                       "GetThemeSysString",
+                                                                       "GetThemeSysInt",
+                                                                       "IsThemeActive",
+                                                                       "IsAppThemed",
+                                                                       "GetWindowTheme",
+                                                                       "EnableThemeDialogTexture",
+                                                                       "IsThemeDialogTextureEnabled",
+                                                                       "GetThemeAppProperties",
+                                                                       "SetThemeAppProperties",
+                                                                       "GetCurrentThemeName",
+                                                                       "GetThemeDocumentationProperty",
+                                                                       "DrawThemeParentBackground",
+                                                                       "EnableTheming"};
   return kNames;
 }
 
-bool StandInThemeLibrary::HasEntryPoint(int index) const {
-  return index >= 0 && index < ThemeEntryPointCount;
-}
+bool StandInThemeLibrary::HasEntryPoint(int index) const { return index >= 0 && index < ThemeEntryPointCount; }
 
 ThemeLoader StandInThemeLoader() {
   // One stand-in shared by the copies, freed when the last copy lets go.
@@ -43,8 +72,7 @@ ThemeBinding::ThemeBinding(std::string name, int firstLine, ThemeLoader loader)
     : name_(std::move(name)), first_line_(firstLine), loader_(std::move(loader)) {}
 
 std::string ThemeBinding::AssertionText(int index) const {
-  return "Echec de l'assertion (" + name_ + ", ligne " + std::to_string(first_line_ + 3 * index) +
-         ")";
+  return "Echec de l'assertion (" + name_ + ", ligne " + std::to_string(first_line_ + 3 * index) + ")";
 }
 
 void ThemeBinding::Bind() {
@@ -74,8 +102,8 @@ int ThemeBinding::CloseThemeData(ThemeHandle theme) {
   return Has(teCloseThemeData) ? library_->CloseThemeData(theme) : -1;
 }
 
-int ThemeBinding::DrawThemeBackground(ThemeHandle theme, TCanvas& canvas, int part, int state,
-                                      const TRect& rect, const TRect* clip) {
+int ThemeBinding::DrawThemeBackground(ThemeHandle theme, TCanvas& canvas, int part, int state, const TRect& rect,
+                                      const TRect* clip) {
   if (!Has(teDrawThemeBackground) || theme == 0) return -1;
   return library_->DrawThemeBackground(theme, canvas, part, state, rect, clip);
 }

@@ -58,8 +58,8 @@ class ThemeLibrary {
   virtual bool IsThemeActive() = 0;
   virtual ThemeHandle OpenThemeData(const void* window, const std::string& classList) = 0;
   virtual int CloseThemeData(ThemeHandle theme) = 0;  // 0 on success
-  virtual int DrawThemeBackground(ThemeHandle theme, TCanvas& canvas, int part, int state,
-                                  const TRect& rect, const TRect* clip) = 0;
+  virtual int DrawThemeBackground(ThemeHandle theme, TCanvas& canvas, int part, int state, const TRect& rect,
+                                  const TRect* clip) = 0;
   // The current theme's colour scheme name ("NormalColor", "HomeStead", ...);
   // nothing when the query fails.
   virtual std::optional<std::string> CurrentThemeName() = 0;
@@ -72,9 +72,7 @@ class StandInThemeLibrary : public ThemeLibrary {
   bool IsThemeActive() override { return false; }
   ThemeHandle OpenThemeData(const void*, const std::string&) override { return 0; }
   int CloseThemeData(ThemeHandle) override { return 0; }
-  int DrawThemeBackground(ThemeHandle, TCanvas&, int, int, const TRect&, const TRect*) override {
-    return -1;
-  }
+  int DrawThemeBackground(ThemeHandle, TCanvas&, int, int, const TRect&, const TRect*) override { return -1; }
   std::optional<std::string> CurrentThemeName() override { return std::nullopt; }
 };
 
@@ -108,8 +106,8 @@ class ThemeBinding {
   bool IsThemeActive();
   ThemeHandle OpenThemeData(const void* window, const std::string& classList);
   int CloseThemeData(ThemeHandle theme);
-  int DrawThemeBackground(ThemeHandle theme, TCanvas& canvas, int part, int state,
-                          const TRect& rect, const TRect* clip);
+  int DrawThemeBackground(ThemeHandle theme, TCanvas& canvas, int part, int state, const TRect& rect,
+                          const TRect* clip);
   // Colour scheme query of the tool panels: a failure counts as scheme 0's "no name".
   std::optional<std::string> CurrentThemeName();
 

@@ -15,9 +15,9 @@ namespace tavrel {
 
 // What the window search asks of the window manager.
 struct TSLWindowQuery {
-  std::function<std::vector<HWND>()> EnumWindows;         // top-level windows, in order
-  std::function<HWND(HWND)> GetParent;                    // 0 at the top
-  std::function<uint32_t(HWND)> GetWindowThreadProcessId; // the creating thread
+  std::function<std::vector<HWND>()> EnumWindows;          // top-level windows, in order
+  std::function<HWND(HWND)> GetParent;                     // 0 at the top
+  std::function<uint32_t(HWND)> GetWindowThreadProcessId;  // the creating thread
 };
 
 // The first top-level window that belongs to the thread of `window`, itself

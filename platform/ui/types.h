@@ -40,23 +40,17 @@ inline bool IsRectEmpty(const TRect& r) { return r.Right <= r.Left || r.Bottom <
 inline bool PtInRect(const TRect& r, TPoint p) {
   return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
 }
-inline TRect OffsetRect(TRect r, int dx, int dy) {
-  return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
-}
-inline TRect InflateRect(TRect r, int dx, int dy) {
-  return {r.Left - dx, r.Top - dy, r.Right + dx, r.Bottom + dy};
-}
+inline TRect OffsetRect(TRect r, int dx, int dy) { return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy}; }
+inline TRect InflateRect(TRect r, int dx, int dy) { return {r.Left - dx, r.Top - dy, r.Right + dx, r.Bottom + dy}; }
 // Empty result is (0,0,0,0), as the platform gives it.
 inline TRect IntersectRect(const TRect& a, const TRect& b) {
-  TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-          std::min(a.Bottom, b.Bottom)};
+  TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
   return IsRectEmpty(r) ? TRect{} : r;
 }
 inline TRect UnionRect(const TRect& a, const TRect& b) {
   if (IsRectEmpty(a)) return b;
   if (IsRectEmpty(b)) return a;
-  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-          std::max(a.Bottom, b.Bottom)};
+  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
 }
 
 // Multiplies then divides with rounding to nearest, as MulDiv does;

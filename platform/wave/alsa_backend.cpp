@@ -209,8 +209,8 @@ snd_config_t* Definition(snd_config_t* top, const std::string& name) {
 std::string TypeOf(snd_config_t* definition) {
   snd_config_t* type = nullptr;
   const char* value = nullptr;
-  if (!definition || snd_config_search(definition, "type", &type) < 0 ||
-      snd_config_get_string(type, &value) < 0 || !value)
+  if (!definition || snd_config_search(definition, "type", &type) < 0 || snd_config_get_string(type, &value) < 0 ||
+      !value)
     return {};
   return value;
 }
@@ -299,7 +299,8 @@ class AlsaPcm : public WavePcm {
   // ring that holds at least four of them.
   int Fit(std::uint32_t frames) override {
     AlsaMessages said;
-    const snd_pcm_uframes_t period = std::clamp(frames, Frames(rate_, kShortestCapturePeriodUs), Frames(rate_, kPeriodUs));
+    const snd_pcm_uframes_t period =
+        std::clamp(frames, Frames(rate_, kShortestCapturePeriodUs), Frames(rate_, kPeriodUs));
     const snd_pcm_uframes_t ring = std::max<snd_pcm_uframes_t>(Frames(rate_, kCaptureRingUs), 4 * period);
     int e = SetParams(pcm_, format_, convert_, ring, period);
     if (e < 0) SetParams(pcm_, format_, convert_, ring_, period_);  // as it was, if it can
@@ -550,12 +551,11 @@ class AlsaPcm : public WavePcm {
 };
 
 // Opens and sets up one PCM; on failure `error` holds ALSA's -errno.
-MMRESULT OpenPcm(const std::string& name, bool capture, const WavePcmFormat& format,
-                 bool convert, snd_pcm_t*& out, int& error) {
+MMRESULT OpenPcm(const std::string& name, bool capture, const WavePcmFormat& format, bool convert, snd_pcm_t*& out,
+                 int& error) {
   snd_pcm_t* pcm = nullptr;
-  int e = snd_pcm_open(&pcm, name.c_str(),
-                       capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
-                       SND_PCM_NONBLOCK);
+  int e =
+      snd_pcm_open(&pcm, name.c_str(), capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   error = e;
   if (e < 0) return OpenError(e);
   e = SetParams(pcm, format, convert, Frames(format.rate, capture ? kCaptureRingUs : kPlaybackRingUs),
@@ -594,11 +594,11 @@ AlsaPcmKind ClassifyAlsaPcm(std::string_view name, std::string_view type, bool d
   if (type == "hw") return AlsaPcmKind::Card;
   // What ALSA and its plugin packages define besides: discarding, the old
   // sound system's bridge, converters, channel mixers, encoders.
-  for (std::string_view stock : {"null", "oss", "lavrate", "samplerate", "speexrate", "speex", "upmix", "vdownmix",
-                                 "a52", "usbstream"})
+  for (std::string_view stock :
+       {"null", "oss", "lavrate", "samplerate", "speexrate", "speex", "upmix", "vdownmix", "a52", "usbstream"})
     if (name == stock) return AlsaPcmKind::Other;
-  for (std::string_view plugin : {"null", "oss", "rate", "linear", "lfloat", "mulaw", "alaw", "adpcm", "speex",
-                                  "upmix", "vdownmix", "a52", "usb_stream"})
+  for (std::string_view plugin : {"null", "oss", "rate", "linear", "lfloat", "mulaw", "alaw", "adpcm", "speex", "upmix",
+                                  "vdownmix", "a52", "usb_stream"})
     if (type == plugin) return AlsaPcmKind::Other;
   // Anything else a person defined and described is a device to them.
   return described && !type.empty() ? AlsaPcmKind::Own : AlsaPcmKind::Other;
@@ -641,8 +641,7 @@ std::vector<WaveDevice> AlsaBackend::Enumerate(WaveDirection direction) {
 
 AlsaBackend::AlsaBackend(AlsaPacing pacing) : pacing_(pacing) { RouteAlsaMessages(); }
 
-MMRESULT AlsaBackend::Open(WaveDirection direction, const WaveDevice* device,
-                           const WavePcmFormat& format, bool convert,
+MMRESULT AlsaBackend::Open(WaveDirection direction, const WaveDevice* device, const WavePcmFormat& format, bool convert,
                            std::unique_ptr<WavePcm>& pcm, std::string& reason) {
   AlsaMessages said;
   bool capture = direction == WaveDirection::In;

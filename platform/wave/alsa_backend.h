@@ -72,8 +72,7 @@ class AlsaBackend : public WaveBackend {
   explicit AlsaBackend(AlsaPacing pacing = AlsaPacing::Device);
 
   std::vector<WaveDevice> Enumerate(WaveDirection direction) override;
-  MMRESULT Open(WaveDirection direction, const WaveDevice* device,
-                const WavePcmFormat& format, bool convert,
+  MMRESULT Open(WaveDirection direction, const WaveDevice* device, const WavePcmFormat& format, bool convert,
                 std::unique_ptr<WavePcm>& pcm, std::string& reason) override;
   std::unique_ptr<RecorderMixer> OpenMixer(const WaveDevice& device) override;
 

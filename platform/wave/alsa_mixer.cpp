@@ -25,14 +25,12 @@ class AlsaMixer : public RecorderMixer {
       Element el;
       el.name = snd_mixer_selem_get_name(e);
       if (snd_mixer_selem_is_enumerated(e)) {
-        el.captureSource = snd_mixer_selem_is_enum_capture(e) ||
-                           el.name.find("Capture Source") != std::string::npos ||
+        el.captureSource = snd_mixer_selem_is_enum_capture(e) || el.name.find("Capture Source") != std::string::npos ||
                            el.name.find("Input Source") != std::string::npos;
         int count = snd_mixer_selem_get_enum_items(e);
         for (int i = 0; i < count; ++i) {
           char item[64] = {};
-          if (snd_mixer_selem_get_enum_item_name(e, i, sizeof item - 1, item) == 0)
-            el.items.push_back(item);
+          if (snd_mixer_selem_get_enum_item_name(e, i, sizeof item - 1, item) == 0) el.items.push_back(item);
         }
       }
       el.captureSwitch = snd_mixer_selem_has_capture_switch(e);

@@ -41,9 +41,7 @@ std::vector<WaveDeviceEntry> NameDevices(const std::vector<WaveDevice>& devices)
     return false;
   };
   for (const auto& device : devices) {
-    std::string base = CutToUtf16Units(device.description.empty() ? device.pcm
-                                                                  : device.description,
-                                       kUnits);
+    std::string base = CutToUtf16Units(device.description.empty() ? device.pcm : device.description, kUnits);
     std::string name = base;
     for (int k = 2; taken(name); ++k) {
       std::string suffix = " (" + std::to_string(k) + ")";

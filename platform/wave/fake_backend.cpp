@@ -99,8 +99,7 @@ using Stream = FakeWaveBackend::Stream;
 
 class FakePcm : public WavePcm {
  public:
-  FakePcm(std::shared_ptr<State> state, bool capture, std::uint32_t frameBytes)
-      : state_(std::move(state)) {
+  FakePcm(std::shared_ptr<State> state, bool capture, std::uint32_t frameBytes) : state_(std::move(state)) {
     stream_.capture = capture;
     stream_.frameBytes = frameBytes;
     if (!capture) stream_.ring.Reserve(std::size_t(state_->periodFrames) * FakeWaveBackend::kRingPeriods * frameBytes);
@@ -140,9 +139,8 @@ class FakePcm : public WavePcm {
     std::unique_lock lock(state_->mutex);
     ++state_->waiting;
     const auto since = state_->time;
-    state_->changed.wait(lock, [&] {
-      return !Stalled() && (stream_.available > 0 || Woken() || state_->time != since);
-    });
+    state_->changed.wait(lock,
+                         [&] { return !Stalled() && (stream_.available > 0 || Woken() || state_->time != since); });
     --state_->waiting;
     ++state_->transfers;
     if (long e = Event()) return e;
@@ -262,8 +260,7 @@ std::vector<std::string> FakeWaveBackend::MixerLog() {
   return state_->mixerLog;
 }
 
-void FakeWaveBackend::FailCall(const std::string& function, MMRESULT result, int times,
-                               std::int64_t device) {
+void FakeWaveBackend::FailCall(const std::string& function, MMRESULT result, int times, std::int64_t device) {
   std::lock_guard lock(state_->mutex);
   state_->failures.push_back({function, result, times, device});
 }

@@ -22,7 +22,7 @@
 // What streams report is kept, not written to standard error:
 //
 //   fake->InjectXrun(100);       // an overrun that throws 100 recorded frames away
-//   fake->Reports();             // 'input "Mic": 1 overrun recovered, 100 frames dropped' 
+//   fake->Reports();             // 'input "Mic": 1 overrun recovered, 100 frames dropped'
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -53,8 +53,7 @@ class FakeWaveBackend : public WaveBackend {
 
   // Faults. FailCall fails the named wave call `times` times (-1: always),
   // only for `device` when given (caps and open calls).
-  void FailCall(const std::string& function, MMRESULT result, int times = 1,
-                std::int64_t device = -1);
+  void FailCall(const std::string& function, MMRESULT result, int times = 1, std::int64_t device = -1);
   // The next device open fails inside the layer, saying `reason`.
   void FailOpen(MMRESULT result, std::string reason = {});
   // While held, device opens block inside the backend (as a file plugin
@@ -95,14 +94,13 @@ class FakeWaveBackend : public WaveBackend {
   int OpenStreams();
   int Recoveries();
   std::vector<std::uint32_t> Fits();  // the transfer sizes streams were fitted to, in order
-  std::uint64_t Transfers();  // Read and Write calls that returned, all streams
-  int TransfersWaiting();     // Read and Write calls inside the device now
+  std::uint64_t Transfers();          // Read and Write calls that returned, all streams
+  int TransfersWaiting();             // Read and Write calls inside the device now
   std::vector<WavePcmFormat> OpenedFormats();
 
   // WaveBackend
   std::vector<WaveDevice> Enumerate(WaveDirection direction) override;
-  MMRESULT Open(WaveDirection direction, const WaveDevice* device,
-                const WavePcmFormat& format, bool convert,
+  MMRESULT Open(WaveDirection direction, const WaveDevice* device, const WavePcmFormat& format, bool convert,
                 std::unique_ptr<WavePcm>& pcm, std::string& reason) override;
   std::unique_ptr<RecorderMixer> OpenMixer(const WaveDevice& device) override;
   MMRESULT Fault(const WaveCall& call) override;

@@ -4,9 +4,7 @@
 
 namespace tavrel {
 
-bool IsMasterCapture(const RecorderMixer::Element& element) {
-  return SameText(element.name, "Capture");
-}
+bool IsMasterCapture(const RecorderMixer::Element& element) { return SameText(element.name, "Capture"); }
 
 RecorderLines ChooseRecorderLines(const std::vector<RecorderMixer::Element>& elements) {
   RecorderLines lines;

@@ -30,9 +30,9 @@ class RecorderMixer {
  public:
   struct Element {
     std::string name;
-    bool captureSource = false;              // an enumerated capture-source control
-    std::vector<std::string> items;          // its items
-    bool captureSwitch = false;              // has a capture switch
+    bool captureSource = false;      // an enumerated capture-source control
+    std::vector<std::string> items;  // its items
+    bool captureSwitch = false;      // has a capture switch
   };
   virtual ~RecorderMixer() = default;
   virtual std::vector<Element> Elements() = 0;
@@ -47,8 +47,8 @@ bool IsMasterCapture(const RecorderMixer::Element& element);
 // elements with a capture switch other than the master.
 struct RecorderLines {
   enum class Kind { None, Source, Switches } kind = Kind::None;
-  std::size_t source = 0;               // element index, for Source
-  std::vector<std::size_t> switches;    // element indexes, for Switches
+  std::size_t source = 0;             // element index, for Source
+  std::vector<std::size_t> switches;  // element indexes, for Switches
   std::vector<std::string> names;
 };
 RecorderLines ChooseRecorderLines(const std::vector<RecorderMixer::Element>& elements);

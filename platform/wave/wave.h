@@ -148,10 +148,10 @@ struct WAVEHDR {
 enum class HWAVEIN : std::uint64_t {};
 enum class HWAVEOUT : std::uint64_t {};
 
-using WaveInProc = void (*)(HWAVEIN h, std::uint32_t msg, std::uintptr_t instance,
-                            std::uintptr_t param1, std::uintptr_t param2);
-using WaveOutProc = void (*)(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance,
-                             std::uintptr_t param1, std::uintptr_t param2);
+using WaveInProc = void (*)(HWAVEIN h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t param1,
+                            std::uintptr_t param2);
+using WaveOutProc = void (*)(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t param1,
+                             std::uintptr_t param2);
 
 // Capability records; only szPname matters: at most 31 UTF-16 units and a zero.
 struct WAVEINCAPSW {
@@ -177,8 +177,8 @@ struct WAVEOUTCAPSW {
 
 std::uint32_t waveInGetNumDevs();
 MMRESULT waveInGetDevCapsW(std::uintptr_t uDeviceID, WAVEINCAPSW* pwic, std::uint32_t cbwic);
-MMRESULT waveInOpen(HWAVEIN* phwi, std::uint32_t uDeviceID, const WAVEFORMATEX* pwfx,
-                    WaveInProc dwCallback, std::uintptr_t dwInstance, std::uint32_t fdwOpen);
+MMRESULT waveInOpen(HWAVEIN* phwi, std::uint32_t uDeviceID, const WAVEFORMATEX* pwfx, WaveInProc dwCallback,
+                    std::uintptr_t dwInstance, std::uint32_t fdwOpen);
 MMRESULT waveInPrepareHeader(HWAVEIN hwi, WAVEHDR* pwh, std::uint32_t cbwh);
 MMRESULT waveInUnprepareHeader(HWAVEIN hwi, WAVEHDR* pwh, std::uint32_t cbwh);
 MMRESULT waveInAddBuffer(HWAVEIN hwi, WAVEHDR* pwh, std::uint32_t cbwh);
@@ -188,8 +188,8 @@ MMRESULT waveInClose(HWAVEIN hwi);
 
 std::uint32_t waveOutGetNumDevs();
 MMRESULT waveOutGetDevCapsW(std::uintptr_t uDeviceID, WAVEOUTCAPSW* pwoc, std::uint32_t cbwoc);
-MMRESULT waveOutOpen(HWAVEOUT* phwo, std::uint32_t uDeviceID, const WAVEFORMATEX* pwfx,
-                     WaveOutProc dwCallback, std::uintptr_t dwInstance, std::uint32_t fdwOpen);
+MMRESULT waveOutOpen(HWAVEOUT* phwo, std::uint32_t uDeviceID, const WAVEFORMATEX* pwfx, WaveOutProc dwCallback,
+                     std::uintptr_t dwInstance, std::uint32_t fdwOpen);
 MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, std::uint32_t cbwh);
 MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, std::uint32_t cbwh);
 MMRESULT waveOutWrite(HWAVEOUT hwo, WAVEHDR* pwh, std::uint32_t cbwh);

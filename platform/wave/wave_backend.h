@@ -79,7 +79,7 @@ class WavePcm {
   // Once the stream runs again, the frames the xrun threw away (a capture's
   // ring, recorded and never read); else -errno.
   virtual long Recover(int error) = 0;
-  virtual void Interrupt() = 0;        // ends a wait in Read or Write early
+  virtual void Interrupt() = 0;  // ends a wait in Read or Write early
   // The stream is closing: the transfer under way and every later one end
   // at once, even one that blocks inside the device, and so does closing.
   virtual void Cancel() = 0;
@@ -95,13 +95,13 @@ struct WavePendingOpen;  // one open under way (wave_layer.cpp)
 struct WaveCall {
   const char* function = "";  // "waveInOpen", ...
   std::uint64_t handle = 0;
-  std::uint32_t device = 0;   // open and caps calls
-  std::uint32_t flags = 0;    // open flags
-  WavePcmFormat format;       // open calls
+  std::uint32_t device = 0;  // open and caps calls
+  std::uint32_t flags = 0;   // open flags
+  WavePcmFormat format;      // open calls
   const WAVEHDR* header = nullptr;
   std::uint32_t headerFlags = 0;  // dwFlags after the call
   MMRESULT result = 0;
-  std::string reason;             // why it failed, when the device said
+  std::string reason;  // why it failed, when the device said
 };
 
 class WaveBackend {
@@ -111,8 +111,7 @@ class WaveBackend {
   // device == nullptr opens the system default. On failure returns the code
   // for the caller (MMSYSERR_ALLOCATED, WAVERR_BADFORMAT, ...) and says why
   // in `reason`. May block: the layer calls it on a thread of its own.
-  virtual MMRESULT Open(WaveDirection direction, const WaveDevice* device,
-                        const WavePcmFormat& format, bool convert,
+  virtual MMRESULT Open(WaveDirection direction, const WaveDevice* device, const WavePcmFormat& format, bool convert,
                         std::unique_ptr<WavePcm>& pcm, std::string& reason) = 0;
   // The mixer that holds a device's input lines (its card's, or one of its
   // own), or nullptr when it has none.

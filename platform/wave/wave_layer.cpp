@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -28,8 +28,7 @@ std::string WavePcm::Reason(long error) { return std::generic_category().message
 int WavePcm::Fit(std::uint32_t) { return 0; }
 
 std::chrono::milliseconds WaveBackend::Clock() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
 void WaveBackend::Report(const std::string& line) {
@@ -199,14 +198,10 @@ std::atomic<std::size_t>& OpensLeftBehindCount() {
   return count;
 }
 
-std::string Seconds(std::chrono::milliseconds limit) {
-  return std::to_string(limit.count() / 1000) + " s";
-}
+std::string Seconds(std::chrono::milliseconds limit) { return std::to_string(limit.count() / 1000) + " s"; }
 
 // "1 overrun", "3 overruns".
-std::string Counted(std::uint64_t n, const char* what) {
-  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-}
+std::string Counted(std::uint64_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
 // A reader that went away makes a write raise SIGPIPE in the writing
 // thread; blocked here, the write fails with EPIPE instead.
@@ -228,9 +223,9 @@ std::size_t WaveRegistry::OpensLeftBehind() { return OpensLeftBehindCount().load
 class WaveStream : public std::enable_shared_from_this<WaveStream> {
  public:
   // `where` names the stream in its reports: 'input "Default"'.
-  WaveStream(WaveDirection direction, std::shared_ptr<WaveBackend> backend,
-             std::unique_ptr<WavePcm> pcm, const WavePcmFormat& format, WaveInProc inProc,
-             WaveOutProc outProc, std::uintptr_t instance, std::string where)
+  WaveStream(WaveDirection direction, std::shared_ptr<WaveBackend> backend, std::unique_ptr<WavePcm> pcm,
+             const WavePcmFormat& format, WaveInProc inProc, WaveOutProc outProc, std::uintptr_t instance,
+             std::string where)
       : direction_(direction),
         backend_(std::move(backend)),
         pcm_(std::move(pcm)),
@@ -296,8 +291,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
     {
       std::lock_guard lock(mutex_);
       if (closed_) return MMSYSERR_INVALHANDLE;
-      if (!h || size < sizeof(WAVEHDR) || !h->lpData || h->dwBufferLength == 0)
-        return MMSYSERR_INVALPARAM;
+      if (!h || size < sizeof(WAVEHDR) || !h->lpData || h->dwBufferLength == 0) return MMSYSERR_INVALPARAM;
       if (!(h->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
       if (h->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
       if (lost_) return MMSYSERR_NODRIVER;
@@ -492,8 +486,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   // recorded, a playback's unplayed.
   void HandBack(const TRecycledQueue<WAVEHDR*>& taken) {
     for (WAVEHDR* h : taken) {
-      if (TraceOn(TraceModule::Wave))
-        TraceHeader("handed back", h, Capture() ? h->dwBytesRecorded : h->dwBufferLength);
+      if (TraceOn(TraceModule::Wave)) TraceHeader("handed back", h, Capture() ? h->dwBytesRecorded : h->dwBufferLength);
       Notify(Capture() ? WIM_DATA : WOM_DONE, h);
     }
   }
@@ -734,9 +727,9 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   const std::string where_;
   std::uint64_t handle_ = 0;
   std::uint32_t period_ = 1;
-  std::uint32_t fitted_ = 0;     // capture header frames the device was fitted to
-  std::vector<char> buffer_;     // driver thread only
-  std::vector<WAVEHDR*> done_;   // driver thread only
+  std::uint32_t fitted_ = 0;    // capture header frames the device was fitted to
+  std::vector<char> buffer_;    // driver thread only
+  std::vector<WAVEHDR*> done_;  // driver thread only
   std::string name_;
   std::thread driver_;
   static thread_local const WaveStream* inCallbackOf_;  // set while a callback runs
@@ -746,8 +739,8 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   std::condition_variable wake_;
   TRecycledQueue<WAVEHDR*> queue_;
   std::size_t queuedBytes_ = 0;  // what the queued headers hold
-  std::size_t offset_ = 0;  // bytes already moved in the front header
-  std::uint64_t epoch_ = 0;  // counts resets, so stale transfers are dropped
+  std::size_t offset_ = 0;       // bytes already moved in the front header
+  std::uint64_t epoch_ = 0;      // counts resets, so stale transfers are dropped
   bool running_;
   bool dropPending_ = false;
   bool lost_ = false;
@@ -762,8 +755,8 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   std::uint64_t overruns_ = 0, underruns_ = 0, dropped_ = 0;
   std::optional<std::chrono::milliseconds> reported_;
   std::condition_variable driverEnded_;
-  bool driverDone_ = false;   // the driver thread has closed the device and ends
-  bool leftBehind_ = false;   // Close stopped waiting for it
+  bool driverDone_ = false;  // the driver thread has closed the device and ends
+  bool leftBehind_ = false;  // Close stopped waiting for it
 };
 
 thread_local const WaveStream* WaveStream::inCallbackOf_ = nullptr;
@@ -804,10 +797,9 @@ MMRESULT DecodeWaveFormat(const WAVEFORMATEX* wfx, WavePcmFormat& out) {
   } else if (wfx->wFormatTag != WAVE_FORMAT_PCM) {
     return WAVERR_BADFORMAT;
   }
-  bool container = f.containerBits == 8 || f.containerBits == 16 || f.containerBits == 24 ||
-                   f.containerBits == 32;
-  if (!container || f.validBits > f.containerBits || f.channels < 1 || f.channels > 32 ||
-      f.rate == 0 || f.rate > kWaveMaxSampleRate || wfx->nBlockAlign != f.frameBytes())
+  bool container = f.containerBits == 8 || f.containerBits == 16 || f.containerBits == 24 || f.containerBits == 32;
+  if (!container || f.validBits > f.containerBits || f.channels < 1 || f.channels > 32 || f.rate == 0 ||
+      f.rate > kWaveMaxSampleRate || wfx->nBlockAlign != f.frameBytes())
     return WAVERR_BADFORMAT;
   out = f;
   return MMSYSERR_NOERROR;
@@ -861,8 +853,7 @@ MMRESULT OnHandle(const char* function, Handle h, const WAVEHDR* header, Body&& 
 }
 
 template <class Caps>
-MMRESULT GetCaps(const char* function, WaveDirection direction, std::uintptr_t id, Caps* caps,
-                 std::uint32_t size) {
+MMRESULT GetCaps(const char* function, WaveDirection direction, std::uintptr_t id, Caps* caps, std::uint32_t size) {
   auto backend = WaveRegistry::Instance().Backend();
   WaveCall call;
   call.function = function;
@@ -947,9 +938,8 @@ MMRESULT OpenWithin(const std::shared_ptr<WaveBackend>& backend, const std::stri
 }
 
 template <class Handle, class Proc>
-MMRESULT Open(const char* function, WaveDirection direction, Handle* handle,
-              std::uint32_t id, const WAVEFORMATEX* wfx, Proc proc, std::uintptr_t instance,
-              std::uint32_t flags) {
+MMRESULT Open(const char* function, WaveDirection direction, Handle* handle, std::uint32_t id, const WAVEFORMATEX* wfx,
+              Proc proc, std::uintptr_t instance, std::uint32_t flags) {
   auto backend = WaveRegistry::Instance().Backend();
   WaveCall call;
   call.function = function;
@@ -983,11 +973,9 @@ MMRESULT Open(const char* function, WaveDirection direction, Handle* handle,
     const std::string where = (capture ? "input \"" : "output \"") + name + "\"";
     std::shared_ptr<WaveStream> stream;
     if constexpr (std::is_same_v<Handle, HWAVEIN>)
-      stream = std::make_shared<WaveStream>(direction, backend, std::move(pcm), format, proc,
-                                            nullptr, instance, where);
+      stream = std::make_shared<WaveStream>(direction, backend, std::move(pcm), format, proc, nullptr, instance, where);
     else
-      stream = std::make_shared<WaveStream>(direction, backend, std::move(pcm), format, nullptr,
-                                            proc, instance, where);
+      stream = std::make_shared<WaveStream>(direction, backend, std::move(pcm), format, nullptr, proc, instance, where);
     std::uint64_t h = WaveRegistry::Instance().AddStream(stream);
     try {
       stream->Launch(h);
@@ -1031,21 +1019,19 @@ MMRESULT waveOutGetDevCapsW(std::uintptr_t id, WAVEOUTCAPSW* caps, std::uint32_t
   return GetCaps("waveOutGetDevCapsW", WaveDirection::Out, id, caps, size);
 }
 
-MMRESULT waveInOpen(HWAVEIN* h, std::uint32_t id, const WAVEFORMATEX* wfx, WaveInProc proc,
-                    std::uintptr_t instance, std::uint32_t flags) {
+MMRESULT waveInOpen(HWAVEIN* h, std::uint32_t id, const WAVEFORMATEX* wfx, WaveInProc proc, std::uintptr_t instance,
+                    std::uint32_t flags) {
   return Open("waveInOpen", WaveDirection::In, h, id, wfx, proc, instance, flags);
 }
 
-MMRESULT waveOutOpen(HWAVEOUT* h, std::uint32_t id, const WAVEFORMATEX* wfx, WaveOutProc proc,
-                     std::uintptr_t instance, std::uint32_t flags) {
+MMRESULT waveOutOpen(HWAVEOUT* h, std::uint32_t id, const WAVEFORMATEX* wfx, WaveOutProc proc, std::uintptr_t instance,
+                     std::uint32_t flags) {
   return Open("waveOutOpen", WaveDirection::Out, h, id, wfx, proc, instance, flags);
 }
 
-#define TAVREL_WAVE_HEADER_CALL(name, H, method)                                 \
-  MMRESULT name(H h, WAVEHDR* hdr, std::uint32_t size) {                         \
-    return OnHandle(#name, h, hdr, [&](WaveStream& s, WaveCall& c) {             \
-      return s.method(hdr, size, c);                                             \
-    });                                                                          \
+#define TAVREL_WAVE_HEADER_CALL(name, H, method)                                                        \
+  MMRESULT name(H h, WAVEHDR* hdr, std::uint32_t size) {                                                \
+    return OnHandle(#name, h, hdr, [&](WaveStream& s, WaveCall& c) { return s.method(hdr, size, c); }); \
   }
 TAVREL_WAVE_HEADER_CALL(waveInPrepareHeader, HWAVEIN, Prepare)
 TAVREL_WAVE_HEADER_CALL(waveInUnprepareHeader, HWAVEIN, Unprepare)
@@ -1060,13 +1046,11 @@ MMRESULT waveInStart(HWAVEIN h) {
 }
 
 MMRESULT waveOutPause(HWAVEOUT h) {
-  return OnHandle("waveOutPause", h, nullptr,
-                  [](WaveStream& s, WaveCall&) { return s.Run(false); });
+  return OnHandle("waveOutPause", h, nullptr, [](WaveStream& s, WaveCall&) { return s.Run(false); });
 }
 
 MMRESULT waveOutRestart(HWAVEOUT h) {
-  return OnHandle("waveOutRestart", h, nullptr,
-                  [](WaveStream& s, WaveCall&) { return s.Run(true); });
+  return OnHandle("waveOutRestart", h, nullptr, [](WaveStream& s, WaveCall&) { return s.Run(true); });
 }
 
 MMRESULT waveInReset(HWAVEIN h) {
@@ -1074,8 +1058,7 @@ MMRESULT waveInReset(HWAVEIN h) {
 }
 
 MMRESULT waveOutReset(HWAVEOUT h) {
-  return OnHandle("waveOutReset", h, nullptr,
-                  [](WaveStream& s, WaveCall&) { return s.Reset(); });
+  return OnHandle("waveOutReset", h, nullptr, [](WaveStream& s, WaveCall&) { return s.Reset(); });
 }
 
 MMRESULT waveInClose(HWAVEIN h) { return CloseHandle("waveInClose", h); }

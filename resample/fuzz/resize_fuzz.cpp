@@ -34,7 +34,7 @@ class Input {
       case 2: return std::numeric_limits<double>::quiet_NaN();
       case 3: return std::numeric_limits<double>::infinity();
       case 4: return 1e300;
-      case 5: return 1.0 / Int(1, 200);                   // near-integer boxes
+      case 5: return 1.0 / Int(1, 200);  // near-integer boxes
       case 6: return Int(1, 40) / 4.0;
       case 7: return 1e-5 + Int(0, 1000) * 1e-3;
       default: return (Byte() | Byte() << 8) / 8192.0 + 1e-3;
@@ -143,8 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ResizeCenterResult g;
     writable = {0, 0, 0, 0};
     if (ResizeCenterGeometry(srcSize, roi, dstSize, fx, fy, cx, cy, g) == ippStsNoErr) {
-      ResizeImage sub{origin, srcSize, step, g.src, region, static_cast<int>(dstStep),
-                      {g.dst.width, g.dst.height}, fx, fy};
+      ResizeImage sub{origin, srcSize, step, g.src, region, static_cast<int>(dstStep), {g.dst.width, g.dst.height},
+                      fx,     fy};
       const IppiRect r = Writable(sub);
       writable = {g.dst.x, g.dst.y, r.width, r.height};
     }
@@ -170,14 +170,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto* s8 = static_cast<const Ipp8u*>(image.src);
   auto* d8 = static_cast<Ipp8u*>(image.dst);
   switch (entry) {
-    case 0: s = kernels::ippiResize_8u_C1R(s8, srcSize, step, roi, d8, image.dstStep, dstSize, fx, fy, interpolation); break;
-    case 1: s = kernels::ippiResize_8u_C3R(s8, srcSize, step, roi, d8, image.dstStep, dstSize, fx, fy, interpolation); break;
-    case 2: s = kernels::ippiResize_8u_C4R(s8, srcSize, step, roi, d8, image.dstStep, dstSize, fx, fy, interpolation); break;
+    case 0:
+      s = kernels::ippiResize_8u_C1R(s8, srcSize, step, roi, d8, image.dstStep, dstSize, fx, fy, interpolation);
+      break;
+    case 1:
+      s = kernels::ippiResize_8u_C3R(s8, srcSize, step, roi, d8, image.dstStep, dstSize, fx, fy, interpolation);
+      break;
+    case 2:
+      s = kernels::ippiResize_8u_C4R(s8, srcSize, step, roi, d8, image.dstStep, dstSize, fx, fy, interpolation);
+      break;
     case 3:
       s = kernels::ippiResize_16u_C1R(reinterpret_cast<const Ipp16u*>(s8), srcSize, step, roi,
                                       reinterpret_cast<Ipp16u*>(d8), image.dstStep, dstSize, fx, fy, interpolation);
       break;
-    case 4: s = kernels::ippiResizeCenter_8u_C4R(s8, srcSize, step, roi, d8, image.dstStep, dstSize, fx, fy, cx, cy, interpolation); break;
+    case 4:
+      s = kernels::ippiResizeCenter_8u_C4R(s8, srcSize, step, roi, d8, image.dstStep, dstSize, fx, fy, cx, cy,
+                                           interpolation);
+      break;
     default:
       s = interpolation == IPPI_INTER_SUPER ? ResizeSupersample(image, element, C)
                                             : ResizeGeneral(image, xs, ys, element, C, interpolation);

@@ -22,9 +22,12 @@ namespace tavrel::testing_resize {
 
 template <class T>
 constexpr ResizeElement ElementOf() {
-  if constexpr (std::is_same_v<T, Ipp8u>) return ResizeElement::u8;
-  else if constexpr (std::is_same_v<T, Ipp16u>) return ResizeElement::u16;
-  else return ResizeElement::f32;
+  if constexpr (std::is_same_v<T, Ipp8u>)
+    return ResizeElement::u8;
+  else if constexpr (std::is_same_v<T, Ipp16u>)
+    return ResizeElement::u16;
+  else
+    return ResizeElement::f32;
 }
 
 template <class T>
@@ -42,9 +45,12 @@ Image<T> RandomImage(int w, int h, int C, std::uint32_t seed, int pad = 3) {
   im.px.resize(static_cast<std::size_t>(im.stride) * h);
   std::mt19937 rng(seed);
   for (auto& v : im.px) {
-    if constexpr (std::is_same_v<T, Ipp8u>) v = static_cast<T>(rng() & 0xFF);
-    else if constexpr (std::is_same_v<T, Ipp16u>) v = static_cast<T>(rng() & 0xFFFF);
-    else v = static_cast<float>(std::uniform_real_distribution<double>(-100.0, 100.0)(rng));
+    if constexpr (std::is_same_v<T, Ipp8u>)
+      v = static_cast<T>(rng() & 0xFF);
+    else if constexpr (std::is_same_v<T, Ipp16u>)
+      v = static_cast<T>(rng() & 0xFFFF);
+    else
+      v = static_cast<float>(std::uniform_real_distribution<double>(-100.0, 100.0)(rng));
   }
   return im;
 }
@@ -61,9 +67,7 @@ struct Canvas {
   }
   T* Region() { return px.data() + kMargin * stride + kMargin * C; }
   int StepBytes() const { return stride * static_cast<int>(sizeof(T)); }
-  T at(int x, int y, int c) const {
-    return px[static_cast<std::size_t>(y + kMargin) * stride + (x + kMargin) * C + c];
-  }
+  T at(int x, int y, int c) const { return px[static_cast<std::size_t>(y + kMargin) * stride + (x + kMargin) * C + c]; }
   static bool IsGuard(T v) {
     T g;
     std::memset(&g, 0xA5, sizeof g);
@@ -90,7 +94,7 @@ inline constexpr double kTau = 1e-7;
 struct RefResult {
   IppStatus status = ippStsNoErr;
   int W = 0, H = 0;
-  std::vector<double> v;  // W x H x C stored values
+  std::vector<double> v;      // W x H x C stored values
   bool exactInteger = false;  // supersampling on whole boxes
 };
 
@@ -99,9 +103,12 @@ inline bool RefLength(int requested, int clipped, double f, int& out) {
   const double t = std::trunc(dx + kTau);
   out = requested;
   if (requested > t) {
-    if (t > 0) out = static_cast<int>(t);
-    else if (dx + kTau >= 0.5) out = 1;
-    else return false;
+    if (t > 0)
+      out = static_cast<int>(t);
+    else if (dx + kTau >= 0.5)
+      out = 1;
+    else
+      return false;
   }
   return true;
 }
@@ -197,8 +204,8 @@ inline Taps LanczosTaps(double p, int j, int origin, int size) {
 }
 
 template <class T>
-RefResult RefGeneral(const Image<T>& s, IppiRect roi, IppiSize req, double fx, double fy,
-                     double xs, double ys, int method) {
+RefResult RefGeneral(const Image<T>& s, IppiRect roi, IppiSize req, double fx, double fy, double xs, double ys,
+                     int method) {
   RefResult r;
   const int smaller = std::min(s.w, s.h);
   if (method == IPPI_INTER_LANCZOS && smaller < 8) method = IPPI_INTER_CUBIC;
@@ -318,8 +325,7 @@ RefResult RefSuper(const Image<T>& s, IppiRect roi, IppiSize req, double fx, dou
 // Compares the canvas with the reference. tol is in units of the element
 // for integers, relative to the image's range for floats.
 template <class T>
-::testing::AssertionResult Matches(const Canvas<T>& got, const RefResult& ref, double tol,
-                                   double range = 1.0) {
+::testing::AssertionResult Matches(const Canvas<T>& got, const RefResult& ref, double tol, double range = 1.0) {
   int bad = 0;
   double worst = 0;
   for (int y = 0; y < ref.H; ++y)
@@ -332,8 +338,7 @@ template <class T>
         const double diff = std::fabs(have - want);
         if (!(diff <= allowed)) {
           worst = std::max(worst, std::isnan(diff) ? 1e300 : diff);
-          if (++bad == 1)
-            std::fprintf(stderr, "first mismatch at %d,%d,%d: got %.9g want %.9g\n", x, y, c, have, want);
+          if (++bad == 1) std::fprintf(stderr, "first mismatch at %d,%d,%d: got %.9g want %.9g\n", x, y, c, have, want);
         }
       }
   if (bad) return ::testing::AssertionFailure() << bad << " mismatches, worst " << worst;

@@ -38,37 +38,90 @@ Args With(void (*edit)(Args&)) {
 }
 
 const CheckRow kRows[] = {
-    {"null source before bad sizes", With([](Args& a) { a.nullSrc = true; a.srcSize = {0, 0}; }), ippStsNullPtrErr},
-    {"null destination", With([](Args& a) { a.nullDst = true; a.fx = 0; }), ippStsNullPtrErr},
-    {"source width 0", With([](Args& a) { a.srcSize.width = 0; a.roi.x = 9; }), ippStsSizeErr},
+    {"null source before bad sizes", With([](Args& a) {
+       a.nullSrc = true;
+       a.srcSize = {0, 0};
+     }),
+     ippStsNullPtrErr},
+    {"null destination", With([](Args& a) {
+       a.nullDst = true;
+       a.fx = 0;
+     }),
+     ippStsNullPtrErr},
+    {"source width 0", With([](Args& a) {
+       a.srcSize.width = 0;
+       a.roi.x = 9;
+     }),
+     ippStsSizeErr},
     {"source height negative", With([](Args& a) { a.srcSize.height = -1; }), ippStsSizeErr},
-    {"region x negative", With([](Args& a) { a.roi.x = -1; a.dst = {0, 0}; }), ippStsSizeErr},
+    {"region x negative", With([](Args& a) {
+       a.roi.x = -1;
+       a.dst = {0, 0};
+     }),
+     ippStsSizeErr},
     {"region y negative", With([](Args& a) { a.roi.y = -1; }), ippStsSizeErr},
-    {"region width 0", With([](Args& a) { a.roi.width = 0; a.roi.x = 8; }), ippStsSizeErr},
+    {"region width 0", With([](Args& a) {
+       a.roi.width = 0;
+       a.roi.x = 8;
+     }),
+     ippStsSizeErr},
     {"region height negative", With([](Args& a) { a.roi.height = -3; }), ippStsSizeErr},
-    {"region x at the width: warning before destination size", With([](Args& a) { a.roi.x = 8; a.dst = {0, 0}; }), ippStsWrongIntersectROI},
-    {"region y past the height", With([](Args& a) { a.roi.y = 9; a.fx = -1; }), ippStsWrongIntersectROI},
-    {"destination width 0 before factors", With([](Args& a) { a.dst.width = 0; a.fx = 0; }), ippStsSizeErr},
+    {"region x at the width: warning before destination size", With([](Args& a) {
+       a.roi.x = 8;
+       a.dst = {0, 0};
+     }),
+     ippStsWrongIntersectROI},
+    {"region y past the height", With([](Args& a) {
+       a.roi.y = 9;
+       a.fx = -1;
+     }),
+     ippStsWrongIntersectROI},
+    {"destination width 0 before factors", With([](Args& a) {
+       a.dst.width = 0;
+       a.fx = 0;
+     }),
+     ippStsSizeErr},
     {"destination height negative", With([](Args& a) { a.dst.height = -2; }), ippStsSizeErr},
-    {"x factor 0 before interpolation", With([](Args& a) { a.fx = 0; a.interpolation = 3; }), ippStsResizeFactorErr},
+    {"x factor 0 before interpolation", With([](Args& a) {
+       a.fx = 0;
+       a.interpolation = 3;
+     }),
+     ippStsResizeFactorErr},
     {"y factor negative", With([](Args& a) { a.fy = -0.5; }), ippStsResizeFactorErr},
     {"x factor NaN", With([](Args& a) { a.fx = kNaN; }), ippStsResizeFactorErr},
     {"y factor infinite", With([](Args& a) { a.fy = kInf; }), ippStsResizeFactorErr},
-    {"supersampling with factor 0", With([](Args& a) { a.fy = 0; a.interpolation = IPPI_INTER_SUPER; }), ippStsResizeFactorErr},
+    {"supersampling with factor 0", With([](Args& a) {
+       a.fy = 0;
+       a.interpolation = IPPI_INTER_SUPER;
+     }),
+     ippStsResizeFactorErr},
     {"unknown interpolation", With([](Args& a) { a.interpolation = 3; }), ippStsInterpolationErr},
     {"interpolation 0", With([](Args& a) { a.interpolation = 0; }), ippStsInterpolationErr},
-    {"supersampling upwards", With([](Args& a) { a.fx = 1.5; a.interpolation = IPPI_INTER_SUPER; }), ippStsInterpolationErr},
-    {"scaled region below half a pixel", With([](Args& a) { a.roi = {0, 0, 3, 8}; a.fx = 0.1; }), ippStsResizeNoOperationErr},
-    {"supersampled region below half a pixel", With([](Args& a) { a.roi = {0, 0, 8, 3}; a.fy = 0.1; a.interpolation = IPPI_INTER_SUPER; }), ippStsResizeNoOperationErr},
+    {"supersampling upwards", With([](Args& a) {
+       a.fx = 1.5;
+       a.interpolation = IPPI_INTER_SUPER;
+     }),
+     ippStsInterpolationErr},
+    {"scaled region below half a pixel", With([](Args& a) {
+       a.roi = {0, 0, 3, 8};
+       a.fx = 0.1;
+     }),
+     ippStsResizeNoOperationErr},
+    {"supersampled region below half a pixel", With([](Args& a) {
+       a.roi = {0, 0, 8, 3};
+       a.fy = 0.1;
+       a.interpolation = IPPI_INTER_SUPER;
+     }),
+     ippStsResizeNoOperationErr},
 };
 
 // Calls one entry point on the arguments with canvas destinations.
 template <class T>
-IppStatus Call(IppStatus (*fn)(const T*, IppiSize, int, IppiRect, T*, int, IppiSize, double, double, int),
-               int C, const Args& a, Canvas<T>& dst) {
+IppStatus Call(IppStatus (*fn)(const T*, IppiSize, int, IppiRect, T*, int, IppiSize, double, double, int), int C,
+               const Args& a, Canvas<T>& dst) {
   const Image<T> src = RandomImage<T>(8, 8, C, 7);
-  return fn(a.nullSrc ? nullptr : src.px.data(), a.srcSize, src.StepBytes(), a.roi,
-            a.nullDst ? nullptr : dst.Region(), dst.StepBytes(), a.dst, a.fx, a.fy, a.interpolation);
+  return fn(a.nullSrc ? nullptr : src.px.data(), a.srcSize, src.StepBytes(), a.roi, a.nullDst ? nullptr : dst.Region(),
+            dst.StepBytes(), a.dst, a.fx, a.fy, a.interpolation);
 }
 
 TEST(ResizeChecks, FirstFailingCheckDecidesAndNothingIsWritten) {
@@ -91,8 +144,8 @@ TEST(ResizeChecks, SupersamplingDownwardsAveragesAreas) {
   // 0.5 x 1.0 with interpolation 8 goes to the area average, not to -22.
   const Image<Ipp8u> src = RandomImage<Ipp8u>(10, 6, 3, 11);
   Canvas<Ipp8u> dst(5, 6, 3);
-  ASSERT_EQ(ippiResize_8u_C3R(src.px.data(), {10, 6}, src.StepBytes(), {0, 0, 10, 6}, dst.Region(),
-                              dst.StepBytes(), {5, 6}, 0.5, 1.0, IPPI_INTER_SUPER),
+  ASSERT_EQ(ippiResize_8u_C3R(src.px.data(), {10, 6}, src.StepBytes(), {0, 0, 10, 6}, dst.Region(), dst.StepBytes(),
+                              {5, 6}, 0.5, 1.0, IPPI_INTER_SUPER),
             ippStsNoErr);
   EXPECT_TRUE(Matches(dst, RefSuper(src, {0, 0, 10, 6}, {5, 6}, 0.5, 1.0), 0.0));
 }
@@ -104,7 +157,7 @@ TEST(ResizeChecks, EffectiveSizeCutsTheDestination) {
     int requested;
     int filled;  // 0: refused with -201
   };
-  const Row rows[] = {{3, 0.1, 5, 0}, {3, 0.2, 5, 1}, {4, 0.25, 5, 1}, {10, 0.5, 9, 5},
+  const Row rows[] = {{3, 0.1, 5, 0},  {3, 0.2, 5, 1},     {4, 0.25, 5, 1},  {10, 0.5, 9, 5},
                       {10, 0.5, 3, 3}, {7, 1.0 / 3, 5, 2}, {5, 2.0, 20, 10}, {9, 0.999999999, 9, 9}};
   for (const Row& r : rows)
     for (int method : {IPPI_INTER_NN, IPPI_INTER_LINEAR, IPPI_INTER_CUBIC, IPPI_INTER_LANCZOS, IPPI_INTER_SUPER}) {
@@ -112,9 +165,8 @@ TEST(ResizeChecks, EffectiveSizeCutsTheDestination) {
       SCOPED_TRACE(::testing::Message() << r.region << " x " << r.factor << " method " << method);
       Image<Ipp8u> src{12, 12, 1, 12, std::vector<Ipp8u>(144, 0)};
       Canvas<Ipp8u> dst(r.requested, r.requested, 1);
-      const IppStatus s = ippiResize_8u_C1R(src.px.data(), {12, 12}, 12, {1, 1, r.region, r.region},
-                                            dst.Region(), dst.StepBytes(), {r.requested, r.requested},
-                                            r.factor, r.factor, method);
+      const IppStatus s = ippiResize_8u_C1R(src.px.data(), {12, 12}, 12, {1, 1, r.region, r.region}, dst.Region(),
+                                            dst.StepBytes(), {r.requested, r.requested}, r.factor, r.factor, method);
       if (r.filled == 0) {
         EXPECT_EQ(s, ippStsResizeNoOperationErr);
         EXPECT_TRUE(dst.GuardIntactOutside(0, 0));
@@ -138,8 +190,30 @@ TEST(ResizeChecks, CenterGeometry) {
     double xShift, yShift;
   };
   const Row rows[] = {
-      {"region at 10 scaled 2 about 35", {10, 0, 50, 10}, {200, 20}, 2, 2, 35, 5, 0, {50, 0, 120, 20}, {10, 0, 50, 10}, 0, 0},
-      {"fractional source origin", {0, 0, 100, 100}, {10, 10}, 2, 4, 50.25, 50.1, 0, {0, 0, 10, 10}, {47, 48, 53, 52}, 0.75, 0.85},
+      {"region at 10 scaled 2 about 35",
+       {10, 0, 50, 10},
+       {200, 20},
+       2,
+       2,
+       35,
+       5,
+       0,
+       {50, 0, 120, 20},
+       {10, 0, 50, 10},
+       0,
+       0},
+      {"fractional source origin",
+       {0, 0, 100, 100},
+       {10, 10},
+       2,
+       4,
+       50.25,
+       50.1,
+       0,
+       {0, 0, 10, 10},
+       {47, 48, 53, 52},
+       0.75,
+       0.85},
       {"negative size", {0, 0, 0, 5}, {10, 10}, 1, 1, 0, 0, ippStsSizeErr, {}, {}, 0, 0},
       {"x at the width", {100, 0, 5, 5}, {10, 10}, 1, 1, 0, 0, ippStsWrongIntersectROI, {}, {}, 0, 0},
       {"bad destination", {0, 0, 5, 5}, {0, 10}, 1, 1, 0, 0, ippStsSizeErr, {}, {}, 0, 0},
@@ -164,10 +238,10 @@ TEST(ResizeChecks, CenterGeometry) {
   }
 }
 
-IppStatus Center(const Image<Ipp8u>& src, const Ipp8u* s, IppiRect roi, Canvas<Ipp8u>& dst, Ipp8u* d,
-                 double fx, double fy, double cx, double cy, int interpolation) {
-  return ippiResizeCenter_8u_C4R(s, {src.w, src.h}, src.StepBytes(), roi, d, dst.StepBytes(),
-                                 {dst.W, dst.H}, fx, fy, cx, cy, interpolation);
+IppStatus Center(const Image<Ipp8u>& src, const Ipp8u* s, IppiRect roi, Canvas<Ipp8u>& dst, Ipp8u* d, double fx,
+                 double fy, double cx, double cy, int interpolation) {
+  return ippiResizeCenter_8u_C4R(s, {src.w, src.h}, src.StepBytes(), roi, d, dst.StepBytes(), {dst.W, dst.H}, fx, fy,
+                                 cx, cy, interpolation);
 }
 
 TEST(ResizeChecks, CenterStatuses) {
@@ -186,7 +260,14 @@ TEST(ResizeChecks, CenterStatuses) {
       {"null source, bad size: geometry first", true, false, {0, 0, 0, 5}, 5, 5, IPPI_INTER_LINEAR, ippStsSizeErr},
       {"null source, good geometry", true, false, {0, 0, 20, 20}, 5, 5, IPPI_INTER_LINEAR, ippStsNullPtrErr},
       {"centre far left: empty source", false, false, {0, 0, 20, 20}, -1e6, 10, IPPI_INTER_LINEAR, ippStsSizeErr},
-      {"centre far right: source right of the image", false, false, {0, 0, 20, 20}, 1e6, 10, IPPI_INTER_LINEAR, ippStsWrongIntersectROI},
+      {"centre far right: source right of the image",
+       false,
+       false,
+       {0, 0, 20, 20},
+       1e6,
+       10,
+       IPPI_INTER_LINEAR,
+       ippStsWrongIntersectROI},
       {"centre far right, huge", false, false, {0, 0, 20, 20}, 1e300, 10, IPPI_INTER_CUBIC, ippStsWrongIntersectROI},
       {"centre far left, huge", false, false, {0, 0, 20, 20}, -1e300, 10, IPPI_INTER_CUBIC, ippStsSizeErr},
       {"centre infinite", false, false, {0, 0, 20, 20}, kInf, 10, IPPI_INTER_LINEAR, ippStsWrongIntersectROI},
@@ -195,8 +276,8 @@ TEST(ResizeChecks, CenterStatuses) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     Canvas<Ipp8u> dst(16, 16, 4);
-    EXPECT_EQ(Center(src, r.nullSrc ? nullptr : s, r.roi, dst, r.nullDst ? nullptr : dst.Region(),
-                     1.5, 1.5, r.cx, r.cy, r.interpolation),
+    EXPECT_EQ(Center(src, r.nullSrc ? nullptr : s, r.roi, dst, r.nullDst ? nullptr : dst.Region(), 1.5, 1.5, r.cx, r.cy,
+                     r.interpolation),
               r.want);
     EXPECT_TRUE(dst.GuardIntactOutside(0, 0));
   }
@@ -207,8 +288,10 @@ TEST(ResizeChecks, CenterDrawsTheRegionAroundThePoint) {
     IppiRect roi;
     double fx, fy, cx, cy;
   };
-  const Row rows[] = {{{0, 0, 20, 16}, 1.5, 1.5, 10.3, 8.6},  {{4, 3, 9, 7}, 2.0, 1.25, 9.0, 6.5},
-                      {{0, 0, 20, 16}, 0.6, 0.45, 7.7, 5.2},  {{12, 9, 8, 7}, 3.0, 3.0, 17.9, 14.2},
+  const Row rows[] = {{{0, 0, 20, 16}, 1.5, 1.5, 10.3, 8.6},
+                      {{4, 3, 9, 7}, 2.0, 1.25, 9.0, 6.5},
+                      {{0, 0, 20, 16}, 0.6, 0.45, 7.7, 5.2},
+                      {{12, 9, 8, 7}, 3.0, 3.0, 17.9, 14.2},
                       {{0, 0, 20, 16}, 2.5, 2.5, 19.5, 0.2}};
   for (const Row& r : rows)
     for (int method : {IPPI_INTER_NN, IPPI_INTER_LINEAR, IPPI_INTER_CUBIC, IPPI_INTER_LANCZOS, IPPI_INTER_SUPER}) {
@@ -227,10 +310,9 @@ TEST(ResizeChecks, CenterDrawsTheRegionAroundThePoint) {
                          static_cast<int>(std::ceil(std::min<double>(h, (dst.H - top) / r.fy)))};
       const IppiSize req{static_cast<int>(std::trunc(std::min<double>(dst.W, left + r.fx * (r.roi.x + w)))) - x0,
                          static_cast<int>(std::trunc(std::min<double>(dst.H, top + r.fy * (r.roi.y + h)))) - y0};
-      const RefResult ref =
-          method == IPPI_INTER_SUPER
-              ? RefSuper(src, sub, req, r.fx, r.fy)
-              : RefGeneral(src, sub, req, r.fx, r.fy, sx - std::trunc(sx), sy - std::trunc(sy), method);
+      const RefResult ref = method == IPPI_INTER_SUPER ? RefSuper(src, sub, req, r.fx, r.fy)
+                                                       : RefGeneral(src, sub, req, r.fx, r.fy, sx - std::trunc(sx),
+                                                                    sy - std::trunc(sy), method);
       ASSERT_EQ(ref.status, ippStsNoErr);
       Canvas<Ipp8u> moved(ref.W, ref.H, 4);
       for (int y = 0; y < ref.H; ++y)
@@ -238,7 +320,9 @@ TEST(ResizeChecks, CenterDrawsTheRegionAroundThePoint) {
           for (int c = 0; c < 4; ++c) {
             const double want = ref.v[(static_cast<std::size_t>(y) * ref.W + x) * 4 + c];
             const double tol = method == IPPI_INTER_CUBIC || method == IPPI_INTER_LANCZOS ||
-                                       (method == IPPI_INTER_SUPER && !ref.exactInteger) ? 1 : 0;
+                                       (method == IPPI_INTER_SUPER && !ref.exactInteger)
+                                   ? 1
+                                   : 0;
             ASSERT_NEAR(dst.at(x0 + x, y0 + y, c), want, tol) << x << "," << y;
           }
       EXPECT_TRUE(dst.GuardIntactOutside(ref.W, ref.H, x0, y0));

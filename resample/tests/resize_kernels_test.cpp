@@ -13,8 +13,15 @@ namespace {
 template <class T>
 IppStatus General(const Image<T>& src, IppiRect roi, Canvas<T>& dst, double fx, double fy, int method,
                   ResizeOptions options = {}, const T* origin = nullptr, int step = 0) {
-  const ResizeImage im{origin ? origin : src.px.data(), {src.w, src.h}, origin ? step : src.StepBytes(),
-                       roi, dst.Region(), dst.StepBytes(), {dst.W, dst.H}, fx, fy};
+  const ResizeImage im{origin ? origin : src.px.data(),
+                       {src.w, src.h},
+                       origin ? step : src.StepBytes(),
+                       roi,
+                       dst.Region(),
+                       dst.StepBytes(),
+                       {dst.W, dst.H},
+                       fx,
+                       fy};
   return ResizeGeneral(im, 0, 0, ElementOf<T>(), src.C, method, options);
 }
 
@@ -35,7 +42,8 @@ TEST(ResizeKernels, LinearIntegerRounding) {
   ASSERT_EQ(General(Rows<Ipp8u>({{10, 11}, {10, 11}}), {0, 0, 2, 2}, mid, 1.5, 1.0, IPPI_INTER_LINEAR), ippStsNoErr);
   EXPECT_EQ(mid.at(1, 0, 0), 11);  // the half rounds up
   Canvas<Ipp8u> quarter(5, 2, 1);
-  ASSERT_EQ(General(Rows<Ipp8u>({{10, 13}, {10, 13}}), {0, 0, 2, 2}, quarter, 2.5, 1.0, IPPI_INTER_LINEAR), ippStsNoErr);
+  ASSERT_EQ(General(Rows<Ipp8u>({{10, 13}, {10, 13}}), {0, 0, 2, 2}, quarter, 2.5, 1.0, IPPI_INTER_LINEAR),
+            ippStsNoErr);
   EXPECT_EQ(quarter.at(1, 0, 0), 11);
   EXPECT_EQ(quarter.at(4, 0, 0), 13);  // the last column takes the last source column
   // Vertical rounding is the second rounding: 10.5 -> stored 672 (x64) -> 11.
@@ -108,26 +116,27 @@ TEST(ResizeKernels, IdentityReproducesThePixels) {
 TEST(ResizeKernels, StepDirectionAndZeroStep) {
   for (int method : {IPPI_INTER_NN, IPPI_INTER_LINEAR, IPPI_INTER_CUBIC, IPPI_INTER_LANCZOS})
     for (double f : {1.7, 0.45}) {  // rows shared between destination rows, and not
-    SCOPED_TRACE(::testing::Message() << method << " factor " << f);
-    const Image<Ipp16u> src = RandomImage<Ipp16u>(12, 10, 1, 31);
-    Image<Ipp16u> flipped = src;
-    for (int y = 0; y < src.h; ++y)
-      for (int x = 0; x < src.w; ++x) flipped.at(x, y, 0) = src.at(x, src.h - 1 - y, 0);
-    Canvas<Ipp16u> want(20, 17, 1), got(20, 17, 1);
-    ASSERT_EQ(General(src, {1, 2, 11, 8}, want, f, f * 1.1, method), ippStsNoErr);
-    const Ipp16u* lastRow = flipped.px.data() + static_cast<std::ptrdiff_t>(src.h - 1) * flipped.stride;
-    ASSERT_EQ(General(flipped, {1, 2, 11, 8}, got, f, f * 1.1, method, {}, lastRow, -flipped.StepBytes()), ippStsNoErr);
-    EXPECT_EQ(got.px, want.px);
+      SCOPED_TRACE(::testing::Message() << method << " factor " << f);
+      const Image<Ipp16u> src = RandomImage<Ipp16u>(12, 10, 1, 31);
+      Image<Ipp16u> flipped = src;
+      for (int y = 0; y < src.h; ++y)
+        for (int x = 0; x < src.w; ++x) flipped.at(x, y, 0) = src.at(x, src.h - 1 - y, 0);
+      Canvas<Ipp16u> want(20, 17, 1), got(20, 17, 1);
+      ASSERT_EQ(General(src, {1, 2, 11, 8}, want, f, f * 1.1, method), ippStsNoErr);
+      const Ipp16u* lastRow = flipped.px.data() + static_cast<std::ptrdiff_t>(src.h - 1) * flipped.stride;
+      ASSERT_EQ(General(flipped, {1, 2, 11, 8}, got, f, f * 1.1, method, {}, lastRow, -flipped.StepBytes()),
+                ippStsNoErr);
+      EXPECT_EQ(got.px, want.px);
 
-    Image<Ipp16u> same = src;
-    for (int y = 0; y < src.h; ++y)
-      for (int x = 0; x < src.w; ++x) same.at(x, y, 0) = src.at(x, 3, 0);
-    Canvas<Ipp16u> plain(20, 17, 1), zero(20, 17, 1);
-    ASSERT_EQ(General(same, {0, 0, 12, 10}, plain, f, f * 1.1, method), ippStsNoErr);
-    const Ipp16u* row3 = src.px.data() + 3 * src.stride;
-    ASSERT_EQ(General(same, {0, 0, 12, 10}, zero, f, f * 1.1, method, {}, row3, 0), ippStsNoErr);
-    EXPECT_EQ(zero.px, plain.px);
-  }
+      Image<Ipp16u> same = src;
+      for (int y = 0; y < src.h; ++y)
+        for (int x = 0; x < src.w; ++x) same.at(x, y, 0) = src.at(x, 3, 0);
+      Canvas<Ipp16u> plain(20, 17, 1), zero(20, 17, 1);
+      ASSERT_EQ(General(same, {0, 0, 12, 10}, plain, f, f * 1.1, method), ippStsNoErr);
+      const Ipp16u* row3 = src.px.data() + 3 * src.stride;
+      ASSERT_EQ(General(same, {0, 0, 12, 10}, zero, f, f * 1.1, method, {}, row3, 0), ippStsNoErr);
+      EXPECT_EQ(zero.px, plain.px);
+    }
 }
 
 TEST(ResizeKernels, OddByteStepOf16BitRowsDropsTheRemainder) {
@@ -213,8 +222,9 @@ void CompareVariants() {
         SCOPED_TRACE(::testing::Message() << "C" << C << " method " << method << " factor " << f);
         const Image<T> src = RandomImage<T>(77, 45, C, 51);
         Canvas<T> plain(160, 100, C), best(160, 100, C);
-        const ResizeImage a{src.px.data(), {src.w, src.h}, src.StepBytes(), {0, 0, src.w, src.h},
-                            plain.Region(), plain.StepBytes(), {160, 100}, f, f * 0.9};
+        const ResizeImage a{src.px.data(),  {src.w, src.h},    src.StepBytes(), {0, 0, src.w, src.h},
+                            plain.Region(), plain.StepBytes(), {160, 100},      f,
+                            f * 0.9};
         ResizeImage b = a;
         b.dst = best.Region();
         ResizeOptions po, bo;
@@ -286,10 +296,10 @@ void CompareCases(std::initializer_list<EdgeCase> cases, std::initializer_list<i
 TEST(ResizeKernels, HalvingMatchesThePlainBuild) {
   if (const char* why = BestIsPlainBecause()) GTEST_SKIP() << why << ": the best variant is the plain one";
   const auto cases = {
-      EdgeCase{64, 10, {0, 0, 64, 10}, {32, 5}},     EdgeCase{66, 9, {0, 0, 66, 9}, {33, 5}},
-      EdgeCase{114, 7, {0, 0, 114, 7}, {57, 4}},     EdgeCase{192, 22, {0, 0, 192, 22}, {96, 11}},
-      EdgeCase{97, 21, {0, 0, 97, 21}, {49, 11}},    EdgeCase{160, 13, {31, 3, 129, 10}, {65, 5}},
-      EdgeCase{140, 12, {12, 2, 128, 10}, {64, 5}},  EdgeCase{34, 4, {0, 0, 34, 4}, {17, 2}},
+      EdgeCase{64, 10, {0, 0, 64, 10}, {32, 5}},    EdgeCase{66, 9, {0, 0, 66, 9}, {33, 5}},
+      EdgeCase{114, 7, {0, 0, 114, 7}, {57, 4}},    EdgeCase{192, 22, {0, 0, 192, 22}, {96, 11}},
+      EdgeCase{97, 21, {0, 0, 97, 21}, {49, 11}},   EdgeCase{160, 13, {31, 3, 129, 10}, {65, 5}},
+      EdgeCase{140, 12, {12, 2, 128, 10}, {64, 5}}, EdgeCase{34, 4, {0, 0, 34, 4}, {17, 2}},
   };
   CompareCases<Ipp8u>(cases, {IPPI_INTER_NN, IPPI_INTER_LINEAR});
   CompareCases<Ipp16u>(cases, {IPPI_INTER_NN, IPPI_INTER_LINEAR});
@@ -330,8 +340,9 @@ TEST(ResizeKernels, LinearRowWeightsAroundTheLaneLimitsMatchThePlainBuild) {
           using T = decltype(element);
           const Image<T> src = RandomImage<T>(64, 21, C, 90 + w);
           Canvas<T> plain(35, 21, C), best(35, 21, C);
-          const ResizeImage a{src.px.data(), {64, 21}, src.StepBytes(), {0, 0, 64, 21}, plain.Region(),
-                              plain.StepBytes(), {35, 21}, 0.55, fy};
+          const ResizeImage a{src.px.data(),  {64, 21},       src.StepBytes(),
+                              {0, 0, 64, 21}, plain.Region(), plain.StepBytes(),
+                              {35, 21},       0.55,           fy};
           ResizeImage b = a;
           b.dst = best.Region();
           ASSERT_EQ(ResizeGeneral(a, 0.0, t, ElementOf<T>(), C, IPPI_INTER_LINEAR, {nullptr, ResizeVariant::plain}),
@@ -422,10 +433,15 @@ TEST(ResizeKernels, EachFailingAllocationGivesMemAllocErrAndFreesTheRest) {
           Canvas<Ipp8u> dst(8, 6, C);
           Canvas<float> fdst(8, 6, C);
           const bool f = e == ResizeElement::f32;
-          const ResizeImage im{f ? static_cast<const void*>(floats.px.data()) : bytes.px.data(), {16, 12},
-                               f ? floats.StepBytes() : bytes.StepBytes(), {0, 0, 16, 12},
+          const ResizeImage im{f ? static_cast<const void*>(floats.px.data()) : bytes.px.data(),
+                               {16, 12},
+                               f ? floats.StepBytes() : bytes.StepBytes(),
+                               {0, 0, 16, 12},
                                f ? static_cast<void*>(fdst.Region()) : dst.Region(),
-                               f ? fdst.StepBytes() : dst.StepBytes(), {8, 6}, 0.5, 0.5};
+                               f ? fdst.StepBytes() : dst.StepBytes(),
+                               {8, 6},
+                               0.5,
+                               0.5};
           const IppStatus s = method == IPPI_INTER_SUPER ? ResizeSupersample(im, e, C, options)
                                                          : ResizeGeneral(im, 0, 0, e, C, method, options);
           EXPECT_EQ(fa.held, 0);

@@ -55,8 +55,8 @@ void CheckAll() {
                                             << (variant == ResizeVariant::plain ? " plain" : " best"));
           const Image<T> src = RandomImage<T>(k.w, k.h, C, seed++);
           Canvas<T> dst(k.req.width, k.req.height, C);
-          const ResizeImage im{src.px.data(), {k.w, k.h}, src.StepBytes(), k.roi, dst.Region(),
-                               dst.StepBytes(), k.req, k.fx, k.fy};
+          const ResizeImage im{src.px.data(), {k.w, k.h}, src.StepBytes(), k.roi, dst.Region(), dst.StepBytes(), k.req,
+                               k.fx,          k.fy};
           ResizeOptions options;
           options.variant = variant;
           const IppStatus s = ResizeGeneral(im, k.xs, k.ys, ElementOf<T>(), C, method, options);
@@ -105,8 +105,8 @@ void CheckSuper() {
         SCOPED_TRACE(::testing::Message() << k.name << " C" << C);
         const Image<T> src = RandomImage<T>(k.w, k.h, C, seed++);
         Canvas<T> dst(k.req.width, k.req.height, C);
-        const ResizeImage im{src.px.data(), {k.w, k.h}, src.StepBytes(), k.roi, dst.Region(),
-                             dst.StepBytes(), k.req, k.fx, k.fy};
+        const ResizeImage im{src.px.data(), {k.w, k.h}, src.StepBytes(), k.roi, dst.Region(), dst.StepBytes(), k.req,
+                             k.fx,          k.fy};
         ResizeOptions options;
         options.variant = variant;
         ASSERT_EQ(ResizeSupersample(im, ElementOf<T>(), C, options), ippStsNoErr);

@@ -6,8 +6,8 @@ namespace tavrel::testing_resize {
 namespace {
 
 template <class T>
-IppStatus Super(const void* src, IppiSize size, int step, IppiRect roi, Canvas<T>& dst, double fx,
-                double fy, int C = 1) {
+IppStatus Super(const void* src, IppiSize size, int step, IppiRect roi, Canvas<T>& dst, double fx, double fy,
+                int C = 1) {
   const ResizeImage im{src, size, step, roi, dst.Region(), dst.StepBytes(), {dst.W, dst.H}, fx, fy};
   return ResizeSupersample(im, ElementOf<T>(), C);
 }

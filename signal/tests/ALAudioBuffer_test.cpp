@@ -80,37 +80,36 @@ TEST_F(AudioBufferTest, ConstructorsWriteTheHeader) {
     uint16_t align, bits, valid;
     uint32_t mask, frames, byteSize;
   } cases[] = {
-      {"Create", [](TSLSmartBufferManager& p) { return TALAudioBuffer::Create(p); }, 1, 11025, 11025, 1, 8, 8, 1,
-       0, 0},
+      {"Create", [](TSLSmartBufferManager& p) { return TALAudioBuffer::Create(p); }, 1, 11025, 11025, 1, 8, 8, 1, 0, 0},
       {"CreateSize 16-bit stereo",
-       [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSize(44100, 16, 2, 512, p); }, 2, 44100,
-       176400, 4, 16, 16, 3, 512, 2048},
-      {"20 valid bits", [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSize(48000, 20, 2, 3, p); },
-       2, 48000, 288000, 6, 24, 20, 3, 3, 18},
-      {"12 valid bits", [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSize(8000, 12, 1, 1, p); }, 1,
-       8000, 16000, 2, 16, 12, 1, 1, 2},
+       [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSize(44100, 16, 2, 512, p); }, 2, 44100, 176400, 4,
+       16, 16, 3, 512, 2048},
+      {"20 valid bits", [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSize(48000, 20, 2, 3, p); }, 2,
+       48000, 288000, 6, 24, 20, 3, 3, 18},
+      {"12 valid bits", [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSize(8000, 12, 1, 1, p); }, 1, 8000,
+       16000, 2, 16, 12, 1, 1, 2},
       {"mask 0x3F cut to 2 channels",
-       [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSizeEx(8000, 8, 2, 1, 0x3F, p); }, 2, 8000,
-       16000, 2, 8, 8, 3, 1, 2},
-      {"mask 0x4 kept", [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSizeEx(8000, 8, 2, 1, 0x4, p); },
-       2, 8000, 16000, 2, 8, 8, 0x4, 1, 2},
+       [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSizeEx(8000, 8, 2, 1, 0x3F, p); }, 2, 8000, 16000, 2,
+       8, 8, 3, 1, 2},
+      {"mask 0x4 kept", [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSizeEx(8000, 8, 2, 1, 0x4, p); }, 2,
+       8000, 16000, 2, 8, 8, 0x4, 1, 2},
       {"mask 0 gives the default",
-       [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSizeEx(8000, 8, 3, 1, 0, p); }, 3, 8000, 24000,
-       3, 8, 8, 7, 1, 3},
-      {"0 channels", [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSizeEx(8000, 8, 0, 5, 0x3F, p); },
-       0, 8000, 0, 0, 8, 8, 0, 0, 0},
+       [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSizeEx(8000, 8, 3, 1, 0, p); }, 3, 8000, 24000, 3, 8,
+       8, 7, 1, 3},
+      {"0 channels", [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSizeEx(8000, 8, 0, 5, 0x3F, p); }, 0,
+       8000, 0, 0, 8, 8, 0, 0, 0},
       {"mask bit 16 needed stays whole",
-       [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSizeEx(8000, 8, 2, 1, 0x30001, p); }, 2, 8000,
-       16000, 2, 8, 8, 0x30001, 1, 2},
+       [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSizeEx(8000, 8, 2, 1, 0x30001, p); }, 2, 8000, 16000,
+       2, 8, 8, 0x30001, 1, 2},
       {"CreateDataEx keeps the mask",
-       [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateDataEx(nullptr, 8000, 8, 2, 1, 0x3F, p); }, 2,
-       8000, 16000, 2, 8, 8, 0x3F, 1, 2},
+       [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateDataEx(nullptr, 8000, 8, 2, 1, 0x3F, p); }, 2, 8000,
+       16000, 2, 8, 8, 0x3F, 1, 2},
       {"CreateDataEx keeps 0",
-       [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateDataEx(nullptr, 8000, 8, 2, 1, 0, p); }, 2,
-       8000, 16000, 2, 8, 8, 0, 1, 2},
+       [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateDataEx(nullptr, 8000, 8, 2, 1, 0, p); }, 2, 8000,
+       16000, 2, 8, 8, 0, 1, 2},
       {"32 channels: every mask bit",
-       [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSize(8000, 8, 32, 1, p); }, 32, 8000, 256000,
-       32, 8, 8, 0xFFFFFFFF, 1, 32},
+       [](TSLSmartBufferManager& p) { return TALAudioBuffer::CreateSize(8000, 8, 32, 1, p); }, 32, 8000, 256000, 32, 8,
+       8, 0xFFFFFFFF, 1, 32},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,15 +218,27 @@ TEST(Sample24, ReadAndWrite) {
 int32_t ReadAs(uint32_t bits, const uint8_t* p) {
   switch (bits) {
     case 8: return *p;
-    case 16: { int16_t v; std::memcpy(&v, p, 2); return v; }
+    case 16: {
+      int16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
     case 24: return ReadSample24(p);
-    default: { int32_t v; std::memcpy(&v, p, 4); return v; }
+    default: {
+      int32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
   }
 }
 void WriteAs(uint32_t bits, uint8_t* p, int32_t v) {
   switch (bits) {
     case 8: *p = uint8_t(v); break;
-    case 16: { int16_t s = int16_t(v); std::memcpy(p, &s, 2); break; }
+    case 16: {
+      int16_t s = int16_t(v);
+      std::memcpy(p, &s, 2);
+      break;
+    }
     case 24: WriteSample24(p, v); break;
     default: std::memcpy(p, &v, 4);
   }
@@ -238,17 +249,39 @@ TEST(ConvertSampleWidth, AllPairsAtBothExtremesSaturate) {
     uint32_t from, to;
     int32_t in, out;
   } cases[] = {
-      {8, 16, 0, -32768},       {8, 16, 255, 32767},       {8, 16, 127, -129},
-      {8, 24, 0, -8388607},     {8, 24, 254, 8388607},     {8, 24, 255, 8388607},  // not wrapped
-      {8, 24, 127, 0},          {8, 32, 0, INT32_MIN},     {8, 32, 255, INT32_MAX},
-      {16, 8, -32768, 0},       {16, 8, 32767, 255},       {16, 24, 32767, 8388607},
-      {16, 24, -32768, -8388608}, {16, 24, -1, -256},      {16, 32, 32767, INT32_MAX},
-      {16, 32, -32768, INT32_MIN}, {24, 8, 8388607, 254},  {24, 8, -8388608, 0},
-      {24, 8, 0, 127},          {24, 16, 8388607, 32767},  {24, 16, -8388608, -32767},
-      {24, 32, 8388607, INT32_MAX}, {24, 32, -8388608, INT32_MIN}, {32, 8, INT32_MAX, 255},
-      {32, 8, INT32_MIN, 0},    {32, 16, INT32_MAX, 32767}, {32, 16, INT32_MIN, -32767},
-      {32, 24, INT32_MAX, 8388607}, {32, 24, INT32_MIN, -8388607}, {16, 16, -5, -5},
-      {24, 24, -8388608, -8388608}, {8, 8, 3, 3},         {32, 32, -7, -7},
+      {8, 16, 0, -32768},
+      {8, 16, 255, 32767},
+      {8, 16, 127, -129},
+      {8, 24, 0, -8388607},
+      {8, 24, 254, 8388607},
+      {8, 24, 255, 8388607},  // not wrapped
+      {8, 24, 127, 0},
+      {8, 32, 0, INT32_MIN},
+      {8, 32, 255, INT32_MAX},
+      {16, 8, -32768, 0},
+      {16, 8, 32767, 255},
+      {16, 24, 32767, 8388607},
+      {16, 24, -32768, -8388608},
+      {16, 24, -1, -256},
+      {16, 32, 32767, INT32_MAX},
+      {16, 32, -32768, INT32_MIN},
+      {24, 8, 8388607, 254},
+      {24, 8, -8388608, 0},
+      {24, 8, 0, 127},
+      {24, 16, 8388607, 32767},
+      {24, 16, -8388608, -32767},
+      {24, 32, 8388607, INT32_MAX},
+      {24, 32, -8388608, INT32_MIN},
+      {32, 8, INT32_MAX, 255},
+      {32, 8, INT32_MIN, 0},
+      {32, 16, INT32_MAX, 32767},
+      {32, 16, INT32_MIN, -32767},
+      {32, 24, INT32_MAX, 8388607},
+      {32, 24, INT32_MIN, -8388607},
+      {16, 16, -5, -5},
+      {24, 24, -8388608, -8388608},
+      {8, 8, 3, 3},
+      {32, 32, -7, -7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << "->" << c.to << " " << c.in);

@@ -17,8 +17,7 @@ namespace {
 class AudioSamplesTest : public testing::Test {
  protected:
   // A buffer of frames x channels with the given samples, frame by frame.
-  Ref<TALAudioBuffer> Make(uint32_t bits, uint32_t channels, std::vector<int32_t> samples,
-                           TALSpeakers mask = 0) {
+  Ref<TALAudioBuffer> Make(uint32_t bits, uint32_t channels, std::vector<int32_t> samples, TALSpeakers mask = 0) {
     const uint32_t frames = channels ? uint32_t(samples.size()) / channels : 0;
     auto b = TALAudioBuffer::CreateSizeEx(8000, bits, channels, frames, mask, pool_);
     for (uint32_t i = 0; i < frames; ++i)
@@ -226,8 +225,8 @@ TEST_F(AudioSamplesTest, ASharedTargetIsSeparatedAndItsSharerKeepsTheOldData) {
 
 TEST_F(AudioSamplesTest, WholeBufferConstantsPerWidth) {
   using Op = void (TALAudioBuffer::*)(int32_t);
-  const Op add = &TALAudioBuffer::AddValue, sub = &TALAudioBuffer::SubtractValue,
-           mul = &TALAudioBuffer::MultiplyValue, div = &TALAudioBuffer::DivideValue;
+  const Op add = &TALAudioBuffer::AddValue, sub = &TALAudioBuffer::SubtractValue, mul = &TALAudioBuffer::MultiplyValue,
+           div = &TALAudioBuffer::DivideValue;
   const struct {
     const char* name;
     uint32_t bits;
@@ -299,7 +298,11 @@ TEST_F(AudioSamplesTest, ChannelConstantsTouchOnlyTheirChannel) {
       {"8 divide by 0: nothing", 8, &TALAudioBuffer::DivideChannelValue, 0, {9, 9, 9, 9}, {9, 9, 9, 9}},
       {"16 add", 16, &TALAudioBuffer::AddChannelValue, 10, {1, 2, 3, 32760}, {1, 12, 3, 32767}},
       {"16 subtract", 16, &TALAudioBuffer::SubtractChannelValue, 10, {1, 2, 3, 4}, {1, -8, 3, -6}},
-      {"24 multiply saturates", 24, &TALAudioBuffer::MultiplyChannelValue, 1000, {1, 9000, 3, -9000},
+      {"24 multiply saturates",
+       24,
+       &TALAudioBuffer::MultiplyChannelValue,
+       1000,
+       {1, 9000, 3, -9000},
        {1, 8388607, 3, -8388608}},
       {"32 add saturates", 32, &TALAudioBuffer::AddChannelValue, 1, {1, INT_MAX, 3, 4}, {1, INT_MAX, 3, 5}},
       {"32 INT_MIN / -1", 32, &TALAudioBuffer::DivideChannelValue, -1, {1, INT_MIN, 3, 4}, {1, INT_MAX, 3, -4}},
@@ -355,10 +358,30 @@ TEST_F(AudioSamplesTest, SharedAndUnsharedConstantsAgree) {
 }
 
 TEST_F(AudioSamplesTest, SetValueAndZero) {
-  EXPECT_EQ(Samples(*[&] { auto b = Make(8, 2, {1, 2, 3, 4}); b->SetValue(0); return b; }()), V(4, 127));
-  EXPECT_EQ(Samples(*[&] { auto b = Make(8, 2, {1, 2, 3, 4}); b->Zero(); return b; }()), V(4, 127));
-  EXPECT_EQ(Samples(*[&] { auto b = Make(24, 1, {1, 2}); b->Zero(); return b; }()), V(2, 0));
-  EXPECT_EQ(Samples(*[&] { auto b = Make(16, 1, {1, 2}); b->SetValue(70000); return b; }()), V(2, 4464));
+  EXPECT_EQ(Samples(*[&] {
+              auto b = Make(8, 2, {1, 2, 3, 4});
+              b->SetValue(0);
+              return b;
+            }()),
+            V(4, 127));
+  EXPECT_EQ(Samples(*[&] {
+              auto b = Make(8, 2, {1, 2, 3, 4});
+              b->Zero();
+              return b;
+            }()),
+            V(4, 127));
+  EXPECT_EQ(Samples(*[&] {
+              auto b = Make(24, 1, {1, 2});
+              b->Zero();
+              return b;
+            }()),
+            V(2, 0));
+  EXPECT_EQ(Samples(*[&] {
+              auto b = Make(16, 1, {1, 2});
+              b->SetValue(70000);
+              return b;
+            }()),
+            V(2, 4464));
 
   // SetValue(-2) on 5 mono 24-bit frames writes FE FF FF five times, nothing more.
   auto b = TALAudioBuffer::CreateSize(8000, 24, 1, 5, pool_);

@@ -193,12 +193,12 @@ TEST_F(ALCommonFilterGraph, RateZeroRaisesDivisionByZeroAndLeavesTheBufferUnstam
 }
 
 TEST_F(ALCommonFilterGraph, ARaisingSinkDoesNotStarveItsSibling) {
-  TALOWAudioSinkPin raising(form.get(), nullptr,
-                            TSLOperationEvent([](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op,
-                                                 TOWNotifyState) {
-                              if (KindOf(op) == "buffer") throw ERangeError("Channel out of range = 1");
-                              return TOWNotifyResult{};
-                            }));
+  TALOWAudioSinkPin raising(
+      form.get(), nullptr,
+      TSLOperationEvent([](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
+        if (KindOf(op) == "buffer") throw ERangeError("Channel out of range = 1");
+        return TOWNotifyResult{};
+      }));
   raising.Connect(filter->OutputPin());
   StartWave();
   for (int i = 0; i < 3; ++i) capture.SubmitBuffer(*Buffer());

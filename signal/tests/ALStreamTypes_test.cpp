@@ -92,10 +92,12 @@ TEST(ALAudioPins, PlainFormatGetsAMaskPerChannelCount) {
 // the cast answers, asked as themselves and as the framework's classes.
 template <class... Asked>
 void ExpectClassTestsAsTheCast(IOWNotifyOperation* op, const char* name) {
-  ([&] {
-    EXPECT_EQ(OperationAs<Asked>(op), dynamic_cast<Asked*>(op->Instance())) << name << " as " << typeid(Asked).name();
-  }(),
-   ...);
+  (
+      [&] {
+        EXPECT_EQ(OperationAs<Asked>(op), dynamic_cast<Asked*>(op->Instance()))
+            << name << " as " << typeid(Asked).name();
+      }(),
+      ...);
 }
 
 TEST(ALAudioPins, OperationClassTestsByBitAnswerAsTheCast) {
@@ -112,8 +114,8 @@ TEST(ALAudioPins, OperationClassTestsByBitAnswerAsTheCast) {
   for (const auto& [name, op] : ops)
     ExpectClassTestsAsTheCast<TOWSuppliedBufferOperation, TOWStartSampleRateOperation, TOWStartWaveOperation,
                               TOWSLPauseOperation, TOWSLResumeOperation, TOWSuppliedOperation, TOWClockOperation,
-                              TOWStartOperation, TOWStartRateOperation, TOWStopOperation, TOWNotifyOperation>(
-        op.get(), name);
+                              TOWStartOperation, TOWStartRateOperation, TOWStopOperation, TOWNotifyOperation>(op.get(),
+                                                                                                              name);
 }
 
 TEST(ALAudioPins, StreamPinsAnswerAsReceiversAsTheCastAnswers) {

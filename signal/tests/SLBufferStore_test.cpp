@@ -16,8 +16,15 @@ TEST(RoundUpBufferSize, PowersOfTwoFromFourUpToTheLimit) {
   const struct {
     uint64_t size;
     uint32_t block;
-  } cases[] = {{0, 4}, {1, 4}, {4, 4}, {5, 8}, {100, 128}, {4096, 4096}, {4097, 8192},
-               {kMaxBufferSize - 1, uint32_t(kMaxBufferSize)}, {kMaxBufferSize, uint32_t(kMaxBufferSize)}};
+  } cases[] = {{0, 4},
+               {1, 4},
+               {4, 4},
+               {5, 8},
+               {100, 128},
+               {4096, 4096},
+               {4097, 8192},
+               {kMaxBufferSize - 1, uint32_t(kMaxBufferSize)},
+               {kMaxBufferSize, uint32_t(kMaxBufferSize)}};
   for (const auto& c : cases) EXPECT_EQ(RoundUpBufferSize(c.size), c.block) << c.size;
   EXPECT_THROW(RoundUpBufferSize(kMaxBufferSize + 1), EOutOfMemory);
   EXPECT_THROW(RoundUpBufferSize(uint64_t{1} << 40), EOutOfMemory);
@@ -185,8 +192,7 @@ TEST_F(PoolTest, ClonesOfEachKind) {
     EXPECT_EQ(copy->RawData(), stale);
     EXPECT_EQ(copy->AllocatedSize(), 64u);
     EXPECT_EQ(copy->Kind(), c.kind);
-    for (uint32_t i = 0; i < 64; ++i)
-      EXPECT_EQ(copy->RawData()[i], i < c.copied ? uint8_t(i + 1) : 0xEE) << i;
+    for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(copy->RawData()[i], i < c.copied ? uint8_t(i + 1) : 0xEE) << i;
     const bool media = c.kind != TSLContainerKind::Memory;
     EXPECT_EQ(copy->TimeStampAvailable(), media);
     EXPECT_EQ(copy->TimeStampBegin(), media ? -5 : 0);

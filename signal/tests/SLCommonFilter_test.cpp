@@ -74,8 +74,8 @@ class SLThreadedFilter : public ::testing::Test {
 
   void SetUp() override {
     filter->SetName("ALLowPass1");
-    filter->out = std::make_unique<TSLOWSourcePin>(filter, filter->OutputLock(), filter->InputLock(),
-                                                   TSLOperationEvent{});
+    filter->out =
+        std::make_unique<TSLOWSourcePin>(filter, filter->OutputLock(), filter->InputLock(), TSLOperationEvent{});
     sink.Connect(filter->out.get());
   }
   void TearDown() override {
@@ -230,7 +230,8 @@ TEST(SLThreadedEnableFilter, SwitchedOffDropsBuffersButForwardsStartAndStop) {
   TLog log;
   auto form = Owner("Form");
   auto* filter = TComponent::Create<TSwitchableFilter>(form.get());
-  filter->out = std::make_unique<TSLOWSourcePin>(filter, filter->OutputLock(), filter->InputLock(), TSLOperationEvent{});
+  filter->out =
+      std::make_unique<TSLOWSourcePin>(filter, filter->OutputLock(), filter->InputLock(), TSLOperationEvent{});
   TSLOWSinkPin sink(form.get(), nullptr, Logging(log, "sink"));
   sink.Connect(filter->out.get());
   auto send = [&](Ref<IOWNotifyOperation> op) { return filter->InputOperation(nullptr, {}, op.get(), {}); };
@@ -336,9 +337,8 @@ TEST(SLThreadingSettings, FormTextReadsAndWritesBackEachSetting) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
-    const std::vector<uint8_t> stored =
-        ObjectTextToBinary(std::string("object Form1: TQueueForm\n  object F1: TQueueFilter\n") + c.lines +
-                           "  end\nend\n");
+    const std::vector<uint8_t> stored = ObjectTextToBinary(
+        std::string("object Form1: TQueueForm\n  object F1: TQueueFilter\n") + c.lines + "  end\nend\n");
     auto form = TComponent::CreateUnowned<TQueueForm>();
     ReadRootComponent(*form, stored);
     auto* f = dynamic_cast<TQueueFilter*>(form->FindComponent("F1"));

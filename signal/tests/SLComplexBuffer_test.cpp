@@ -14,7 +14,9 @@ using Z = std::vector<TOWRealComplex>;
 class ComplexBufferTest : public testing::Test {
  protected:
   Ref<TSLComplexBuffer> Make(const Z& v) { return TSLComplexBuffer::CreateData(v.data(), v.size(), pool_); }
-  Ref<TSLRealBuffer> Reals(const std::vector<double>& v) { return TSLRealBuffer::CreateData(v.data(), v.size(), pool_); }
+  Ref<TSLRealBuffer> Reals(const std::vector<double>& v) {
+    return TSLRealBuffer::CreateData(v.data(), v.size(), pool_);
+  }
   static Z Values(const TSLComplexBuffer& b) { return Z(b.Read(), b.Read() + b.GetSize()); }
   static std::vector<double> Values(const TSLRealBuffer& b) { return {b.Read(), b.Read() + b.GetSize()}; }
   TSLSmartBufferManager pool_;
@@ -33,36 +35,78 @@ TEST_F(ComplexBufferTest, OperationTable) {
       {"divide", [](auto& a, auto& b) { a.Divide(b); }, {{0, 2}}, {{1, 1}}, {{1, 1}}},
       {"add a constant, 0 included", [](auto& a, auto&) { a.AddValue(0, 1); }, {{1, 2}}, {}, {{1, 3}}},
       {"multiply by 1 still runs", [](auto& a, auto&) { a.MultiplyValue(1, 0); }, {{1, 2}}, {}, {{1, 2}}},
-      {"set", [](auto& a, auto&) { a.SetValue({7, -7}); }, {{1, 2}, {0, 0}}, {}, {{7, -7}, {7, -7}}},
+      {"set",
+       [](auto& a, auto&) {
+         a.SetValue({7, -7});
+       },
+       {{1, 2}, {0, 0}},
+       {},
+       {{7, -7}, {7, -7}}},
       {"zero", [](auto& a, auto&) { a.Zero(); }, {{1, 2}}, {}, {{0, 0}}},
       {"square", [](auto& a, auto&) { a.Sqr(); }, {{1, 1}}, {}, {{0, 2}}},
-      {"normalize", [](auto& a, auto&) { a.Normalize({1, 1}, 2); }, {{3, 5}}, {}, {{1, 2}}},
-      {"normalize by 0 changes nothing", [](auto& a, auto&) { a.Normalize({1, 1}, 0); }, {{3, 5}}, {}, {{3, 5}}},
-      {"threshold on the magnitude", [](auto& a, auto&) { a.Threshold(1.0, TSLThresholdType::ttGreaterThan); },
-       {{3, 4}, {0.5, 0}}, {}, {{0.6, 0.8}, {0.5, 0}}},
+      {"normalize",
+       [](auto& a, auto&) {
+         a.Normalize({1, 1}, 2);
+       },
+       {{3, 5}},
+       {},
+       {{1, 2}}},
+      {"normalize by 0 changes nothing",
+       [](auto& a, auto&) {
+         a.Normalize({1, 1}, 0);
+       },
+       {{3, 5}},
+       {},
+       {{3, 5}}},
+      {"threshold on the magnitude",
+       [](auto& a, auto&) { a.Threshold(1.0, TSLThresholdType::ttGreaterThan); },
+       {{3, 4}, {0.5, 0}},
+       {},
+       {{0.6, 0.8}, {0.5, 0}}},
       {"subtract a constant", [](auto& a, auto&) { a.SubtractValue(3, -1); }, {{1, 2}, {0, 0}}, {}, {{-2, 3}, {-3, 1}}},
       // (3 + i) / (1 - i) = (3 + i)(1 + i) / 2 = (2 + 4i) / 2
       {"divide by a constant", [](auto& a, auto&) { a.DivideValue(1, -1); }, {{3, 1}, {2, 0}}, {}, {{1, 2}, {1, 1}}},
-      {"set one item, the sharer keeping its data", [](auto& a, auto&) { a.SetItem(1, {5, 6}); },
-       {{1, 2}, {3, 4}}, {}, {{1, 2}, {5, 6}}},
+      {"set one item, the sharer keeping its data",
+       [](auto& a, auto&) {
+         a.SetItem(1, {5, 6});
+       },
+       {{1, 2}, {3, 4}},
+       {},
+       {{1, 2}, {5, 6}}},
       // (2 + i)^2 = 3 + 4i, (2i)^2 = -4, (1 + i)^2 = 2i
       {"square root", [](auto& a, auto&) { a.Sqrt(); }, {{3, 4}, {-4, 0}, {0, 2}}, {}, {{2, 1}, {0, 2}, {1, 1}}},
       {"square of the shorter", [](auto& a, auto& b) { a.SqrFrom(b); }, {{9, 9}}, {{1, 2}, {0, 1}}, {{-3, 4}}},
-      {"square root of the shorter", [](auto& a, auto& b) { a.SqrtFrom(b); }, {{9, 9}, {9, 9}},
-       {{3, 4}, {-4, 0}, {0, 2}}, {{2, 1}, {0, 2}}},
+      {"square root of the shorter",
+       [](auto& a, auto& b) { a.SqrtFrom(b); },
+       {{9, 9}, {9, 9}},
+       {{3, 4}, {-4, 0}, {0, 2}},
+       {{2, 1}, {0, 2}}},
       // Lag k: the sum over i of conj(r[i]) r[i + k] over the first three
       // of r, 1 + i, 2, 3i: 2 + 4 + 9; (1 - i) 2 + 2 (3i); (1 - i) 3i.
-      {"autocorrelation", [](auto& a, auto& b) { a.AutoCorr(b, TSLAutoCorrType::actNormal); }, {{0, 0}, {0, 0}, {0, 0}},
-       {{1, 1}, {2, 0}, {0, 3}, {100, 100}}, {{15, 0}, {2, 4}, {3, 3}}},
-      {"autocorrelation divided by the length", [](auto& a, auto& b) { a.AutoCorr(b, TSLAutoCorrType::actBiased); },
-       {{0, 0}, {0, 0}, {0, 0}}, {{1, 1}, {2, 0}, {0, 3}, {100, 100}}, {{5, 0}, {2.0 / 3, 4.0 / 3}, {1, 1}}},
-      {"autocorrelation divided by the terms", [](auto& a, auto& b) { a.AutoCorr(b, TSLAutoCorrType::actUnbiased); },
-       {{0, 0}, {0, 0}, {0, 0}}, {{1, 1}, {2, 0}, {0, 3}, {100, 100}}, {{5, 0}, {1, 2}, {3, 3}}},
+      {"autocorrelation",
+       [](auto& a, auto& b) { a.AutoCorr(b, TSLAutoCorrType::actNormal); },
+       {{0, 0}, {0, 0}, {0, 0}},
+       {{1, 1}, {2, 0}, {0, 3}, {100, 100}},
+       {{15, 0}, {2, 4}, {3, 3}}},
+      {"autocorrelation divided by the length",
+       [](auto& a, auto& b) { a.AutoCorr(b, TSLAutoCorrType::actBiased); },
+       {{0, 0}, {0, 0}, {0, 0}},
+       {{1, 1}, {2, 0}, {0, 3}, {100, 100}},
+       {{5, 0}, {2.0 / 3, 4.0 / 3}, {1, 1}}},
+      {"autocorrelation divided by the terms",
+       [](auto& a, auto& b) { a.AutoCorr(b, TSLAutoCorrType::actUnbiased); },
+       {{0, 0}, {0, 0}, {0, 0}},
+       {{1, 1}, {2, 0}, {0, 3}, {100, 100}},
+       {{5, 0}, {1, 2}, {3, 3}}},
       // Lags -1, 0, 1 of s1 = 1, i against s2 = 2, 1 + i, 3: conj(i) 2;
       // 2 + conj(i)(1 + i); (1 + i) + conj(i) 3.
       {"cross-correlation from lag -1",
-       [](auto& a, auto& b) { a.CrossCorr(b, *TSLComplexBuffer::CreateData(Z{{2, 0}, {1, 1}, {3, 0}}.data(), 3), -1); },
-       {{9, 9}, {9, 9}, {9, 9}}, {{1, 0}, {0, 1}}, {{0, -2}, {3, -1}, {1, -2}}},
+       [](auto& a, auto& b) {
+         a.CrossCorr(b, *TSLComplexBuffer::CreateData(Z{{2, 0}, {1, 1}, {3, 0}}.data(), 3), -1);
+       },
+       {{9, 9}, {9, 9}, {9, 9}},
+       {{1, 0}, {0, 1}},
+       {{0, -2}, {3, -1}, {1, -2}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -25,8 +25,10 @@ struct Through {
   std::vector<Ref<TSLData>> buffers;
   std::vector<std::string> texts;
   TSLOWSinkPin sink{owner.get(), nullptr, Logging(log, "out", [this](IOWNotifyOperation* op) {
-                      if (auto* b = dynamic_cast<TOWSuppliedBufferOperation*>(op->Instance())) buffers.push_back(b->Buffer);
-                      if (auto* t = dynamic_cast<TOWSuppliedStringOperation*>(op->Instance())) texts.push_back(t->Value);
+                      if (auto* b = dynamic_cast<TOWSuppliedBufferOperation*>(op->Instance()))
+                        buffers.push_back(b->Buffer);
+                      if (auto* t = dynamic_cast<TOWSuppliedStringOperation*>(op->Instance()))
+                        texts.push_back(t->Value);
                     })};
   explicit Through(TOWFormatConverterClass make) : converter(make()) {
     EXPECT_TRUE(sink.Connect(converter->Instance()->OutputPin()));
@@ -106,8 +108,13 @@ TEST(SLFormatConverters, FixedTextForms) {
   struct {
     double v;
     const char* text;
-  } reals[] = {{0.1, "0.1"},       {-2.5e-7, "-2.5E-7"},  {1e20, "1E20"},  {123456789012345.0, "123456789012345"},
-               {1.0 / 3, "0.333333333333333"}, {0.0001, "0.0001"}, {1e15, "1E15"}};
+  } reals[] = {{0.1, "0.1"},
+               {-2.5e-7, "-2.5E-7"},
+               {1e20, "1E20"},
+               {123456789012345.0, "123456789012345"},
+               {1.0 / 3, "0.333333333333333"},
+               {0.0001, "0.0001"},
+               {1e15, "1E15"}};
   for (auto& c : reals) EXPECT_EQ(SLFloatToText(c.v), c.text) << c.v;
   EXPECT_EQ(SLIntToText(-2147483647 - 1), "-2147483648");
   EXPECT_EQ(SLDateTimeToText(45000.5), "2023-03-15 12:00:00");

@@ -71,7 +71,8 @@ uint32_t NumberOf(const Ref<TSLData>& d) {
 
 TEST(SLMainThreadBufferQueue, SingleModeDropsTheSecondAndDeliversTheFirst) {
   std::vector<uint32_t> got;
-  TSLMainThreadBufferQueue q(TSLBufferNotifyEvent([&](TObject*, const Ref<TSLData>& b) { got.push_back(NumberOf(b)); }));
+  TSLMainThreadBufferQueue q(
+      TSLBufferNotifyEvent([&](TObject*, const Ref<TSLData>& b) { got.push_back(NumberOf(b)); }));
   EXPECT_TRUE(q.AddBuffer(*Numbered(1), false));
   EXPECT_FALSE(q.AddBuffer(*Numbered(2), false));
   ProcessMessages();

@@ -59,8 +59,11 @@ TEST_F(RealBufferTest, ArithmeticTable) {
       {"add, shorter right", [](auto& a, auto& b) { a.Add(b); }, {1, 2, 3, 4, 5}, {10, 10, 10}, {11, 12, 13, 4, 5}},
       {"subtract", [](auto& a, auto& b) { a.Subtract(b); }, {1, 2}, {3, 5, 7}, {-2, -3}},
       {"multiply", [](auto& a, auto& b) { a.Multiply(b); }, {1.5, -2}, {2, 4}, {3, -8}},
-      {"divide with the zero-divisor pass", [](auto& a, auto& b) { a.Divide(b); }, {5, -5, 0, 6},
-       {0, 0, 0, 3}, {1e15, -1e14, 0.0, 2}},
+      {"divide with the zero-divisor pass",
+       [](auto& a, auto& b) { a.Divide(b); },
+       {5, -5, 0, 6},
+       {0, 0, 0, 3},
+       {1e15, -1e14, 0.0, 2}},
       {"divide by NaN during the pass", [](auto& a, auto& b) { a.Divide(b); }, {1, 4}, {0, NAN}, {1e15, 0.0}},
       {"dot is not a write", [](auto& a, auto& b) { EXPECT_EQ(a.Dot(b), 11.0); }, {1, 2}, {3, 4, 5}, {1, 2}},
   };
@@ -159,7 +162,8 @@ TEST_F(RealBufferTest, MinimaAndMaximaOverClampedRanges) {
   const struct {
     int begin, end;
     double min, max;
-  } cases[] = {{2, 2, 0.0, 0.0}, {-5, 100, 0.5, 9}, {0, 3, 3, 8}, {4, 5, 9, 9}, {20, 30, 0.5, 0.5}, {5, 3, 0, 0}};  // a begin past the end takes the last
+  } cases[] = {{2, 2, 0.0, 0.0}, {-5, 100, 0.5, 9},  {0, 3, 3, 8},
+               {4, 5, 9, 9},     {20, 30, 0.5, 0.5}, {5, 3, 0, 0}};  // a begin past the end takes the last
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.begin << ".." << c.end);
     EXPECT_EQ(b->GetMin(c.begin, c.end), c.min);

@@ -52,9 +52,8 @@ TEST_F(DataBufferTest, CopiesShareUntilTheFirstWrite) {
     bool detaches;
     bool keepsData;
   } cases[] = {
-      {Read, true, false, true},   {Write, false, false, true},
-      {Modify, false, false, true}, {Write, true, true, false},
-      {Modify, true, true, true},
+      {Read, true, false, true},  {Write, false, false, true}, {Modify, false, false, true},
+      {Write, true, true, false}, {Modify, true, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.access << " shared " << c.shared);

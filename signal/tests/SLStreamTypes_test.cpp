@@ -73,9 +73,9 @@ TEST_F(SLStreamPins, AStopForgetsTheStart) {
 }
 
 TEST_F(SLStreamPins, ARemovedLinkGetsAStopBeforeItGoes) {
-  TSLOWSinkPin told{owner.get(), nullptr, Logging(log, "c"), {}, {}, TOWPinEvent([this](TOWBasicPin*) {
-                      log.Add("c:disconnect");
-                    })};
+  TSLOWSinkPin told{owner.get(), nullptr, Logging(log, "c"),
+                    {},          {},      TOWPinEvent([this](TOWBasicPin*) {
+                      log.Add("c:disconnect"); })};
   sink.Connect(&source);
   other.Connect(&source);
   told.Connect(&source);
@@ -91,8 +91,8 @@ TEST_F(SLStreamPins, ARemovedLinkGetsAStopBeforeItGoes) {
 
 TEST_F(SLStreamPins, ARaisingSinkDoesNotStarveItsSibling) {
   bool raiseOnPause = false;
-  TSLOWSinkPin raising{owner.get(), nullptr, TSLOperationEvent([&](TOWBasicPin*, const TDataTypeID&,
-                                                                   IOWNotifyOperation* op, TOWNotifyState) {
+  TSLOWSinkPin raising{owner.get(), nullptr,
+                       TSLOperationEvent([&](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
                          if (KindOf(op) == "buffer") throw ERangeError("Index out of range = 1");
                          if (raiseOnPause && KindOf(op) == "pause") throw ERangeError("pause");
                          return TOWNotifyResult{};
@@ -177,7 +177,8 @@ TEST_F(SLStreamPins, TheFloatSideSendsTheLastElement) {
   std::vector<double> got;
   TValueSink value(owner.get(), got);
   for (const std::vector<double>& data : {std::vector<double>{1, 2, 3}, std::vector<double>{}}) {
-    Ref<IOWNotifyOperation> op = MakeRef<TOWSuppliedBufferOperation>(*TSLRealBuffer::CreateData(data.data(), data.size()));
+    Ref<IOWNotifyOperation> op =
+        MakeRef<TOWSuppliedBufferOperation>(*TSLRealBuffer::CreateData(data.data(), data.size()));
     real.NotificationSingle(&value, IID_SLFloatValue, op.get(), {});
   }
   EXPECT_EQ(got, std::vector<double>{3.0});

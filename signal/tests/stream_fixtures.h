@@ -36,12 +36,11 @@ inline std::string KindOf(IOWNotifyOperation* op) {
 
 // An operation event that logs "<who>:<kind>".
 inline TSLOperationEvent Logging(TLog& log, std::string who, std::function<void(IOWNotifyOperation*)> also = {}) {
-  return TSLOperationEvent(
-      [&log, who, also](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
-        log.Add(who + ":" + KindOf(op), op);
-        if (also) also(op);
-        return TOWNotifyResult{};
-      });
+  return TSLOperationEvent([&log, who, also](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
+    log.Add(who + ":" + KindOf(op), op);
+    if (also) also(op);
+    return TOWNotifyResult{};
+  });
 }
 
 inline TOWPinEvent LoggingConnect(TLog& log, std::string who) {

@@ -31,10 +31,10 @@ namespace {
 
 struct FaultPcm {
   snd_pcm_ioplug_t io{};
-  std::string command;    // the command file
+  std::string command;         // the command file
   std::uint64_t recorded = 0;  // capture frames recorded, ever
   std::uint64_t next = 0;      // the number of the next capture frame read
-  int ready = -1;         // always readable and writable: the device never makes anyone wait
+  int ready = -1;              // always readable and writable: the device never makes anyone wait
 };
 
 FaultPcm* Of(snd_pcm_ioplug_t* io) { return static_cast<FaultPcm*>(io->private_data); }
