@@ -331,7 +331,9 @@ TEST(TOWScopedHold, HoldsWhatWriteLockHoldsAndNothingWhenLetThrough) {
         EXPECT_TRUE(hold);
         EXPECT_EQ(inner->GetCounts().owningThread, me);
         EXPECT_EQ(inner->GetCounts().countLocks, 1);
-        if (lock == pair.get()) EXPECT_EQ(second->Instance()->GetCounts().owningThread, me);
+        if (lock == pair.get()) {
+          EXPECT_EQ(second->Instance()->GetCounts().owningThread, me);
+        }
         TOWReadHold again(*lock);
         EXPECT_EQ(inner->GetCounts().countLocks, 2);
         again.Release();

@@ -624,7 +624,9 @@ TEST_F(WaveAlsaFaults, AnOverrunIsRecoveredAndSaidWithTheFramesItCost) {
   for (int round = 0; round < 2; ++round) {  // the overrun comes with the second
     if (round == 1) config.Command("overrun");
     for (auto& b : bufs) ASSERT_EQ(waveInAddBuffer(in, &b->hdr, sizeof(WAVEHDR)), 0u);
-    if (round == 0) ASSERT_EQ(waveInStart(in), 0u);
+    if (round == 0) {
+      ASSERT_EQ(waveInStart(in), 0u);
+    }
     ASSERT_TRUE(sink.WaitFor(WIM_DATA, 4 * (round + 1)));
     for (auto& b : bufs) {
       const std::vector<std::int16_t> n = Numbers(b->hdr);

@@ -365,11 +365,15 @@ TEST_F(WaveFake, WhatIsLeftToSayIsSaidWhenTheStreamStops) {
       ASSERT_EQ(waveOutWrite(h, &bufs[2]->hdr, sizeof(WAVEHDR)), 0u);
       ASSERT_TRUE(RunClockUntil([&] { return events.Count(WOM_DONE) == 3; }));
     }
-    if (std::string(stop) == "close") EXPECT_EQ(waveOutClose(h), 0u);
+    if (std::string(stop) == "close") {
+      EXPECT_EQ(waveOutClose(h), 0u);
+    }
     // The loss is said by the driver thread once it has handed the headers back.
     ASSERT_TRUE(test::WaitUntil([&] { return fake->Reports().size() == before + 2; }));
     EXPECT_EQ(fake->Reports().back(), said);
-    if (std::string(stop) != "close") EXPECT_EQ(waveOutClose(h), 0u);
+    if (std::string(stop) != "close") {
+      EXPECT_EQ(waveOutClose(h), 0u);
+    }
     EXPECT_EQ(fake->Reports().size(), before + 2) << "said once";
   }
 }

@@ -279,8 +279,9 @@ void ExpectBufferAsTheCast(TSLData& data, const char* name) {
     T* cast = dynamic_cast<T*>(&data);
     if (cast) {
       EXPECT_EQ(&BufferAs<T>(data), cast) << name << " as " << typeid(T).name();
-      if (auto* generic = dynamic_cast<TSLGenericBuffer*>(&data))
+      if (auto* generic = dynamic_cast<TSLGenericBuffer*>(&data)) {
         EXPECT_EQ(&BufferAs<T>(*generic), cast) << name << " as " << typeid(T).name();
+      }
     } else {
       EXPECT_THROW(BufferAs<T>(data), EIntfCastError) << name << " as " << typeid(T).name();
     }
