@@ -178,6 +178,17 @@ function(tavrel_plain_kernels_test folder filter)
     LABELS ${folder} TIMEOUT 1200 ENVIRONMENT TAVREL_PLAIN_KERNELS=1)
 endfunction()
 
+# tavrel_names_alsa_mixer(<target>)
+# <target> writes the tests' own ALSA configuration, which names the tests'
+# control plugin (a card with capture lines) by its path: it is built first
+# and its path compiled in, where the plugin is built at all.
+function(tavrel_names_alsa_mixer target)
+  if(TARGET ${target} AND TARGET tavrel_alsa_mixer)
+    add_dependencies(${target} tavrel_alsa_mixer)
+    target_compile_definitions(${target} PRIVATE TAVREL_ALSA_MIXER_PLUGIN="$<TARGET_FILE:tavrel_alsa_mixer>")
+  endif()
+endfunction()
+
 # tavrel_test_helper(<folder> <target> <source>... [DEPS lib...])
 # A program the tests of <folder> run as a child process, written beside
 # their test program and built with it.
