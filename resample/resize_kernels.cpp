@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <immintrin.h>
+#include <type_traits>
 
 #include "math/processor.h"
 #include "resample/resize_engine.h"
@@ -225,39 +226,29 @@ TAVREL_INLINE ptrdiff_t NearestHalvingRow(const T* s, T* d, const ResizeKernelAr
   return k;
 }
 
-// Pixels of one element and at most two bytes, two rows at a time: eight
-// bytes of each row put together in a word (x86 is little-endian) and
-// stored at once, so that fewer stores hold up the reads. Returns how many
-// columns were done.
-template <class T>
+// Pixels of up to four bytes, two rows at a time: eight bytes of each row
+// put together in a word (x86 is little-endian) and stored at once, so
+// that fewer stores hold up the reads. Returns how many columns were done.
+template <class T, int C>
 TAVREL_INLINE ptrdiff_t NearestWords(const T* s, const T* s2, T* d, T* d2, const std::ptrdiff_t* off, ptrdiff_t w) {
-  constexpr int per = 8 / sizeof(T);
+  constexpr int bytes = sizeof(T) * C;
+  static_assert(bytes == 1 || bytes == 2 || bytes == 4);
+  using Pixel = std::conditional_t<bytes == 1, std::uint8_t, std::conditional_t<bytes == 2, std::uint16_t, std::uint32_t>>;
+  constexpr int per = 8 / bytes;
+  auto at = [](const T* row, std::ptrdiff_t o) __attribute__((always_inline)) {
+    Pixel p;
+    std::memcpy(&p, row + o, bytes);
+    return std::uint64_t{p};
+  };
   ptrdiff_t k = 0;
   for (; k + per <= w; k += per) {
     std::uint64_t v = 0, v2 = 0;
     for (int m = 0; m < per; ++m) {
-      v |= std::uint64_t{s[off[k + m]]} << (8 * sizeof(T) * m);
-      v2 |= std::uint64_t{s2[off[k + m]]} << (8 * sizeof(T) * m);
+      v |= at(s, off[k + m]) << (8 * bytes * m);
+      v2 |= at(s2, off[k + m]) << (8 * bytes * m);
     }
-    std::memcpy(d + k, &v, sizeof v);
-    std::memcpy(d2 + k, &v2, sizeof v2);
-  }
-  return k;
-}
-
-// The same for pixels of four bytes: four of each row put together in a
-// vector and stored at once.
-template <class T, int C>
-TAVREL_INLINE ptrdiff_t NearestQuads(const T* s, const T* s2, T* d, T* d2, const std::ptrdiff_t* off, ptrdiff_t w) {
-  static_assert(sizeof(T) * C == 4);
-  auto four = [off](const T* row, ptrdiff_t k) __attribute__((always_inline)) {
-    auto at = [&](int m) __attribute__((always_inline)) { return _mm_loadu_si32(row + off[k + m]); };
-    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(at(0), at(1)), _mm_unpacklo_epi32(at(2), at(3)));
-  };
-  ptrdiff_t k = 0;
-  for (; k + 4 <= w; k += 4) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + C * k), four(s, k));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d2 + C * k), four(s2, k));
+    std::memcpy(d + C * k, &v, sizeof v);
+    std::memcpy(d2 + C * k, &v2, sizeof v2);
   }
   return k;
 }
@@ -283,8 +274,7 @@ TAVREL_INLINE void NearestRows(const ResizeKernelArgs& a, ptrdiff_t halving) {
         const T* s2 = RowAt<T>(a, a.rowIndex[i + 1]);
         T* d2 = DstRow<T>(a, i + 1);
         ptrdiff_t k0 = 0;
-        if constexpr (sizeof(T) * C <= 2) k0 = NearestWords<T>(s, s2, d, d2, off, w);
-        if constexpr (sizeof(T) * C == 4) k0 = NearestQuads<T, C>(s, s2, d, d2, off, w);
+        if constexpr (sizeof(T) * C != 3 && sizeof(T) * C <= 4) k0 = NearestWords<T, C>(s, s2, d, d2, off, w);
         for (ptrdiff_t k = k0; k < w; ++k) {
           std::memcpy(d + k * C, s + off[k], sizeof(T) * C);
           std::memcpy(d2 + k * C, s2 + off[k], sizeof(T) * C);
