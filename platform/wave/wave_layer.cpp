@@ -380,7 +380,9 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   void Watch() {
     const std::chrono::milliseconds now = backend_->Clock();
     const std::chrono::milliseconds limit = Capture() ? kWaveCaptureSilenceLimit : kWavePlaybackStallLimit;
-    LoseDevice((Capture() ? "nothing recorded for " : "nothing played for ") + Seconds(limit), now - limit);
+    // The reason is built only for a stream found quiet: the watch looks ten times a second.
+    if (QuietSince(now - limit))
+      LoseDevice((Capture() ? "nothing recorded for " : "nothing played for ") + Seconds(limit), now - limit);
     Say(now);
   }
 
@@ -388,6 +390,13 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   bool Capture() const { return direction_ == WaveDirection::In; }
   // True inside one of this handle's callbacks on the calling thread.
   bool InCallback() const { return inCallbackOf_ == this; }
+
+  // Should move frames and has moved none since `since`.
+  bool QuietSinceLocked(std::chrono::milliseconds since) const { return WantsIo() && since_ && *since_ <= since; }
+  bool QuietSince(std::chrono::milliseconds since) {
+    std::lock_guard lock(mutex_);
+    return !lost_ && !closed_ && QuietSinceLocked(since);
+  }
 
   // A capture with no header to fill reads nothing: what arrives meanwhile
   // waits in the device, as in a sound card's ring, rather than being lost.
@@ -707,7 +716,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
       {
         std::lock_guard lock(mutex_);
         if (lost_ || closed_) return;
-        if (quietSince && !(WantsIo() && since_ && *since_ <= *quietSince)) return;
+        if (quietSince && !QuietSinceLocked(*quietSince)) return;
         lost_ = true;
         lossReason_ = std::move(reason);
         taken = TakeQueue();
