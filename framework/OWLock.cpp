@@ -165,6 +165,35 @@ void TOWLock::ReleaseHold(uint32_t thread) {
   Store(s);
 }
 
+void TOWLock::ReleaseTaken(uint32_t thread) {
+  if (ReleaseFast(thread)) return;
+  Guard g(FGuard);
+  ReleaseHold(thread);
+}
+
+void TOWLock::TakeBack(uint32_t thread, int32_t count, int32_t others) {
+  if (others == 0 && TakeBackFast(thread, count)) return;
+  for (;;) {
+    if (TryLock(1, thread)) {
+      Guard g(FGuard);
+      State s = Freeze();
+      s.count += count - 1;
+      FCountStopLocks += others;
+      Store(s);
+      return;
+    }
+    Guard g(FGuard);
+    if (FInStopCount > 0) {
+      // Another thread stops the lock: the holds come back as let-through
+      // holds, which the thread's outer sections give back one by one.
+      State s = Freeze();
+      FCountStopLocks += count + others;
+      Store(s);
+      return;
+    }
+  }
+}
+
 Ref<IOWLockSection> TOWLock::ReadLock() {
   Ref<TOWAccessLockSection> s = MakeRef<TOWSimpleReadLockSection>(Ref<IOWLock>(this));
   if (!s->Locked()) return nullptr;  // the let-through hold goes back with s
@@ -232,22 +261,20 @@ void TOWAccessLockSection::Take(const Ref<IOWLock>& slaveLock) {
 
 TOWAccessLockSection::~TOWAccessLockSection() {
   Report(TOWLockEvent(int(FFirst) + 2));
-  if (!FLocked || !FOwner->ReleaseFast(FThread)) {
+  if (FLocked) {
+    FOwner->ReleaseTaken(FThread);
+  } else {
     TOWLock::Guard g(FOwner->FGuard);
-    if (FLocked) {
-      FOwner->ReleaseHold(FThread);
-    } else {
-      TOWLock::State s = FOwner->Freeze();
-      if (FOwnerLetThrough && FOwner->FCountStopLocksOwner > 0) {
-        if (--FOwner->FCountStopLocksOwner == 0 && s.count == 0 && s.owner == FThread) {
-          s.owner = 0;
-          FOwner->Changed();
-        }
-      } else if (FOwner->FCountStopLocks > 0) {
-        --FOwner->FCountStopLocks;
+    TOWLock::State s = FOwner->Freeze();
+    if (FOwnerLetThrough && FOwner->FCountStopLocksOwner > 0) {
+      if (--FOwner->FCountStopLocksOwner == 0 && s.count == 0 && s.owner == FThread) {
+        s.owner = 0;
+        FOwner->Changed();
       }
-      FOwner->Store(s);
+    } else if (FOwner->FCountStopLocks > 0) {
+      --FOwner->FCountStopLocks;
     }
+    FOwner->Store(s);
   }
   Report(TOWLockEvent(int(FFirst) + 3));
   FUnlockSection.reset();  // takes the slave lock back after this one is free
@@ -315,27 +342,7 @@ TOWSimpleUnlockSection::~TOWSimpleUnlockSection() {
   Ref<IOWLockSection> first;
   if (FFirstLockIntf) first = FFirstLockIntf->WriteLock();
   if (FCountLocks > 0) {
-    if (FCountOtherLocks != 0 || !FOwner->TakeBackFast(FThread, FCountLocks)) {
-      for (;;) {
-        if (FOwner->TryLock(1, FThread)) {
-          TOWLock::Guard g(FOwner->FGuard);
-          TOWLock::State s = FOwner->Freeze();
-          s.count += FCountLocks - 1;
-          FOwner->FCountStopLocks += FCountOtherLocks;
-          FOwner->Store(s);
-          break;
-        }
-        TOWLock::Guard g(FOwner->FGuard);
-        if (FOwner->FInStopCount > 0) {
-          // Another thread stops the lock: the holds come back as let-through
-          // holds, which the thread's outer sections give back one by one.
-          TOWLock::State s = FOwner->Freeze();
-          FOwner->FCountStopLocks += FCountLocks + FCountOtherLocks;
-          FOwner->Store(s);
-          break;
-        }
-      }
-    }
+    FOwner->TakeBack(FThread, FCountLocks, FCountOtherLocks);
   } else if (FCountOtherLocks > 0) {
     TOWLock::Guard g(FOwner->FGuard);
     TOWLock::State s = FOwner->Freeze();

@@ -61,6 +61,10 @@ class TALCommonFilter : public TSLBasicCommonFilter {
                            bool& Send);
   virtual void ProcessAudio(const Ref<TALAudioBuffer>&, Ref<TALAudioBuffer>&, bool&) {}
   virtual bool SkipWhenUnconnected() { return true; }
+  // True when ProcessData, allowed, always makes the input its output (a
+  // filter that works in place): the output object it would only replace
+  // is then not made.
+  virtual bool HandsInputOn() const { return false; }
   virtual void StartWave(TOWStartWaveOperation& AOperation);
   virtual void PumpUpstream(IOWNotifyOperation* AOperation);
   virtual bool ForwardsStart() { return true; }
@@ -74,9 +78,10 @@ class TALCommonFilter : public TSLBasicCommonFilter {
 
  private:
   TOWNotifyResult ProcessAudioBuffer(const Ref<TALAudioBuffer>& AInBuffer);
-  // In() gives the input, asked for only while the filter runs.
-  template <class Input>
-  TOWNotifyResult ProcessAudioPair(Input In, Ref<TALAudioBuffer> AOutBuffer);
+  // In() gives the input, asked for only while the filter runs; Out() the
+  // output object, asked for only where it is used.
+  template <class Input, class Output>
+  TOWNotifyResult ProcessAudioPair(Input In, Output Out);
 
  protected:
   std::unique_ptr<TALOWAudioSinkPin> FInputPin;
