@@ -676,6 +676,8 @@ class TOWSourcePin : public TOWStreamPin {
   std::vector<TOWBasicSinkPin*> LinkedInputs();
   void ReorderSinkEntries();
   void DropFirstLinkWhenFull(TOWBasicPin* OtherPin);
+  // NotifyPin for an operation the caller keeps referenced until it returns.
+  TOWNotifyResult NotifyHeld(TOWBasicPin* APin, IOWNotifyOperation* Operation);
 
   Ref<IOWLock> FInputOwnerLock;
   TOWPinEntryList FSinkPins;

@@ -590,6 +590,10 @@ HRESULT TOWSourcePin::QueryUpstreamSourceInterface(const Guid& IID, TOWTypeWalk&
 
 TOWNotifyResult TOWSourcePin::NotifyPin(TOWBasicPin* APin, IOWNotifyOperation* Operation) {
   Ref<IOWNotifyOperation> keep(Operation);
+  return NotifyHeld(APin, Operation);
+}
+
+TOWNotifyResult TOWSourcePin::NotifyHeld(TOWBasicPin* APin, IOWNotifyOperation* Operation) {
   OwnerLocksGivenUp owner(FOwnerLock, FInputOwnerLock);
   Snapshot snap;
   std::optional<ReadHold> read;

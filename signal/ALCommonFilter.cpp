@@ -118,13 +118,14 @@ TOWNotifyResult TALCommonFilter::ProcessAudioPair(Input In, Output Out) {
     out = Out();
   }
   if (!send || !out) return {};
-  return FOutputPin->SubmitBuffer(*out);
+  return FOutputPin->SubmitBuffer(std::move(out));
 }
 
-TOWNotifyResult TALCommonFilter::ProcessAudioBuffer(const Ref<TALAudioBuffer>& AInBuffer) {
-  // The output starts as a copy sharing the input's data.
-  return ProcessAudioPair([&]() -> const Ref<TALAudioBuffer>& { return AInBuffer; },
-                          [&] { return TALAudioBuffer::CreateEx(*AInBuffer); });
+TOWNotifyResult TALCommonFilter::ProcessAudioBuffer(Ref<TALAudioBuffer> AInBuffer) {
+  // The input is handed over to ProcessData, so that an output that is the
+  // input is held by the output alone once ProcessData returns. The output
+  // starts as a copy sharing the input's data.
+  return ProcessAudioPair([&] { return std::move(AInBuffer); }, [&] { return TALAudioBuffer::CreateEx(*AInBuffer); });
 }
 
 TOWNotifyResult TALCommonFilter::ProcessBufferOperation(IOWNotifyOperation* AOperation) {

@@ -77,9 +77,10 @@ class TALCommonFilter : public TSLBasicCommonFilter {
   TOWNotifyResult SendUpstream(IOWNotifyOperation* AOperation);
 
  private:
-  TOWNotifyResult ProcessAudioBuffer(const Ref<TALAudioBuffer>& AInBuffer);
+  TOWNotifyResult ProcessAudioBuffer(Ref<TALAudioBuffer> AInBuffer);
   // In() gives the input, asked for only while the filter runs; Out() the
-  // output object, asked for only where it is used.
+  // output object, asked for only where it is used. The output goes on as
+  // the operation's own buffer object when nothing else holds it.
   template <class Input, class Output>
   TOWNotifyResult ProcessAudioPair(Input In, Output Out);
 
