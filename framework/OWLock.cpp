@@ -99,23 +99,6 @@ void TOWLock::SetGuardedOnlyForTesting(bool v) {
   Store(s);
 }
 
-bool TOWLock::TryLockFast(uint32_t thread) {
-  uint64_t w = FWord.load(std::memory_order_relaxed);
-  // Without the flag an owner has ordinary holds: a free lock is owned by none.
-  if ((w & kSlow) || (OwnerOf(w) != 0 && OwnerOf(w) != thread)) return false;
-  return FWord.compare_exchange_strong(w, Word(thread, CountOf(w) + 1), std::memory_order_acquire,
-                                       std::memory_order_relaxed);
-}
-
-bool TOWLock::ReleaseFast(uint32_t thread) {
-  uint64_t w = FWord.load(std::memory_order_relaxed);
-  if ((w & kSlow) || OwnerOf(w) != thread) return false;
-  const int32_t count = CountOf(w) - 1;
-  // Nobody waits while the flag is clear: the last hold just frees the lock.
-  return FWord.compare_exchange_strong(w, count > 0 ? Word(thread, count) : 0, std::memory_order_release,
-                                       std::memory_order_relaxed);
-}
-
 bool TOWLock::GiveUpFast(uint32_t thread, int32_t& saved) {
   uint64_t w = FWord.load(std::memory_order_relaxed);
   if (w & kSlow) return false;
@@ -165,8 +148,7 @@ void TOWLock::ReleaseHold(uint32_t thread) {
   Store(s);
 }
 
-void TOWLock::ReleaseTaken(uint32_t thread) {
-  if (ReleaseFast(thread)) return;
+void TOWLock::ReleaseGuarded(uint32_t thread) {
   Guard g(FGuard);
   ReleaseHold(thread);
 }

@@ -181,14 +181,31 @@ class TOWLock : public IOWLock {
   uint32_t CurrentOwner() const { return OwnerOf(FWord.load(std::memory_order_relaxed)); }
 
   // Without the guard, false when the word is slow or changed meanwhile.
-  bool TryLockFast(uint32_t thread);                  // a free lock, or the owner's again
-  bool ReleaseFast(uint32_t thread);                  // one ordinary hold of the owner
+  // The first two are taken on every hold, so they stay inline.
+  bool TryLockFast(uint32_t thread) {  // a free lock, or the owner's again
+    uint64_t w = FWord.load(std::memory_order_relaxed);
+    // Without the flag an owner has ordinary holds: a free lock is owned by none.
+    if ((w & kSlow) || (OwnerOf(w) != 0 && OwnerOf(w) != thread)) return false;
+    return FWord.compare_exchange_strong(w, Word(thread, CountOf(w) + 1), std::memory_order_acquire,
+                                         std::memory_order_relaxed);
+  }
+  bool ReleaseFast(uint32_t thread) {  // one ordinary hold of the owner
+    uint64_t w = FWord.load(std::memory_order_relaxed);
+    if ((w & kSlow) || OwnerOf(w) != thread) return false;
+    const int32_t count = CountOf(w) - 1;
+    // Nobody waits while the flag is clear: the last hold just frees the lock.
+    return FWord.compare_exchange_strong(w, count > 0 ? Word(thread, count) : 0, std::memory_order_release,
+                                         std::memory_order_relaxed);
+  }
   bool GiveUpFast(uint32_t thread, int32_t& saved);   // all the owner's holds
   bool TakeBackFast(uint32_t thread, int32_t count);  // a free lock, count holds
 
   bool TryLock(uint32_t milliseconds, uint32_t thread);  // one timed attempt
   void ReleaseHold(uint32_t thread);                     // one ordinary hold of thread; guard held
-  void ReleaseTaken(uint32_t thread);                    // one ordinary hold of thread, fast or guarded
+  void ReleaseTaken(uint32_t thread) {  // one ordinary hold of thread, fast or guarded
+    if (!ReleaseFast(thread)) ReleaseGuarded(thread);
+  }
+  void ReleaseGuarded(uint32_t thread);
   // count own and others let-through holds of thread back, waiting for the
   // lock, or as let-through holds while another thread stops it.
   void TakeBack(uint32_t thread, int32_t count, int32_t others);

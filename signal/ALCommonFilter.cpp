@@ -112,8 +112,13 @@ TOWNotifyResult TALCommonFilter::ProcessAudioPair(Input In, Output Out) {
   // Not running: a filter that missed its start has nothing to process with.
   if (IsEnabled() && FRunning.load()) {
     const bool allowed = FOutputPin->IsConnected() || !SkipWhenUnconnected();
-    if (!allowed || !HandsInputOn()) out = Out();
-    ProcessData(In(), out, allowed, send);
+    if (allowed && HandsInputOn()) {
+      out = In();
+      ProcessData(out, out, allowed, send);
+    } else {
+      out = Out();
+      ProcessData(In(), out, allowed, send);
+    }
   } else {
     out = Out();
   }
@@ -122,9 +127,8 @@ TOWNotifyResult TALCommonFilter::ProcessAudioPair(Input In, Output Out) {
 }
 
 TOWNotifyResult TALCommonFilter::ProcessAudioBuffer(Ref<TALAudioBuffer> AInBuffer) {
-  // The input is handed over to ProcessData, so that an output that is the
-  // input is held by the output alone once ProcessData returns. The output
-  // starts as a copy sharing the input's data.
+  // The input is handed over, so that an output that is the input is held
+  // by the output alone. The output starts as a copy sharing its data.
   return ProcessAudioPair([&] { return std::move(AInBuffer); }, [&] { return TALAudioBuffer::CreateEx(*AInBuffer); });
 }
 

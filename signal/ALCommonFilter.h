@@ -63,7 +63,7 @@ class TALCommonFilter : public TSLBasicCommonFilter {
   virtual bool SkipWhenUnconnected() { return true; }
   // True when ProcessData, allowed, always makes the input its output (a
   // filter that works in place): the output object it would only replace
-  // is then not made.
+  // is then not made, and ProcessData gets the input as both arguments.
   virtual bool HandsInputOn() const { return false; }
   virtual void StartWave(TOWStartWaveOperation& AOperation);
   virtual void PumpUpstream(IOWNotifyOperation* AOperation);
