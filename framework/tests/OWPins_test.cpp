@@ -591,6 +591,30 @@ TEST_F(OWPins, AnOutputIsConnectedExactlyWhileItHasALink) {
   EXPECT_FALSE(a->IsConnected());
 }
 
+// The entry list's count as read without the pin lock follows every change.
+TEST(TOWPinEntryList, TheSharedCountFollowsEveryChange) {
+  TOWPinEntryList list;
+  std::vector<TOWPinEntry*> added;
+  const struct {
+    const char* step;
+    std::function<void()> change;
+  } steps[] = {
+      {"add", [&] { added.push_back(list.Add()); }},
+      {"add again", [&] { added.push_back(list.Add()); }},
+      {"a third", [&] { added.push_back(list.Add()); }},
+      {"remove by entry", [&] { EXPECT_EQ(list.Remove(added[1]), 1); }},
+      {"remove an entry not listed", [&] { EXPECT_EQ(list.Remove(added[1]), -1); }},
+      {"move", [&] { list.Move(0, 1); }},
+      {"delete by index", [&] { list.Delete(0); }},
+      {"clear", [&] { list.Clear(); }},
+  };
+  EXPECT_EQ(list.SharedCount(), 0);
+  for (const auto& st : steps) {
+    st.change();
+    EXPECT_EQ(list.SharedCount(), list.Count()) << st.step;
+  }
+}
+
 // A delivery gives up the pin's own holds only to drop the converters of
 // its links: a listener hears the pin's lock given up for a link through a
 // converter, and not for a direct one.
