@@ -130,7 +130,8 @@ void TALCommonFIRFilter::ProcessAudio(const Ref<TALAudioBuffer>& AInBuffer, Ref<
     ReportFailures(FChannels.Redesign(FTaps));
   }
   FChannels.Process(*AInBuffer);
-  AOutBuffer = AInBuffer;
+  // Mostly the same reference already (HandsInputOn).
+  if (AOutBuffer != AInBuffer) AOutBuffer = AInBuffer;
 }
 
 TALLowPass::TALLowPass(TComponent* AOwner, TALFIRKind AKind, double AFrequency) : TALCommonFIRFilter(AOwner, AKind) {

@@ -62,6 +62,8 @@ class TALCommonFIRFilter : public TALCommonFilter {
   void StartWave(TOWStartWaveOperation& AOperation) override;
   void StopProcessing() override;
   void ProcessAudio(const Ref<TALAudioBuffer>& AInBuffer, Ref<TALAudioBuffer>& AOutBuffer, bool& Send) override;
+  // The input is filtered in place and sent on as the output.
+  bool HandsInputOn() const override { return true; }
 
   // Marks the taps stale while states exist; a change while stopped waits
   // for the next start.

@@ -99,23 +99,6 @@ void TOWLock::SetGuardedOnlyForTesting(bool v) {
   Store(s);
 }
 
-bool TOWLock::TryLockFast(uint32_t thread) {
-  uint64_t w = FWord.load(std::memory_order_relaxed);
-  // Without the flag an owner has ordinary holds: a free lock is owned by none.
-  if ((w & kSlow) || (OwnerOf(w) != 0 && OwnerOf(w) != thread)) return false;
-  return FWord.compare_exchange_strong(w, Word(thread, CountOf(w) + 1), std::memory_order_acquire,
-                                       std::memory_order_relaxed);
-}
-
-bool TOWLock::ReleaseFast(uint32_t thread) {
-  uint64_t w = FWord.load(std::memory_order_relaxed);
-  if ((w & kSlow) || OwnerOf(w) != thread) return false;
-  const int32_t count = CountOf(w) - 1;
-  // Nobody waits while the flag is clear: the last hold just frees the lock.
-  return FWord.compare_exchange_strong(w, count > 0 ? Word(thread, count) : 0, std::memory_order_release,
-                                       std::memory_order_relaxed);
-}
-
 bool TOWLock::GiveUpFast(uint32_t thread, int32_t& saved) {
   uint64_t w = FWord.load(std::memory_order_relaxed);
   if (w & kSlow) return false;
@@ -163,6 +146,34 @@ void TOWLock::ReleaseHold(uint32_t thread) {
     --FCountStopLocks;
   }
   Store(s);
+}
+
+void TOWLock::ReleaseGuarded(uint32_t thread) {
+  Guard g(FGuard);
+  ReleaseHold(thread);
+}
+
+void TOWLock::TakeBack(uint32_t thread, int32_t count, int32_t others) {
+  if (others == 0 && TakeBackFast(thread, count)) return;
+  for (;;) {
+    if (TryLock(1, thread)) {
+      Guard g(FGuard);
+      State s = Freeze();
+      s.count += count - 1;
+      FCountStopLocks += others;
+      Store(s);
+      return;
+    }
+    Guard g(FGuard);
+    if (FInStopCount > 0) {
+      // Another thread stops the lock: the holds come back as let-through
+      // holds, which the thread's outer sections give back one by one.
+      State s = Freeze();
+      FCountStopLocks += count + others;
+      Store(s);
+      return;
+    }
+  }
 }
 
 Ref<IOWLockSection> TOWLock::ReadLock() {
@@ -232,22 +243,20 @@ void TOWAccessLockSection::Take(const Ref<IOWLock>& slaveLock) {
 
 TOWAccessLockSection::~TOWAccessLockSection() {
   Report(TOWLockEvent(int(FFirst) + 2));
-  if (!FLocked || !FOwner->ReleaseFast(FThread)) {
+  if (FLocked) {
+    FOwner->ReleaseTaken(FThread);
+  } else {
     TOWLock::Guard g(FOwner->FGuard);
-    if (FLocked) {
-      FOwner->ReleaseHold(FThread);
-    } else {
-      TOWLock::State s = FOwner->Freeze();
-      if (FOwnerLetThrough && FOwner->FCountStopLocksOwner > 0) {
-        if (--FOwner->FCountStopLocksOwner == 0 && s.count == 0 && s.owner == FThread) {
-          s.owner = 0;
-          FOwner->Changed();
-        }
-      } else if (FOwner->FCountStopLocks > 0) {
-        --FOwner->FCountStopLocks;
+    TOWLock::State s = FOwner->Freeze();
+    if (FOwnerLetThrough && FOwner->FCountStopLocksOwner > 0) {
+      if (--FOwner->FCountStopLocksOwner == 0 && s.count == 0 && s.owner == FThread) {
+        s.owner = 0;
+        FOwner->Changed();
       }
-      FOwner->Store(s);
+    } else if (FOwner->FCountStopLocks > 0) {
+      --FOwner->FCountStopLocks;
     }
+    FOwner->Store(s);
   }
   Report(TOWLockEvent(int(FFirst) + 3));
   FUnlockSection.reset();  // takes the slave lock back after this one is free
@@ -315,27 +324,7 @@ TOWSimpleUnlockSection::~TOWSimpleUnlockSection() {
   Ref<IOWLockSection> first;
   if (FFirstLockIntf) first = FFirstLockIntf->WriteLock();
   if (FCountLocks > 0) {
-    if (FCountOtherLocks != 0 || !FOwner->TakeBackFast(FThread, FCountLocks)) {
-      for (;;) {
-        if (FOwner->TryLock(1, FThread)) {
-          TOWLock::Guard g(FOwner->FGuard);
-          TOWLock::State s = FOwner->Freeze();
-          s.count += FCountLocks - 1;
-          FOwner->FCountStopLocks += FCountOtherLocks;
-          FOwner->Store(s);
-          break;
-        }
-        TOWLock::Guard g(FOwner->FGuard);
-        if (FOwner->FInStopCount > 0) {
-          // Another thread stops the lock: the holds come back as let-through
-          // holds, which the thread's outer sections give back one by one.
-          TOWLock::State s = FOwner->Freeze();
-          FOwner->FCountStopLocks += FCountLocks + FCountOtherLocks;
-          FOwner->Store(s);
-          break;
-        }
-      }
-    }
+    FOwner->TakeBack(FThread, FCountLocks, FCountOtherLocks);
   } else if (FCountOtherLocks > 0) {
     TOWLock::Guard g(FOwner->FGuard);
     TOWLock::State s = FOwner->Freeze();

@@ -148,6 +148,9 @@ class TOWLock : public IOWLock {
   friend class TOWAccessLockSection;
   friend class TOWSimpleStopLockSection;
   friend class TOWSimpleUnlockSection;
+  template <bool Write>
+  friend class TOWStackHold;
+  friend class TOWStackUnlock;
 
   using Guard = std::unique_lock<std::mutex>;
 
@@ -178,13 +181,34 @@ class TOWLock : public IOWLock {
   uint32_t CurrentOwner() const { return OwnerOf(FWord.load(std::memory_order_relaxed)); }
 
   // Without the guard, false when the word is slow or changed meanwhile.
-  bool TryLockFast(uint32_t thread);                  // a free lock, or the owner's again
-  bool ReleaseFast(uint32_t thread);                  // one ordinary hold of the owner
+  // The first two are taken on every hold, so they stay inline.
+  bool TryLockFast(uint32_t thread) {  // a free lock, or the owner's again
+    uint64_t w = FWord.load(std::memory_order_relaxed);
+    // Without the flag an owner has ordinary holds: a free lock is owned by none.
+    if ((w & kSlow) || (OwnerOf(w) != 0 && OwnerOf(w) != thread)) return false;
+    return FWord.compare_exchange_strong(w, Word(thread, CountOf(w) + 1), std::memory_order_acquire,
+                                         std::memory_order_relaxed);
+  }
+  bool ReleaseFast(uint32_t thread) {  // one ordinary hold of the owner
+    uint64_t w = FWord.load(std::memory_order_relaxed);
+    if ((w & kSlow) || OwnerOf(w) != thread) return false;
+    const int32_t count = CountOf(w) - 1;
+    // Nobody waits while the flag is clear: the last hold just frees the lock.
+    return FWord.compare_exchange_strong(w, count > 0 ? Word(thread, count) : 0, std::memory_order_release,
+                                         std::memory_order_relaxed);
+  }
   bool GiveUpFast(uint32_t thread, int32_t& saved);   // all the owner's holds
   bool TakeBackFast(uint32_t thread, int32_t count);  // a free lock, count holds
 
   bool TryLock(uint32_t milliseconds, uint32_t thread);  // one timed attempt
   void ReleaseHold(uint32_t thread);                     // one ordinary hold of thread; guard held
+  void ReleaseTaken(uint32_t thread) {  // one ordinary hold of thread, fast or guarded
+    if (!ReleaseFast(thread)) ReleaseGuarded(thread);
+  }
+  void ReleaseGuarded(uint32_t thread);
+  // count own and others let-through holds of thread back, waiting for the
+  // lock, or as let-through holds while another thread stops it.
+  void TakeBack(uint32_t thread, int32_t count, int32_t others);
   // Wakes the threads waiting for the lock; none are woken when none wait.
   void Changed() {
     if (FWaiters > 0) FChanged.notify_all();
@@ -285,6 +309,75 @@ class TOWSimpleUnlockSection : public TOWLockSection {
   Ref<IOWLock> FFirstLockIntf;
 };
 
+// A read or write section for one scope on a lock the caller keeps, on the
+// stack. While no listener hears lock steps and the lock is free or already
+// the caller's, it takes the section's one compare-and-swap without making
+// the section; otherwise it is the section. Locked() as the section's.
+//
+//   TOWStackHold<false> read(pinLock, ownerLock);
+template <bool Write>
+class TOWStackHold {
+ public:
+  explicit TOWStackHold(TOWLock* ALock, const Ref<IOWLock>& ASlaveLock = nullptr) {
+    if (LockListenerCount().load(std::memory_order_acquire) == 0) {
+      const uint32_t thread = GetCurrentThreadId();
+      if (ALock->TryLockFast(thread)) {
+        FTaken = ALock;
+        FThread = thread;
+        return;
+      }
+    }
+    FSection.emplace(ALock, ASlaveLock);
+  }
+  ~TOWStackHold() {
+    if (FTaken) FTaken->ReleaseTaken(FThread);
+  }
+  TOWStackHold(const TOWStackHold&) = delete;
+  TOWStackHold& operator=(const TOWStackHold&) = delete;
+  bool Locked() const { return FTaken || FSection->Locked(); }
+
+ private:
+  using Section = std::conditional_t<Write, TOWSimpleWriteLockSection, TOWSimpleReadLockSection>;
+  TOWLock* FTaken = nullptr;  // taken without a section
+  uint32_t FThread = 0;
+  std::optional<Section> FSection;
+};
+
+// UnlockAll for one scope on a lock the caller keeps, on the stack, in the
+// same way: the section's fast give-up and take-back without the section
+// while no listener hears them. A null lock gives up nothing; Restore()
+// takes the holds back before the scope ends.
+class TOWStackUnlock {
+ public:
+  explicit TOWStackUnlock(TOWLock* ALock) {
+    if (!ALock) return;
+    if (LockListenerCount().load(std::memory_order_acquire) == 0) {
+      const uint32_t thread = GetCurrentThreadId();
+      int32_t saved = 0;
+      if (ALock->GiveUpFast(thread, saved)) {
+        FGivenUp = ALock;
+        FThread = thread;
+        FCount = saved;
+        return;
+      }
+    }
+    FSection.emplace(ALock, nullptr);
+  }
+  ~TOWStackUnlock() { Restore(); }
+  TOWStackUnlock(const TOWStackUnlock&) = delete;
+  TOWStackUnlock& operator=(const TOWStackUnlock&) = delete;
+  void Restore() {
+    if (TOWLock* lock = std::exchange(FGivenUp, nullptr); lock && FCount > 0) lock->TakeBack(FThread, FCount, 0);
+    FSection.reset();
+  }
+
+ private:
+  TOWLock* FGivenUp = nullptr;  // given up without a section
+  uint32_t FThread = 0;
+  int32_t FCount = 0;
+  std::optional<TOWSimpleUnlockSection> FSection;
+};
+
 // A read or write hold for one scope: what ReadLock()/WriteLock() give,
 // on the stack when the lock is a plain one (no heap, no reference taken;
 // the caller keeps the lock), else the lock's own section. False, holding
@@ -315,8 +408,7 @@ class TOWScopedHold {
   }
 
  private:
-  using Section = std::conditional_t<Write, TOWSimpleWriteLockSection, TOWSimpleReadLockSection>;
-  std::optional<Section> FLocal;
+  std::optional<TOWStackHold<Write>> FLocal;
   Ref<IOWLockSection> FShared;
 };
 using TOWReadHold = TOWScopedHold<false>;

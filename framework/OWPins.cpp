@@ -363,6 +363,7 @@ TOWNegotiation NegotiateDataType(TOWBasicPin* Source, TOWBasicSinkPin* Sink, boo
 
 TOWPinEntry* TOWPinEntryList::Add() {
   FList.push_back(std::make_unique<TOWPinEntry>());
+  Counted();
   return FList.back().get();
 }
 
@@ -370,6 +371,7 @@ int TOWPinEntryList::Remove(TOWPinEntry* Item) {
   for (size_t i = 0; i < FList.size(); ++i)
     if (FList[i].get() == Item) {
       FList.erase(FList.begin() + long(i));
+      Counted();
       return int(i);
     }
   return -1;

@@ -35,6 +35,7 @@
 // source itself, or the output pin of the converter in the link, which
 // passes it on upstream (TOWFormatConverter::ForwardUpstream).
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -441,13 +442,13 @@ class TOWPin : public TOWBasicPin {
 
  protected:
   TOWPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TObject* ACustomData);
-  // Stack sections (no heap, and the pin keeps its lock): the pin lock
-  // with the owner's lock as slave.
-  struct ReadHold : TOWSimpleReadLockSection {
-    explicit ReadHold(TOWPin* p) : TOWSimpleReadLockSection(p->FIntLock->Instance(), p->FOwnerLock) {}
+  // Stack holds (no heap, and the pin keeps its lock): the pin lock with
+  // the owner's lock as slave.
+  struct ReadHold : TOWStackHold<false> {
+    explicit ReadHold(TOWPin* p) : TOWStackHold<false>(p->FIntLock->Instance(), p->FOwnerLock) {}
   };
-  struct WriteHold : TOWSimpleWriteLockSection {
-    explicit WriteHold(TOWPin* p) : TOWSimpleWriteLockSection(p->FIntLock->Instance(), p->FOwnerLock) {}
+  struct WriteHold : TOWStackHold<true> {
+    explicit WriteHold(TOWPin* p) : TOWStackHold<true>(p->FIntLock->Instance(), p->FOwnerLock) {}
   };
 
   Ref<IOWLock> FOwnerLock;
@@ -488,16 +489,28 @@ class TOWPinEntryList {
  public:
   TOWPinEntry* Add();
   int Remove(TOWPinEntry* Item);
-  void Delete(int Index) { FList.erase(FList.begin() + Index); }
-  void Clear() { FList.clear(); }
+  void Delete(int Index) {
+    FList.erase(FList.begin() + Index);
+    Counted();
+  }
+  void Clear() {
+    FList.clear();
+    Counted();
+  }
   int Count() const { return int(FList.size()); }
+  // The count as the last change under the owner's lock left it, readable
+  // without that lock.
+  int SharedCount() const { return FShared.load(std::memory_order_acquire); }
   TOWPinEntry* Items(int Index) const { return FList[size_t(Index)].get(); }
   TOWPinEntry* GetItemByPin(TOWBasicPin* APin) const;
   void Exchange(int I, int J) { std::swap(FList[size_t(I)], FList[size_t(J)]); }
   void Move(int From, int To);
 
  private:
+  void Counted() { FShared.store(int(FList.size()), std::memory_order_release); }
+
   std::vector<std::unique_ptr<TOWPinEntry>> FList;
+  std::atomic<int> FShared{0};
 };
 
 // Sinks listed by a source pin; guarded by the source pin's lock.
@@ -663,6 +676,8 @@ class TOWSourcePin : public TOWStreamPin {
   std::vector<TOWBasicSinkPin*> LinkedInputs();
   void ReorderSinkEntries();
   void DropFirstLinkWhenFull(TOWBasicPin* OtherPin);
+  // NotifyPin for an operation the caller keeps referenced until it returns.
+  TOWNotifyResult NotifyHeld(TOWBasicPin* APin, IOWNotifyOperation* Operation);
 
   Ref<IOWLock> FInputOwnerLock;
   TOWPinEntryList FSinkPins;

@@ -54,6 +54,11 @@ class Snapshot {
     if (FCount > kStackLinks) return FHeap[size_t(i)];
     return *std::launder(reinterpret_cast<TOWNotifyPinEntry*>(&FLocal[size_t(i)]));
   }
+  bool HoldsConverters() {
+    for (int i = 0; i < FCount; ++i)
+      if ((*this)[i].Converter) return true;
+    return false;
+  }
   void DropConverters() {
     for (int i = 0; i < FCount; ++i) (*this)[i].Converter = nullptr;
   }
@@ -83,22 +88,21 @@ class Snapshot {
 // first, then output. Stack sections only, on locks the pin keeps.
 class OwnerLocksGivenUp {
  public:
-  OwnerLocksGivenUp(const Ref<IOWLock>& ownerLock, const Ref<IOWLock>& inputLock) {
-    if (!ownerLock) return;
-    if (inputLock) FInput.emplace(inputLock->Instance(), nullptr);
-    FOutput.emplace(ownerLock->Instance(), nullptr);
-  }
+  OwnerLocksGivenUp(const Ref<IOWLock>& ownerLock, const Ref<IOWLock>& inputLock)
+      : FInput(ownerLock && inputLock ? inputLock->Instance() : nullptr),
+        FOutput(ownerLock ? ownerLock->Instance() : nullptr) {}
   ~OwnerLocksGivenUp() { Restore(); }
   void Restore() {
-    FInput.reset();
-    FOutput.reset();
+    FInput.Restore();
+    FOutput.Restore();
   }
   OwnerLocksGivenUp(const OwnerLocksGivenUp&) = delete;
   OwnerLocksGivenUp& operator=(const OwnerLocksGivenUp&) = delete;
 
  private:
-  std::optional<TOWSimpleUnlockSection> FInput;
-  std::optional<TOWSimpleUnlockSection> FOutput;
+  // Given up in this order, and taken back in it too.
+  TOWStackUnlock FInput;
+  TOWStackUnlock FOutput;
 };
 
 // A pin's owner as the trace names it, without allocating.
@@ -378,6 +382,9 @@ bool TOWSourcePin::IsCompatible(TOWBasicPin* OtherPin, bool UseConverters) {
 }
 
 bool TOWSourcePin::IsConnected() {
+  // Asked for every buffer a filter processes: a link answers it without
+  // the pin lock.
+  if (FSinkPins.SharedCount() > 0) return true;
   {
     ReadHold r(this);
     if (FSinkPins.Count() > 0) return true;
@@ -583,23 +590,26 @@ HRESULT TOWSourcePin::QueryUpstreamSourceInterface(const Guid& IID, TOWTypeWalk&
 
 TOWNotifyResult TOWSourcePin::NotifyPin(TOWBasicPin* APin, IOWNotifyOperation* Operation) {
   Ref<IOWNotifyOperation> keep(Operation);
-  std::optional<OwnerLocksGivenUp> owner;
-  owner.emplace(FOwnerLock, FInputOwnerLock);
+  return NotifyHeld(APin, Operation);
+}
+
+TOWNotifyResult TOWSourcePin::NotifyHeld(TOWBasicPin* APin, IOWNotifyOperation* Operation) {
+  OwnerLocksGivenUp owner(FOwnerLock, FInputOwnerLock);
   Snapshot snap;
   std::optional<ReadHold> read;
   read.emplace(this);
   std::optional<TOWDestroyUse> use;
   bool raised = false;
 
-  // Runs on every exit: re-ordering, depth, converter references dropped
-  // without pin holds, the pin lock, and last the owner locks (input
+  // Runs on every exit: re-ordering, depth, converter references (when
+  // the snapshot holds any) dropped without pin holds, the pin lock, and last the owner locks (input
   // first). Taken back while this pin is still held, they would be asked
   // for in the order opposite to a thread that holds the owner and reads
   // this pin (a filter's input asking whether its output is linked): each
   // waits for the other until the lock's back-off gives way.
   struct Cleanup {
     TOWSourcePin* pin;
-    std::optional<OwnerLocksGivenUp>& owner;
+    OwnerLocksGivenUp& owner;
     Snapshot& snap;
     std::optional<ReadHold>& read;
     std::optional<TOWDestroyUse>& use;
@@ -610,13 +620,13 @@ TOWNotifyResult TOWSourcePin::NotifyPin(TOWBasicPin* APin, IOWNotifyOperation* O
         if (!pin->FInDisconnect) pin->ReorderSinkEntries();
         if (raised) --pin->FInSending;
       }
-      {
-        TOWSimpleUnlockSection free(pin->FIntLock->Instance(), nullptr);
+      if (snap.HoldsConverters()) {
+        TOWStackUnlock free(pin->FIntLock->Instance());
         snap.DropConverters();
       }
       use.reset();
       read.reset();
-      owner.reset();
+      owner.Restore();
     }
   } cleanup{this, owner, snap, read, use, raised};
 

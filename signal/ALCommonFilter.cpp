@@ -105,22 +105,31 @@ void TALCommonFilter::StopProcessing() {
   FCurrentTime = 0;
 }
 
-template <class Input>
-TOWNotifyResult TALCommonFilter::ProcessAudioPair(Input In, Ref<TALAudioBuffer> AOutBuffer) {
+template <class Input, class Output>
+TOWNotifyResult TALCommonFilter::ProcessAudioPair(Input In, Output Out) {
   bool send = true;
+  Ref<TALAudioBuffer> out;
   // Not running: a filter that missed its start has nothing to process with.
   if (IsEnabled() && FRunning.load()) {
     const bool allowed = FOutputPin->IsConnected() || !SkipWhenUnconnected();
-    ProcessData(In(), AOutBuffer, allowed, send);
+    if (allowed && HandsInputOn()) {
+      out = In();
+      ProcessData(out, out, allowed, send);
+    } else {
+      out = Out();
+      ProcessData(In(), out, allowed, send);
+    }
+  } else {
+    out = Out();
   }
-  if (!send || !AOutBuffer) return {};
-  return FOutputPin->SubmitBuffer(*AOutBuffer);
+  if (!send || !out) return {};
+  return FOutputPin->SubmitBuffer(std::move(out));
 }
 
-TOWNotifyResult TALCommonFilter::ProcessAudioBuffer(const Ref<TALAudioBuffer>& AInBuffer) {
-  // The output starts as a copy sharing the input's data.
-  return ProcessAudioPair([&]() -> const Ref<TALAudioBuffer>& { return AInBuffer; },
-                          TALAudioBuffer::CreateEx(*AInBuffer));
+TOWNotifyResult TALCommonFilter::ProcessAudioBuffer(Ref<TALAudioBuffer> AInBuffer) {
+  // The input is handed over, so that an output that is the input is held
+  // by the output alone. The output starts as a copy sharing its data.
+  return ProcessAudioPair([&] { return std::move(AInBuffer); }, [&] { return TALAudioBuffer::CreateEx(*AInBuffer); });
 }
 
 TOWNotifyResult TALCommonFilter::ProcessBufferOperation(IOWNotifyOperation* AOperation) {
@@ -136,7 +145,7 @@ TOWNotifyResult TALCommonFilter::ProcessBuffer(const Ref<TSLGenericBuffer>& ABuf
 TOWNotifyResult TALCommonFilter::ProcessBufferPair(const Ref<TSLGenericBuffer>& AInBuffer,
                                                    const Ref<TSLGenericBuffer>& AOutBuffer) {
   return ProcessAudioPair([&] { return Ref<TALAudioBuffer>(&BufferAs<TALAudioBuffer>(*AInBuffer)); },
-                          Ref<TALAudioBuffer>(&BufferAs<TALAudioBuffer>(*AOutBuffer)));
+                          [&] { return Ref<TALAudioBuffer>(&BufferAs<TALAudioBuffer>(*AOutBuffer)); });
 }
 
 void TALCommonFilter::ProcessData(const Ref<TALAudioBuffer>& AInBuffer, Ref<TALAudioBuffer>& AOutBuffer, bool Allowed,

@@ -61,6 +61,10 @@ class TALCommonFilter : public TSLBasicCommonFilter {
                            bool& Send);
   virtual void ProcessAudio(const Ref<TALAudioBuffer>&, Ref<TALAudioBuffer>&, bool&) {}
   virtual bool SkipWhenUnconnected() { return true; }
+  // True when ProcessData, allowed, always makes the input its output (a
+  // filter that works in place): the output object it would only replace
+  // is then not made, and ProcessData gets the input as both arguments.
+  virtual bool HandsInputOn() const { return false; }
   virtual void StartWave(TOWStartWaveOperation& AOperation);
   virtual void PumpUpstream(IOWNotifyOperation* AOperation);
   virtual bool ForwardsStart() { return true; }
@@ -73,10 +77,12 @@ class TALCommonFilter : public TSLBasicCommonFilter {
   TOWNotifyResult SendUpstream(IOWNotifyOperation* AOperation);
 
  private:
-  TOWNotifyResult ProcessAudioBuffer(const Ref<TALAudioBuffer>& AInBuffer);
-  // In() gives the input, asked for only while the filter runs.
-  template <class Input>
-  TOWNotifyResult ProcessAudioPair(Input In, Ref<TALAudioBuffer> AOutBuffer);
+  TOWNotifyResult ProcessAudioBuffer(Ref<TALAudioBuffer> AInBuffer);
+  // In() gives the input, asked for only while the filter runs; Out() the
+  // output object, asked for only where it is used. The output goes on as
+  // the operation's own buffer object when nothing else holds it.
+  template <class Input, class Output>
+  TOWNotifyResult ProcessAudioPair(Input In, Output Out);
 
  protected:
   std::unique_ptr<TALOWAudioSinkPin> FInputPin;

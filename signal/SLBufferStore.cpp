@@ -34,7 +34,7 @@ void TSLSmartBufferManager::FreeList(List& list) {
 
 void* TSLSmartBufferManager::Allocate(uint32_t ASize) {
   if (ASize == 0) return nullptr;
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(FListGuard);
   for (List& list : FLists) {
     if (list.size != ASize || list.free.empty()) continue;
     list.countdown = static_cast<uint32_t>(list.free.size()) + 8;
@@ -53,14 +53,14 @@ void* TSLSmartBufferManager::Allocate(uint32_t ASize) {
 
 void TSLSmartBufferManager::Deallocate(void* DataPtr, uint32_t ASize) {
   if (!DataPtr) return;
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(FListGuard);
   List& list = FindOrAdd(ASize);
   list.free.push_back(DataPtr);
   list.countdown = static_cast<uint32_t>(list.free.size()) + 8;
 }
 
 void TSLSmartBufferManager::TrimTimer() {
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(FListGuard);
   for (size_t i = FLists.size(); i-- > 0;) {
     List& list = FLists[i];
     if (list.countdown > 0) {
@@ -79,7 +79,7 @@ void TSLSmartBufferManager::TrimTimer() {
 }
 
 void TSLSmartBufferManager::ReleaseMemory() {
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(FListGuard);
   for (List& list : FLists) FreeList(list);
   FLists.clear();
 }
@@ -94,26 +94,26 @@ void TSLSmartBufferManager::StartTrimTimer() {
 void TSLSmartBufferManager::StopTrimTimer() { FTimer.reset(); }
 
 std::vector<uint32_t> TSLSmartBufferManager::ListSizes() const {
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(FListGuard);
   std::vector<uint32_t> sizes;
   for (const List& list : FLists) sizes.push_back(list.size);
   return sizes;
 }
 
 size_t TSLSmartBufferManager::FreeBlocks(uint32_t ASize) const {
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(FListGuard);
   for (const List& list : FLists)
     if (list.size == ASize) return list.free.size();
   return 0;
 }
 
 uint64_t TSLSmartBufferManager::HeapBlocks() const {
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(FListGuard);
   return FHeapBlocks;
 }
 
 int64_t TSLSmartBufferManager::LiveBlocks() const {
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(FListGuard);
   return FLiveBlocks;
 }
 

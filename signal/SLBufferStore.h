@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "framework/LPTimer.h"
@@ -102,10 +103,24 @@ class TSLSmartBufferManager {
     std::vector<void*> free;
     uint32_t countdown = 0;
   };
-  List& FindOrAdd(uint32_t size);  // under FMutex
-  void FreeList(List& list);       // under FMutex
+  List& FindOrAdd(uint32_t size);  // under FListGuard
+  void FreeList(List& list);       // under FListGuard
 
-  mutable std::mutex FMutex;
+  // Held for a few list steps only, so a thread that finds it taken
+  // yields rather than sleeps: taking it is one exchange and giving it
+  // back one store, where a mutex costs two locked steps.
+  class Guard {
+   public:
+    void lock() noexcept {
+      while (FTaken.exchange(true, std::memory_order_acquire))
+        while (FTaken.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+    void unlock() noexcept { FTaken.store(false, std::memory_order_release); }
+
+   private:
+    std::atomic<bool> FTaken{false};
+  };
+  mutable Guard FListGuard;
   std::vector<List> FLists;
   uint64_t FHeapBlocks = 0;
   int64_t FLiveBlocks = 0;

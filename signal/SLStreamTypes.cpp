@@ -73,6 +73,12 @@ void TSLOWSourcePin::Remember(IOWNotifyOperation* Operation) {
   FStartOperation = start ? Ref<IOWNotifyOperation>(Operation) : nullptr;
 }
 
+TOWNotifyResult TSLOWSourcePin::SubmitOperation(const Ref<TOWSuppliedBufferOperation>& Operation) {
+  // Notify without its own reference: this one lasts the whole delivery.
+  Remember(Operation.get());
+  return NotifyHeld(nullptr, Operation.get());
+}
+
 TOWNotifyResult TSLOWSourcePin::Notify(IOWNotifyOperation* Operation) {
   if (!Operation) return {};
   // Before the send: a sink linked while it runs is not served by it, so
@@ -83,8 +89,21 @@ TOWNotifyResult TSLOWSourcePin::Notify(IOWNotifyOperation* Operation) {
 
 TOWNotifyResult TSLOWSourcePin::SubmitBuffer(const TSLData& Buffer) {
   try {
-    Ref<IOWNotifyOperation> op = MakeRef<TOWSuppliedBufferOperation>(Buffer);
-    return Notify(op.get());
+    return SubmitOperation(MakeRef<TOWSuppliedBufferOperation>(Buffer));
+  } catch (const std::exception& e) {
+    ContainFailure(e.what());
+  } catch (...) {
+    ContainFailure("unknown exception");
+  }
+  return {};
+}
+
+TOWNotifyResult TSLOWSourcePin::SubmitBuffer(Ref<TSLData>&& Buffer) {
+  if (!Buffer) return {};
+  if (Buffer->RefCount() != 1) return SubmitBuffer(*Buffer);
+  try {
+    return SubmitOperation(
+        MakeRef<TOWSuppliedBufferOperation>(std::move(Buffer), TOWSuppliedBufferOperation::Adopt{}));
   } catch (const std::exception& e) {
     ContainFailure(e.what());
   } catch (...) {

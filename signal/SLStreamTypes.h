@@ -72,6 +72,10 @@ class TOWSuppliedBufferOperation
     : public TOWTaggedOperation<TOWSuppliedBufferOperation, TOWSuppliedOperation, kOperationBitSuppliedBuffer> {
  public:
   explicit TOWSuppliedBufferOperation(const TSLData& ABuffer) : Buffer(ABuffer.MakeCopy()) {}
+  // Takes ABuffer itself: for a buffer object nobody else holds, which the
+  // copy would only replace.
+  struct Adopt {};
+  TOWSuppliedBufferOperation(Ref<TSLData>&& ABuffer, Adopt) : Buffer(std::move(ABuffer)) {}
   const Ref<TSLData> Buffer;
 };
 
@@ -107,9 +111,16 @@ class TSLOWSourcePin : public TOWSourcePin, public IOWBasicStream {
                  TSLOperationEvent AOperationEvent, int AMaxConnections = 0, TOWPinEvent AOnConnect = {});
 
   IOWBasicStream* BasicStream() override { return this; }
-  TOWNotifyResult Notify(IOWNotifyOperation* Operation) override;
+  TOWNotifyResult Notify(IOWNotifyOperation* Operation) final;
+  TOWNotifyResult NotifyPin(TOWBasicPin* APin, IOWNotifyOperation* Operation) final {
+    return TOWSourcePin::NotifyPin(APin, Operation);
+  }
   // Never raises; [] when something failed.
   TOWNotifyResult SubmitBuffer(const TSLData& Buffer);
+  // The same for a buffer object the caller lets go of: when its reference
+  // was the only one, the operation carries that object instead of a copy
+  // (nobody can tell them apart).
+  TOWNotifyResult SubmitBuffer(Ref<TSLData>&& Buffer);
   virtual void Stop();
   void EndStop();
   void FileEndNoStop();
@@ -141,6 +152,7 @@ class TSLOWSourcePin : public TOWSourcePin, public IOWBasicStream {
   // Remembers or forgets what a later sink must be told.
   virtual void Remember(IOWNotifyOperation* Operation);
   void ContainFailure(const char* what);
+  TOWNotifyResult SubmitOperation(const Ref<TOWSuppliedBufferOperation>& Operation);
 
   TOWCriticalSection FLPDataSection;
   Ref<IOWNotifyOperation> FStartOperation;

@@ -38,6 +38,16 @@ Bytes RandomBytes(size_t n, unsigned seed) {
   return b;
 }
 
+// A low-pass on the common filter's plain road: an output object made for
+// every buffer, then replaced by the filtered input.
+class TPlainRoadLowPass : public TALLowPass {
+ public:
+  using TALLowPass::TALLowPass;
+
+ protected:
+  bool HandsInputOn() const override { return false; }
+};
+
 using Maker = std::function<TALCommonFIRFilter*(TComponent*)>;
 struct Kind {
   const char* name;
@@ -48,6 +58,8 @@ const Kind kKinds[] = {
     {"TALHighPass", [](TComponent* o) -> TALCommonFIRFilter* { return TComponent::Create<TALHighPass>(o); }},
     {"TALBandPass", [](TComponent* o) -> TALCommonFIRFilter* { return TComponent::Create<TALBandPass>(o); }},
     {"TALBandStop", [](TComponent* o) -> TALCommonFIRFilter* { return TComponent::Create<TALBandStop>(o); }},
+    {"TALLowPass, plain road",
+     [](TComponent* o) -> TALCommonFIRFilter* { return TComponent::Create<TPlainRoadLowPass>(o); }},
 };
 
 TALFIRParams ParamsOf(const TALCommonFIRFilter& f) {

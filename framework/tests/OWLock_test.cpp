@@ -218,30 +218,53 @@ TEST(TOWLock, UnlockAllAgainstAnotherOwnerChangesNothingButTakesTheFirstLock) {
 // Each script runs step by step on two locks, one of which takes the
 // guarded road for every step, as when another thread waits: the counts
 // must agree after every step. W/R take a write or read section, U an
-// unlock-all section, S a stop section; P gives back the last section,
-// F the first one still held, T the last one on another thread.
+// unlock-all section, S a stop section; w/r/u the same as stack holds,
+// which on the guarded road are those sections; P gives back the last
+// hold, F the first one still held, T the last one on another thread.
 TEST(TOWLock, EveryStepCountsAlikeOnTheGuardedRoad) {
   const char* scripts[] = {
-      "WWRPPP", "WUWPPP", "UWPP", "WWUPWPPP", "UUPP", "WSPP", "SWWPPP", "WWWFPP", "WRTP", "WUTP", "SURPPP",
+      "WWRPPP", "WUWPPP", "UWPP",   "WWUPWPPP", "UUPP", "WSPP",   "SWWPPP", "WWWFPP", "WRTP",
+      "WUTP",   "SURPPP", "wwrPPP", "wuwPPP",   "uwPP", "WwUPrPPP", "uUPP", "wSPP",   "SwwPPP",
+      "wwWFPP", "wrTP",   "wuTP",   "SurPPP",   "UwPP", "wUrPPP", "RuTrPP",
+  };
+  // A hold of either kind, and whether it holds (a section may be null).
+  struct Held {
+    std::shared_ptr<void> hold;
+    bool holds;
   };
   for (const char* script : scripts) {
     SCOPED_TRACE(script);
     WithWatchdog([script] {
       Ref<IOWLock> fast = MakeRef<TOWLock>(), guarded = MakeRef<TOWLock>();
       guarded->Instance()->SetGuardedOnlyForTesting(true);
-      std::vector<Ref<IOWLockSection>> heldFast, heldGuarded;
-      auto step = [](IOWLock& lock, std::vector<Ref<IOWLockSection>>& held, char c) {
+      std::vector<Held> heldFast, heldGuarded;
+      auto section = [](Ref<IOWLockSection> s) {
+        const bool holds = bool(s);
+        return Held{std::make_shared<Ref<IOWLockSection>>(std::move(s)), holds};
+      };
+      auto step = [&](IOWLock& lock, std::vector<Held>& held, char c) {
         switch (c) {
-          case 'W': held.push_back(lock.WriteLock()); break;
-          case 'R': held.push_back(lock.ReadLock()); break;
-          case 'U': held.push_back(lock.UnlockAll()); break;
-          case 'S': held.push_back(lock.StopLock()); break;
+          case 'W': held.push_back(section(lock.WriteLock())); break;
+          case 'R': held.push_back(section(lock.ReadLock())); break;
+          case 'U': held.push_back(section(lock.UnlockAll())); break;
+          case 'S': held.push_back(section(lock.StopLock())); break;
+          case 'w': {
+            auto h = std::make_shared<TOWStackHold<true>>(lock.Instance());
+            held.push_back({h, h->Locked()});
+            break;
+          }
+          case 'r': {
+            auto h = std::make_shared<TOWStackHold<false>>(lock.Instance());
+            held.push_back({h, h->Locked()});
+            break;
+          }
+          case 'u': held.push_back({std::make_shared<TOWStackUnlock>(lock.Instance()), true}); break;
           case 'P': held.pop_back(); break;
           case 'F': held.erase(held.begin()); break;
           case 'T': {
-            Ref<IOWLockSection> last = std::move(held.back());
+            Held last = std::move(held.back());
             held.pop_back();
-            std::thread([&] { last.reset(); }).join();
+            std::thread([&] { last.hold.reset(); }).join();
             break;
           }
         }
@@ -256,7 +279,7 @@ TEST(TOWLock, EveryStepCountsAlikeOnTheGuardedRoad) {
         EXPECT_EQ(a.countStopLocks, b.countStopLocks) << script << " step " << at;
         EXPECT_EQ(a.countStopLocksOwner, b.countStopLocksOwner) << script << " step " << at;
         EXPECT_EQ(a.inStopCount, b.inStopCount) << script << " step " << at;
-        EXPECT_EQ(heldFast.empty() || heldFast.back(), heldGuarded.empty() || heldGuarded.back())
+        EXPECT_EQ(heldFast.empty() || heldFast.back().holds, heldGuarded.empty() || heldGuarded.back().holds)
             << script << " step " << at;
       }
       ASSERT_TRUE(heldFast.empty() && heldGuarded.empty()) << script << " gives back what it takes";
@@ -362,15 +385,20 @@ TEST(TOWScopedHold, HoldsWhatWriteLockHoldsAndNothingWhenLetThrough) {
 }
 
 TEST(TOWLock, EverySectionKindReportsItsEvents) {
+  // Each takes its hold and gives it back. A listener hears the stack
+  // holds as the sections they stand for.
   struct Case {
     const char* kind;
-    Ref<IOWLockSection> (*take)(IOWLock&);
+    void (*take)(IOWLock&);
     std::vector<int> codes;
   } cases[] = {
-      {"write", [](IOWLock& l) { return l.WriteLock(); }, {4, 5, 6, 7}},
-      {"read", [](IOWLock& l) { return l.ReadLock(); }, {8, 9, 10, 11}},
-      {"stop", [](IOWLock& l) { return l.StopLock(); }, {12, 13, 14, 15}},
-      {"unlock", [](IOWLock& l) { return l.UnlockAll(); }, {16, 17, 18, 19}},
+      {"write", [](IOWLock& l) { l.WriteLock(); }, {4, 5, 6, 7}},
+      {"read", [](IOWLock& l) { l.ReadLock(); }, {8, 9, 10, 11}},
+      {"stop", [](IOWLock& l) { l.StopLock(); }, {12, 13, 14, 15}},
+      {"unlock", [](IOWLock& l) { l.UnlockAll(); }, {16, 17, 18, 19}},
+      {"stack write", [](IOWLock& l) { TOWStackHold<true> h(l.Instance()); }, {4, 5, 6, 7}},
+      {"stack read", [](IOWLock& l) { TOWStackHold<false> h(l.Instance()); }, {8, 9, 10, 11}},
+      {"stack unlock", [](IOWLock& l) { TOWStackUnlock u(l.Instance()); }, {16, 17, 18, 19}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.kind);

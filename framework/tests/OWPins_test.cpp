@@ -5,6 +5,8 @@
 
 #include "framework/OWStateDispatcher.h"
 
+#include <algorithm>
+#include <functional>
 #include <future>
 #include <map>
 #include <stdexcept>
@@ -560,6 +562,81 @@ TEST_F(OWPins, ConnectNilUnlinksAndReportsOnlyWhenThereWasALink) {
   EXPECT_EQ(rec->events, (std::vector<std::string>{"changed src", "unlinked s-src", "changed s"}));
 }
 
+// Whether an output is linked is answered without its lock; every change
+// of its links must show in that answer at once.
+TEST_F(OWPins, AnOutputIsConnectedExactlyWhileItHasALink) {
+  auto a = Source({TypeA}, 2);
+  auto s1 = Sink("s1");
+  auto s2 = Sink("s2");
+  auto s3 = Sink("s3");
+  const struct {
+    const char* step;
+    std::function<void()> change;
+  } steps[] = {
+      {"linked from the output", [&] { ASSERT_TRUE(a->Connect(s1.get())); }},
+      {"linked after another", [&] { ASSERT_TRUE(a->ConnectAfter(s2.get(), s1.get())); }},
+      {"a third drops the first", [&] { ASSERT_TRUE(s3->Connect(a.get())); }},
+      {"unlinked from the sink", [&] { s2->Connect(nullptr); }},
+      {"relinked", [&] { ASSERT_TRUE(s2->Connect(a.get())); }},
+      {"a linked sink destroyed", [&] { s3.reset(); }},
+      {"every link dropped", [&] { a->Disconnect(); }},
+      {"linked again", [&] { ASSERT_TRUE(a->Connect(s1.get())); }},
+      {"the last one unlinked", [&] { s1->Disconnect(); }},
+  };
+  EXPECT_FALSE(a->IsConnected());
+  for (const auto& st : steps) {
+    st.change();
+    EXPECT_EQ(a->IsConnected(), a->SinkCount() > 0) << st.step;
+  }
+  EXPECT_FALSE(a->IsConnected());
+}
+
+// The entry list's count as read without the pin lock follows every change.
+TEST(TOWPinEntryList, TheSharedCountFollowsEveryChange) {
+  TOWPinEntryList list;
+  std::vector<TOWPinEntry*> added;
+  const struct {
+    const char* step;
+    std::function<void()> change;
+  } steps[] = {
+      {"add", [&] { added.push_back(list.Add()); }},
+      {"add again", [&] { added.push_back(list.Add()); }},
+      {"a third", [&] { added.push_back(list.Add()); }},
+      {"remove by entry", [&] { EXPECT_EQ(list.Remove(added[1]), 1); }},
+      {"remove an entry not listed", [&] { EXPECT_EQ(list.Remove(added[1]), -1); }},
+      {"move", [&] { list.Move(0, 1); }},
+      {"delete by index", [&] { list.Delete(0); }},
+      {"clear", [&] { list.Clear(); }},
+  };
+  EXPECT_EQ(list.SharedCount(), 0);
+  for (const auto& st : steps) {
+    st.change();
+    EXPECT_EQ(list.SharedCount(), list.Count()) << st.step;
+  }
+}
+
+// A delivery gives up the pin's own holds only to drop the converters of
+// its links: a listener hears the pin's lock given up for a link through a
+// converter, and not for a direct one.
+TEST_F(OWPins, ADeliveryGivesUpItsPinOnlyToLetConvertersGo) {
+  RegisterTypeConverter(TypeA, TypeB, &TAToBConverter::CreateConverter);
+  for (bool throughConverter : {true, false}) {
+    SCOPED_TRACE(throughConverter ? "through a converter" : "direct");
+    auto a = Source({TypeA});
+    auto s = Sink("s", {throughConverter ? TypeB : TypeA});
+    ASSERT_TRUE(a->Connect(s.get()));
+    ASSERT_EQ(a->ConverterCount(), throughConverter ? 1 : 0);
+    TOWLock* pinLock = dynamic_cast<TOWLockSection&>(*a->ReadLock()).Lock();
+    auto rec = MakeRef<testing_locks::Recorder>();
+    AddLockListener(rec);
+    Deliver(*a);
+    RemoveLockListener(rec);
+    EXPECT_EQ(s->received, 1);
+    const auto given = rec->LocksOf(TOWLockEvent::UnlockCreate);
+    EXPECT_EQ(std::count(given.begin(), given.end(), pinLock), throughConverter ? 1 : 0);
+  }
+}
+
 TEST_F(OWPins, AssigningASinkTakesTheOtherSinksSource) {
   auto a = Source();
   auto s1 = Sink("s1");
@@ -805,8 +882,11 @@ TEST_F(OWPins, AnUnlinkedOrTypelessDeliveryIsASilentNoOp) {
 // ---------------------------------------------------------------------------
 // Locks, depth and failures
 
+// Heard by a listener the owner's locks are given up as sections, else on
+// the stack: either way the same holds go and come back.
 TEST_F(OWPins, ASubmitFunctionRunsWithoutTheSendersLocksWhichComeBackInputFirst) {
-  testing_locks::WithWatchdog([&] {
+  for (bool listened : {true, false}) testing_locks::WithWatchdog([&] {
+    SCOPED_TRACE(listened ? "listened" : "silent");
     auto f = TComponent::CreateUnowned<TTestFilter>("f", &log);
     auto s = Sink("s");
     ASSERT_TRUE(f->Output->Connect(s.get()));
@@ -827,15 +907,16 @@ TEST_F(OWPins, ASubmitFunctionRunsWithoutTheSendersLocksWhichComeBackInputFirst)
     auto in2 = f->InputLock->ReadLock();
     auto out1 = f->OutputLock->WriteLock();
     auto rec = MakeRef<testing_locks::Recorder>();
-    AddLockListener(rec);
+    if (listened) AddLockListener(rec);
     Deliver(*f->Output);
-    RemoveLockListener(rec);
+    if (listened) RemoveLockListener(rec);
     EXPECT_TRUE(probed);
     EXPECT_EQ(ownerDuring, 0u);
     EXPECT_EQ(Owner(f->InputLock), self);
     EXPECT_EQ(Holds(f->InputLock), 2);
     EXPECT_EQ(Owner(f->OutputLock), self);
     EXPECT_EQ(Holds(f->OutputLock), 1);
+    if (!listened) return;
     auto back = rec->LocksOf(TOWLockEvent::UnlockDestroy);
     std::vector<TOWLock*> owners;
     for (TOWLock* l : back)

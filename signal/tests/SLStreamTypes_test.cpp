@@ -72,6 +72,40 @@ TEST_F(SLStreamPins, AStopForgetsTheStart) {
   EXPECT_EQ(Only(log, "a:"), Lines{});
 }
 
+// A buffer handed over with its only reference travels as itself; one
+// held elsewhere too travels as a copy, as one given by reference does.
+// The sink finds the same contents either way.
+TEST_F(SLStreamPins, ABufferHandedOverAloneTravelsAsItselfElseAsACopy) {
+  ASSERT_TRUE(sink.Connect(&source));
+  const int32_t values[] = {1, -2, 3};
+  struct Case {
+    const char* how;
+    bool heldElsewhere, byReference, itself;
+  } cases[] = {
+      {"handed over alone", false, false, true},
+      {"handed over, held elsewhere too", true, false, false},
+      {"given by reference", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    log = {};
+    Ref<TSLRealBuffer> buffer = TSLRealBuffer::CreateIntegerData(values, 3);
+    const TSLData* given = buffer.get();
+    Ref<TSLRealBuffer> elsewhere = c.heldElsewhere ? buffer : nullptr;
+    if (c.byReference)
+      source.SubmitBuffer(*buffer);
+    else
+      source.SubmitBuffer(Ref<TSLData>(std::move(buffer)));
+    ASSERT_EQ(log.ops.size(), 1u);
+    auto* op = OperationAs<TOWSuppliedBufferOperation>(log.ops[0]->Instance());
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->Buffer.get() == given, c.itself);
+    const auto& got = BufferAs<const TSLRealBuffer>(*op->Buffer);
+    ASSERT_EQ(got.GetSize(), 3u);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(got.GetItem(i), values[i]) << i;
+  }
+}
+
 TEST_F(SLStreamPins, ARemovedLinkGetsAStopBeforeItGoes) {
   TSLOWSinkPin told{owner.get(), nullptr, Logging(log, "c"),
                     {},          {},      TOWPinEvent([this](TOWBasicPin*) {
