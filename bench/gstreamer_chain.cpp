@@ -24,7 +24,8 @@
 //     figure) against GStreamer's four filters;
 //   - whole against whole: the stored graph against the whole pipeline.
 // Prints our time / GStreamer's time for each, and each side's cost per
-// buffer as a fixed part plus a part per frame (the line through the sizes).
+// buffer as a fixed part plus a part per frame (the line through the sizes),
+// from the medians of nine repetitions interleaved across every benchmark.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -215,19 +216,30 @@ void GStreamer(benchmark::State& state, bool filters) {
 
 }  // namespace
 
+// Nine of these per benchmark, taken in turns across all of them.
+constexpr double kRepetitionTime = 0.1;
+
 int main(int argc, char** argv) {
   const std::vector<uint32_t> sizes = bench::FrameCounts(&argc, argv);
-  benchmark::Initialize(&argc, argv);
+  bench::InterleavedRepetitions args(argc, argv, 9);
+  benchmark::Initialize(args.Count(), args.Values());
 #ifdef TAVREL_HAVE_GSTREAMER
-  gst_init(&argc, &argv);
+  char** rest = args.Values();
+  gst_init(args.Count(), &rest);
 #endif
   ModuleRun modules(bench::AudioProgramModules());
   for (const uint32_t frames : sizes) {
-    benchmark::RegisterBenchmark("graph_chain/all_four", Graph)->Arg(frames);
-    benchmark::RegisterBenchmark("fir_chain", FourStages)->Arg(frames);
+    benchmark::RegisterBenchmark("graph_chain/all_four", Graph)->Arg(frames)->MinTime(kRepetitionTime);
+    benchmark::RegisterBenchmark("fir_chain", FourStages)->Arg(frames)->MinTime(kRepetitionTime);
 #ifdef TAVREL_HAVE_GSTREAMER
-    benchmark::RegisterBenchmark("gstreamer/wsinc_four", GStreamer, true)->Arg(frames)->UseManualTime();
-    benchmark::RegisterBenchmark("gstreamer/no_filters", GStreamer, false)->Arg(frames)->UseManualTime();
+    benchmark::RegisterBenchmark("gstreamer/wsinc_four", GStreamer, true)
+        ->Arg(frames)
+        ->UseManualTime()
+        ->MinTime(kRepetitionTime);
+    benchmark::RegisterBenchmark("gstreamer/no_filters", GStreamer, false)
+        ->Arg(frames)
+        ->UseManualTime()
+        ->MinTime(kRepetitionTime);
 #endif
   }
   bench::RatioTable table;

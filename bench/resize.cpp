@@ -1,8 +1,9 @@
 // Resize speed: our routines against OpenCV's cv::resize, one thread each,
 // on the same random images. Prints our time / OpenCV's time per case (CPU
-// time, median of the repetitions).
+// time, median of nine repetitions taken in turns across all cases, so that
+// a shift of the machine's load weighs on both sides alike).
 //
-//   bench_resize [--benchmark_filter=down/8uC3]
+//   bench_resize [--benchmark_filter=down/8uC3] [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -99,7 +100,7 @@ std::vector<std::string> Register() {
                                          if (Ours(*buffers, m.ours) != ippStsNoErr) st.SkipWithError("resize failed");
                                      })
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.3);
+            ->MinTime(0.05);
 #ifdef TAVREL_HAVE_OPENCV
         benchmark::RegisterBenchmark(("opencv/" + key).c_str(),
                                      [buffers, m](benchmark::State& st) {
@@ -110,7 +111,7 @@ std::vector<std::string> Register() {
                                        for (auto _ : st) cv::resize(src, dst, dst.size(), 0, 0, m.opencv);
                                      })
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.3);
+            ->MinTime(0.05);
 #endif
       }
     }
@@ -124,7 +125,8 @@ int main(int argc, char** argv) {
   cv::setNumThreads(1);
 #endif
   const std::vector<std::string> keys = Register();
-  benchmark::Initialize(&argc, argv);
+  bench::InterleavedRepetitions args(argc, argv, 9);
+  benchmark::Initialize(args.Count(), args.Values());
   bench::RatioTable table;
   benchmark::RunSpecifiedBenchmarks(&table);
   std::printf("\n%-28s %12s %12s %8s\n", "case", "ours ms", "opencv ms", "ratio");

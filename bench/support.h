@@ -24,6 +24,9 @@
 //   const std::vector<uint32_t> sizes = FrameCounts(&argc, argv);   // before benchmark::Initialize
 //   const Line line = FitLine(sizes, nsPerBuffer);   // one time per size
 //   table.Time(SizedName("graph_chain/all_four", 32));   // registered with ->Arg(32)
+//
+// InterleavedRepetitions gives a program's default run repetitions taken in
+// turns across its benchmarks.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -174,6 +177,32 @@ inline std::vector<uint32_t> FrameCounts(int* argc, char** argv) {
   argv[kept] = nullptr;
   return sizes.empty() ? kOfferedFrameCounts : sizes;
 }
+
+// The program's arguments with `repetitions` repetitions, interleaved at
+// random across the benchmarks, put before its own (a later flag wins): a
+// ratio of medians taken so stays put when the machine's load shifts during
+// the run, as one run of each side in turn does not.
+//
+//   InterleavedRepetitions args(argc, argv, 9);
+//   benchmark::Initialize(args.Count(), args.Values());
+class InterleavedRepetitions {
+ public:
+  InterleavedRepetitions(int argc, char** argv, int repetitions)
+      : flags_{"--benchmark_repetitions=" + std::to_string(repetitions), "--benchmark_enable_random_interleaving=true"} {
+    values_.push_back(argv[0]);
+    for (std::string& flag : flags_) values_.push_back(flag.data());
+    values_.insert(values_.end(), argv + 1, argv + argc);
+    count_ = int(values_.size());
+    values_.push_back(nullptr);
+  }
+  int* Count() { return &count_; }
+  char** Values() { return values_.data(); }
+
+ private:
+  std::vector<std::string> flags_;
+  std::vector<char*> values_;
+  int count_ = 0;
+};
 
 // The name RatioTable keeps for a benchmark registered with Arg(frames):
 // "name/frames", then "/manual_time" for one that times itself.
