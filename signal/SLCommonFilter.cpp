@@ -54,6 +54,8 @@ const ClassInfo& TSLBasicThreadedEnableFilter::Class() {
       ClassBuilder<TSLBasicThreadedEnableFilter>("TSLBasicThreadedEnableFilter", TSLBasicThreadedFilter::Class())
           .prop("Enabled", &TSLBasicThreadedEnableFilter::Enabled, &TSLBasicThreadedEnableFilter::SetEnabled)
           .defaultValue(Value(true))
+          // Published so that a stored Boolean or state link switches the filter.
+          .prop("EnablePin", &TSLBasicThreadedEnableFilter::EnablePin)
           .build();
   return ci;
 }
