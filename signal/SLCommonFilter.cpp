@@ -68,6 +68,10 @@ const ClassInfo& TSLBasicCommonFilter::Class() {
 
 // ---- Settings
 
+void TSLThreadingQueue::SetSize(uint32_t v) {
+  FLock->Setter(FSize, v, TLPPropUpdateFunc([this] { FSizeNow.store(FSize, std::memory_order_relaxed); }));
+}
+
 TSLQueueFullMode TSLThreadingQueue::FullMode() const {
   Ref<IOWLockSection> hold = FLock->ReadLock();
   return FFullMode;
@@ -76,6 +80,7 @@ TSLQueueFullMode TSLThreadingQueue::FullMode() const {
 void TSLThreadingQueue::SetFullMode(TSLQueueFullMode v) {
   Ref<IOWLockSection> hold = FLock->WriteLock();
   FFullMode = v;
+  FFullModeNow.store(v, std::memory_order_relaxed);
 }
 
 void TSLThreadingQueue::Assign(TPersistent* ASource) {
@@ -122,16 +127,16 @@ TSLFilterThread::TSLFilterThread(TComponent* AOwner, Ref<ILPLock> ALock, const T
     : TLPThread(TLPThread::GetComponentName(AOwner) + ".TSLFilterThread"),
       FLock(std::move(ALock)),
       FOwnerNotify(std::move(AOwnerNotify)),
-      FSize(AThreading.Queue()->Size()),
-      FFullMode(AThreading.Queue()->FullMode()) {
+      FThreading(AThreading) {
   Start(AThreading.Priority());
 }
 
 TSLFilterThread::~TSLFilterThread() { Terminate(); }
 
 bool TSLFilterThread::PushOperation(const Ref<IOWNotifyOperation>& AValue) {
-  while (uint32_t(FOperationQueue.ItemsCount()) > FSize) {
-    if (FFullMode == fmDropData || Terminated()) return false;
+  const TSLThreadingQueue& settings = *FThreading.Queue();
+  while (uint32_t(FOperationQueue.ItemsCount()) > settings.SizeNow()) {
+    if (settings.FullModeNow() == fmDropData || Terminated()) return false;
     // Without the input lock, so that a stop can reach the filter meanwhile.
     Ref<IOWLockSection> free = FLock->UnlockAll();
     FProcessedEvent.WaitFor(INFINITE);
@@ -172,7 +177,7 @@ void TSLFilterThread::Execute() {
         // One failed operation must not end the worker: pushers wait for it.
       }
       op = nullptr;
-      if (uint32_t(FOperationQueue.ItemsCount()) <= FSize) FProcessedEvent.Signal();
+      if (uint32_t(FOperationQueue.ItemsCount()) <= FThreading.Queue()->SizeNow()) FProcessedEvent.Signal();
     }
     std::lock_guard hold(FEmptyGuard);
     if (FOperationQueue.ItemsCount() == 0 || Terminated()) FQueueEmptyEvent.Signal();

@@ -99,6 +99,29 @@ class SLThreadedFilter : public ::testing::Test {
     filter->Release();
     filter->FilterThread()->GetQueueEvent().WaitFor(INFINITE);
   }
+  int Queued() { return filter->FilterThread()->QueuedCount(); }
+  // With the worker held and 16 waiting: pushes one more from another
+  // thread, checks that it waits, releases the worker, and returns how many
+  // operations the worker had handled when the push came back.
+  int PushThatWaits() {
+    filter->pushing.Reset();
+    std::atomic<int> processedWhenAccepted{-1};
+    std::thread pusher([&] {
+      filter->SendBuffer();
+      processedWhenAccepted = filter->processed.load();
+    });
+    filter->pushing.WaitFor(INFINITE);
+    {
+      // The push holds the input lock until it returns or gives the lock
+      // up to wait; the worker is held, so it can only be waiting.
+      Ref<IOWLockSection> hold = filter->InputLock()->WriteLock();
+      EXPECT_EQ(Queued(), 16);
+      EXPECT_EQ(processedWhenAccepted.load(), -1) << "the push came back while the queue was full";
+    }
+    filter->Release();
+    pusher.join();
+    return processedWhenAccepted.load();
+  }
 };
 
 TEST_F(SLThreadedFilter, WithoutThreadingBuffersAreProcessedInTheDeliveringCall) {
@@ -129,27 +152,40 @@ TEST_F(SLThreadedFilter, BlockModeWaitsUntilTheWorkerTookOne) {
   StartWorker(fmBlock);
   HoldWorker();
   for (int i = 0; i < 16; ++i) filter->SendBuffer();
-  filter->pushing.Reset();
-  std::atomic<int> processedWhenAccepted{-1};
-  std::thread pusher([&] {
-    filter->SendBuffer();
-    processedWhenAccepted = filter->processed.load();
-  });
-  filter->pushing.WaitFor(INFINITE);
-  {
-    // The 17th push holds the input lock until it returns or gives the
-    // lock up to wait; the worker is held, so it can only be waiting.
-    Ref<IOWLockSection> hold = filter->InputLock()->WriteLock();
-    EXPECT_EQ(filter->FilterThread()->QueuedCount(), 16);
-    EXPECT_EQ(processedWhenAccepted.load(), -1) << "the push came back while the queue was full";
-  }
-  filter->Release();
-  pusher.join();
   // Nothing is processed while the worker is held, so the 17th push came
   // back only after the worker had moved on.
-  EXPECT_GE(processedWhenAccepted.load(), 1);
+  EXPECT_GE(PushThatWaits(), 1);
   Drain();
   EXPECT_EQ(filter->processed.load(), 18);
+}
+
+// The queue's settings are read at every push, so a change made while the
+// worker runs holds from the next push on.
+TEST_F(SLThreadedFilter, SizeChangedWhileRunningHoldsFromTheNextPush) {
+  filter->Threading()->Queue()->SetSize(15);
+  StartWorker(fmDropData);
+  HoldWorker();
+  for (int i = 0; i < 5; ++i) filter->SendBuffer();
+  ASSERT_EQ(Queued(), 5);
+  filter->Threading()->Queue()->SetSize(3);
+  for (int i = 0; i < 3; ++i) filter->SendBuffer();
+  EXPECT_EQ(Queued(), 5) << "more than 3 wait: each push is dropped";
+  filter->Threading()->Queue()->SetSize(20);
+  for (int i = 0; i < 20; ++i) filter->SendBuffer();
+  EXPECT_EQ(Queued(), 21) << "accepted while at most 20 wait";
+  Drain();
+  EXPECT_EQ(filter->processed.load(), 1 + 21);
+}
+
+TEST_F(SLThreadedFilter, FullModeChangedWhileRunningHoldsFromTheNextPush) {
+  StartWorker(fmDropData);
+  HoldWorker();
+  for (int i = 0; i < 20; ++i) filter->SendBuffer();
+  ASSERT_EQ(Queued(), 16);
+  filter->Threading()->Queue()->SetFullMode(fmBlock);
+  EXPECT_GE(PushThatWaits(), 1) << "dropped instead of waiting";
+  Drain();
+  EXPECT_EQ(filter->processed.load(), 1 + 17);
 }
 
 // Linux lets an unprivileged process lower its threads' priority (raise
