@@ -228,11 +228,20 @@ void TSLBasicThreadedFilter::ProcessQueuedOperation(IOWNotifyOperation* AOperati
   ProcessBufferOperation(AOperation);
 }
 
-TOWNotifyResult TSLBasicThreadedFilter::ProcessBufferOperation(IOWNotifyOperation* AOperation) {
+namespace {
+
+// A new buffer object sharing the data of the operation's buffer.
+Ref<TSLGenericBuffer> ShareSuppliedBuffer(IOWNotifyOperation* AOperation) {
   auto* op = OperationAs<TOWSuppliedBufferOperation>(AOperation);
   if (!op) throw std::bad_cast();
   Ref<TSLData> copy = op->Buffer->MakeCopy();
-  return ProcessBuffer(Ref<TSLGenericBuffer>(&BufferAs<TSLGenericBuffer>(*copy)));
+  return Ref<TSLGenericBuffer>(&BufferAs<TSLGenericBuffer>(*copy));
+}
+
+}  // namespace
+
+TOWNotifyResult TSLBasicThreadedFilter::ProcessBufferOperation(IOWNotifyOperation* AOperation) {
+  return ProcessBuffer(ShareSuppliedBuffer(AOperation));
 }
 
 bool TSLBasicThreadedFilter::PushToWorker(IOWNotifyOperation* AOperation) {
@@ -307,12 +316,22 @@ void TSLBasicThreadedEnableFilter::DoSetEnabled(bool v) {
 
 // ---- Common filter
 
-TOWNotifyResult TSLBasicCommonFilter::QueueOperation(IOWNotifyOperation* AOperation, TOWNotifyState) {
+TOWNotifyResult TSLBasicCommonFilter::QueueOperation(IOWNotifyOperation* AOperation, TOWNotifyState State) {
   if (PushToWorker(AOperation)) return {};
-  // On the delivering thread the same way as on the worker.
   TOWWriteHold hold(*FOutputLock);
   if (!hold) return {};
-  return ProcessBufferOperation(AOperation);
+  // Asked of the buffer's last receiver only.
+  return ProcessDeliveredBuffer(AOperation, State.Contains(nsLastIteration) && NeedsUniqueOutput());
+}
+
+TOWNotifyResult TSLBasicCommonFilter::ProcessDeliveredBuffer(IOWNotifyOperation* AOperation, bool AUniqueOutput) {
+  Ref<TSLGenericBuffer> in = ShareSuppliedBuffer(AOperation);
+  Ref<TSLGenericBuffer> out = ShareSuppliedBuffer(AOperation);
+  // A private copy, not a mere give-up of the ownership: an output that
+  // only stopped owning the data would still write into it in place once
+  // one other owner was left, under the input that ProcessBufferPair reads.
+  if (AUniqueOutput) out->Unique(true);
+  return ProcessBufferPair(in, out);
 }
 
 TOWNotifyResult TSLBasicCommonFilter::ProcessBuffer(const Ref<TSLGenericBuffer>& ABuffer) {

@@ -25,6 +25,11 @@
 // FullMode are read at every push, so a change made while the worker runs
 // holds from the next push on; a new priority reaches a running worker
 // before its next operation.
+//
+// On the delivering thread the last receiver of a buffer (nsLastIteration)
+// that answers NeedsUniqueOutput gets an output whose data it holds alone:
+// the output gives up the shared data for a copy of its own, so writing it
+// changes nothing anyone else reads and needs no copy later.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -201,6 +206,14 @@ class TSLBasicCommonFilter : public TSLBasicThreadedEnableFilter {
   TOWNotifyResult QueueOperation(IOWNotifyOperation* AOperation, TOWNotifyState State) override;
   TOWNotifyResult ProcessBuffer(const Ref<TSLGenericBuffer>& ABuffer) override;
   virtual TOWNotifyResult ProcessBufferPair(const Ref<TSLGenericBuffer>&, const Ref<TSLGenericBuffer>&) { return {}; }
+  // True: as the last receiver of a buffer, this filter wants an output
+  // whose data nobody else holds (asked on the delivering thread only).
+  virtual bool NeedsUniqueOutput() { return false; }
+  // A buffer processed on the delivering thread, under the output lock: an
+  // input and an output object sharing the operation's data, the output
+  // made private when AUniqueOutput, then ProcessBufferPair. A subclass may
+  // take the same road without the objects it would only replace.
+  virtual TOWNotifyResult ProcessDeliveredBuffer(IOWNotifyOperation* AOperation, bool AUniqueOutput);
 };
 
 }  // namespace tavrel

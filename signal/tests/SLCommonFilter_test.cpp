@@ -247,6 +247,66 @@ TEST_F(SLThreadedFilter, AFailingOperationDoesNotEndTheWorker) {
   EXPECT_EQ(filter->processed.load(), 1);
 }
 
+// Records what the pair road gives it and writes its output.
+class TUniqueOutputFilter : public TSLBasicCommonFilter {
+ public:
+  using TSLBasicCommonFilter::TSLBasicCommonFilter;
+  bool needsUnique = false;
+  bool sameData = false;  // the output's data was the input's container
+  int outHolders = 0;     // buffer objects holding the output's data
+  bool writtenInPlace = false;
+  double inputAfterWrite = 0;
+
+ protected:
+  bool NeedsUniqueOutput() override { return needsUnique; }
+  TOWNotifyResult ProcessBufferPair(const Ref<TSLGenericBuffer>& in, const Ref<TSLGenericBuffer>& out) override {
+    auto& i = dynamic_cast<TSLRealBuffer&>(*in);
+    auto& o = dynamic_cast<TSLRealBuffer&>(*out);
+    sameData = &i.DataContainer() == &o.DataContainer();
+    outHolders = o.DataContainer().CountTransports();
+    EXPECT_EQ(o.GetItem(1), 5.0) << "the output starts with the input's data";
+    const TSLSmartBuffer* before = &o.DataContainer();
+    o.SetItem(0, 1234);
+    writtenInPlace = &o.DataContainer() == before;
+    inputAfterWrite = i.GetItem(0);
+    return {};
+  }
+};
+
+// The last receiver of a buffer that answers NeedsUniqueOutput gets an
+// output whose data no other object holds: it writes it in place and
+// nobody sees the write. Anyone else's output shares the input's data.
+TEST(SLCommonFilterOutput, TheLastReceiverAskingGetsAnOutputOfItsOwn) {
+  auto form = Owner("Form");
+  auto* filter = TComponent::Create<TUniqueOutputFilter>(form.get());
+  const struct {
+    bool needsUnique;
+    TOWNotifyState state;
+    bool own;
+  } cases[] = {
+      {true, {nsLastIteration}, true},
+      {true, {}, false},
+      {false, {nsLastIteration}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "asks " << c.needsUnique << ", last " << c.state.Contains(nsLastIteration));
+    filter->needsUnique = c.needsUnique;
+    Ref<TSLRealBuffer> sent = TSLRealBuffer::CreateSize(4);
+    sent->SetValue(0);
+    sent->SetItem(1, 5);
+    filter->InputOperation(nullptr, IID_SLUniversalBuffer, MakeRef<TOWSuppliedBufferOperation>(*sent).get(), c.state);
+    EXPECT_EQ(filter->sameData, !c.own);
+    if (c.own) {
+      EXPECT_EQ(filter->outHolders, 1);
+      EXPECT_TRUE(filter->writtenInPlace);
+    } else {
+      EXPECT_FALSE(filter->writtenInPlace) << "a shared output copies at its first write";
+    }
+    EXPECT_EQ(filter->inputAfterWrite, 0.0);
+    EXPECT_EQ(sent->GetItem(0), 0.0);
+  }
+}
+
 // The base filter (not the common one) tests IsEnabled itself.
 class TSwitchableFilter : public TSLBasicThreadedEnableFilter {
  public:
