@@ -215,10 +215,30 @@ TEST_F(ALCommonFilterGraph, UnlinkedOutputIsNotProcessedButStillSubmitted) {
   EXPECT_EQ(filter->audioRuns, 0);
 }
 
-TEST_F(ALCommonFilterGraph, APlainRateStartIsForwardedWithoutStartingTheFilter) {
-  capture.Notify(MakeRef<TOWStartSampleRateOperation>(44100.0).get());
-  EXPECT_EQ(log.lines, (Lines{"sink:start"}));
-  EXPECT_FALSE(filter->Running());
+// What is neither a wave start, a stop nor a buffer goes on downstream as
+// the same object and starts nothing.
+TEST_F(ALCommonFilterGraph, OtherOperationsFromUpstreamPassThrough) {
+  const struct {
+    Ref<IOWNotifyOperation> op;
+    const char* line;
+  } cases[] = {
+      {MakeRef<TOWStartSampleRateOperation>(44100.0), "sink:start"},
+      {MakeRef<TOWSLPauseOperation>(), "sink:pause"},
+      {MakeRef<TOWSLResumeOperation>(), "sink:resume"},
+      {TOWPumpRequestOperation::CreateEx(form.get(), TOWPumpType::ptMaster, TOWPumpPriority{1}, TOWDesiredRate{1.0f}),
+       "sink:pumprequest"},
+      {MakeRef<TOWFileEndNoStopOperation>(), "sink:other"},
+      {MakeRef<TOWClockOperation>(), "sink:other"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    log = {};
+    capture.Notify(c.op.get());
+    EXPECT_EQ(log.lines, (Lines{c.line}));
+    ASSERT_EQ(log.ops.size(), 1u);
+    EXPECT_EQ(log.ops[0], c.op);
+    EXPECT_FALSE(filter->Running());
+  }
 }
 
 TEST_F(ALCommonFilterGraph, OperationsFromDownstream) {

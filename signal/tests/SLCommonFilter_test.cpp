@@ -312,6 +312,7 @@ class TSwitchableFilter : public TSLBasicThreadedEnableFilter {
  public:
   explicit TSwitchableFilter(TComponent* owner) : TSLBasicThreadedEnableFilter(owner) {}
   int buffers = 0;
+  std::vector<std::string> changes;
   std::unique_ptr<TSLOWSourcePin> out;
 
  protected:
@@ -320,7 +321,26 @@ class TSwitchableFilter : public TSLBasicThreadedEnableFilter {
     ++buffers;
     return {nrDataChanged};
   }
+  void EnabledChanged() override { changes.push_back("EnabledChanged " + std::to_string(Enabled())); }
+  void PropertyChanged() override { changes.push_back("PropertyChanged"); }
 };
+
+// Each change of Enabled, set or arriving on EnablePin, runs the hook and
+// then the component's change notification; an equal value runs neither.
+TEST(SLThreadedEnableFilter, AChangeOfEnabledRunsTheHookThenTheChangeNotification) {
+  auto form = Owner("Form");
+  auto* filter = TComponent::Create<TSwitchableFilter>(form.get());
+  auto arrive = [&](bool v) {
+    filter->EnablePin()->DispatchData(IID_IOWBoolStream, MakeRef<TOWSuppliedBoolOperation>(v).get(), {});
+  };
+  filter->SetEnabled(true);
+  EXPECT_TRUE(filter->changes.empty());
+  filter->SetEnabled(false);
+  arrive(false);
+  arrive(true);
+  EXPECT_EQ(filter->changes, (Lines{"EnabledChanged 0", "PropertyChanged", "EnabledChanged 1", "PropertyChanged"}));
+  EXPECT_TRUE(filter->Enabled());
+}
 
 TEST(SLThreadedEnableFilter, SwitchedOffDropsBuffersButForwardsStartAndStop) {
   TLog log;
