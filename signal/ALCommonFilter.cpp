@@ -106,46 +106,64 @@ void TALCommonFilter::StopProcessing() {
 }
 
 template <class Input, class Output>
-TOWNotifyResult TALCommonFilter::ProcessAudioPair(Input In, Output Out) {
+TOWNotifyResult TALCommonFilter::ProcessAudioPair(Input In, Output Out, bool AUniqueOutput) {
   bool send = true;
   Ref<TALAudioBuffer> out;
+  auto output = [&](Ref<TALAudioBuffer> made) {
+    out = std::move(made);
+    if (AUniqueOutput) out->Unique(true);
+  };
   // Not running: a filter that missed its start has nothing to process with.
   if (IsEnabled() && FRunning.load()) {
     const bool allowed = FOutputPin->IsConnected() || !SkipWhenUnconnected();
     if (allowed && HandsInputOn()) {
-      out = In();
+      output(In());
       ProcessData(out, out, allowed, send);
     } else {
-      out = Out();
+      output(Out());
       ProcessData(In(), out, allowed, send);
     }
   } else {
-    out = Out();
+    output(Out());
   }
   if (!send || !out) return {};
   return FOutputPin->SubmitBuffer(std::move(out));
 }
 
-TOWNotifyResult TALCommonFilter::ProcessAudioBuffer(Ref<TALAudioBuffer> AInBuffer) {
+namespace {
+
+// The operation's buffer as a new audio buffer object of this filter's own.
+Ref<TALAudioBuffer> SuppliedAudio(IOWNotifyOperation* AOperation) {
+  auto* op = OperationAs<TOWSuppliedBufferOperation>(AOperation);
+  if (!op) throw std::bad_cast();
+  return TALAudioBuffer::CreateUniversal(*op->Buffer);
+}
+
+}  // namespace
+
+TOWNotifyResult TALCommonFilter::ProcessAudioBuffer(Ref<TALAudioBuffer> AInBuffer, bool AUniqueOutput) {
   // The input is handed over, so that an output that is the input is held
   // by the output alone. The output starts as a copy sharing its data.
-  return ProcessAudioPair([&] { return std::move(AInBuffer); }, [&] { return TALAudioBuffer::CreateEx(*AInBuffer); });
+  return ProcessAudioPair([&] { return std::move(AInBuffer); }, [&] { return TALAudioBuffer::CreateEx(*AInBuffer); },
+                          AUniqueOutput);
 }
 
 TOWNotifyResult TALCommonFilter::ProcessBufferOperation(IOWNotifyOperation* AOperation) {
-  auto* op = OperationAs<TOWSuppliedBufferOperation>(AOperation);
-  if (!op) throw std::bad_cast();
-  return ProcessAudioBuffer(TALAudioBuffer::CreateUniversal(*op->Buffer));
+  return ProcessAudioBuffer(SuppliedAudio(AOperation), false);
+}
+
+TOWNotifyResult TALCommonFilter::ProcessDeliveredBuffer(IOWNotifyOperation* AOperation, bool AUniqueOutput) {
+  return ProcessAudioBuffer(SuppliedAudio(AOperation), AUniqueOutput);
 }
 
 TOWNotifyResult TALCommonFilter::ProcessBuffer(const Ref<TSLGenericBuffer>& ABuffer) {
-  return ProcessAudioBuffer(Ref<TALAudioBuffer>(&BufferAs<TALAudioBuffer>(*ABuffer)));
+  return ProcessAudioBuffer(Ref<TALAudioBuffer>(&BufferAs<TALAudioBuffer>(*ABuffer)), false);
 }
 
 TOWNotifyResult TALCommonFilter::ProcessBufferPair(const Ref<TSLGenericBuffer>& AInBuffer,
                                                    const Ref<TSLGenericBuffer>& AOutBuffer) {
   return ProcessAudioPair([&] { return Ref<TALAudioBuffer>(&BufferAs<TALAudioBuffer>(*AInBuffer)); },
-                          [&] { return Ref<TALAudioBuffer>(&BufferAs<TALAudioBuffer>(*AOutBuffer)); });
+                          [&] { return Ref<TALAudioBuffer>(&BufferAs<TALAudioBuffer>(*AOutBuffer)); }, false);
 }
 
 void TALCommonFilter::ProcessData(const Ref<TALAudioBuffer>& AInBuffer, Ref<TALAudioBuffer>& AOutBuffer, bool Allowed,

@@ -52,6 +52,7 @@ class TALCommonFilter : public TSLBasicCommonFilter {
   // audio buffers stay typed from end to end (the generic forms below take
   // the same road), so no reference is taken only to change its type.
   TOWNotifyResult ProcessBufferOperation(IOWNotifyOperation* AOperation) override;
+  TOWNotifyResult ProcessDeliveredBuffer(IOWNotifyOperation* AOperation, bool AUniqueOutput) final;
   TOWNotifyResult ProcessBuffer(const Ref<TSLGenericBuffer>& ABuffer) final;
   TOWNotifyResult ProcessBufferPair(const Ref<TSLGenericBuffer>& AInBuffer,
                                     const Ref<TSLGenericBuffer>& AOutBuffer) final;
@@ -64,6 +65,8 @@ class TALCommonFilter : public TSLBasicCommonFilter {
   // True when ProcessData, allowed, always makes the input its output (a
   // filter that works in place): the output object it would only replace
   // is then not made, and ProcessData gets the input as both arguments.
+  // With NeedsUniqueOutput that one object is made private before
+  // ProcessData, so the filter writes it in place.
   virtual bool HandsInputOn() const { return false; }
   virtual void StartWave(TOWStartWaveOperation& AOperation);
   virtual void PumpUpstream(IOWNotifyOperation* AOperation);
@@ -77,12 +80,13 @@ class TALCommonFilter : public TSLBasicCommonFilter {
   TOWNotifyResult SendUpstream(IOWNotifyOperation* AOperation);
 
  private:
-  TOWNotifyResult ProcessAudioBuffer(Ref<TALAudioBuffer> AInBuffer);
+  TOWNotifyResult ProcessAudioBuffer(Ref<TALAudioBuffer> AInBuffer, bool AUniqueOutput);
   // In() gives the input, asked for only while the filter runs; Out() the
   // output object, asked for only where it is used. The output goes on as
-  // the operation's own buffer object when nothing else holds it.
+  // the operation's own buffer object when nothing else holds it; with
+  // AUniqueOutput it gets data of its own before anything else sees it.
   template <class Input, class Output>
-  TOWNotifyResult ProcessAudioPair(Input In, Output Out);
+  TOWNotifyResult ProcessAudioPair(Input In, Output Out, bool AUniqueOutput);
 
  protected:
   std::unique_ptr<TALOWAudioSinkPin> FInputPin;

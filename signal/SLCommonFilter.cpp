@@ -54,6 +54,8 @@ const ClassInfo& TSLBasicThreadedEnableFilter::Class() {
       ClassBuilder<TSLBasicThreadedEnableFilter>("TSLBasicThreadedEnableFilter", TSLBasicThreadedFilter::Class())
           .prop("Enabled", &TSLBasicThreadedEnableFilter::Enabled, &TSLBasicThreadedEnableFilter::SetEnabled)
           .defaultValue(Value(true))
+          // Published so that a stored Boolean or state link switches the filter.
+          .prop("EnablePin", &TSLBasicThreadedEnableFilter::EnablePin)
           .build();
   return ci;
 }
@@ -66,6 +68,10 @@ const ClassInfo& TSLBasicCommonFilter::Class() {
 
 // ---- Settings
 
+void TSLThreadingQueue::SetSize(uint32_t v) {
+  FLock->Setter(FSize, v, TLPPropUpdateFunc([this] { FSizeNow.store(FSize, std::memory_order_relaxed); }));
+}
+
 TSLQueueFullMode TSLThreadingQueue::FullMode() const {
   Ref<IOWLockSection> hold = FLock->ReadLock();
   return FFullMode;
@@ -74,6 +80,7 @@ TSLQueueFullMode TSLThreadingQueue::FullMode() const {
 void TSLThreadingQueue::SetFullMode(TSLQueueFullMode v) {
   Ref<IOWLockSection> hold = FLock->WriteLock();
   FFullMode = v;
+  FFullModeNow.store(v, std::memory_order_relaxed);
 }
 
 void TSLThreadingQueue::Assign(TPersistent* ASource) {
@@ -120,16 +127,16 @@ TSLFilterThread::TSLFilterThread(TComponent* AOwner, Ref<ILPLock> ALock, const T
     : TLPThread(TLPThread::GetComponentName(AOwner) + ".TSLFilterThread"),
       FLock(std::move(ALock)),
       FOwnerNotify(std::move(AOwnerNotify)),
-      FSize(AThreading.Queue()->Size()),
-      FFullMode(AThreading.Queue()->FullMode()) {
+      FThreading(AThreading) {
   Start(AThreading.Priority());
 }
 
 TSLFilterThread::~TSLFilterThread() { Terminate(); }
 
 bool TSLFilterThread::PushOperation(const Ref<IOWNotifyOperation>& AValue) {
-  while (uint32_t(FOperationQueue.ItemsCount()) > FSize) {
-    if (FFullMode == fmDropData || Terminated()) return false;
+  const TSLThreadingQueue& settings = *FThreading.Queue();
+  while (uint32_t(FOperationQueue.ItemsCount()) > settings.SizeNow()) {
+    if (settings.FullModeNow() == fmDropData || Terminated()) return false;
     // Without the input lock, so that a stop can reach the filter meanwhile.
     Ref<IOWLockSection> free = FLock->UnlockAll();
     FProcessedEvent.WaitFor(INFINITE);
@@ -170,7 +177,7 @@ void TSLFilterThread::Execute() {
         // One failed operation must not end the worker: pushers wait for it.
       }
       op = nullptr;
-      if (uint32_t(FOperationQueue.ItemsCount()) <= FSize) FProcessedEvent.Signal();
+      if (uint32_t(FOperationQueue.ItemsCount()) <= FThreading.Queue()->SizeNow()) FProcessedEvent.Signal();
     }
     std::lock_guard hold(FEmptyGuard);
     if (FOperationQueue.ItemsCount() == 0 || Terminated()) FQueueEmptyEvent.Signal();
@@ -221,11 +228,20 @@ void TSLBasicThreadedFilter::ProcessQueuedOperation(IOWNotifyOperation* AOperati
   ProcessBufferOperation(AOperation);
 }
 
-TOWNotifyResult TSLBasicThreadedFilter::ProcessBufferOperation(IOWNotifyOperation* AOperation) {
+namespace {
+
+// A new buffer object sharing the data of the operation's buffer.
+Ref<TSLGenericBuffer> ShareSuppliedBuffer(IOWNotifyOperation* AOperation) {
   auto* op = OperationAs<TOWSuppliedBufferOperation>(AOperation);
   if (!op) throw std::bad_cast();
   Ref<TSLData> copy = op->Buffer->MakeCopy();
-  return ProcessBuffer(Ref<TSLGenericBuffer>(&BufferAs<TSLGenericBuffer>(*copy)));
+  return Ref<TSLGenericBuffer>(&BufferAs<TSLGenericBuffer>(*copy));
+}
+
+}  // namespace
+
+TOWNotifyResult TSLBasicThreadedFilter::ProcessBufferOperation(IOWNotifyOperation* AOperation) {
+  return ProcessBuffer(ShareSuppliedBuffer(AOperation));
 }
 
 bool TSLBasicThreadedFilter::PushToWorker(IOWNotifyOperation* AOperation) {
@@ -300,12 +316,22 @@ void TSLBasicThreadedEnableFilter::DoSetEnabled(bool v) {
 
 // ---- Common filter
 
-TOWNotifyResult TSLBasicCommonFilter::QueueOperation(IOWNotifyOperation* AOperation, TOWNotifyState) {
+TOWNotifyResult TSLBasicCommonFilter::QueueOperation(IOWNotifyOperation* AOperation, TOWNotifyState State) {
   if (PushToWorker(AOperation)) return {};
-  // On the delivering thread the same way as on the worker.
   TOWWriteHold hold(*FOutputLock);
   if (!hold) return {};
-  return ProcessBufferOperation(AOperation);
+  // Asked of the buffer's last receiver only.
+  return ProcessDeliveredBuffer(AOperation, State.Contains(nsLastIteration) && NeedsUniqueOutput());
+}
+
+TOWNotifyResult TSLBasicCommonFilter::ProcessDeliveredBuffer(IOWNotifyOperation* AOperation, bool AUniqueOutput) {
+  Ref<TSLGenericBuffer> in = ShareSuppliedBuffer(AOperation);
+  Ref<TSLGenericBuffer> out = ShareSuppliedBuffer(AOperation);
+  // A private copy, not a mere give-up of the ownership: an output that
+  // only stopped owning the data would still write into it in place once
+  // one other owner was left, under the input that ProcessBufferPair reads.
+  if (AUniqueOutput) out->Unique(true);
+  return ProcessBufferPair(in, out);
 }
 
 TOWNotifyResult TSLBasicCommonFilter::ProcessBuffer(const Ref<TSLGenericBuffer>& ABuffer) {

@@ -21,9 +21,15 @@
 // wait. When full it drops the operation (fmDropData) or gives the input
 // lock up completely and waits until the worker has taken one (fmBlock); a
 // worker that ends lets every waiting push go (the operation is dropped). A
-// worker that fails on one operation goes on with the next. The queue's
-// size and mode are taken when the worker starts; a new priority reaches a
-// running worker before its next operation.
+// worker that fails on one operation goes on with the next. Size and
+// FullMode are read at every push, so a change made while the worker runs
+// holds from the next push on; a new priority reaches a running worker
+// before its next operation.
+//
+// On the delivering thread the last receiver of a buffer (nsLastIteration)
+// that answers NeedsUniqueOutput gets an output whose data it holds alone:
+// the output gives up the shared data for a copy of its own, so writing it
+// changes nothing anyone else reads and needs no copy later.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -53,14 +59,22 @@ class TSLThreadingQueue : public TLPPersistent {
   explicit TSLThreadingQueue(TLPPersistent* AOwner) : TLPPersistent(AOwner) {}
 
   uint32_t Size() const { return FLock->Getter(FSize); }
-  void SetSize(uint32_t v) { FLock->Setter(FSize, v); }
+  void SetSize(uint32_t v);
   TSLQueueFullMode FullMode() const;
   void SetFullMode(TSLQueueFullMode v);
   void Assign(TPersistent* ASource) override;
 
+  // The values as last set, without the lock: the worker asks for them,
+  // and it must not wait on the input lock that a stop holds while it
+  // waits for the worker to end.
+  uint32_t SizeNow() const { return FSizeNow.load(std::memory_order_relaxed); }
+  TSLQueueFullMode FullModeNow() const { return FFullModeNow.load(std::memory_order_relaxed); }
+
  private:
   uint32_t FSize = 15;
   TSLQueueFullMode FFullMode = fmBlock;
+  std::atomic<uint32_t> FSizeNow{15};                   // follows FSize
+  std::atomic<TSLQueueFullMode> FFullModeNow{fmBlock};  // follows FFullMode
 };
 
 class TSLThreading : public TLPPersistent {
@@ -94,6 +108,7 @@ class TSLFilterThread : public TLPThread {
   ~TSLFilterThread() override;
 
   // Called with the input lock held. False when the operation was dropped.
+  // The queue's Size and FullMode are read here, at every push.
   bool PushOperation(const Ref<IOWNotifyOperation>& AValue);
   // Set once the queue has been worked off.
   TOWEvent& GetQueueEvent() { return FQueueEmptyEvent; }
@@ -109,8 +124,7 @@ class TSLFilterThread : public TLPThread {
  private:
   Ref<ILPLock> FLock;
   TSLFilterThreadNotify FOwnerNotify;
-  const uint32_t FSize;
-  const TSLQueueFullMode FFullMode;
+  const TSLThreading& FThreading;  // the filter's; it ends this thread before it goes
   TOWEvent FEvent{false, false};
   TOWEvent FProcessedEvent{false, false};
   TOWEvent FTerminatedEvent{true, false};
@@ -192,6 +206,14 @@ class TSLBasicCommonFilter : public TSLBasicThreadedEnableFilter {
   TOWNotifyResult QueueOperation(IOWNotifyOperation* AOperation, TOWNotifyState State) override;
   TOWNotifyResult ProcessBuffer(const Ref<TSLGenericBuffer>& ABuffer) override;
   virtual TOWNotifyResult ProcessBufferPair(const Ref<TSLGenericBuffer>&, const Ref<TSLGenericBuffer>&) { return {}; }
+  // True: as the last receiver of a buffer, this filter wants an output
+  // whose data nobody else holds (asked on the delivering thread only).
+  virtual bool NeedsUniqueOutput() { return false; }
+  // A buffer processed on the delivering thread, under the output lock: an
+  // input and an output object sharing the operation's data, the output
+  // made private when AUniqueOutput, then ProcessBufferPair. A subclass may
+  // take the same road without the objects it would only replace.
+  virtual TOWNotifyResult ProcessDeliveredBuffer(IOWNotifyOperation* AOperation, bool AUniqueOutput);
 };
 
 }  // namespace tavrel

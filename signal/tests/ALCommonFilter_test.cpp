@@ -20,6 +20,9 @@ class TRecordingFilter : public TALCommonFilter {
   std::vector<bool> allowed;
   int audioRuns = 0;
   std::vector<int32_t> inputAfterWrite;  // the input's first sample once the output is written
+  bool needsUnique = false;
+  bool inPlace = false;
+  int outHolders = 0;  // buffer objects holding the output's data when ProcessAudio began
   // The generic forms of the road, as a subclass may call them.
   TOWNotifyResult Generic(const Ref<TSLGenericBuffer>& in) { return ProcessBuffer(in); }
   TOWNotifyResult GenericPair(const Ref<TSLGenericBuffer>& in, const Ref<TSLGenericBuffer>& out) {
@@ -31,8 +34,11 @@ class TRecordingFilter : public TALCommonFilter {
     allowed.push_back(Allowed);
     TALCommonFilter::ProcessData(in, out, Allowed, send);
   }
+  bool NeedsUniqueOutput() override { return needsUnique; }
+  bool HandsInputOn() const override { return inPlace; }
   void ProcessAudio(const Ref<TALAudioBuffer>& in, Ref<TALAudioBuffer>& out, bool&) override {
     ++audioRuns;
+    outHolders = out->DataContainer().CountTransports();
     out->SetSample(0, 0, 1234);
     inputAfterWrite.push_back(in->GetSample(0, 0));
   }
@@ -149,6 +155,58 @@ TEST_F(ALCommonFilterGraph, SwitchedOffOrNotStartedPassesTheSameDataThrough) {
   }
 }
 
+// The last receiver of a buffer that answers NeedsUniqueOutput gets an
+// output whose data no other object holds, whether it works in place (its
+// input is then that output) or not, and also when it is switched off and
+// passes the data on. Otherwise the output shares the data it came with.
+TEST_F(ALCommonFilterGraph, TheLastReceiverAskingGetsAnOutputOfItsOwn) {
+  StartWave();
+  const struct {
+    const char* what;
+    bool needsUnique, last, inPlace, enabled;
+    bool own;
+  } cases[] = {
+      {"asks, last receiver", true, true, false, true, true},
+      {"asks, last receiver, works in place", true, true, true, true, true},
+      {"asks, last receiver, switched off", true, true, false, false, true},
+      {"asks, another receiver follows", true, false, false, true, false},
+      {"asks, another receiver follows, works in place", true, false, true, true, false},
+      {"does not ask, last receiver", false, true, false, true, false},
+      {"does not ask, last receiver, works in place", false, true, true, true, false},
+      {"does not ask, last receiver, switched off", false, true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearReceived();
+    filter->needsUnique = c.needsUnique;
+    filter->inPlace = c.inPlace;
+    filter->SetEnabled(c.enabled);
+    filter->outHolders = 0;
+    Ref<TALAudioBuffer> sent = Buffer();
+    sent->SetSample(1, 1, 5);
+    const TOWNotifyState state = c.last ? TOWNotifyState{nsLastIteration} : TOWNotifyState{};
+    filter->InputOperation(nullptr, IID_ALAudioBuffer, MakeRef<TOWSuppliedBufferOperation>(*sent).get(), state);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0]->GetSample(1, 1), 5);
+    EXPECT_EQ(sent->GetSample(0, 0), 0) << "the data as sent is never written";
+    if (c.enabled) {
+      EXPECT_EQ(received[0]->GetSample(0, 0), 1234);
+      if (c.own)
+        EXPECT_EQ(filter->outHolders, 1);
+      else
+        EXPECT_GT(filter->outHolders, 1);
+    } else {
+      EXPECT_EQ(&received[0]->DataContainer() == &sent->DataContainer(), !c.own);
+    }
+  }
+  // A pin's only sink is its last receiver.
+  filter->needsUnique = true;
+  filter->SetEnabled(true);
+  filter->outHolders = 0;
+  capture.SubmitBuffer(*Buffer());
+  EXPECT_EQ(filter->outHolders, 1);
+}
+
 TEST_F(ALCommonFilterGraph, UnlinkedOutputIsNotProcessedButStillSubmitted) {
   StartWave();
   sink.Disconnect();
@@ -157,10 +215,30 @@ TEST_F(ALCommonFilterGraph, UnlinkedOutputIsNotProcessedButStillSubmitted) {
   EXPECT_EQ(filter->audioRuns, 0);
 }
 
-TEST_F(ALCommonFilterGraph, APlainRateStartIsForwardedWithoutStartingTheFilter) {
-  capture.Notify(MakeRef<TOWStartSampleRateOperation>(44100.0).get());
-  EXPECT_EQ(log.lines, (Lines{"sink:start"}));
-  EXPECT_FALSE(filter->Running());
+// What is neither a wave start, a stop nor a buffer goes on downstream as
+// the same object and starts nothing.
+TEST_F(ALCommonFilterGraph, OtherOperationsFromUpstreamPassThrough) {
+  const struct {
+    Ref<IOWNotifyOperation> op;
+    const char* line;
+  } cases[] = {
+      {MakeRef<TOWStartSampleRateOperation>(44100.0), "sink:start"},
+      {MakeRef<TOWSLPauseOperation>(), "sink:pause"},
+      {MakeRef<TOWSLResumeOperation>(), "sink:resume"},
+      {TOWPumpRequestOperation::CreateEx(form.get(), TOWPumpType::ptMaster, TOWPumpPriority{1}, TOWDesiredRate{1.0f}),
+       "sink:pumprequest"},
+      {MakeRef<TOWFileEndNoStopOperation>(), "sink:other"},
+      {MakeRef<TOWClockOperation>(), "sink:other"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    log = {};
+    capture.Notify(c.op.get());
+    EXPECT_EQ(log.lines, (Lines{c.line}));
+    ASSERT_EQ(log.ops.size(), 1u);
+    EXPECT_EQ(log.ops[0], c.op);
+    EXPECT_FALSE(filter->Running());
+  }
 }
 
 TEST_F(ALCommonFilterGraph, OperationsFromDownstream) {

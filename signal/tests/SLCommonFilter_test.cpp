@@ -99,6 +99,29 @@ class SLThreadedFilter : public ::testing::Test {
     filter->Release();
     filter->FilterThread()->GetQueueEvent().WaitFor(INFINITE);
   }
+  int Queued() { return filter->FilterThread()->QueuedCount(); }
+  // With the worker held and 16 waiting: pushes one more from another
+  // thread, checks that it waits, releases the worker, and returns how many
+  // operations the worker had handled when the push came back.
+  int PushThatWaits() {
+    filter->pushing.Reset();
+    std::atomic<int> processedWhenAccepted{-1};
+    std::thread pusher([&] {
+      filter->SendBuffer();
+      processedWhenAccepted = filter->processed.load();
+    });
+    filter->pushing.WaitFor(INFINITE);
+    {
+      // The push holds the input lock until it returns or gives the lock
+      // up to wait; the worker is held, so it can only be waiting.
+      Ref<IOWLockSection> hold = filter->InputLock()->WriteLock();
+      EXPECT_EQ(Queued(), 16);
+      EXPECT_EQ(processedWhenAccepted.load(), -1) << "the push came back while the queue was full";
+    }
+    filter->Release();
+    pusher.join();
+    return processedWhenAccepted.load();
+  }
 };
 
 TEST_F(SLThreadedFilter, WithoutThreadingBuffersAreProcessedInTheDeliveringCall) {
@@ -129,27 +152,40 @@ TEST_F(SLThreadedFilter, BlockModeWaitsUntilTheWorkerTookOne) {
   StartWorker(fmBlock);
   HoldWorker();
   for (int i = 0; i < 16; ++i) filter->SendBuffer();
-  filter->pushing.Reset();
-  std::atomic<int> processedWhenAccepted{-1};
-  std::thread pusher([&] {
-    filter->SendBuffer();
-    processedWhenAccepted = filter->processed.load();
-  });
-  filter->pushing.WaitFor(INFINITE);
-  {
-    // The 17th push holds the input lock until it returns or gives the
-    // lock up to wait; the worker is held, so it can only be waiting.
-    Ref<IOWLockSection> hold = filter->InputLock()->WriteLock();
-    EXPECT_EQ(filter->FilterThread()->QueuedCount(), 16);
-    EXPECT_EQ(processedWhenAccepted.load(), -1) << "the push came back while the queue was full";
-  }
-  filter->Release();
-  pusher.join();
   // Nothing is processed while the worker is held, so the 17th push came
   // back only after the worker had moved on.
-  EXPECT_GE(processedWhenAccepted.load(), 1);
+  EXPECT_GE(PushThatWaits(), 1);
   Drain();
   EXPECT_EQ(filter->processed.load(), 18);
+}
+
+// The queue's settings are read at every push, so a change made while the
+// worker runs holds from the next push on.
+TEST_F(SLThreadedFilter, SizeChangedWhileRunningHoldsFromTheNextPush) {
+  filter->Threading()->Queue()->SetSize(15);
+  StartWorker(fmDropData);
+  HoldWorker();
+  for (int i = 0; i < 5; ++i) filter->SendBuffer();
+  ASSERT_EQ(Queued(), 5);
+  filter->Threading()->Queue()->SetSize(3);
+  for (int i = 0; i < 3; ++i) filter->SendBuffer();
+  EXPECT_EQ(Queued(), 5) << "more than 3 wait: each push is dropped";
+  filter->Threading()->Queue()->SetSize(20);
+  for (int i = 0; i < 20; ++i) filter->SendBuffer();
+  EXPECT_EQ(Queued(), 21) << "accepted while at most 20 wait";
+  Drain();
+  EXPECT_EQ(filter->processed.load(), 1 + 21);
+}
+
+TEST_F(SLThreadedFilter, FullModeChangedWhileRunningHoldsFromTheNextPush) {
+  StartWorker(fmDropData);
+  HoldWorker();
+  for (int i = 0; i < 20; ++i) filter->SendBuffer();
+  ASSERT_EQ(Queued(), 16);
+  filter->Threading()->Queue()->SetFullMode(fmBlock);
+  EXPECT_GE(PushThatWaits(), 1) << "dropped instead of waiting";
+  Drain();
+  EXPECT_EQ(filter->processed.load(), 1 + 17);
 }
 
 // Linux lets an unprivileged process lower its threads' priority (raise
@@ -211,11 +247,72 @@ TEST_F(SLThreadedFilter, AFailingOperationDoesNotEndTheWorker) {
   EXPECT_EQ(filter->processed.load(), 1);
 }
 
+// Records what the pair road gives it and writes its output.
+class TUniqueOutputFilter : public TSLBasicCommonFilter {
+ public:
+  using TSLBasicCommonFilter::TSLBasicCommonFilter;
+  bool needsUnique = false;
+  bool sameData = false;  // the output's data was the input's container
+  int outHolders = 0;     // buffer objects holding the output's data
+  bool writtenInPlace = false;
+  double inputAfterWrite = 0;
+
+ protected:
+  bool NeedsUniqueOutput() override { return needsUnique; }
+  TOWNotifyResult ProcessBufferPair(const Ref<TSLGenericBuffer>& in, const Ref<TSLGenericBuffer>& out) override {
+    auto& i = dynamic_cast<TSLRealBuffer&>(*in);
+    auto& o = dynamic_cast<TSLRealBuffer&>(*out);
+    sameData = &i.DataContainer() == &o.DataContainer();
+    outHolders = o.DataContainer().CountTransports();
+    EXPECT_EQ(o.GetItem(1), 5.0) << "the output starts with the input's data";
+    const TSLSmartBuffer* before = &o.DataContainer();
+    o.SetItem(0, 1234);
+    writtenInPlace = &o.DataContainer() == before;
+    inputAfterWrite = i.GetItem(0);
+    return {};
+  }
+};
+
+// The last receiver of a buffer that answers NeedsUniqueOutput gets an
+// output whose data no other object holds: it writes it in place and
+// nobody sees the write. Anyone else's output shares the input's data.
+TEST(SLCommonFilterOutput, TheLastReceiverAskingGetsAnOutputOfItsOwn) {
+  auto form = Owner("Form");
+  auto* filter = TComponent::Create<TUniqueOutputFilter>(form.get());
+  const struct {
+    bool needsUnique;
+    TOWNotifyState state;
+    bool own;
+  } cases[] = {
+      {true, {nsLastIteration}, true},
+      {true, {}, false},
+      {false, {nsLastIteration}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "asks " << c.needsUnique << ", last " << c.state.Contains(nsLastIteration));
+    filter->needsUnique = c.needsUnique;
+    Ref<TSLRealBuffer> sent = TSLRealBuffer::CreateSize(4);
+    sent->SetValue(0);
+    sent->SetItem(1, 5);
+    filter->InputOperation(nullptr, IID_SLUniversalBuffer, MakeRef<TOWSuppliedBufferOperation>(*sent).get(), c.state);
+    EXPECT_EQ(filter->sameData, !c.own);
+    if (c.own) {
+      EXPECT_EQ(filter->outHolders, 1);
+      EXPECT_TRUE(filter->writtenInPlace);
+    } else {
+      EXPECT_FALSE(filter->writtenInPlace) << "a shared output copies at its first write";
+    }
+    EXPECT_EQ(filter->inputAfterWrite, 0.0);
+    EXPECT_EQ(sent->GetItem(0), 0.0);
+  }
+}
+
 // The base filter (not the common one) tests IsEnabled itself.
 class TSwitchableFilter : public TSLBasicThreadedEnableFilter {
  public:
   explicit TSwitchableFilter(TComponent* owner) : TSLBasicThreadedEnableFilter(owner) {}
   int buffers = 0;
+  std::vector<std::string> changes;
   std::unique_ptr<TSLOWSourcePin> out;
 
  protected:
@@ -224,7 +321,26 @@ class TSwitchableFilter : public TSLBasicThreadedEnableFilter {
     ++buffers;
     return {nrDataChanged};
   }
+  void EnabledChanged() override { changes.push_back("EnabledChanged " + std::to_string(Enabled())); }
+  void PropertyChanged() override { changes.push_back("PropertyChanged"); }
 };
+
+// Each change of Enabled, set or arriving on EnablePin, runs the hook and
+// then the component's change notification; an equal value runs neither.
+TEST(SLThreadedEnableFilter, AChangeOfEnabledRunsTheHookThenTheChangeNotification) {
+  auto form = Owner("Form");
+  auto* filter = TComponent::Create<TSwitchableFilter>(form.get());
+  auto arrive = [&](bool v) {
+    filter->EnablePin()->DispatchData(IID_IOWBoolStream, MakeRef<TOWSuppliedBoolOperation>(v).get(), {});
+  };
+  filter->SetEnabled(true);
+  EXPECT_TRUE(filter->changes.empty());
+  filter->SetEnabled(false);
+  arrive(false);
+  arrive(true);
+  EXPECT_EQ(filter->changes, (Lines{"EnabledChanged 0", "PropertyChanged", "EnabledChanged 1", "PropertyChanged"}));
+  EXPECT_TRUE(filter->Enabled());
+}
 
 TEST(SLThreadedEnableFilter, SwitchedOffDropsBuffersButForwardsStartAndStop) {
   TLog log;
