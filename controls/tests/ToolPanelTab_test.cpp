@@ -15,7 +15,9 @@
 #include "platform/forms.h"
 #include "platform/formtext.h"
 #include "platform/inifiles.h"
+#include "platform/tests/ui_form_fixture.h"
 #include "platform/tests/ui_test_support.h"
+#include "platform/ui/dragdrop.h"
 #include "platform/ui/stdctrls.h"
 
 namespace tavrel {
@@ -850,14 +852,41 @@ TEST_F(TabBarTest, KeepingTheFloatingFormInPlaceActivatesAndRepaintsTheForm) {
   }
 }
 
-TEST_F(TabBarTest, DockOverTakesOnlyToolPanels) {
+// Only a tool panel is taken, and only when OnDockOver leaves it accepted;
+// the dock rectangle becomes the 100-pixel strip along the bar.
+TEST_F(TabBarTest, DockOverTakesOnlyToolPanelsTheEventAgreesTo) {
   auto* bar = NewBar(ppBottom, {"A"});
   auto* edit = Make<TEdit>(form, Bounds(100, 100, 80, 21));
-  TRect dock;
-  EXPECT_FALSE(bar->DockOver(edit, dock));
-  ASSERT_TRUE(bar->DockOver(bar->Panels().Items(0)->Panel(), dock));
+  TAdvToolPanel* a = bar->Panels().Items(0)->Panel();
+  bool refuse = false;
+  std::vector<std::string> log;
+  bar->OnDockOver = TDockOverEvent([&](TObject*, TDragDockObject* s, int x, int y, TDragState st, bool& accept) {
+    log.push_back(test::NameOf(s->Control) + " " + std::to_string(st) + test::At(x, y) + (accept ? " yes" : " no"));
+    if (refuse) accept = false;
+  });
+  struct Case {
+    TControl* control;
+    bool refuse, accepted;
+    std::string logged;
+  } cases[] = {
+      {edit, false, false, "TEdit 2 5,6 no"},
+      {a, false, true, "Bar1Panel1 2 5,6 yes"},
+      {a, true, false, "Bar1Panel1 2 5,6 yes"},
+  };
   const TPoint o = bar->ClientOrigin();
-  EXPECT_EQ(dock, Rect(o.X, o.Y + bar->Height() - 100, o.X + bar->Width(), o.Y + bar->Height()));
+  const TRect strip = Rect(o.X, o.Y + bar->Height() - 100, o.X + bar->Width(), o.Y + bar->Height());
+  EXPECT_EQ(bar->DockStrip(), strip);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    TDragDockObject source(c.control);
+    refuse = c.refuse;
+    log.clear();
+    bool accept = true;
+    bar->DockOver(&source, 5, 6, dsDragMove, accept);
+    EXPECT_EQ(accept, c.accepted);
+    EXPECT_EQ(log, std::vector<std::string>{c.logged});
+    EXPECT_EQ(source.DockRect, strip);
+  }
 }
 
 // ---- saved state ------------------------------------------------------------------
