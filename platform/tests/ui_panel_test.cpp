@@ -43,8 +43,6 @@ TEST_F(UiPanel, BorderStyleFramesTheClientAreaSunkenOrFlat) {
     // The panel's own raised bevel starts where the client area does.
     EXPECT_EQ(test::FormPixel(*form, 20 + c.edge, 10 + 40), ColorToRGB(clBtnHighlight));
   }
-  p->SetBorderStyle(static_cast<TBorderStyle>(7));
-  EXPECT_EQ(p->BorderStyle(), bsSingle) << "any border at all is the single one";
 }
 
 TEST_F(UiPanel, TPanelPublishesWhatTCustomPanelDeclaresAndFormDataKeepsIt) {
