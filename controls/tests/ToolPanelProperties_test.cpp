@@ -174,6 +174,30 @@ class ToolPanelPropertiesTest : public test::ControlsTest {
   TAdvToolPanelTab* bar = nullptr;
 };
 
+// Both are the platform's panels with its defaults; a panel starts as a
+// dock drag's control, dragged by hand, and a bar as a dock site.
+TEST_F(ToolPanelPropertiesTest, ANewPanelAndANewBarAreThePlatformsPanels) {
+  auto* p = TComponent::Create<TAdvToolPanel>(form);
+  auto* b = TComponent::Create<TAdvToolPanelTab>(form);
+  b->SetParent(form);
+  for (TCustomPanel* panel : {static_cast<TCustomPanel*>(p), static_cast<TCustomPanel*>(b)}) {
+    SCOPED_TRACE(panel->ClassName());
+    EXPECT_EQ(panel->Alignment(), taCenter);
+    EXPECT_EQ(panel->BevelInner(), bvNone);
+    EXPECT_EQ(panel->BevelOuter(), bvRaised);
+    EXPECT_EQ(panel->BevelWidth(), 1);
+    EXPECT_EQ(panel->BorderWidth(), 0);
+    EXPECT_EQ(panel->BorderStyle(), bsNone);
+    EXPECT_EQ(panel->PopupMenu(), nullptr);
+  }
+  EXPECT_EQ(p->DragKind(), dkDock);
+  EXPECT_EQ(p->DragMode(), dmManual);
+  EXPECT_TRUE(p->AllowDocking() && p->CanSize());
+  EXPECT_FALSE(p->Locked() || p->Hidden() || p->Docking() || p->Tab());
+  EXPECT_TRUE(b->AutoDock() && b->DockSite());
+  EXPECT_TRUE(b->Caption().empty());
+}
+
 // Written, read into another form and written again: the same bytes, and
 // every value and handler back on the controls read.
 TEST_F(ToolPanelPropertiesTest, AFormWithAPanelAndABarRoundTripsThroughFormData) {
@@ -517,6 +541,7 @@ TEST_F(ToolPanelPropertiesTest, ACaptionDragRaisesTheDockEventsOfThePanelAndTheB
   Paint();
   Click(a, a->ClientWidth() - 30, 10);  // the lock button pins it beside the bar
   ASSERT_TRUE(a->Locked());
+  EXPECT_EQ(a->DragKind(), dkDock);
   auto gripDrag = [&](TPoint to) {
     Mouse(WM_MOUSEMOVE, a, 4, 10);
     Mouse(WM_LBUTTONDOWN, a, 4, 10, MK_LBUTTON);
@@ -561,6 +586,8 @@ TEST_F(ToolPanelPropertiesTest, ACaptionDragRaisesTheDockEventsOfThePanelAndTheB
   EXPECT_FALSE(a->Floating());
   EXPECT_TRUE(a->Locked());
   EXPECT_EQ(a->Parent(), form);
+  EXPECT_EQ(a->DragKind(), dkDrag) << "plain dragging again, by hand";
+  EXPECT_EQ(a->DragMode(), dmManual);
   const Log docked = {"AStartDock",
                       "Bar1DockOver enter Bar1Panel1",
                       "Bar1DockOver move Bar1Panel1",
