@@ -852,26 +852,28 @@ TEST_F(TabBarTest, KeepingTheFloatingFormInPlaceActivatesAndRepaintsTheForm) {
   }
 }
 
-// Only a tool panel is taken, and only when OnDockOver leaves it accepted;
-// the dock rectangle becomes the 100-pixel strip along the bar.
+// Only a tool panel is taken, and only when OnDockOver leaves it accepted
+// (a handler that accepts anything takes no other control); the dock
+// rectangle becomes the 100-pixel strip along the bar.
 TEST_F(TabBarTest, DockOverTakesOnlyToolPanelsTheEventAgreesTo) {
   auto* bar = NewBar(ppBottom, {"A"});
   auto* edit = Make<TEdit>(form, Bounds(100, 100, 80, 21));
   TAdvToolPanel* a = bar->Panels().Items(0)->Panel();
-  bool refuse = false;
+  bool answer = true;
   std::vector<std::string> log;
   bar->OnDockOver = TDockOverEvent([&](TObject*, TDragDockObject* s, int x, int y, TDragState st, bool& accept) {
     log.push_back(test::NameOf(s->Control) + " " + std::to_string(st) + test::At(x, y) + (accept ? " yes" : " no"));
-    if (refuse) accept = false;
+    accept = answer;
   });
   struct Case {
     TControl* control;
-    bool refuse, accepted;
+    bool answer, accepted;
     std::string logged;
   } cases[] = {
       {edit, false, false, "TEdit 2 5,6 no"},
-      {a, false, true, "Bar1Panel1 2 5,6 yes"},
-      {a, true, false, "Bar1Panel1 2 5,6 yes"},
+      {edit, true, false, "TEdit 2 5,6 no"},
+      {a, true, true, "Bar1Panel1 2 5,6 yes"},
+      {a, false, false, "Bar1Panel1 2 5,6 yes"},
   };
   const TPoint o = bar->ClientOrigin();
   const TRect strip = Rect(o.X, o.Y + bar->Height() - 100, o.X + bar->Width(), o.Y + bar->Height());
@@ -879,7 +881,7 @@ TEST_F(TabBarTest, DockOverTakesOnlyToolPanelsTheEventAgreesTo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);
     TDragDockObject source(c.control);
-    refuse = c.refuse;
+    answer = c.answer;
     log.clear();
     bool accept = true;
     bar->DockOver(&source, 5, 6, dsDragMove, accept);
