@@ -293,6 +293,45 @@ TEST_F(TabBarTest, AddingMovingAndDeletingPanels) {
   Paint();
 }
 
+// A panel's caption, picture and open width reach its item; the counts
+// follow the panels' states; the floating form of a right or bottom bar
+// sizes its slid-out panel by its inner edge.
+TEST_F(TabBarTest, ItemsFollowTheirPanelsAndTheFloatingFormSizesByItsInnerEdge) {
+  auto* bar = NewBar(ppLeft, {"A", "B", "C"});
+  TAdvToolPanel* a = bar->Panels().Items(0)->Panel();
+  a->SetCaption("Neu");
+  a->SetImageIndex(2);
+  a->SetOpenWidth(170);
+  const TToolPanel* item = bar->Panels().Items(0);
+  EXPECT_EQ(item->Caption, "Neu");
+  EXPECT_EQ(item->ImageIndex, 2);
+  EXPECT_EQ(item->OpenWidth(), 170);
+  bar->OpenTabPanel(1);
+  bar->Panels().Items(1)->Panel()->SetLocked(true);
+  bar->Panels().Items(2)->Panel()->SetHidden(true);
+  EXPECT_EQ(bar->NumPanelsLocked(), 1);
+  EXPECT_EQ(bar->PanelsInTab(), 1);
+  bar->Destroy();
+  for (TPanelPosition pos : {ppRight, ppBottom}) {
+    SCOPED_TRACE(pos);
+    auto* side = NewBar(pos, {"A"});
+    TAdvToolPanel* p = side->Panels().Items(0)->Panel();
+    Paint();
+    side->OpenTabPanel(0);
+    TForm* f = side->FloatingForm();
+    auto code = [&](int x, int y) {
+      const TPoint at = f->ClientToScreen({x, y});
+      return f->Perform(WM_NCHITTEST, 0, MakeMousePos(at.X, at.Y));
+    };
+    const LRESULT edge = pos == ppRight ? HTLEFT : HTTOP;
+    EXPECT_EQ(code(1, 1), edge);
+    EXPECT_NE(code(2, 2), edge);
+    p->SetCanSize(false);
+    EXPECT_NE(code(1, 1), edge);
+    side->Destroy();
+  }
+}
+
 TEST_F(TabBarTest, EmptyBarThicknessFollowsTabWidth) {
   auto* bar = NewBar(ppLeft, {"A", "B"});
   bar->SetTabWidth(30);

@@ -628,6 +628,14 @@ TEST_F(ToolPanelTest, CaptionAndImageIndexRefreshTheTabAndVersionIsFixed) {
   p->Perform(WM_EXITSIZEMOVE);
   EXPECT_TRUE(tab.Logged("DisableAwayCount"));
   EXPECT_TRUE(tab.Logged("EnableAwayCount"));
+  // A resize in a bar restarts the away count; SetTopMost raises the panel.
+  tab.log.clear();
+  p->SetWidth(190);
+  EXPECT_TRUE(tab.Logged("RestartAwayCount"));
+  auto* above = Make<TAdvToolPanel>(form, Bounds(0, 0, 50, 50));
+  EXPECT_EQ(form->Controls(form->ControlCount() - 1), above);
+  p->SetTopMost();
+  EXPECT_EQ(form->Controls(form->ControlCount() - 1), p);
   p->SetTab(nullptr);
 }
 
