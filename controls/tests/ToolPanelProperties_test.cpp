@@ -620,12 +620,19 @@ TEST_F(ToolPanelPropertiesTest, TheBarTakesOnlyToolPanelsAndOnlyWithAutoDock) {
   EXPECT_TRUE(bar->DockSite());
 }
 
-// The bar's PopupMenu opens on a right click, on the strip and on a tab.
-TEST_F(ToolPanelPropertiesTest, TheBarsPopupMenuOpensOnARightClick) {
+// A click on a tab raises its button's event and opens the panel; the
+// bar's PopupMenu opens on a right click, on the strip and on a tab.
+TEST_F(ToolPanelPropertiesTest, TabClicksRaiseTheirEventsAndARightClickOpensTheBarsMenu) {
   Build();
   Log tabs;
-  bar->OnTabRightClick = TTabEvent([&](TObject*, int i, TAdvToolPanel*) { tabs.push_back(std::to_string(i)); });
+  bar->OnTabLeftClick = TTabEvent(
+      [&](TObject*, int i, TAdvToolPanel* p) { tabs.push_back("left " + std::to_string(i) + " " + p->Name()); });
+  bar->OnTabRightClick = TTabEvent(
+      [&](TObject*, int i, TAdvToolPanel* p) { tabs.push_back("right " + std::to_string(i) + " " + p->Name()); });
   Paint();
+  Click(bar, 10, bar->TabStart(2) + 5);
+  EXPECT_EQ(bar->RollOutPanel(), 2);
+  EXPECT_EQ(menu->PopupWindow(), nullptr);
   for (TPoint at : {TPoint{10, bar->Height() - 20}, TPoint{10, bar->TabStart(1) + 5}}) {
     SCOPED_TRACE(at.Y);
     Mouse(WM_RBUTTONDOWN, bar, at.X, at.Y, MK_RBUTTON);
@@ -635,7 +642,8 @@ TEST_F(ToolPanelPropertiesTest, TheBarsPopupMenuOpensOnARightClick) {
     EXPECT_EQ(menu->PopupComponent(), bar);
     menu->CloseUp();
   }
-  EXPECT_EQ(tabs, Log{"1"});
+  EXPECT_EQ(bar->RollOutPanel(), 1) << "the tab's panel opens";
+  EXPECT_EQ(tabs, (Log{"left 2 Bar1Panel3", "right 1 Bar1Panel2"}));
 }
 
 }  // namespace
