@@ -196,6 +196,12 @@ TEST_F(ToolPanelPropertiesTest, ANewPanelAndANewBarAreThePlatformsPanels) {
   EXPECT_FALSE(p->Locked() || p->Hidden() || p->Docking() || p->Tab());
   EXPECT_TRUE(b->AutoDock() && b->DockSite());
   EXPECT_TRUE(b->Caption().empty());
+  // Its floating form, named before the bar had a name of its own.
+  TToolPanelForm* f = b->FloatingForm();
+  EXPECT_EQ(f->Name(), "tabf");
+  EXPECT_EQ(f->Owner(), b);
+  EXPECT_EQ(f->BorderStyle(), TFormBorderStyle::bsNone);
+  EXPECT_FALSE(f->Visible());
 }
 
 // Written, read into another form and written again: the same bytes, and
