@@ -1,7 +1,9 @@
 // Panels dragged off a bar to float, and dropped on a bar again.
 #include <algorithm>
+#include <memory>
 
 #include "controls/ToolPanelTab.h"
+#include "platform/ui/dragdrop.h"
 #include "platform/ui/mousetrack.h"
 
 namespace tavrel {
@@ -38,42 +40,98 @@ void FindBars(TWinControl* w, std::vector<TAdvToolPanelTab*>& out) {
   }
 }
 
-// A panel dragged by its caption: dropped on a bar's dock strip it docks
-// there, anywhere else it floats in a window of its own.
+// One caption drag. Shared with the loop's entry points, so that a handler
+// that ends the loop (and frees the loop object) leaves them something to
+// look at on the way out.
+struct PanelDrag {
+  TAdvToolPanelTab* bar;
+  TAdvToolPanel* panel;
+  TDragDockObject own;
+  TDragDockObject* source;  // a start handler's own object, or `own`
+  TAdvToolPanelTab* target = nullptr;
+  bool accepted = false;
+  TPoint last;
+  bool ended = false;
+  PanelDrag(TAdvToolPanelTab* b, TAdvToolPanel* p) : bar(b), panel(p), own(p), source(&own) {}
+};
+
+// A panel dragged by its caption: dropped on a bar's dock strip (one that
+// accepts it) it docks there, anywhere else it floats in a window of its own.
 class TPanelDockDrag : public TMouseTracker {
  public:
-  TPanelDockDrag(TAdvToolPanelTab* bar, TAdvToolPanel* panel) : bar_(bar), panel_(panel) {}
-  void Move(TPoint) override {}
+  explicit TPanelDockDrag(std::shared_ptr<PanelDrag> d) : d_(std::move(d)) {}
+
+  void Move(TPoint screen) override { Over(d_, screen); }
+
   void Release(TPoint screen) override {
-    TAdvToolPanel* p = panel_;
-    p->Perform(CM_MOUSELEAVE);  // the button went up outside the panel's own handling
-    if (TAdvToolPanelTab* target = BarAt(screen)) {
-      target->DockDrop(p);
+    const std::shared_ptr<PanelDrag> d = d_;
+    Over(d, screen);
+    if (d->ended) return;
+    d->ended = true;
+    TAdvToolPanel* p = d->panel;
+    TAdvToolPanelTab* target = d->accepted ? d->target : nullptr;
+    if (d->target) Send(d, d->target, screen, dsDragLeave);
+    if (p->HasState(csDestroying)) return;
+    p->ClearMouseDown();  // the button went up outside the panel's own handling
+    if (target && !target->HasState(csDestroying)) {
+      const TPoint at = target->ScreenToClient(screen);
+      target->DockDrop(d->source, at.X, at.Y);
+      if (!p->HasState(csDestroying)) p->DoEndDock(target, at.X, at.Y);
       return;
     }
     // Floats at the drop point with the panel's size, less its caption bar.
     FloatToolPanel(p, Bounds(screen.X, screen.Y, p->Width(), p->Height() - ToolPanelCaptionHeight));
   }
+
   void Cancel() override {
-    panel_->SetDocking(false);
-    panel_->Perform(CM_MOUSELEAVE);
-    bar_->SetPanelState(panel_, psOpened);
+    const std::shared_ptr<PanelDrag> d = d_;
+    if (d->ended) return;
+    d->ended = true;
+    // A bar going away is told nothing more.
+    if (d->target && !d->target->HasState(csDestroying)) Send(d, d->target, d->last, dsDragLeave);
+    TAdvToolPanel* p = d->panel;
+    if (p->HasState(csDestroying)) return;
+    p->SetDocking(false);
+    p->ClearMouseDown();
+    if (!d->bar->HasState(csDestroying)) d->bar->SetPanelState(p, psOpened);
+    const TPoint at = p->ScreenToClient(d->last);
+    p->DoEndDock(nullptr, at.X, at.Y);
   }
-  bool Uses(const TControl* c) const override { return c == bar_ || c == panel_; }
+
+  bool Uses(const TControl* c) const override {
+    return !d_->ended && (c == d_->bar || c == d_->panel || c == d_->target);
+  }
 
  private:
-  TAdvToolPanelTab* BarAt(TPoint screen) const {
+  static bool Send(const std::shared_ptr<PanelDrag>& d, TAdvToolPanelTab* bar, TPoint p, TDragState state) {
+    const TPoint at = bar->ScreenToClient(p);
+    bool accept = true;
+    bar->DockOver(d->source, at.X, at.Y, state, accept);
+    return accept;
+  }
+
+  // The bar whose strip lies under the pointer, of those that take docks.
+  static TAdvToolPanelTab* BarAt(TPoint screen) {
     std::vector<TAdvToolPanelTab*> bars;
     if (TApplication* app = Application())
       for (TForm* f : app->Forms()) FindBars(f, bars);
-    for (TAdvToolPanelTab* b : bars) {
-      TRect dock;
-      if (b->AutoDock() && b->DockOver(panel_, dock) && PtInRect(dock, screen)) return b;
-    }
+    for (TAdvToolPanelTab* b : bars)
+      if (b->AutoDock() && PtInRect(b->DockStrip(), screen)) return b;
     return nullptr;
   }
-  TAdvToolPanelTab* bar_;
-  TAdvToolPanel* panel_;
+
+  static void Over(std::shared_ptr<PanelDrag> d, TPoint p) {  // a copy: the loop may end under a handler
+    d->last = p;
+    if (d->ended) return;
+    d->source->DragPos = p;
+    ChangeDragTarget(d->target, d->accepted, BarAt(p), d->ended,
+                     [&](TAdvToolPanelTab* bar, TDragState st) { return Send(d, bar, p, st); });
+    if (d->ended) return;
+    d->source->DragTarget = d->target;
+    d->source->Floating = !(d->target && d->accepted);
+  }
+
+  std::shared_ptr<PanelDrag> d_;
 };
 
 }  // namespace
@@ -89,13 +147,13 @@ void FloatToolPanel(TAdvToolPanel* p, const TRect& screen) {
   p->SetFloating(true);
   p->Show();
   host->Show();
-  p->DoEndDock();
+  const TPoint at = host->ScreenToClient(screen.TopLeft());
+  p->DoEndDock(host, at.X, at.Y);
 }
 
 // ---- docking ----------------------------------------------------------------
 
-bool TAdvToolPanelTab::DockOver(TControl* source, TRect& dock) const {
-  if (!dynamic_cast<TAdvToolPanel*>(source)) return false;
+TRect TAdvToolPanelTab::DockStrip() const {
   const int w = Width(), h = Height();
   TRect r;
   switch (position_) {
@@ -105,17 +163,26 @@ bool TAdvToolPanelTab::DockOver(TControl* source, TRect& dock) const {
     case ppBottom: r = Rect(0, h - 100, w, h); break;
   }
   const TPoint a = ClientToScreen(r.TopLeft()), b = ClientToScreen({r.Right, r.Bottom});
-  dock = Rect(a.X, a.Y, b.X, b.Y);
-  return true;
+  return Rect(a.X, a.Y, b.X, b.Y);
 }
 
-void TAdvToolPanelTab::DockDrop(TAdvToolPanel* p) {
+void TAdvToolPanelTab::DockOver(TDragDockObject* source, int x, int y, TDragState state, bool& accept) {
+  accept = source && dynamic_cast<TAdvToolPanel*>(source->Control);
+  if (source) source->DockRect = DockStrip();
+  TCustomPanel::DockOver(source, x, y, state, accept);
+  accept = accept && source && dynamic_cast<TAdvToolPanel*>(source->Control);
+}
+
+void TAdvToolPanelTab::DockDrop(TDragDockObject* source, int x, int y) {
+  auto* p = source ? dynamic_cast<TAdvToolPanel*>(source->Control) : nullptr;
+  if (!p) return;
   auto* old = dynamic_cast<TAdvToolPanelTab*>(p->Tab());
   if (old && old != this) old->RemovePanel(p);
   if (PanelIndex(p) < 0) InsertPanel(p);
-  const bool floated = p->Floating();
   p->SetDocking(false);
   p->SetFloating(false);
+  p->SetDragKind(dkDrag);
+  p->SetDragMode(dmManual);
   const int ow = p->OpenWidth();
   p->SetTab(this);
   p->SetAlign(alNone);
@@ -152,14 +219,19 @@ void TAdvToolPanelTab::DockDrop(TAdvToolPanel* p) {
     p->SetWidth(ow);
   else
     p->SetHeight(ow);
-  if (floated) p->DoEndDock();
+  if (OnDockDrop) OnDockDrop(this, source, x, y);
 }
 
 void TAdvToolPanelTab::BeginDockDrag(TAdvToolPanel* p) {
   TApplication* app = Application();
   if (!app || app->MouseTracker()) return;
-  app->BeginMouseTracking(std::make_unique<TPanelDockDrag>(this, p));
-  p->DoStartDock();
+  auto d = std::make_shared<PanelDrag>(this, p);
+  d->last = GetCursorPos();
+  p->SetDragKind(dkDock);
+  app->BeginMouseTracking(std::make_unique<TPanelDockDrag>(d));
+  TDragDockObject* given = nullptr;
+  p->DoStartDock(given);
+  if (given) d->source = given;
 }
 
 void TAdvToolPanelTab::CancelDockDrag(TAdvToolPanel*) {

@@ -47,13 +47,11 @@ void IntersectClipRegion(TCanvas& c, const TRegion& rgn) {
 }  // namespace
 
 void TAdvToolPanel::Paint() {
+  // The platform panel first: its bevels, border and centred caption, which
+  // the background covers but for the border's strips.
+  TCustomPanel::Paint();
   TCanvas& c = Canvas();
-  // What the platform panel puts below: the control colour. The pen is the
-  // flat background's outline.
-  SetPen(c, clBlack);
-  c.Brush().SetStyle(TBrushStyle::bsSolid);
-  c.Brush().SetColor(Color());
-  c.FillRect(ClientRect());
+  SetPen(c, clBlack);  // the flat background's outline
   PaintBackground(c);
   PaintBackgroundPicture(c);
   PaintSections(c);
@@ -61,7 +59,7 @@ void TAdvToolPanel::Paint() {
 }
 
 void TAdvToolPanel::PaintBackground(TCanvas& c) {
-  const int w = ClientWidth(), h = ClientHeight(), bw = border_width_;
+  const int w = ClientWidth(), h = ClientHeight(), bw = BorderWidth();
   if (color_to_ == clNone) {
     c.Brush().SetStyle(TBrushStyle::bsSolid);
     c.Brush().SetColor(Color());
@@ -75,7 +73,7 @@ void TAdvToolPanel::PaintBackgroundPicture(TCanvas& c) {
   if (background_.Empty()) return;
   TGraphic& g = *background_.Graphic();
   g.SetTransparent(background_transparent_);
-  const int w = ClientWidth(), h = ClientHeight(), bw = border_width_, bv = bevel_width_;
+  const int w = ClientWidth(), h = ClientHeight(), bw = BorderWidth(), bv = BevelWidth();
   const int top = ToolPanelCaptionHeight;
   const bool gradient = color_to_ != clNone;
   // Left, right and bottom of the picture area, inside the border.

@@ -14,6 +14,7 @@ const EnumInfo kPositionInfo{"TPanelPosition", {"ppLeft", "ppRight", "ppTop", "p
 const EnumInfo kSlideSpeedInfo{"TSlideSpeed", {"ssSlow", "ssMedium", "ssFast", "ssInstant"}};
 const EnumInfo kOpenCloseInfo{"TAutoOpenCloseSpeed", {"aocSlow", "aocMedium", "aocFast", "aocVerySlow", "aocVeryFast"}};
 const EnumInfo kLocationInfo{"TPanelPersistLocation", {"pplINIFile", "pplRegistry"}};
+const EnumInfo kPanelStateInfo{"TPanelState", {"psClosed", "psOpened", "psDocked"}};
 }  // namespace
 
 int SlidePause(TSlideSpeed s) {
@@ -38,7 +39,16 @@ int OpenCloseInterval(TAutoOpenCloseSpeed s) {
 // ---- TToolPanel and TToolPanels ----------------------------------------------
 
 const ClassInfo& TToolPanel::Class() {
-  static const ClassInfo ci = ClassBuilder<TToolPanel>("TToolPanel", TCollectionItem::Class()).build();
+  using T = TToolPanel;
+  static const ClassInfo ci = ClassBuilder<T>("TToolPanel", TCollectionItem::Class())
+                                  .field("Tag", &T::Tag)
+                                  .field("Caption", &T::Caption)
+                                  .field("Visible", &T::Visible)
+                                  .field("ImageIndex", &T::ImageIndex)
+                                  .field("State", &T::State)
+                                  .enumType(kPanelStateInfo)
+                                  .prop("OpenWidth", &T::OpenWidth, &T::SetOpenWidth)
+                                  .build();
   return ci;
 }
 
@@ -52,6 +62,20 @@ void TToolPanel::Assign(TPersistent* source) {
   ImageIndex = o->ImageIndex;
   State = o->State;
   open_width_ = o->open_width_;
+  stored_panel_ = o->stored_panel_;
+}
+
+void TToolPanel::DefineProperties(TFiler& filer) {
+  TCollectionItem::DefineProperties(filer);
+  const bool named = panel_ && !panel_->Name().empty();
+  filer.DefineProperty(
+      "Panel", [this](TReader& r) { stored_panel_ = r.ReadIdent(); },
+      [this](TWriter& w) { w.WriteIdent(panel_->Name()); }, named);
+}
+
+const ClassInfo& TToolPanels::Class() {
+  static const ClassInfo ci = ClassBuilder<TToolPanels>("TToolPanels", TCollection::Class()).build();
+  return ci;
 }
 
 TToolPanels::TToolPanels(TAdvToolPanelTab* owner) : TCollection(ItemClassOf<TToolPanel>(), nullptr), owner_(owner) {}
@@ -117,7 +141,7 @@ const ClassInfo& TPanelPersistence::Class() {
 
 const ClassInfo& TAdvToolPanelTab::Class() {
   using B = TAdvToolPanelTab;
-  static const ClassInfo ci = ClassBuilder<B>("TAdvToolPanelTab", TCustomControl::Class())
+  static const ClassInfo ci = ClassBuilder<B>("TAdvToolPanelTab", TCustomPanel::Class())
                                   .prop("AutoDock", &B::AutoDock, &B::SetAutoDock)
                                   .defaultValue(true)
                                   .prop("AutoOpenCloseSpeed", &B::AutoOpenCloseSpeed, &B::SetAutoOpenCloseSpeed)
@@ -130,6 +154,7 @@ const ClassInfo& TAdvToolPanelTab::Class() {
                                   .prop("ColorTo", &B::ColorTo, &B::SetColorTo)
                                   .prop("Images", &B::Images, &B::SetImages)
                                   .prop("PanelGlyphs", &B::PanelGlyphsObject)
+                                  .prop("Panels", &B::PanelsObject)
                                   .prop("Persist", &B::PersistObject)
                                   .prop("Position", &B::Position, &B::SetPosition)
                                   .enumType(kPositionInfo)
@@ -158,22 +183,29 @@ const ClassInfo& TAdvToolPanelTab::Class() {
                                   .event("OnTabSlideInDone", &B::OnTabSlideInDone)
                                   .event("OnTabHide", &B::OnTabHide)
                                   .event("OnAllowTabHide", &B::OnAllowTabHide)
-                                  .publish(kWinControlPublished)
+                                  .publish({"Alignment", "PopupMenu", "ParentShowHint", "OnDockDrop", "OnDockOver",
+                                            "OnKeyDown", "OnKeyUp", "OnKeyPress"})
                                   .implements(IID_IStyleSetter)
                                   .build();
   return ci;
 }
 
 TAdvToolPanelTab::TAdvToolPanelTab(TComponent* owner)
-    : TCustomControl(owner), panels_(std::make_unique<TToolPanels>(this)) {
+    : TCustomPanel(owner), panels_(std::make_unique<TToolPanels>(this)) {
   panel_form_ = TComponent::Create<TToolPanelForm>(this);
   up_down_ = LoadBitmap(HInstance(), "KIV_UPDOWN");
   up_down_.SetTransparent(true);  // keyed on its white
   SetAlign(alLeft);
   SetBounds(0, 0, 23, 200);
   SetColor(clInfoBk);
+  SetDockSite(true);
   SetStyle(esOffice2003Blue);
   Font().SetName("Tahoma");
+}
+
+void TAdvToolPanelTab::SetAutoDock(bool v) {
+  auto_dock_ = v;
+  SetDockSite(v);
 }
 
 void TAdvToolPanelTab::BeforeDestruction() {
@@ -194,7 +226,7 @@ void TAdvToolPanelTab::BeforeDestruction() {
     }
   }
   panels_->Clear();
-  TCustomControl::BeforeDestruction();
+  TCustomPanel::BeforeDestruction();
 }
 
 std::string TAdvToolPanelTab::Version() const { return ToolPanelVersionText(); }
@@ -299,16 +331,35 @@ void TAdvToolPanelTab::Fire(const TTabEvent& e, TAdvToolPanel* p) {
 // ---- panels -----------------------------------------------------------------
 
 void TAdvToolPanelTab::Loaded() {
-  TCustomControl::Loaded();
-  // Panels placed on the bar in the form data join it and move to its form.
-  std::vector<TAdvToolPanel*> placed;
+  TCustomPanel::Loaded();
+  // The stored list names its panels; one that is not there, not a tool
+  // panel, named twice or another bar's leaves its item out.
+  TComponent* names = Owner();
+  for (int i = 0; i < panels_->Count();) {
+    TToolPanel* item = panels_->Items(i);
+    if (!item->Panel()) {
+      auto* p = names ? dynamic_cast<TAdvToolPanel*>(names->FindComponent(item->StoredPanelName())) : nullptr;
+      if (!p || PanelIndex(p) >= 0 || (p->Tab() && p->Tab() != this)) {
+        panels_->Delete(i);
+        continue;
+      }
+      item->SetPanel(p);
+    }
+    ++i;
+  }
+  std::vector<TAdvToolPanel*> joining;
+  for (int i = 0; i < panels_->Count(); ++i) joining.push_back(panels_->Items(i)->Panel());
+  // Panels placed on the bar in the form data join it after them.
   for (int i = 0; i < ControlCount(); ++i)
-    if (auto* p = dynamic_cast<TAdvToolPanel*>(Controls(i))) placed.push_back(p);
-  for (TAdvToolPanel* p : placed) {
+    if (auto* p = dynamic_cast<TAdvToolPanel*>(Controls(i)); p && PanelIndex(p) < 0) joining.push_back(p);
+  for (TAdvToolPanel* p : joining) {
     p->Hide();
     p->SetTab(this);
     p->SetParent(Parent());
-    InsertPanel(p);
+    if (PanelIndex(p) < 0)
+      InsertPanel(p);
+    else
+      p->FreeNotification(this);
   }
   SetThickness(tab_width_);
   BringToFront();
@@ -453,7 +504,7 @@ void TAdvToolPanelTab::TabHide(TAdvToolPanel* p) { Fire(OnTabHide, p); }
 
 void TAdvToolPanelTab::SetBounds(int l, int t, int w, int h) {
   const int oldLeft = Left();
-  TCustomControl::SetBounds(l, t, w, h);
+  TCustomPanel::SetBounds(l, t, w, h);
   if (IsLoadingInChain() || !panels_) return;
   for (int i = 0; i < panels_->Count(); ++i) {
     TAdvToolPanel* p = panels_->Items(i)->Panel();
@@ -470,11 +521,11 @@ void TAdvToolPanelTab::SetBounds(int l, int t, int w, int h) {
 void TAdvToolPanelTab::Resize() {
   paint_offset_ = 0;
   UpdatePanels(-1);
-  TCustomControl::Resize();
+  TCustomPanel::Resize();
 }
 
 void TAdvToolPanelTab::Notification(TComponent* c, TOperation op) {
-  TCustomControl::Notification(c, op);
+  TCustomPanel::Notification(c, op);
   if (op != TOperation::opRemove) return;
   if (c == images_) images_ = nullptr;
   if (c == hooked_form_) hooked_form_ = nullptr;
@@ -487,7 +538,7 @@ void TAdvToolPanelTab::Notification(TComponent* c, TOperation op) {
 // ---- mouse ------------------------------------------------------------------
 
 void TAdvToolPanelTab::MouseMove(TShiftState s, int x, int y) {
-  TCustomControl::MouseMove(s, x, y);
+  TCustomPanel::MouseMove(s, x, y);
   mouse_in_control_ = true;
   const int t = TabAt(x, y);
   if (t != mouse_panel_) {
@@ -523,7 +574,7 @@ void TAdvToolPanelTab::MouseLeave() {
 }
 
 void TAdvToolPanelTab::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
-  TCustomControl::MouseDown(b, s, x, y);
+  TCustomPanel::MouseDown(b, s, x, y);
   if (roll_in_busy_) return;
   {
     TFlagHold busy(roll_in_busy_);
@@ -550,7 +601,7 @@ void TAdvToolPanelTab::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
 // ---- the parent form's messages ---------------------------------------------
 
 void TAdvToolPanelTab::SetParent(TWinControl* parent) {
-  TCustomControl::SetParent(parent);
+  TCustomPanel::SetParent(parent);
   if (destroying_) return;
   if (ParentForm() != hooked_form_) {
     UnHookParent();
@@ -637,20 +688,20 @@ bool TAdvToolPanelTab::KeepFormInPlace(bool resize) {
 void TAdvToolPanelTab::WndProc(TMessage& m) {
   switch (m.Msg) {
     case WM_TIMER:
-      TCustomControl::WndProc(m);
+      TCustomPanel::WndProc(m);
       if (m.WParam == kTimerId)
         TimerTick();
       else
         NextSlideStep();
       return;
     case CM_MOUSELEAVE:
-      TCustomControl::WndProc(m);
+      TCustomPanel::WndProc(m);
       if (!m.LParam) MouseLeave();
       return;
     case WM_ERASEBKGND: m.Result = 1; return;
     default: break;
   }
-  TCustomControl::WndProc(m);
+  TCustomPanel::WndProc(m);
 }
 
 void TAdvToolPanelTab::StartTimer() {

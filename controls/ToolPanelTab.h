@@ -22,6 +22,13 @@
 // bar or removing a panel ends a slide under way. The bar watches its form's
 // messages (size, close, moving, paint, system commands) through the form's
 // observer list, so any number of bars come and go on one form.
+//
+// The bar is the platform's panel (panel.h) and a dock site while AutoDock
+// is on: a tool panel dropped on its strip docks there (DockOver,
+// DockDrop, with OnDockOver and OnDockDrop), whether the panel's own
+// caption drag or the platform's dock drag brought it; any other control is
+// refused. Its panel list is kept in form data ("Panels", each item naming
+// its panel), and panels stored inside the bar join it when it is loaded.
 #include <deque>
 #include <memory>
 #include <string>
@@ -44,7 +51,9 @@ int SlidePause(TSlideSpeed s);
 int OpenCloseInterval(TAutoOpenCloseSpeed s);
 inline constexpr int SlideStep = 15;
 
-// One panel of a bar. Caption, ImageIndex and OpenWidth are the bar's copies.
+// One panel of a bar. Caption, ImageIndex and OpenWidth are the bar's
+// copies. Form data keeps the published fields and the panel's component
+// name ("Panel"), which the bar resolves once it is loaded.
 class TToolPanel : public TCollectionItem {
   TAVREL_CLASS_INFO
  public:
@@ -57,17 +66,23 @@ class TToolPanel : public TCollectionItem {
   int ImageIndex = -1;
   TPanelState State = psClosed;
   int OpenWidth() const { return open_width_; }
+  // Values of 0 or less are ignored.
   void SetOpenWidth(int v) {
     if (v > 0) open_width_ = v;
   }
   void Assign(TPersistent* source) override;
+  void DefineProperties(TFiler& filer) override;
+  // The panel's name as form data gave it, until the bar resolves it.
+  const std::string& StoredPanelName() const { return stored_panel_; }
 
  private:
   TAdvToolPanel* panel_ = nullptr;
   int open_width_ = 0;
+  std::string stored_panel_;
 };
 
 class TToolPanels : public TCollection {
+  TAVREL_CLASS_INFO
  public:
   explicit TToolPanels(TAdvToolPanelTab* owner);
   TToolPanel* Items(int i) const { return static_cast<TToolPanel*>(TCollection::Items(i)); }
@@ -131,14 +146,15 @@ TRect ClampToDesktop(TRect r);
 using TTabEvent = Method<void(TObject*, int, TAdvToolPanel*)>;
 using TAllowTabEvent = Method<void(TObject*, int, TAdvToolPanel*, bool&)>;
 
-class TAdvToolPanelTab : public TCustomControl, public IToolPanelTab, public IStyleSetter {
+class TAdvToolPanelTab : public TCustomPanel, public IToolPanelTab, public IStyleSetter {
   TAVREL_CLASS_INFO
  public:
   explicit TAdvToolPanelTab(TComponent* owner);
 
   // ---- properties ----
   bool AutoDock() const override { return auto_dock_; }
-  void SetAutoDock(bool v) { auto_dock_ = v; }
+  // Also makes the bar a dock site or not.
+  void SetAutoDock(bool v);
   TAutoOpenCloseSpeed AutoOpenCloseSpeed() const { return open_close_speed_; }
   void SetAutoOpenCloseSpeed(TAutoOpenCloseSpeed v) { open_close_speed_ = v; }
   bool AutoOpenOnMouseEnter() const { return auto_open_; }
@@ -190,6 +206,7 @@ class TAdvToolPanelTab : public TCustomControl, public IToolPanelTab, public ISt
 
   // ---- panels ----
   TToolPanels& Panels() { return *panels_; }
+  TToolPanels* PanelsObject() const { return panels_.get(); }
   void InsertPanel(TAdvToolPanel* p);
   // Forgets the panel's item (none: only re-applies the locked sizes) and lays out.
   void RemovePanel(TAdvToolPanel* p);
@@ -233,10 +250,15 @@ class TAdvToolPanelTab : public TCustomControl, public IToolPanelTab, public ISt
   void FinishSlides();
 
   // ---- docking ----
-  // Accepts only tool panels; `dock` is the strip, in screen coordinates,
-  // a drop lands in.
-  bool DockOver(TControl* source, TRect& dock) const;
-  void DockDrop(TAdvToolPanel* p);
+  // The strip along the bar, 100 pixels deep, in screen coordinates, that
+  // a panel's caption drag drops on.
+  TRect DockStrip() const;
+  // Takes only tool panels (and only what OnDockOver leaves accepted);
+  // the dock rectangle becomes the strip.
+  void DockOver(TDragDockObject* source, int x, int y, TDragState state, bool& accept) override;
+  // The panel leaves its old bar, joins this one and is pinned beside it;
+  // then OnDockDrop.
+  void DockDrop(TDragDockObject* source, int x, int y) override;
 
   // ---- saved state ----
   void SaveState();
@@ -262,6 +284,7 @@ class TAdvToolPanelTab : public TCustomControl, public IToolPanelTab, public ISt
   void BeforeDestruction() override;
   void Loaded() override;
   void Notification(TComponent* c, TOperation op) override;
+  // Covers the whole bar, in place of the platform panel's painting.
   void Paint() override;
   void Resize() override;
   void MouseDown(TMouseButton b, TShiftState s, int x, int y) override;

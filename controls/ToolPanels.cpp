@@ -20,7 +20,7 @@ constexpr uint32_t kVersion = 0x01050200;
 const ClassInfo& TAdvToolPanel::Class() {
   using P = TAdvToolPanel;
   static const ClassInfo ci =
-      ClassBuilder<P>("TAdvToolPanel", TCustomControl::Class())
+      ClassBuilder<P>("TAdvToolPanel", TCustomPanel::Class())
           .prop("AllowDocking", &P::AllowDocking, &P::SetAllowDocking)
           .defaultValue(true)
           .prop("AutoLock", &P::AutoLock, &P::SetAutoLock)
@@ -29,10 +29,6 @@ const ClassInfo& TAdvToolPanel::Class() {
           .prop("BackgroundTransparent", &P::BackgroundTransparent, &P::SetBackgroundTransparent)
           .prop("BackGroundPosition", &P::BackGroundPosition, &P::SetBackGroundPosition)
           .enumType(kPositionInfo)
-          .prop("BevelWidth", &P::BevelWidth, &P::SetBevelWidth)
-          .defaultValue(int64_t{1})
-          .prop("BorderWidth", &P::BorderWidth, &P::SetBorderWidth)
-          .defaultValue(int64_t{0})
           .prop("Button3D", &P::Button3D, &P::SetButton3D)
           .defaultValue(true)
           .prop("HoverButtonColor", &P::HoverButtonColor, &P::SetHoverButtonColor)
@@ -79,7 +75,6 @@ const ClassInfo& TAdvToolPanel::Class() {
           .prop("Sections", &P::Sections)
           .prop("SectionLayout", &P::SectionLayout)
           .prop("SectionImages", &P::SectionImages, &P::SetSectionImages)
-          .prop("PopupMenu", &P::PopupMenu, &P::SetPopupMenu)
           .prop("ShowCaption", &P::ShowCaption, &P::SetShowCaption)
           .defaultValue(true)
           .prop("ShowCaptionBorder", &P::ShowCaptionBorder, &P::SetShowCaptionBorder)
@@ -98,7 +93,10 @@ const ClassInfo& TAdvToolPanel::Class() {
           .event("OnNodeCollapse", &P::OnNodeCollapse)
           .event("OnLock", &P::OnLock)
           .event("OnUnlock", &P::OnUnlock)
-          .publish(kWinControlPublished)
+          .publish(kPanelPublished)
+          .publish({"PopupMenu", "ParentShowHint", "OnCanResize", "OnContextPopup", "OnDockDrop", "OnDockOver",
+                    "OnDragDrop", "OnDragOver", "OnEndDock", "OnEndDrag", "OnEnter", "OnExit", "OnGetSiteInfo",
+                    "OnMouseEnter", "OnMouseLeave", "OnStartDock", "OnStartDrag", "OnUnDock"})
           .implements(IID_IStyleSetter)
           .build();
   return ci;
@@ -120,8 +118,7 @@ const ClassInfo& TToolPanelGlyphs::Class() {
   return ci;
 }
 
-TAdvToolPanel::TAdvToolPanel(TComponent* owner) : TCustomControl(owner) {
-  style_ |= csAcceptsControls;
+TAdvToolPanel::TAdvToolPanel(TComponent* owner) : TCustomPanel(owner) {
   close_glyph_ = LoadBitmap(HInstance(), "KIV_CLOSEBTN");
   locked_glyph_ = LoadBitmap(HInstance(), "KIV_LOCKPIN");
   unlocked_glyph_ = LoadBitmap(HInstance(), "KIV_UNLOCKPIN");
@@ -137,6 +134,7 @@ TAdvToolPanel::TAdvToolPanel(TComponent* owner) : TCustomControl(owner) {
   hover_button_color_to_ = blue.HoverButtonColorTo;
   down_button_color_ = blue.DownButtonColor;
   down_button_color_to_ = blue.DownButtonColorTo;
+  SetDragKind(dkDock);
   sections_ = std::make_unique<TAdvToolPanelSections>(this);
   section_layout_ = std::make_unique<TSectionLayout>();
   section_layout_->OnChange = TNotifyEvent([this](TObject*) { SectionLayoutChanged(); });
@@ -205,13 +203,6 @@ void TAdvToolPanel::SetBackGroundPosition(TTPBackGroundPosition v) {
   Invalidate();
 }
 
-void TAdvToolPanel::SetBorderWidth(int v) {
-  if (v == border_width_) return;
-  border_width_ = v;
-  Realign();
-  Invalidate();
-}
-
 void TAdvToolPanel::RunLayoutAgain() {
   // One pixel wider and back: the children are laid out again even when
   // nothing else changed.
@@ -221,7 +212,7 @@ void TAdvToolPanel::RunLayoutAgain() {
 }
 
 void TAdvToolPanel::SetText(const std::string& v) {
-  TCustomControl::SetText(v);
+  TCustomPanel::SetText(v);
   if (Parent()) Parent()->Invalidate();
   RunLayoutAgain();
   if (tab_) tab_->UpdatePanel(this);
@@ -248,9 +239,8 @@ void TAdvToolPanel::SetSectionImages(TImageList* v) {
 }
 
 void TAdvToolPanel::Notification(TComponent* c, TOperation op) {
-  TCustomControl::Notification(c, op);
+  TCustomPanel::Notification(c, op);
   if (op == TOperation::opRemove && c == section_images_) section_images_ = nullptr;
-  if (op == TOperation::opRemove && c == popup_menu_) popup_menu_ = nullptr;
 }
 
 void TAdvToolPanel::SetHidden(bool v) {
@@ -277,18 +267,12 @@ void TAdvToolPanel::SetFloating(bool v) {
   Invalidate();
 }
 
-void TAdvToolPanel::SetPopupMenu(TPopupMenu* v) {
-  if (v == popup_menu_) return;
-  if (popup_menu_) popup_menu_->RemoveFreeNotification(this);
-  popup_menu_ = v;
-  if (v) v->FreeNotification(this);
-}
-
 void TAdvToolPanel::CaptionButtonClick(TRect r) {
   r.Bottom -= 2;
-  if (popup_menu_) {
+  if (TPopupMenu* menu = PopupMenu()) {
     const TPoint p = ClientToScreen({r.Left, r.Bottom});
-    popup_menu_->Popup(p.X, p.Y);
+    menu->SetPopupComponent(this);
+    menu->Popup(p.X, p.Y);
   } else if (OnCaptionBtnClick) {
     OnCaptionBtnClick(this, r);
   }
@@ -303,7 +287,7 @@ void TAdvToolPanel::SectionLayoutChanged() {
 }
 
 void TAdvToolPanel::Loaded() {
-  TCustomControl::Loaded();
+  TCustomPanel::Loaded();
   // Autosize values read from the form data are measured now.
   SectionLayoutChanged();
 }
@@ -311,14 +295,14 @@ void TAdvToolPanel::Loaded() {
 // ---- layout -----------------------------------------------------------------
 
 void TAdvToolPanel::AlignControls(TControl* changed, TRect& r) {
-  r = InflateRect(r, -border_width_, -border_width_);
+  // r is already inside the border and the bevels (AdjustClientRect).
   if (show_caption_ && !floating_) r.Top = std::max(r.Top, ToolPanelCaptionHeight);
-  TCustomControl::AlignControls(changed, r);
+  TCustomPanel::AlignControls(changed, r);
 }
 
 void TAdvToolPanel::Resize() {
   if (tab_) tab_->RestartAwayCount();
-  TCustomControl::Resize();
+  TCustomPanel::Resize();
 }
 
 // ---- focus and mouse --------------------------------------------------------
@@ -326,13 +310,13 @@ void TAdvToolPanel::Resize() {
 void TAdvToolPanel::DoEnter() {
   active_ = true;
   Invalidate();
-  TCustomControl::DoEnter();
+  TCustomPanel::DoEnter();
 }
 
 void TAdvToolPanel::DoExit() {
   active_ = false;
   Invalidate();
-  TCustomControl::DoExit();
+  TCustomPanel::DoExit();
 }
 
 TRect TAdvToolPanel::ButtonArea() const {
@@ -353,7 +337,7 @@ TRect TAdvToolPanel::LockRect() const {
 TPoint TAdvToolPanel::CursorInClient() const { return ScreenToClient(GetCursorPos()); }
 
 void TAdvToolPanel::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
-  TCustomControl::MouseDown(b, s, x, y);
+  TCustomPanel::MouseDown(b, s, x, y);
   // Below a shown caption bar only; without one the first box sits near the top.
   if (y >= ToolPanelCaptionHeight || floating_ || !show_caption_) {
     for (int i = 0; i < sections_->Count(); ++i)
@@ -369,7 +353,7 @@ void TAdvToolPanel::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
 }
 
 void TAdvToolPanel::MouseMove(TShiftState s, int x, int y) {
-  TCustomControl::MouseMove(s, x, y);
+  TCustomPanel::MouseMove(s, x, y);
   if (tab_ && Screen()) {
     const bool dragZone = dock_dots_ ? x < 8 : x < ClientWidth() - 40;
     if (locked_ && tab_->AutoDock() && allow_docking_ && y < ToolPanelCaptionHeight && !floating_ && dragZone) {
@@ -383,12 +367,17 @@ void TAdvToolPanel::MouseMove(TShiftState s, int x, int y) {
   TrackItemHover(x, y);
 }
 
+void TAdvToolPanel::ClearMouseDown() {
+  mouse_down_ = false;
+  InvalidateRect(ButtonArea());
+}
+
 void TAdvToolPanel::ItemClick() {
   if (OnItemClick && hover_section_ >= 0 && hover_item_ >= 0) OnItemClick(this, hover_section_, hover_item_);
 }
 
 void TAdvToolPanel::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
-  TCustomControl::MouseUp(b, s, x, y);
+  TCustomPanel::MouseUp(b, s, x, y);
   if (dock_dragging_ && tab_) {
     tab_->CancelDockDrag(this);
     dock_dragging_ = false;
@@ -479,7 +468,8 @@ LRESULT TAdvToolPanel::SizingHitTest(TPoint screen) {
 
 // ---- docking ----------------------------------------------------------------
 
-void TAdvToolPanel::DoStartDock() {
+void TAdvToolPanel::DoStartDock(TDragDockObject*& dragObject) {
+  TCustomPanel::DoStartDock(dragObject);
   if (!tab_) return;
   const TPanelPosition pos = tab_->Position();
   SetOpenWidth(pos == ppTop || pos == ppBottom ? Height() : Width());
@@ -494,7 +484,8 @@ void TAdvToolPanel::DoStartDock() {
   }
 }
 
-void TAdvToolPanel::DoEndDock() {
+void TAdvToolPanel::DoEndDock(TObject* target, int x, int y) {
+  TCustomPanel::DoEndDock(target, x, y);
   dock_dragging_ = false;
   if (Screen() && Screen()->Cursor() == crSizeAll) Screen()->SetCursor(Cursor());
   if (floating_ != old_floating_) {
@@ -506,6 +497,7 @@ void TAdvToolPanel::DoEndDock() {
     if (!floating_ && tab_) tab_->SetPanelState(this, psOpened);
   }
   if (tab_) tab_->ReapplyLockedSizes();
+  SetDragMode(dmManual);
 }
 
 // ---- messages ---------------------------------------------------------------
@@ -526,10 +518,7 @@ void TAdvToolPanel::WndProc(TMessage& m) {
       if (tab_) tab_->EnableAwayCount(m.Msg == WM_EXITSIZEMOVE);
       break;
     case CM_MOUSELEAVE:
-      if (!m.LParam) {
-        mouse_down_ = false;
-        InvalidateRect(ButtonArea());
-      }
+      if (!m.LParam) ClearMouseDown();
       break;
     case CM_HINTSHOW:
       if (auto* info = reinterpret_cast<THintInfo*>(m.LParam)) HintShow(*info);
@@ -546,7 +535,7 @@ void TAdvToolPanel::WndProc(TMessage& m) {
       break;
     default: break;
   }
-  TCustomControl::WndProc(m);
+  TCustomPanel::WndProc(m);
 }
 
 }  // namespace tavrel

@@ -4,7 +4,11 @@
 // high whose colours follow the keyboard focus, a grip of dock dots at its
 // left, optional close, lock and drop-down caption buttons at its right,
 // and collapsible sections of clickable items (ToolPanelSections.h).
-// Child controls are laid out below the caption bar.
+// It is the platform's panel (panel.h): its bevels, border and centred
+// caption paint first and the panel's own painting covers them, and
+// children aligned in it keep inside its border and bevels and below the
+// caption bar. Its PopupMenu opens on a right click and the menu key as on
+// every control, and from the caption button.
 //
 //   auto* p = TComponent::Create<TAdvToolPanel>(form);   // esOffice2003Blue colours
 //   p->SetParent(form);
@@ -15,7 +19,8 @@
 //
 // Alone on a form, a panel only paints the hover and pressed looks of its
 // close and lock buttons. In a tab bar (IToolPanelTab below, set by the
-// bar) those buttons close and pin it, and its caption starts a dock drag.
+// bar) those buttons close and pin it, and its caption starts a dock drag,
+// which raises OnStartDock and OnEndDock as the platform's does.
 // Hover looks are decided at paint time from the cursor position
 // (SetCursorPos in tests).
 #include <cstdint>
@@ -28,6 +33,7 @@
 #include "platform/ui/graphics.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/panel.h"
 
 namespace tavrel {
 
@@ -106,7 +112,7 @@ using TNodeEvent = Method<void(TObject*, int)>;            // section index
 // Height of the caption bar; children and sections start below it.
 inline constexpr int ToolPanelCaptionHeight = 23;
 
-class TAdvToolPanel : public TCustomControl, public IStyleSetter {
+class TAdvToolPanel : public TCustomPanel, public IStyleSetter {
   TAVREL_CLASS_INFO
  public:
   explicit TAdvToolPanel(TComponent* owner);
@@ -192,11 +198,6 @@ class TAdvToolPanel : public TCustomControl, public IStyleSetter {
   // "1.5.2.0"; writing it does nothing.
   std::string Version() const;
   void SetVersion(const std::string&) {}
-  // Inherited from the platform panel.
-  int BorderWidth() const { return border_width_; }
-  void SetBorderWidth(int v);
-  int BevelWidth() const { return bevel_width_; }
-  void SetBevelWidth(int v) { Store(bevel_width_, v); }
 
   // ---- state shared with the tab bar ----
   IToolPanelTab* Tab() const { return tab_; }
@@ -217,21 +218,21 @@ class TAdvToolPanel : public TCustomControl, public IStyleSetter {
   void SetRestored(bool v) { restored_ = v; }
   bool IsTabVisible() const { return !locked_ && !hidden_ && !docking_; }
   void SetTopMost() { BringToFront(); }
-  // The menu the caption button opens; cleared when the menu goes.
-  TPopupMenu* PopupMenu() const { return popup_menu_; }
-  void SetPopupMenu(TPopupMenu* v);
-  // The caption button's action: PopupMenu opened below the button at
-  // its left, else OnCaptionBtnClick with the button rectangle less 2
-  // pixels at the bottom.
+  // The caption button's action: PopupMenu opened at the button's left,
+  // 2 pixels above its bottom, else OnCaptionBtnClick with the button
+  // rectangle less 2 pixels at the bottom.
   void CaptionButtonClick(TRect r);
   // The focus is somewhere inside the panel.
   bool Active() const { return active_; }
   // A mouse button went down on the panel and has not been cleared yet.
   bool MouseIsDown() const { return mouse_down_; }
+  // Clears the pressed state: the mouse left, or a drag took the release.
+  void ClearMouseDown();
 
-  // The dock drag as the docking machinery starts and ends it.
-  void DoStartDock();
-  void DoEndDock();
+  // The dock drag as the docking machinery starts and ends it; each raises
+  // its event (OnStartDock, OnEndDock) as the platform's does.
+  void DoStartDock(TDragDockObject*& dragObject) override;
+  void DoEndDock(TObject* target, int x, int y) override;
 
   // ---- sections ----
   // Height of every section's caption strip: 16, or the section pictures'
@@ -333,7 +334,6 @@ class TAdvToolPanel : public TCustomControl, public IStyleSetter {
   TColor color_to_ = clNone;
   TGradientDirection gradient_direction_ = gdVertical;
   TImageList* section_images_ = nullptr;
-  TPopupMenu* popup_menu_ = nullptr;
   bool old_floating_ = false;
   int hover_section_ = -1, hover_item_ = -1;
   TRect hover_rect_{-1, -1, -1, -1};
@@ -342,7 +342,6 @@ class TAdvToolPanel : public TCustomControl, public IStyleSetter {
   TTPBackGroundPosition background_position_ = bpTopLeft;
   TToolPanelStyle style_preset_ = esOffice2003Blue;
   bool background_transparent_ = false;
-  int border_width_ = 0, bevel_width_ = 1;
   bool dock_dragging_ = false;
   bool restored_ = false;
 };

@@ -15,7 +15,9 @@
 #include "platform/forms.h"
 #include "platform/formtext.h"
 #include "platform/inifiles.h"
+#include "platform/tests/ui_form_fixture.h"
 #include "platform/tests/ui_test_support.h"
+#include "platform/ui/dragdrop.h"
 #include "platform/ui/stdctrls.h"
 
 namespace tavrel {
@@ -289,6 +291,45 @@ TEST_F(TabBarTest, AddingMovingAndDeletingPanels) {
   EXPECT_EQ(bar->Panels().Count(), 2);
   EXPECT_EQ(bar->PanelIndex(a), -1);
   Paint();
+}
+
+// A panel's caption, picture and open width reach its item; the counts
+// follow the panels' states; the floating form of a right or bottom bar
+// sizes its slid-out panel by its inner edge.
+TEST_F(TabBarTest, ItemsFollowTheirPanelsAndTheFloatingFormSizesByItsInnerEdge) {
+  auto* bar = NewBar(ppLeft, {"A", "B", "C"});
+  TAdvToolPanel* a = bar->Panels().Items(0)->Panel();
+  a->SetCaption("Neu");
+  a->SetImageIndex(2);
+  a->SetOpenWidth(170);
+  const TToolPanel* item = bar->Panels().Items(0);
+  EXPECT_EQ(item->Caption, "Neu");
+  EXPECT_EQ(item->ImageIndex, 2);
+  EXPECT_EQ(item->OpenWidth(), 170);
+  bar->OpenTabPanel(1);
+  bar->Panels().Items(1)->Panel()->SetLocked(true);
+  bar->Panels().Items(2)->Panel()->SetHidden(true);
+  EXPECT_EQ(bar->NumPanelsLocked(), 1);
+  EXPECT_EQ(bar->PanelsInTab(), 1);
+  bar->Destroy();
+  for (TPanelPosition pos : {ppRight, ppBottom}) {
+    SCOPED_TRACE(pos);
+    auto* side = NewBar(pos, {"A"});
+    TAdvToolPanel* p = side->Panels().Items(0)->Panel();
+    Paint();
+    side->OpenTabPanel(0);
+    TForm* f = side->FloatingForm();
+    auto code = [&](int x, int y) {
+      const TPoint at = f->ClientToScreen({x, y});
+      return f->Perform(WM_NCHITTEST, 0, MakeMousePos(at.X, at.Y));
+    };
+    const LRESULT edge = pos == ppRight ? HTLEFT : HTTOP;
+    EXPECT_EQ(code(1, 1), edge);
+    EXPECT_NE(code(2, 2), edge);
+    p->SetCanSize(false);
+    EXPECT_NE(code(1, 1), edge);
+    side->Destroy();
+  }
 }
 
 TEST_F(TabBarTest, EmptyBarThicknessFollowsTabWidth) {
@@ -850,14 +891,43 @@ TEST_F(TabBarTest, KeepingTheFloatingFormInPlaceActivatesAndRepaintsTheForm) {
   }
 }
 
-TEST_F(TabBarTest, DockOverTakesOnlyToolPanels) {
+// Only a tool panel is taken, and only when OnDockOver leaves it accepted
+// (a handler that accepts anything takes no other control); the dock
+// rectangle becomes the 100-pixel strip along the bar.
+TEST_F(TabBarTest, DockOverTakesOnlyToolPanelsTheEventAgreesTo) {
   auto* bar = NewBar(ppBottom, {"A"});
   auto* edit = Make<TEdit>(form, Bounds(100, 100, 80, 21));
-  TRect dock;
-  EXPECT_FALSE(bar->DockOver(edit, dock));
-  ASSERT_TRUE(bar->DockOver(bar->Panels().Items(0)->Panel(), dock));
+  TAdvToolPanel* a = bar->Panels().Items(0)->Panel();
+  bool answer = true;
+  std::vector<std::string> log;
+  bar->OnDockOver = TDockOverEvent([&](TObject*, TDragDockObject* s, int x, int y, TDragState st, bool& accept) {
+    log.push_back(test::NameOf(s->Control) + " " + std::to_string(st) + test::At(x, y) + (accept ? " yes" : " no"));
+    accept = answer;
+  });
+  struct Case {
+    TControl* control;
+    bool answer, accepted;
+    std::string logged;
+  } cases[] = {
+      {edit, false, false, "TEdit 2 5,6 no"},
+      {edit, true, false, "TEdit 2 5,6 no"},
+      {a, true, true, "Bar1Panel1 2 5,6 yes"},
+      {a, false, false, "Bar1Panel1 2 5,6 yes"},
+  };
   const TPoint o = bar->ClientOrigin();
-  EXPECT_EQ(dock, Rect(o.X, o.Y + bar->Height() - 100, o.X + bar->Width(), o.Y + bar->Height()));
+  const TRect strip = Rect(o.X, o.Y + bar->Height() - 100, o.X + bar->Width(), o.Y + bar->Height());
+  EXPECT_EQ(bar->DockStrip(), strip);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    TDragDockObject source(c.control);
+    answer = c.answer;
+    log.clear();
+    bool accept = true;
+    bar->DockOver(&source, 5, 6, dsDragMove, accept);
+    EXPECT_EQ(accept, c.accepted);
+    EXPECT_EQ(log, std::vector<std::string>{c.logged});
+    EXPECT_EQ(source.DockRect, strip);
+  }
 }
 
 // ---- saved state ------------------------------------------------------------------

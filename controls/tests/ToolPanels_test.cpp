@@ -269,28 +269,52 @@ TEST_F(ToolPanelTest, ButtonFramesCaptionBorderAndLockMarks) {
   EXPECT_EQ(Pixel(157, 20), clBlack);
 }
 
-TEST_F(ToolPanelTest, ChildrenAreLaidOutBelowTheCaptionBar) {
+TEST_F(ToolPanelTest, ChildrenAreLaidOutInsideTheBevelsAndBelowTheCaptionBar) {
   TAdvToolPanel* p = Make<TAdvToolPanel>(form, Bounds(0, 0, 200, 150));
   auto* top = Make<TEdit>(p, Bounds(0, 0, 50, 20));
   top->SetAlign(alTop);
-  EXPECT_EQ(top->BoundsRect(), Bounds(0, 23, 200, 20));
+  // The platform panel's raised bevel takes a pixel all round.
+  EXPECT_EQ(top->BoundsRect(), Bounds(1, 23, 198, 20));
   // The same caption again still lays the children out again.
   int resizes = 0;
   p->OnResize = TNotifyEvent([&](TObject*) { ++resizes; });
   p->SetCaption(p->Caption());
   EXPECT_EQ(resizes, 2) << "one pixel wider and back";
   EXPECT_EQ(p->Width(), 200);
+  p->OnResize = {};
   // Floating: no caption bar, the children use its room and sections start at 1.
   p->SetFloating(true);
-  EXPECT_EQ(top->Top(), 0);
+  EXPECT_EQ(top->Top(), 1);
   EXPECT_EQ(p->SectionTop(0), 1);
   p->SetFloating(false);
   EXPECT_EQ(top->Top(), 23);
   EXPECT_EQ(p->SectionTop(0), 23);
-  p->SetShowCaption(false);
-  p->Realign();
-  EXPECT_EQ(top->Top(), 0);
-  EXPECT_EQ(p->SectionTop(0), 1);
+  // Border and bevels as on every panel, the caption bar's 23 pixels at least.
+  struct Case {
+    TPanelBevel outer, inner;
+    int bevelWidth, borderWidth;
+    TBorderStyle style;
+    bool caption;
+    TRect child;  // in the panel's client area
+  } cases[] = {
+      {bvNone, bvNone, 1, 0, bsNone, true, Bounds(0, 23, 200, 20)},
+      {bvRaised, bvLowered, 2, 3, bsNone, true, Bounds(7, 23, 186, 20)},
+      {bvLowered, bvSpace, 2, 20, bsNone, true, Bounds(24, 24, 152, 20)},
+      {bvRaised, bvNone, 1, 0, bsNone, false, Bounds(1, 1, 198, 20)},
+      {bvRaised, bvNone, 1, 0, bsSingle, true, Bounds(1, 23, 194, 20)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.outer << c.inner << " " << c.bevelWidth << " " << c.borderWidth);
+    p->SetBevelOuter(c.outer);
+    p->SetBevelInner(c.inner);
+    p->SetBevelWidth(c.bevelWidth);
+    p->SetBorderWidth(c.borderWidth);
+    p->SetBorderStyle(c.style);
+    p->SetShowCaption(c.caption);
+    p->Realign();
+    EXPECT_EQ(top->BoundsRect(), c.child);
+    EXPECT_EQ(p->SectionTop(0), c.caption ? 23 : 1);
+  }
 }
 
 TEST_F(ToolPanelTest, EndOfADockDragMovesChildrenByTheCaptionHeight) {
@@ -299,13 +323,13 @@ TEST_F(ToolPanelTest, EndOfADockDragMovesChildrenByTheCaptionHeight) {
   p->SetTab(&tab);
   auto* child = Make<TEdit>(p, Bounds(10, 40, 50, 20));
   p->SetFloating(true);
-  p->DoEndDock();
+  p->DoEndDock(nullptr, 0, 0);
   EXPECT_EQ(child->Top(), 17);
   EXPECT_FALSE(tab.Logged("SetPanelState 1"));
-  p->DoEndDock();  // still floating: nothing moves again
+  p->DoEndDock(nullptr, 0, 0);  // still floating: nothing moves again
   EXPECT_EQ(child->Top(), 17);
   p->SetFloating(false);
-  p->DoEndDock();
+  p->DoEndDock(nullptr, 0, 0);
   EXPECT_EQ(child->Top(), 40);
   EXPECT_TRUE(tab.Logged("SetPanelState 1")) << "psOpened once it no longer floats";
   EXPECT_TRUE(tab.Logged("ReapplyLockedSizes"));
@@ -478,7 +502,8 @@ TEST_F(ToolPanelMouseTest, DockDragStartsFromTheGripOfALockedPanel) {
   Mouse(WM_LBUTTONDOWN, p, 5, 10, MK_LBUTTON);
   Mouse(WM_MOUSEMOVE, p, 6, 10, MK_LBUTTON);
   EXPECT_TRUE(tab.Logged("BeginDockDrag"));
-  p->DoStartDock();
+  TDragDockObject* none = nullptr;
+  p->DoStartDock(none);
   EXPECT_TRUE(p->Docking());
   EXPECT_TRUE(tab.Logged("SetPanelState 2"));
   Mouse(WM_LBUTTONUP, p, 6, 10);
@@ -492,7 +517,7 @@ TEST_F(ToolPanelMouseTest, DockDragStartsFromTheGripOfALockedPanel) {
   // A drag started away from the caption ends at once.
   tab.log.clear();
   PointAt(p, 50, 80);
-  p->DoStartDock();
+  p->DoStartDock(none);
   EXPECT_TRUE(tab.Logged("CancelDockDrag"));
   EXPECT_FALSE(p->Docking());
 }
@@ -603,6 +628,14 @@ TEST_F(ToolPanelTest, CaptionAndImageIndexRefreshTheTabAndVersionIsFixed) {
   p->Perform(WM_EXITSIZEMOVE);
   EXPECT_TRUE(tab.Logged("DisableAwayCount"));
   EXPECT_TRUE(tab.Logged("EnableAwayCount"));
+  // A resize in a bar restarts the away count; SetTopMost raises the panel.
+  tab.log.clear();
+  p->SetWidth(190);
+  EXPECT_TRUE(tab.Logged("RestartAwayCount"));
+  auto* above = Make<TAdvToolPanel>(form, Bounds(0, 0, 50, 50));
+  EXPECT_EQ(form->Controls(form->ControlCount() - 1), above);
+  p->SetTopMost();
+  EXPECT_EQ(form->Controls(form->ControlCount() - 1), p);
   p->SetTab(nullptr);
 }
 

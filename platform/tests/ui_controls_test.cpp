@@ -381,6 +381,107 @@ TEST_F(UiControls, AnchorsKeepTheDistancesToTheAnchoredSides) {
   for (size_t i = 0; i < kids.size(); ++i) EXPECT_EQ(kids[i]->BoundsRect(), cases[i].after) << int(cases[i].anchors);
 }
 
+// Whatever way a parent came back to a size, every child stands where it
+// stood at that size: odd 1-pixel changes whose halves round away, a
+// shrink below the child's own size, nothing at all, and growing.
+TEST_F(UiControls, AnchorsPutEveryControlBackWhenItsParentReturnsToASize) {
+  const TRect start = Bounds(21, 11, 31, 19), innerStart = Bounds(3, 4, 10, 5);
+  Probe* panel = Make(form, "panel", Bounds(0, 0, 101, 61));
+  std::vector<Probe*> kids;
+  for (TAnchors a = 0; a < 16; ++a) {
+    kids.push_back(Make(panel, "kid", start));
+    kids.back()->SetAnchors(a);
+  }
+  // One level down, inside the child that stretches both ways.
+  Probe* inner = Make(kids[akLeft | akTop | akRight | akBottom], "inner", innerStart);
+  inner->SetAnchors(akRight | akBottom);
+  const TPoint sizes[] = {{100, 61}, {99, 61},  {98, 60}, {101, 61}, {97, 58}, {98, 59},  {99, 60},
+                          {100, 61}, {101, 61}, {20, 10}, {101, 61}, {0, 0},   {101, 61}, {160, 90},
+                          {101, 61}, {100, 60}, {99, 59}, {100, 60}, {98, 58}, {101, 61}};
+  std::vector<std::pair<TPoint, std::vector<TRect>>> seen;
+  auto places = [&] {
+    std::vector<TRect> r;
+    for (Probe* k : kids) r.push_back(k->BoundsRect());
+    r.push_back(inner->BoundsRect());
+    return r;
+  };
+  for (TPoint size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.X << "x" << size.Y);
+    panel->SetBounds(0, 0, size.X, size.Y);
+    const std::vector<TRect> now = places();
+    auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == size; });
+    if (it == seen.end()) {
+      seen.emplace_back(size, now);
+      continue;
+    }
+    for (size_t i = 0; i < now.size(); ++i) EXPECT_EQ(now[i], it->second[i]) << "control " << i;
+  }
+  for (Probe* k : kids) EXPECT_EQ(k->BoundsRect(), start) << int(k->Anchors());
+  EXPECT_EQ(inner->BoundsRect(), innerStart);
+  // The halves are taken of the whole change since then: 3 narrower is one
+  // pixel left, not none.
+  panel->SetBounds(0, 0, 98, 61);
+  EXPECT_EQ(kids[akTop]->Left(), 20);
+  // A control moved by hand starts again from where it was put.
+  Probe* right = kids[akRight | akTop];
+  right->SetBounds(40, 11, 31, 19);
+  panel->SetBounds(0, 0, 101, 61);
+  EXPECT_EQ(right->BoundsRect(), Bounds(43, 11, 31, 19));
+  right->SetAnchors(akLeft | akTop);
+  panel->SetBounds(0, 0, 140, 61);
+  EXPECT_EQ(right->Left(), 43) << "anchors set anew keep it where it is";
+  // Placed in a window that has no size yet, a control stays put when the
+  // window gets its first one.
+  Probe* empty = Make(form, "empty", Bounds(0, 0, 0, 0));
+  Probe* early = Make(empty, "early", Bounds(5, 6, 7, 8));
+  early->SetAnchors(akRight | akBottom);
+  empty->SetBounds(0, 0, 50, 40);
+  EXPECT_EQ(early->BoundsRect(), Bounds(5, 6, 7, 8));
+  empty->SetBounds(0, 0, 60, 45);
+  EXPECT_EQ(early->BoundsRect(), Bounds(15, 11, 7, 8));
+}
+
+// OnCanResize hears of size changes only, may change the size, and a
+// refusal leaves the bounds as they were.
+TEST_F(UiControls, OnCanResizeMayChangeOrRefuseASize) {
+  Probe* c = Make(form, "c", Bounds(10, 10, 50, 40));
+  Log asked;
+  int resizes = 0;
+  c->OnResize = TNotifyEvent([&](TObject*) { ++resizes; });
+  c->OnCanResize = TCanResizeEvent([&](TObject*, int& w, int& h, bool& resize) {
+    asked.push_back(std::to_string(w) + "x" + std::to_string(h));
+    if (w > 100) resize = false;
+    h = std::max(h, 20);
+  });
+  c->SetBounds(12, 10, 50, 40);
+  EXPECT_TRUE(asked.empty()) << "a move is no resize";
+  c->SetBounds(12, 10, 60, 10);
+  EXPECT_EQ(c->BoundsRect(), Bounds(12, 10, 60, 20));
+  c->SetBounds(0, 0, 120, 40);
+  EXPECT_EQ(c->BoundsRect(), Bounds(12, 10, 60, 20)) << "refused, the move with it";
+  EXPECT_EQ(asked, (Log{"60x10", "120x40"}));
+  EXPECT_EQ(resizes, 1);
+}
+
+// OnMouseEnter and OnMouseLeave are the control's own: a child's do not
+// reach its parent's handlers.
+TEST_F(UiControls, OnMouseEnterAndLeaveFollowTheMouseOntoTheControlItself) {
+  Probe* outer = Make(form, "outer", Bounds(10, 10, 100, 100));
+  Probe* inner = Make(outer, "inner", Bounds(20, 20, 30, 30));
+  Show();
+  Log events;
+  for (Probe* p : {outer, inner}) {
+    const std::string n = p == outer ? "outer" : "inner";
+    p->OnMouseEnter = TNotifyEvent([&events, n](TObject*) { events.push_back(n + " OnMouseEnter"); });
+    p->OnMouseLeave = TNotifyEvent([&events, n](TObject*) { events.push_back(n + " OnMouseLeave"); });
+  }
+  for (TPoint p : {TPoint{15, 15}, TPoint{35, 35}, TPoint{15, 15}, TPoint{5, 5}})
+    form->InjectMouse(WM_MOUSEMOVE, p.X, p.Y, 0);
+  const Log want = {"outer OnMouseEnter", "outer OnMouseLeave", "inner OnMouseEnter",
+                    "inner OnMouseLeave", "outer OnMouseEnter", "outer OnMouseLeave"};
+  EXPECT_EQ(events, want);
+}
+
 TEST_F(UiControls, ReadingOrder3DLookAndShowHintFollowTheParentUntilSetOwn) {
   Probe* panel = Make(form, "panel", Bounds(0, 0, 100, 100));
   Probe* child = Make(panel, "child", Bounds(0, 0, 50, 50));

@@ -271,5 +271,116 @@ TEST_F(UiDragDrop, DockingPlacesTheControlInADockSiteOrFloatsIt) {
   EXPECT_EQ(own->BoundsRect(), Bounds(126, 203, 150, 100));
 }
 
+// What a dock drag asks of the dock sites on its way: GetSiteInfo of each
+// under the pointer, DockOver as the pointer enters, moves and leaves,
+// DockDrop from the site that accepted it, and DoUnDock from the site it
+// leaves, which may keep it.
+TEST_F(UiDragDrop, DockSitesAreAskedAndMayDeclineRefuseOrKeep) {
+  src->SetDragKind(dkDock);
+  src->SetDragMode(dmAutomatic);
+  auto* inner = Make<TCustomControl>(site, Bounds(100, 50, 40, 40));
+  inner->SetName("Inner");
+  inner->SetDockSite(true);
+  bool innerDocks = false, siteAccepts = true, siteKeeps = false;
+  TRect dockRect;  // what the site's DockOver makes of the dock rectangle; empty: as it is
+  for (TWinControl* w : {static_cast<TWinControl*>(site), static_cast<TWinControl*>(inner)}) {
+    const std::string n = w->Name();
+    w->OnGetSiteInfo =
+        TGetSiteInfoEvent([this, n, w, &innerDocks](TObject*, TControl* client, TRect& r, TPoint at, bool& canDock) {
+          const TPoint o = w->ClientToScreen({0, 0});
+          log.push_back(n + " info " + NameOf(client) + At(at.X - o.X, at.Y - o.Y) + At(r.Left - o.X, r.Top - o.Y) +
+                        At(r.Width(), r.Height()));
+          if (w->Name() == "Inner") canDock = innerDocks;
+          if (w->Name() == "Site") r.Bottom -= 30;  // only its top 70 rows take docks
+        });
+    w->OnDockOver = TDockOverEvent(
+        [this, n, &siteAccepts, &dockRect](TObject*, TDragDockObject* s, int x, int y, TDragState st, bool& accept) {
+          static const char* const states[] = {"enter", "leave", "move"};
+          log.push_back(n + " over " + states[st] + At(x, y) + " " + NameOf(s->Control));
+          accept = siteAccepts;
+          if (dockRect != TRect{}) s->DockRect = dockRect;
+        });
+    w->OnDockDrop = TDockDropEvent([this, n](TObject*, TDragDockObject* s, int x, int y) {
+      log.push_back(n + " drop" + At(x, y) + " " + NameOf(s->Control));
+    });
+    w->OnUnDock = TUnDockEvent([this, n, &siteKeeps](TObject*, TControl* c, TWinControl* to, bool& allow) {
+      log.push_back(n + " undock " + NameOf(c) + " to " + NameOf(to));
+      allow = !siteKeeps;
+    });
+  }
+  auto only = [&](const std::string& prefix) {
+    Log out;
+    for (const std::string& l : log)
+      if (l.rfind(prefix, 0) == 0 || l.rfind("end dock", 0) == 0) out.push_back(l);
+    return out;
+  };
+
+  // Over Inner, which declines: the site around it is asked and takes it.
+  Press(20, 20);  // grabbed 10,10 from its top left
+  MoveTo(120, 160);
+  MoveTo(122, 162);
+  Release(122, 162);
+  const Log first = {"start dock",
+                     "Inner info Src 10,10 0,0 40,40",
+                     "Site info Src 110,60 0,0 150,100",
+                     "Site over enter 110,60 Src",
+                     "Inner info Src 12,12 0,0 40,40",
+                     "Site info Src 112,62 0,0 150,100",
+                     "Site over move 112,62 Src",
+                     "Inner info Src 12,12 0,0 40,40",
+                     "Site info Src 112,62 0,0 150,100",
+                     "Site over move 112,62 Src",
+                     "Site over leave 112,62 Src",
+                     "Site drop 112,62 Src",
+                     "end dock Site 112,62"};
+  EXPECT_EQ(log, first) << "no undock: it came from the form, no dock site";
+  EXPECT_EQ(src->Parent(), site);
+  EXPECT_EQ(src->BoundsRect(), Bounds(102, 52, 40, 30)) << "at the dock rectangle: the grab kept";
+
+  // Out of the site's narrowed influence: it floats, and the site lets it go
+  // to no new site; Inner, now willing, takes it next time, moving its
+  // dock rectangle.
+  log.clear();
+  const TPoint on = src->ClientToForm({5, 5});
+  Press(on.X, on.Y);
+  MoveTo(50, 190);  // the site's bottom rows
+  Release(50, 190);
+  ASSERT_NE(dynamic_cast<TDockForm*>(src->Parent()), nullptr);
+  EXPECT_EQ(only("Site undock"), (Log{"Site undock Src to none", "end dock TDockForm 5,5"}));
+  EXPECT_TRUE(only("Site over").size() == 1) << "never over it";
+  log.clear();
+  innerDocks = true;
+  dockRect = Bounds(form->ClientToScreen({0, 0}).X + 112, form->ClientToScreen({0, 0}).Y + 152, 20, 25);
+  TForm* host = src->ParentForm();
+  host->InjectMouse(WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+  const TPoint over = inner->ClientToScreen({10, 10});
+  host->InjectMouse(WM_MOUSEMOVE, over.X - host->Left(), over.Y - host->Top(), MK_LBUTTON);
+  host->InjectMouse(WM_LBUTTONUP, over.X - host->Left(), over.Y - host->Top(), 0);
+  EXPECT_EQ(src->Parent(), inner);
+  EXPECT_EQ(src->BoundsRect(), Bounds(2, 2, 20, 25)) << "where DockOver put the rectangle";
+  EXPECT_EQ(only("Inner drop"), (Log{"Inner drop 10,10 Src", "end dock Inner 10,10"}));
+  EXPECT_TRUE(only("Site").size() == 1) << "the site around it is not asked once Inner takes it";
+  dockRect = {};
+
+  // A site that keeps its control: the drag ends with no target and the
+  // control stays; a refusing site lets it float instead.
+  log.clear();
+  siteKeeps = true;
+  Press(inner->ClientToForm({5, 5}).X, inner->ClientToForm({5, 5}).Y);
+  MoveTo(30, 110);
+  Release(30, 110);
+  EXPECT_EQ(src->Parent(), inner);
+  const TPoint kept = src->ScreenToClient(form->ClientToScreen({30, 110}));
+  EXPECT_EQ(only("Inner undock"), (Log{"Inner undock Src to Site", "end dock none" + At(kept.X, kept.Y)}));
+  siteKeeps = false;
+  siteAccepts = false;
+  log.clear();
+  Press(inner->ClientToForm({5, 5}).X, inner->ClientToForm({5, 5}).Y);
+  MoveTo(30, 110);
+  Release(30, 110);
+  EXPECT_NE(dynamic_cast<TDockForm*>(src->Parent()), nullptr) << "refused by the site: floats";
+  EXPECT_EQ(only("Inner undock"), (Log{"Inner undock Src to none", "end dock TDockForm 3,3"})) << "grabbed 3,3";
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -113,6 +113,11 @@ const EnumInfo& AlignmentInfo() {
   return info;
 }
 
+const EnumInfo& BorderStyleInfo() {
+  static const EnumInfo info{"TBorderStyle", {"bsNone", "bsSingle"}};
+  return info;
+}
+
 const ClassInfo& TControl::Class() {
   static const ClassInfo ci = ClassBuilder<TControl>("TControl", TComponent::Class())
                                   .prop("Left", &TControl::Left, &TControl::SetLeft)
@@ -194,6 +199,12 @@ const ClassInfo& TControl::Class() {
                                   .unpublished()
                                   .event("OnStartDrag", &TControl::OnStartDrag)
                                   .unpublished()
+                                  .event("OnCanResize", &TControl::OnCanResize)
+                                  .unpublished()
+                                  .event("OnMouseEnter", &TControl::OnMouseEnter)
+                                  .unpublished()
+                                  .event("OnMouseLeave", &TControl::OnMouseLeave)
+                                  .unpublished()
                                   .build();
   return ci;
 }
@@ -238,6 +249,14 @@ const ClassInfo& TWinControl::Class() {
                                   .unpublished()
                                   .prop("ParentCtl3D", &TWinControl::ParentCtl3D, &TWinControl::SetParentCtl3D)
                                   .defaultValue(true)
+                                  .unpublished()
+                                  .event("OnDockDrop", &TWinControl::OnDockDrop)
+                                  .unpublished()
+                                  .event("OnDockOver", &TWinControl::OnDockOver)
+                                  .unpublished()
+                                  .event("OnGetSiteInfo", &TWinControl::OnGetSiteInfo)
+                                  .unpublished()
+                                  .event("OnUnDock", &TWinControl::OnUnDock)
                                   .unpublished()
                                   .build();
   return ci;
@@ -308,12 +327,12 @@ TRect TControl::ClientRect() const {
 }
 
 void TControl::SetBounds(int l, int t, int w, int h) {
+  if ((w != width_ || h != height_) && !CanResize(w, h)) return;
   constraints_.Apply(w, h);
   w = std::max(w, 0);
   h = std::max(h, 0);
   if (l == left_ && t == top_ && w == width_ && h == height_) return;
-  const int oldW = width_, oldH = height_;
-  const bool resized = w != oldW || h != oldH;
+  const bool resized = w != width_ || h != height_;
   auto* wc = dynamic_cast<TWinControl*>(this);
   Invalidate();  // the old place
   if (parent_) {
@@ -326,9 +345,10 @@ void TControl::SetBounds(int l, int t, int w, int h) {
   top_ = t;
   width_ = w;
   height_ = h;
+  if (!anchor_move_) KeepAnchorBase();
   if (wc && resized) {
     wc->CalcFrame();
-    wc->AnchorChildren(oldW, oldH);
+    wc->AnchorChildren();
     wc->Realign();
   }
   Invalidate();
@@ -530,6 +550,16 @@ void TControl::SetCursor(TCursor v) {
   Perform(CM_CURSORCHANGED);
 }
 
+void TControl::SetAnchors(TAnchors v) {
+  anchors_ = v & (akLeft | akTop | akRight | akBottom);
+  KeepAnchorBase();
+}
+
+void TControl::KeepAnchorBase() {
+  anchor_base_ = BoundsRect();
+  anchor_parent_size_ = parent_ ? TPoint{parent_->width_, parent_->height_} : TPoint{};
+}
+
 void TControl::SetAlign(TAlign v) {
   if (v == align_) return;
   align_ = v;
@@ -540,6 +570,12 @@ void TControl::SetAutoSize(bool v) {
   if (v == auto_size_) return;
   auto_size_ = v;
   if (v) AdjustSize();
+}
+
+bool TControl::CanResize(int& w, int& h) {
+  bool resize = true;
+  if (OnCanResize) OnCanResize(this, w, h, resize);
+  return resize;
 }
 
 bool TControl::CanAutoSize(int&, int&) { return true; }
@@ -684,6 +720,9 @@ void TControl::WndProc(TMessage& m) {
     case CM_MOUSELEAVE:
       // Passed up so containers learn which child the mouse is over.
       if (parent_) parent_->Perform(m.Msg, 0, m.LParam ? m.LParam : reinterpret_cast<LPARAM>(this));
+      if (m.LParam) break;  // a child's, passed up
+      if (m.Msg == CM_MOUSEENTER && OnMouseEnter) OnMouseEnter(this);
+      if (m.Msg == CM_MOUSELEAVE && OnMouseLeave) OnMouseLeave(this);
       break;
     case CM_HITTEST: m.Result = 1; break;
     default: break;
@@ -720,6 +759,7 @@ HWND TWinControl::Handle() {
 void TWinControl::InsertControl(TControl* c) {
   controls_.push_back(c);
   c->parent_ = this;
+  c->KeepAnchorBase();
   if (auto* w = dynamic_cast<TWinControl*>(c)) tab_list_.push_back(w);
   c->ParentFontChanged();
   c->ParentColorChanged();
@@ -880,29 +920,43 @@ void TWinControl::EnableAlign() {
   if (align_disabled_ > 0 && --align_disabled_ == 0 && (control_state_ & csAlignmentNeeded)) Realign();
 }
 
-void TWinControl::AnchorChildren(int oldW, int oldH) {
-  const int dw = Width() - oldW, dh = Height() - oldH;
-  if (oldW == 0 && oldH == 0) return;  // first size: nothing to keep
-  ++align_disabled_;
-  for (TControl* c : controls_) {
-    if (c->align_ != alNone) continue;
+void TWinControl::AnchorChildren() {
+  struct AlignHold {
+    int& n;
+    explicit AlignHold(int& count) : n(count) { ++n; }
+    ~AlignHold() { --n; }
+    AlignHold(const AlignHold&) = delete;
+    AlignHold& operator=(const AlignHold&) = delete;
+  } hold(align_disabled_);
+  const std::vector<TControl*> children = controls_;  // a handler may add or remove some
+  for (TControl* c : children) {
+    if (std::find(controls_.begin(), controls_.end(), c) == controls_.end() || c->align_ != alNone) continue;
+    const TPoint was = c->anchor_parent_size_;
+    if (was == TPoint{}) {  // placed before this window had a size: nothing to keep
+      c->KeepAnchorBase();
+      continue;
+    }
+    // From the remembered bounds, not the present ones: the halves of odd
+    // changes would otherwise add up.
+    const TRect b = c->anchor_base_;
+    const int dw = width_ - was.X, dh = height_ - was.Y;
     int l = c->left_, t = c->top_, w = c->width_, h = c->height_;
     const TAnchors a = c->anchors_;
     if ((a & akLeft) && (a & akRight))
-      w += dw;
+      w = b.Width() + dw;
     else if (a & akRight)
-      l += dw;
+      l = b.Left + dw;
     else if (!(a & akLeft))
-      l += dw / 2;
+      l = b.Left + dw / 2;
     if ((a & akTop) && (a & akBottom))
-      h += dh;
+      h = b.Height() + dh;
     else if (a & akBottom)
-      t += dh;
+      t = b.Top + dh;
     else if (!(a & akTop))
-      t += dh / 2;
+      t = b.Top + dh / 2;
+    TFlagHold moving(c->anchor_move_);
     c->SetBounds(l, t, w, h);
   }
-  --align_disabled_;
 }
 
 void TWinControl::Invalidate() {
@@ -991,6 +1045,20 @@ void TWinControl::FrameChanged() {
   CalcFrame();
   Invalidate();
   nc_dirty_ = true;
+}
+
+bool TWinControl::ClientEdgeMessage(TMessage& m, TBorderStyle style) {
+  if (m.Msg == WM_NCCALCSIZE) {
+    auto* r = reinterpret_cast<TRect*>(m.LParam);
+    const int e = ClientEdgeWidth(style, Ctl3D());
+    *r = InflateRect(*r, -e, -e);
+    return true;
+  }
+  if (m.Msg == WM_NCPAINT) {
+    if (auto* dc = reinterpret_cast<TCanvas*>(m.WParam)) DrawClientEdge(*dc, EdgeRect(), style, Ctl3D());
+    return true;
+  }
+  return false;
 }
 
 void TWinControl::DefaultHandler(TMessage&) {}

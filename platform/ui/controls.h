@@ -52,6 +52,18 @@
 // Drag and drop, and docking (dragdrop.h): DragMode, DragKind, DragCursor,
 // BeginDrag/EndDrag and the drag and dock events.
 //
+// Anchors: a control keeps the bounds it was last given and its parent's
+// size at that moment, and every resize of the parent places it from
+// those, so that a parent that comes back to a size puts its children
+// back where they were, however it got there. Bounds the anchors give
+// are not remembered; bounds given any other way (SetBounds, alignment,
+// a new parent or new anchors) are.
+//
+// Resizing: OnCanResize hears of every size change before it is made and
+// may change the size or refuse the change (the bounds then stay as they
+// are). OnMouseEnter and OnMouseLeave follow the mouse onto and off the
+// control itself (CM_MOUSEENTER, CM_MOUSELEAVE).
+//
 // Keys: WM_KEYDOWN runs the KeyDown stage (subclasses and OnKeyDown; a key
 // set to 0 stops there), then the dialog keys (Tab, Return, Escape, when
 // the control does not ask for them through WM_GETDLGCODE: they move the
@@ -221,6 +233,8 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 // Horizontal placement of text in a control.
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 const EnumInfo& AlignmentInfo();
+// The names of TBorderStyle (edges.h) for form data.
+const EnumInfo& BorderStyleInfo();
 enum TAnchorKind : uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 using TAnchors = uint8_t;
 enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
@@ -258,6 +272,7 @@ enum TControlStateFlag : uint32_t {
   csCustomPaint = 1u << 4,
 };
 
+class TControl;
 class TWinControl;
 class TForm;
 class TPopupMenu;
@@ -302,6 +317,19 @@ using TDragOverEvent = Method<void(TObject* sender, TObject* source, int x, int 
 using TDragDropEvent = Method<void(TObject* sender, TObject* source, int x, int y)>;
 // To the source once a drag or dock ends: the target, or null when there was none.
 using TEndDragEvent = Method<void(TObject* sender, TObject* target, int x, int y)>;
+// The size asked for, which the handler may change; false in `resize` refuses it.
+using TCanResizeEvent = Method<void(TObject* sender, int& newWidth, int& newHeight, bool& resize)>;
+// To a dock site (dragdrop.h). Over it: `accept` comes in true; the handler may refuse.
+using TDockOverEvent =
+    Method<void(TObject* sender, TDragDockObject* source, int x, int y, TDragState state, bool& accept)>;
+using TDockDropEvent = Method<void(TObject* sender, TDragDockObject* source, int x, int y)>;
+// Whether the site takes `dockClient` with the pointer at `mousePos` (screen):
+// the pointer must lie in `influenceRect` (screen; the site's window) and
+// `canDock` stay true.
+using TGetSiteInfoEvent =
+    Method<void(TObject* sender, TControl* dockClient, TRect& influenceRect, TPoint mousePos, bool& canDock)>;
+// `client` leaves the site for `newTarget` (null: it floats); false in `allow` keeps it.
+using TUnDockEvent = Method<void(TObject* sender, TControl* client, TWinControl* newTarget, bool& allow)>;
 
 // What every windowed control of the platform itself publishes of the
 // declared ones; a control of the program publishes what it lists.
@@ -390,9 +418,10 @@ class TControl : public TComponent {
   TAlign Align() const { return align_; }
   void SetAlign(TAlign v);
   // Sides of the parent the control keeps its distance to when the parent
-  // is resized; both sides of a direction stretch it, none centres it.
+  // is resized; both sides of a direction stretch it, none moves it by
+  // half the parent's change (see the top of this file).
   TAnchors Anchors() const { return anchors_; }
-  void SetAnchors(TAnchors v) { anchors_ = v; }
+  void SetAnchors(TAnchors v);
   bool AutoSize() const { return auto_size_; }
   virtual void SetAutoSize(bool v);
 
@@ -438,6 +467,8 @@ class TControl : public TComponent {
   TEndDragEvent OnEndDrag;
   TStartDockEvent OnStartDock;
   TEndDragEvent OnEndDock;
+  TCanResizeEvent OnCanResize;
+  TNotifyEvent OnMouseEnter, OnMouseLeave;
 
   uint32_t ControlStyle() const { return style_; }
   void SetControlStyle(uint32_t v) { style_ = v; }
@@ -473,8 +504,8 @@ class TControl : public TComponent {
   virtual void DragDrop(TObject* source, int x, int y);
   virtual void DoStartDrag(TDragObject*& dragObject);
   virtual void DoEndDrag(TObject* target, int x, int y);
-  virtual void DoStartDocking(TDragDockObject*& dragObject);
-  virtual void DoEndDocking(TObject* target, int x, int y);
+  virtual void DoStartDock(TDragDockObject*& dragObject);
+  virtual void DoEndDock(TObject* target, int x, int y);
 
  protected:
   ~TControl() override;
@@ -492,6 +523,8 @@ class TControl : public TComponent {
   virtual void MouseMove(TShiftState s, int x, int y);
   virtual void MouseUp(TMouseButton b, TShiftState s, int x, int y);
   virtual void Resize();
+  // A size change to w x h is coming: OnCanResize may change it; false refuses it.
+  virtual bool CanResize(int& w, int& h);
   virtual bool CanAutoSize(int& w, int& h);
   void AdjustSize();
   // Parent's font or colour changed: take them when inheriting.
@@ -513,6 +546,8 @@ class TControl : public TComponent {
   void MouseMessage(TMessage& m);
   void ContextMenu(TMessage& m);
   void BeginDragAt(TPoint screen, bool immediate, int threshold);
+  // Remembers the bounds and the parent's size the anchors place the control from.
+  void KeepAnchorBase();
 
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = true, enabled_ = true;
@@ -526,6 +561,9 @@ class TControl : public TComponent {
   TCursor cursor_ = crDefault;
   TAlign align_ = alNone;
   TAnchors anchors_ = akLeft | akTop;
+  TRect anchor_base_;          // the bounds the anchors start from
+  TPoint anchor_parent_size_;  // the parent's width and height then
+  bool anchor_move_ = false;   // the parent's anchors are placing it
   bool auto_size_ = false;
   TBiDiMode bidi_mode_ = bdLeftToRight;
   bool parent_bidi_mode_ = true;
@@ -594,6 +632,17 @@ class TWinControl : public TControl {
   // placed in it (dragdrop.h).
   bool DockSite() const { return dock_site_; }
   void SetDockSite(bool v) { dock_site_ = v; }
+  TDockOverEvent OnDockOver;
+  TDockDropEvent OnDockDrop;
+  TGetSiteInfoEvent OnGetSiteInfo;
+  TUnDockEvent OnUnDock;
+  // What a dock drag asks of a dock site (dragdrop.h); each raises its event.
+  virtual void GetSiteInfo(TControl* client, TRect& influenceRect, TPoint mousePos, bool& canDock);
+  virtual void DockOver(TDragDockObject* source, int x, int y, TDragState state, bool& accept);
+  // Places source->Control in the site at source->DockRect, then OnDockDrop.
+  virtual void DockDrop(TDragDockObject* source, int x, int y);
+  // `client`, docked here, goes to `newTarget` (null: it floats); false keeps it.
+  virtual bool DoUnDock(TWinControl* newTarget, TControl* client);
 
   virtual void AlignControls(TControl* changed, TRect& rect);
   virtual void AdjustClientRect(TRect& r) const { (void)r; }
@@ -613,6 +662,9 @@ class TWinControl : public TControl {
 
   // Asks the control for its frame again (WM_NCCALCSIZE) and repaints it whole.
   void FrameChanged();
+  // Answers WM_NCCALCSIZE and WM_NCPAINT for a control whose frame is a
+  // client edge of this style (edges.h); true when `m` was one of them.
+  bool ClientEdgeMessage(TMessage& m, TBorderStyle style);
 
   void Invalidate() override;
   // Marks part of the client area for repainting.
@@ -646,7 +698,7 @@ class TWinControl : public TControl {
     update_ = {};
     nc_dirty_ = false;
   }
-  void AnchorChildren(int oldW, int oldH);
+  void AnchorChildren();
   void CalcFrame();
   void ParentCtl3DChanged();
   void BevelChanged();

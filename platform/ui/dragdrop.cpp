@@ -66,7 +66,7 @@ class TDragLoop : public TMouseTracker {
     TControl* src = s->source;
     if (s->dock) {
       TDragDockObject* obj = nullptr;
-      src->DoStartDocking(obj);
+      src->DoStartDock(obj);
       if (s->ended) return;
       if (!obj) {
         s->dockObject = std::make_unique<TDragDockObject>(src);
@@ -129,7 +129,12 @@ class TDragLoop : public TMouseTracker {
       return;
     }
     // A target going away is told nothing more.
-    if (s->target && !s->dock && !s->target->HasState(csDestroying)) Send(s, s->target, s->last, dsDragLeave);
+    if (s->target && !s->target->HasState(csDestroying)) {
+      if (s->dock)
+        SendDock(s, static_cast<TWinControl*>(s->target), s->last, dsDragLeave);
+      else
+        Send(s, s->target, s->last, dsDragLeave);
+    }
     if (!s->ended) Finish(s, nullptr, s->last);
   }
 
@@ -143,41 +148,53 @@ class TDragLoop : public TMouseTracker {
     return accept;
   }
 
-  // The dock site under the pointer: not the source nor a control inside it.
+  // The dock site under the pointer that will take the source: not the
+  // source nor a control inside it; a site that declines leaves it to the
+  // sites around it.
   static TWinControl* DockSiteAt(const std::shared_ptr<DragState>& s, TPoint p) {
     TControl* c = ControlAtScreen(p);
     while (c && Inside(c, s->source)) c = s->source->Parent();
-    for (; c; c = c->Parent())
-      if (auto* w = dynamic_cast<TWinControl*>(c); w && w->DockSite()) return w;
+    for (; c; c = c->Parent()) {
+      auto* w = dynamic_cast<TWinControl*>(c);
+      if (!w || !w->DockSite()) continue;
+      const TPoint o = w->ClientToScreen({0, 0});
+      const TPoint in = w->ClientOffset();
+      TRect influence = Bounds(o.X - in.X, o.Y - in.Y, w->Width(), w->Height());
+      bool canDock = true;
+      w->GetSiteInfo(s->source, influence, p, canDock);
+      if (s->ended || s->source->HasState(csDestroying)) return nullptr;
+      if (canDock && PtInRect(influence, p)) return w;
+    }
     return nullptr;
+  }
+
+  // Tells a dock site of the source over it; its answer.
+  static bool SendDock(const std::shared_ptr<DragState>& s, TWinControl* site, TPoint p, TDragState state) {
+    const TPoint at = site->ScreenToClient(p);
+    bool accept = true;
+    site->DockOver(static_cast<TDragDockObject*>(s->given), at.X, at.Y, state, accept);
+    return accept;
   }
 
   static void Over(const std::shared_ptr<DragState>& s, TPoint p) {
     if (s->given) s->given->DragPos = p;
     if (s->dock) {
+      auto* obj = static_cast<TDragDockObject*>(s->given);
+      const TRect carried = Bounds(p.X - s->grab.X, p.Y - s->grab.Y, s->source->Width(), s->source->Height());
       TWinControl* site = DockSiteAt(s, p);
-      s->target = site;
-      if (auto* obj = dynamic_cast<TDragDockObject*>(s->given)) {
-        obj->DragTarget = site;
-        obj->Floating = !site;
-        obj->DockRect = Bounds(p.X - s->grab.X, p.Y - s->grab.Y, s->source->Width(), s->source->Height());
-      }
+      if (s->ended) return;
+      ChangeDragTarget<TControl>(s->target, s->accepted, site, s->ended, [&](TControl* t, TDragState st) {
+        obj->DockRect = carried;  // where the control would go, which the site may change
+        return SendDock(s, static_cast<TWinControl*>(t), p, st);
+      });
+      if (s->ended) return;
+      obj->DragTarget = s->target;
+      obj->Floating = !(s->target && s->accepted);
       ShowCursor(s->source->DragCursor());
       return;
     }
-    TControl* now = ControlAtScreen(p);
-    if (now != s->target) {
-      if (TControl* old = s->target) {
-        s->target = nullptr;
-        s->accepted = false;
-        Send(s, old, p, dsDragLeave);
-        if (s->ended) return;
-      }
-      s->target = now;
-      if (now) s->accepted = Send(s, now, p, dsDragEnter);
-    } else if (now) {
-      s->accepted = Send(s, now, p, dsDragMove);
-    }
+    ChangeDragTarget<TControl>(s->target, s->accepted, ControlAtScreen(p), s->ended,
+                               [&](TControl* t, TDragState st) { return Send(s, t, p, st); });
     if (s->ended) return;
     if (s->given) s->given->DragTarget = s->target;
     ShowCursor(s->target && s->accepted ? s->source->DragCursor() : crNoDrop);
@@ -189,26 +206,38 @@ class TDragLoop : public TMouseTracker {
 
   static void Dock(const std::shared_ptr<DragState>& s, TPoint p) {
     TControl* c = s->source;
-    const TPoint topLeft{p.X - s->grab.X, p.Y - s->grab.Y};
-    TWinControl* site = DockSiteAt(s, p);
-    if (!site) {
-      // Floats: in the form it floats in already, or in a new one.
-      auto* host = dynamic_cast<TDockForm*>(c->Parent());
-      TApplication* app = Application();
-      if (!host && app) host = TComponent::Create<TDockForm>(app);
-      if (host) {
-        host->SetBounds(topLeft.X, topLeft.Y, c->Width(), c->Height());
-        c->SetParent(host);
-        c->SetBounds(0, 0, c->Width(), c->Height());
-        host->Show();
-      }
-      site = host;
-    } else {
-      const TPoint at = site->ScreenToClient(topLeft);
-      c->SetParent(site);
-      c->SetBounds(at.X, at.Y, c->Width(), c->Height());
+    auto* obj = static_cast<TDragDockObject*>(s->given);
+    auto* site = s->accepted ? static_cast<TWinControl*>(s->target) : nullptr;
+    if (site) {
+      SendDock(s, site, p, dsDragLeave);
+      if (s->ended) return;
     }
-    Finish(s, site, p);
+    // A site the control was docked in may keep it.
+    TWinControl* host = c->Parent();
+    if (host && host != site && host->DockSite() && !host->DoUnDock(site, c)) {
+      if (!s->ended) Finish(s, nullptr, p);
+      return;
+    }
+    if (s->ended) return;
+    if (site) {
+      const TPoint at = site->ScreenToClient(p);
+      site->DockDrop(obj, at.X, at.Y);
+      if (!s->ended) Finish(s, site, p);
+      return;
+    }
+    // Floats where the pointer carried it: in the form it floats in
+    // already, or in a new one.
+    const TPoint topLeft{p.X - s->grab.X, p.Y - s->grab.Y};
+    auto* form = dynamic_cast<TDockForm*>(c->Parent());
+    TApplication* app = Application();
+    if (!form && app) form = TComponent::Create<TDockForm>(app);
+    if (form) {
+      form->SetBounds(topLeft.X, topLeft.Y, c->Width(), c->Height());
+      c->SetParent(form);
+      c->SetBounds(0, 0, c->Width(), c->Height());
+      form->Show();
+    }
+    Finish(s, form, p);
   }
 
   static void Finish(const std::shared_ptr<DragState>& s, TControl* target, TPoint p) {
@@ -218,7 +247,7 @@ class TDragLoop : public TMouseTracker {
     if (src->HasState(csDestroying)) return;
     const TPoint at = (target ? target : src)->ScreenToClient(p);
     if (s->dock)
-      src->DoEndDocking(target, at.X, at.Y);
+      src->DoEndDock(target, at.X, at.Y);
     else
       src->DoEndDrag(target, at.X, at.Y);
   }
@@ -281,12 +310,37 @@ void TControl::DoEndDrag(TObject* target, int x, int y) {
   if (OnEndDrag) OnEndDrag(this, target, x, y);
 }
 
-void TControl::DoStartDocking(TDragDockObject*& dragObject) {
+void TControl::DoStartDock(TDragDockObject*& dragObject) {
   if (OnStartDock) OnStartDock(this, dragObject);
 }
 
-void TControl::DoEndDocking(TObject* target, int x, int y) {
+void TControl::DoEndDock(TObject* target, int x, int y) {
   if (OnEndDock) OnEndDock(this, target, x, y);
+}
+
+// ---- the dock site's side ---------------------------------------------------------
+
+void TWinControl::GetSiteInfo(TControl* client, TRect& influenceRect, TPoint mousePos, bool& canDock) {
+  if (OnGetSiteInfo) OnGetSiteInfo(this, client, influenceRect, mousePos, canDock);
+}
+
+void TWinControl::DockOver(TDragDockObject* source, int x, int y, TDragState state, bool& accept) {
+  if (OnDockOver) OnDockOver(this, source, x, y, state, accept);
+}
+
+void TWinControl::DockDrop(TDragDockObject* source, int x, int y) {
+  TControl* c = source->Control;
+  const TRect r = source->DockRect;
+  const TPoint at = ScreenToClient(r.TopLeft());
+  c->SetParent(this);
+  c->SetBounds(at.X, at.Y, r.Width(), r.Height());
+  if (OnDockDrop) OnDockDrop(this, source, x, y);
+}
+
+bool TWinControl::DoUnDock(TWinControl* newTarget, TControl* client) {
+  bool allow = true;
+  if (OnUnDock) OnUnDock(this, client, newTarget, allow);
+  return allow;
 }
 
 // ---- the floating form ----------------------------------------------------------------

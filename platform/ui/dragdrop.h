@@ -31,13 +31,24 @@
 // source's when there is no target).
 //
 // Docking: the same gesture with DragKind dkDock. The source gets
-// OnStartDock; on release it moves into the window control under the
+// OnStartDock (DoStartDock). The dock site is the window control under the
 // pointer that is a dock site (TWinControl::DockSite; not the control
-// itself or one inside it), keeping its size, its top left where the
-// pointer carried it; over no dock site it floats in a form of its own
-// (TDockForm) placed there. OnEndDock follows with the control's new
-// parent (null after Escape, the control left where it was). Targets see
-// no drag events, and the pointer shows DragCursor throughout.
+// itself or one inside it) and takes the control: GetSiteInfo
+// (OnGetSiteInfo) may decline it or narrow the influence rectangle the
+// pointer must lie in, and the sites around it are asked next. The site
+// gets DockOver (OnDockOver) with dsDragEnter, dsDragMove and dsDragLeave
+// as for a drag target, `accept` coming in true, with the drag object's
+// DockRect where the control would go (its size, its top left where the
+// pointer carried it), which DockOver may change. On release over a site
+// that accepts, the site the control is docked in now, if any, is asked
+// to let it go (DoUnDock, OnUnDock: a refusal leaves it there and ends
+// the dock with no target); then the new site's DockDrop puts it at
+// DockRect and raises OnDockDrop. Over no accepting site it floats in a
+// form of its own (TDockForm) placed where the pointer carried it, after
+// the same DoUnDock with no new site. OnEndDock (DoEndDock) follows with
+// the control's new parent (null after Escape or a refusal, the control
+// left where it was). Drag targets see no drag events, and the pointer
+// shows DragCursor throughout.
 #include <memory>
 
 #include "platform/ui/forms.h"
@@ -63,6 +74,26 @@ class TDragDockObject : public TDragObject {
   TRect DockRect;         // screen rectangle the control would take
   bool Floating = false;  // no dock site under the pointer
 };
+
+// Moves a drag to the target under the pointer now: the old target hears
+// dsDragLeave and the new one dsDragEnter, or the same one dsDragMove.
+// `ask` tells one target of the state and answers whether it accepts; it
+// may end the drag, which sets `ended` (held by the caller) and stops here.
+template <class Target, class Ask>
+void ChangeDragTarget(Target*& target, bool& accepted, Target* now, const bool& ended, Ask&& ask) {
+  if (now != target) {
+    if (Target* old = target) {
+      target = nullptr;
+      accepted = false;
+      ask(old, dsDragLeave);
+      if (ended) return;
+    }
+    target = now;
+    if (now) accepted = ask(now, dsDragEnter);
+  } else if (now) {
+    accepted = ask(now, dsDragMove);
+  }
+}
 
 // The form a control floats in after a dock drag that ended over no dock
 // site; released once the control leaves it.

@@ -14,7 +14,6 @@ namespace {
 constexpr uintptr_t kCaretTimer = 1;
 
 const EnumInfo kCharCaseInfo{"TEditCharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"}};
-const EnumInfo kBorderStyleInfo{"TBorderStyle", {"bsNone", "bsSingle"}};
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t' || c == 0xA0; }
 
@@ -47,7 +46,7 @@ const ClassInfo& TCustomEdit::Class() {
           .prop("AutoSelect", &TCustomEdit::AutoSelect, &TCustomEdit::SetAutoSelect)
           .defaultValue(true)
           .prop("BorderStyle", &TCustomEdit::BorderStyle, &TCustomEdit::SetBorderStyle)
-          .enumType(kBorderStyleInfo)
+          .enumType(BorderStyleInfo())
           .defaultValue(int64_t{bsSingle})
           .prop("CharCase", &TCustomEdit::CharCase, &TCustomEdit::SetCharCase)
           .enumType(kCharCaseInfo)
@@ -463,17 +462,9 @@ void TCustomEdit::WndProc(TMessage& m) {
     DefaultHandler(m);
     return;
   }
+  if (ClientEdgeMessage(m, border_style_)) return;
   switch (m.Msg) {
     case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL; return;
-    case WM_NCCALCSIZE: {
-      auto* r = reinterpret_cast<TRect*>(m.LParam);
-      const int e = ClientEdgeWidth(border_style_, Ctl3D());
-      *r = InflateRect(*r, -e, -e);
-      return;
-    }
-    case WM_NCPAINT:
-      if (auto* dc = reinterpret_cast<TCanvas*>(m.WParam)) DrawClientEdge(*dc, EdgeRect(), border_style_, Ctl3D());
-      return;
     case CM_TEXTCHANGED:
       MeasureText();
       if (!editing_) {

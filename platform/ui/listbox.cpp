@@ -94,14 +94,10 @@ int StepIndex(int index, uint16_t key, int count, int page) {
 
 // ---- the list box ----------------------------------------------------------
 
-namespace {
-const EnumInfo kBorderStyleInfo{"TBorderStyle", {"bsNone", "bsSingle"}};
-}
-
 const ClassInfo& TCustomListBox::Class() {
   static const ClassInfo ci = ClassBuilder<TCustomListBox>("TCustomListBox", TCustomControl::Class())
                                   .prop("BorderStyle", &TCustomListBox::BorderStyle, &TCustomListBox::SetBorderStyle)
-                                  .enumType(kBorderStyleInfo)
+                                  .enumType(BorderStyleInfo())
                                   .defaultValue(int64_t{bsSingle})
                                   .publish({"Ctl3D"})
                                   .prop("ItemHeight", &TCustomListBox::ItemHeight, &TCustomListBox::SetItemHeight)
@@ -307,17 +303,9 @@ void TCustomListBox::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
 void TCustomListBox::MouseWheel(int delta) { SetTopIndex(top_ - delta * 3 / WHEEL_DELTA); }
 
 void TCustomListBox::WndProc(TMessage& m) {
+  if (ClientEdgeMessage(m, border_style_)) return;
   switch (m.Msg) {
     case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
-    case WM_NCCALCSIZE: {
-      auto* r = reinterpret_cast<TRect*>(m.LParam);
-      const int e = ClientEdgeWidth(border_style_, Ctl3D());
-      *r = InflateRect(*r, -e, -e);
-      return;
-    }
-    case WM_NCPAINT:
-      if (auto* dc = reinterpret_cast<TCanvas*>(m.WParam)) DrawClientEdge(*dc, EdgeRect(), border_style_, Ctl3D());
-      return;
     case WM_LBUTTONDBLCLK: {
       // Only a double click on an item is one; on the scroll bar it scrolls again.
       SyncBar();

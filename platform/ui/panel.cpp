@@ -18,23 +18,34 @@ const ClassInfo& TCustomPanel::Class() {
                                   .prop("Alignment", &TCustomPanel::Alignment, &TCustomPanel::SetAlignment)
                                   .enumType(AlignmentInfo())
                                   .defaultValue(int64_t{taCenter})
+                                  .unpublished()
                                   .prop("BevelInner", &TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner)
                                   .enumType(kBevelInfo)
                                   .defaultValue(int64_t{bvNone})
+                                  .unpublished()
                                   .prop("BevelOuter", &TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter)
                                   .enumType(kBevelInfo)
                                   .defaultValue(int64_t{bvRaised})
+                                  .unpublished()
                                   .prop("BevelWidth", &TCustomPanel::BevelWidth, &TCustomPanel::SetBevelWidth)
                                   .defaultValue(int64_t{1})
+                                  .unpublished()
                                   .prop("BorderWidth", &TCustomPanel::BorderWidth, &TCustomPanel::SetBorderWidth)
                                   .defaultValue(int64_t{0})
-                                  .publish(kWinControlPublished)
+                                  .unpublished()
+                                  .prop("BorderStyle", &TCustomPanel::BorderStyle, &TCustomPanel::SetBorderStyle)
+                                  .enumType(BorderStyleInfo())
+                                  .defaultValue(int64_t{bsNone})
+                                  .unpublished()
                                   .build();
   return ci;
 }
 
 const ClassInfo& TPanel::Class() {
-  static const ClassInfo ci = ClassBuilder<TPanel>("TPanel", TCustomPanel::Class()).build();
+  static const ClassInfo ci = ClassBuilder<TPanel>("TPanel", TCustomPanel::Class())
+                                  .publish(kPanelPublished)
+                                  .publish(kWinControlPublished)
+                                  .build();
   return ci;
 }
 
@@ -77,6 +88,13 @@ void TCustomPanel::SetBorderWidth(int v) {
   Changed();
 }
 
+void TCustomPanel::SetBorderStyle(TBorderStyle v) {
+  if (v != bsNone) v = bsSingle;
+  if (v == border_style_) return;
+  border_style_ = v;
+  FrameChanged();
+}
+
 void TCustomPanel::SetAlignment(TAlignment v) {
   if (v != taLeftJustify && v != taRightJustify) v = taCenter;
   if (v == alignment_) return;
@@ -92,6 +110,7 @@ void TCustomPanel::AdjustClientRect(TRect& r) const {
 }
 
 void TCustomPanel::WndProc(TMessage& m) {
+  if (ClientEdgeMessage(m, border_style_)) return;
   if (m.Msg == CM_TEXTCHANGED) Invalidate();
   TCustomControl::WndProc(m);
 }
