@@ -182,26 +182,36 @@ TCustomIniFile::TCustomIniFile(std::string fileName) : fileName_(std::move(fileN
 IniData TCustomIniFile::Load(std::string& error) const {
   IniData data;
   error.clear();
-  int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a named pipe in the file's place would hold the open
+  // until someone writes to it.
+  int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     // Not there (or no folder to hold it): no entries yet, nothing lost.
     if (errno != ENOENT && errno != ENOTDIR)
       error = "Cannot read the INI file " + fileName_ + ": " + std::strerror(errno);
     return data;
   }
-  std::string text;
+  std::string text, why;
   struct stat st;
-  int failure = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  for (char chunk[16384]; failure == 0;) {
+  if (::fstat(fd, &st) != 0)
+    why = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode))
+    why = std::strerror(EISDIR);
+  else if (!S_ISREG(st.st_mode))
+    why = "not a regular file";  // a pipe or a device would never end, or never answer
+  for (char chunk[16384]; why.empty();) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failure = errno;
+    if (n < 0) why = std::strerror(errno);
     if (n <= 0) break;
-    text.append(chunk, size_t(n));
+    if (text.size() + size_t(n) > kMaxIniFileSize)
+      why = "larger than " + std::to_string(kMaxIniFileSize / (1024 * 1024)) + " MiB";
+    else
+      text.append(chunk, size_t(n));
   }
   ::close(fd);
-  if (failure != 0) {
-    error = "Cannot read the INI file " + fileName_ + ": " + std::strerror(failure);
+  if (!why.empty()) {
+    error = "Cannot read the INI file " + fileName_ + ": " + why;
     return data;
   }
   data.Parse(text);

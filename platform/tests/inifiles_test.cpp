@@ -2,9 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +14,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/inifiles.h"
+#include "platform/tests/without_file_override.h"
 
 namespace tavrel {
 namespace {
@@ -185,33 +184,14 @@ TEST_F(IniFileTest, FailedSaveOrUnwritableEntryChangesNothing) {
   EXPECT_THAT(Files(), testing::UnorderedElementsAre("tavrel.ini", "taken.ini"));
 }
 
-// Root reads any file whatever its mode; for as long as this lives, the
-// calling thread gives up the capabilities that let it, so a mode of 000
-// keeps the file from it as from anyone else.
-class WithoutReadOverride {
- public:
-  WithoutReadOverride() {
-    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    lowered_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-  }
-  ~WithoutReadOverride() {
-    if (lowered_) ::syscall(SYS_capset, &header_, saved_);
-  }
-  WithoutReadOverride(const WithoutReadOverride&) = delete;
-  WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
-
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};  // 0: this thread
-  __user_cap_data_struct saved_[2]{};
-  bool lowered_ = false;
-};
-
 // A preferences file that is there but cannot be read reads as defaults,
 // says why, and is never replaced by a save of the one entry written.
 TEST_F(IniFileTest, AFileThatCannotBeReadIsNeverReplaced) {
   const std::string kept = "[AudioDevices]\nInDevice=USB Audio\nOutDevice=HDA\n[Misc]\nWaveFormFill=0\n";
+  auto keptThenZeros = [&](const std::string& p, size_t size) {
+    std::ofstream(p) << kept;
+    fs::resize_file(p, size);
+  };
   struct Case {
     const char* what;
     std::function<void(const std::string&)> make;  // turns the path into what cannot be read
@@ -227,21 +207,21 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsNeverReplaced) {
       {"a folder in its place", [](const std::string& p) { fs::create_directory(p); }, "Is a directory"},
       {"a link that leads nowhere but to itself", [](const std::string& p) { fs::create_symlink(p, p); },
        "Too many levels of symbolic links"},
+      // Opened without waiting for a writer, and never read.
+      {"a named pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
+      // Endless: read whole, it ended the program for want of memory.
+      {"a link to a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+      {"one byte too large", [&](const std::string& p) { keptThenZeros(p, kMaxIniFileSize + 1); }, "larger than 1 MiB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = (dir_ / (std::string(c.what).substr(0, 4) + ".ini")).string();
+    const std::string path = (dir_ / (std::string(c.what) + ".ini")).string();
     c.make(path);
+    const fs::file_status made = fs::symlink_status(path);
+    const uintmax_t size = fs::is_regular_file(made) ? fs::file_size(path) : 0;
     {
-      WithoutReadOverride asAnyone;
-      int fd = ::open(path.c_str(), O_RDONLY);
-      if (fd >= 0) {
-        ::close(fd);
-        if (fs::is_regular_file(path)) {
-          std::cout << "[  SKIPPED ] " << c.what << ": this process reads the file whatever its mode\n";
-          continue;
-        }
-      }
+      test::WithoutFileOverride asAnyone;
+      ASSERT_TRUE(asAnyone.Holds()) << "this thread would read the file whatever its mode";
       TIniFile ini(path);
       EXPECT_THAT(ini.LoadError(), testing::HasSubstr(c.reason));
       EXPECT_THAT(ini.LoadError(), testing::HasSubstr(path));
@@ -255,17 +235,23 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsNeverReplaced) {
       }
     }
     // Left exactly as it was, with no temporary beside it.
-    EXPECT_TRUE(fs::is_symlink(path) || fs::exists(path));
-    if (fs::is_regular_file(fs::symlink_status(path))) {
+    EXPECT_EQ(fs::symlink_status(path).type(), made.type());
+    EXPECT_EQ(fs::symlink_status(path).permissions(), made.permissions());
+    if (fs::is_regular_file(made)) {
       fs::permissions(path, fs::perms::owner_read);
-      EXPECT_EQ(TIniFile(path).ReadString("AudioDevices", "InDevice", ""), "USB Audio");
+      EXPECT_EQ(fs::file_size(path), size);
       std::ifstream in(path);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kept);
+      std::string head(kept.size(), '\0');
+      in.read(head.data(), std::streamsize(head.size()));
+      EXPECT_EQ(head, kept);
     }
-    EXPECT_EQ(fs::is_directory(fs::symlink_status(path)), std::string(c.what) == "a folder in its place");
-    EXPECT_EQ(fs::is_symlink(fs::symlink_status(path)), std::string(c.what).rfind("a link", 0) == 0);
   }
-  EXPECT_EQ(Files().size(), 3u) << "no temporary file left";
+  EXPECT_EQ(Files().size(), std::size(cases)) << "no temporary file left";
+  // One byte less is a settings file still.
+  keptThenZeros(path_, kMaxIniFileSize);
+  TIniFile largest(path_);
+  EXPECT_EQ(largest.LoadError(), "");
+  EXPECT_EQ(largest.ReadString("AudioDevices", "InDevice", ""), "USB Audio");
   // A missing file is no failure: it is simply empty, and the first save makes it.
   TIniFile fresh((dir_ / "fresh.ini").string());
   EXPECT_EQ(fresh.LoadError(), "");
