@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/exceptions.h"
 #include "platform/text.h"
@@ -228,22 +230,44 @@ void MakeFolders(const std::string& path) {
   }
 }
 
+// As many links in a row as the kernel follows before it gives up.
+constexpr int kMaxLinks = 40;
+
+// The file a write of `path` must replace so that the symbolic links on
+// the way stay links: the end of the chain, each relative target taken
+// from the folder of its own link. The end need not exist yet.
+std::string WriteTarget(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path at = path;
+  for (int links = 0;; ++links) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(at, ec))) return at.string();
+    fs::path to = fs::read_symlink(at, ec);
+    if (ec) Fail("Cannot write the INI file " + path + ": " + ec.message());
+    if (links == kMaxLinks) Fail("Cannot write the INI file " + path + ": " + std::strerror(ELOOP));
+    at = at.parent_path() / to;
+  }
+}
+
 }  // namespace
 
 void TCustomIniFile::Save(const IniData& data) {
   if (createFolders_) MakeFolders(fileName_);
+  const std::string target = WriteTarget(fileName_);
+  // Named as the caller knows it, and where it really is when a link leads there.
+  const std::string file = target == fileName_ ? fileName_ : fileName_ + " (a link to " + target + ")";
   std::string text = data.Text();
-  std::string tmp = fileName_ + ".XXXXXX";
+  std::string tmp = target + ".XXXXXX";
   int fd = ::mkstemp(tmp.data());
-  if (fd < 0) Fail("Cannot write the INI file " + fileName_ + ": " + std::strerror(errno));
+  if (fd < 0) Fail("Cannot write the INI file " + file + ": " + std::strerror(errno));
   auto failed = [&](const char* step) {
     int err = errno;
     ::close(fd);
     ::unlink(tmp.c_str());
-    Fail(std::string("Cannot write the INI file ") + fileName_ + " (" + step + "): " + std::strerror(err));
+    Fail(std::string("Cannot write the INI file ") + file + " (" + step + "): " + std::strerror(err));
   };
   struct stat old;
-  mode_t mode = ::stat(fileName_.c_str(), &old) == 0 ? old.st_mode & 07777 : 0644;
+  mode_t mode = ::stat(target.c_str(), &old) == 0 ? old.st_mode & 07777 : 0644;
   if (::fchmod(fd, mode) != 0) failed("mode");
   for (size_t done = 0; done < text.size();) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -255,12 +279,12 @@ void TCustomIniFile::Save(const IniData& data) {
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
-    Fail("Cannot write the INI file " + fileName_ + ": " + std::strerror(err));
+    Fail("Cannot write the INI file " + file + ": " + std::strerror(err));
   }
-  if (::rename(tmp.c_str(), fileName_.c_str()) != 0) {
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
-    Fail("Cannot replace the INI file " + fileName_ + ": " + std::strerror(err));
+    Fail("Cannot replace the INI file " + file + ": " + std::strerror(err));
   }
 }
 

@@ -17,10 +17,12 @@
 // changes the one entry, and replaces the file atomically (a temporary
 // file in the same folder, then a rename), so comments, other sections and
 // other keys are kept and a failed save leaves the old file whole; a file
-// that cannot be read is never replaced. A failed save (unreadable file
-// included), or a name or value the format cannot hold (a line break, "="
-// in a key, "]" in a section), raises EIniFileException and changes
-// nothing.
+// that cannot be read is never replaced. Where the name is a symbolic link,
+// or a chain of them, the write goes to the file at its end (made there
+// when the link leads nowhere yet) and the links stay as they are. A
+// failed save (unreadable file included), or a name or value the format
+// cannot hold (a line break, "=" in a key, "]" in a section), raises
+// EIniFileException and changes nothing.
 //
 // TRegistryIniFile stands in for the registry below the current user's
 // root: a key path such as "Software\Tavrel\Panels" becomes the INI file

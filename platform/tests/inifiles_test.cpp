@@ -10,7 +10,9 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <sstream>
+#include <system_error>
 
 #include "platform/exceptions.h"
 #include "platform/inifiles.h"
@@ -257,6 +259,85 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsNeverReplaced) {
   EXPECT_EQ(fresh.LoadError(), "");
   fresh.WriteString("S", "k", "v");
   EXPECT_EQ(TIniFile((dir_ / "fresh.ini").string()).ReadString("S", "k", ""), "v");
+}
+
+// A settings file kept elsewhere and linked in (a set of dotfiles): the
+// save replaces the file at the end of the links, and each link stays a
+// link to where it led.
+TEST_F(IniFileTest, SavesGoThroughSymbolicLinks) {
+  const fs::path dots = dir_ / "dots", real = dir_ / "real";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<fs::path, fs::path>> links;  // link, what it holds
+    fs::path file;                                     // where the entries end up
+    bool there;                                        // the file is there before the save
+  };
+  const Case cases[] = {
+      {"a link to another folder", {{path_, real / "tavrel.ini"}}, real / "tavrel.ini", true},
+      {"a relative link", {{path_, "real/tavrel.ini"}}, real / "tavrel.ini", true},
+      // Each relative target is read from its own link's folder: from the
+      // first link's, this one would lead to dir_/../real.
+      {"a chain of relative links",
+       {{path_, "dots/second.ini"}, {dots / "second.ini", "../real/tavrel.ini"}},
+       real / "tavrel.ini",
+       true},
+      {"a link to a link to another folder",
+       {{path_, dots / "second.ini"}, {dots / "second.ini", real / "tavrel.ini"}},
+       real / "tavrel.ini",
+       true},
+      // The first save makes the file where the link says it is.
+      {"a link that leads nowhere yet", {{path_, "real/new.ini"}}, real / "new.ini", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::path& d : {dots, real}) {
+      fs::remove_all(d);
+      fs::create_directories(d);
+    }
+    fs::remove(path_);
+    if (c.there) {
+      std::ofstream(c.file) << "; mine\n[S]\nk=old\nother=kept\n";
+      fs::permissions(c.file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    for (const auto& [link, to] : c.links) fs::create_symlink(to, link);
+
+    TIniFile ini(path_);
+    EXPECT_EQ(ini.LoadError(), "");
+    EXPECT_EQ(ini.ReadString("S", "k", "none"), c.there ? "old" : "none");
+    ini.WriteString("S", "k", "new");
+
+    for (const auto& [link, to] : c.links) {
+      std::error_code notALink;
+      EXPECT_EQ(fs::read_symlink(link, notALink), to) << link << " " << notALink.message();
+    }
+    std::ifstream in(c.file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              c.there ? "; mine\n[S]\nk=new\nother=kept\n" : "[S]\nk=new\n");
+    // The linked file keeps its mode; a new one gets the usual 644.
+    EXPECT_EQ(fs::status(c.file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                    (c.there ? fs::perms::none : fs::perms::others_read));
+    EXPECT_EQ(TIniFile(path_).ReadString("S", "k", ""), "new");
+    size_t files = 0;
+    for (auto& e : fs::recursive_directory_iterator(dir_)) files += !e.is_directory();
+    EXPECT_EQ(files, c.links.size() + 1) << "no temporary file left";
+  }
+
+  // A link into a folder that is not there: nothing made, the link kept.
+  fs::remove(path_);
+  fs::remove(dots / "second.ini");
+  fs::create_symlink("gone/tavrel.ini", path_);
+  TIniFile nowhere(path_);
+  EXPECT_EQ(nowhere.LoadError(), "");
+  try {
+    nowhere.WriteString("S", "k", "v");
+    ADD_FAILURE() << "saved into a folder that is not there";
+  } catch (const EIniFileException& e) {
+    EXPECT_STREQ(e.what(), ("Cannot write the INI file " + path_ + " (a link to " +
+                            (dir_ / "gone/tavrel.ini").string() + "): No such file or directory")
+                               .c_str());
+  }
+  EXPECT_EQ(fs::read_symlink(path_), "gone/tavrel.ini");
+  EXPECT_FALSE(fs::exists(dir_ / "gone"));
 }
 
 TEST_F(IniFileTest, SaveKeepsTheFileMode) {
