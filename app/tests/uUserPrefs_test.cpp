@@ -292,6 +292,21 @@ class PrefsFile : public apptest::MainWindowTest {
   }
 };
 
+// Saved devices that are gone select nothing; the audio keeps the first
+// devices chosen when the lists were filled, and a saved line of a device
+// that is gone is not restored either.
+TEST_F(PrefsFile, SavedDevicesThatAreGoneLeaveTheFirstDevicesInUse) {
+  WriteFile(Ini(), "[AudioDevices]\nInDevice=Gone in\nInDeviceLine=Aux\nOutDevice=Gone out\n");
+  Create();
+  EXPECT_EQ(fm->SavedPrefs, (TUserPrefs{"Gone in", "Aux", "Gone out", true}));
+  EXPECT_EQ(fm->lstInDevices->ItemIndex(), -1);
+  EXPECT_EQ(fm->lstOutDevices->ItemIndex(), -1);
+  EXPECT_EQ(fm->ALAudioIn1->Device()->DeviceName(), "Mic A");
+  EXPECT_EQ(fm->ALAudioOut1->Device()->DeviceName(), "Out A");
+  EXPECT_TRUE(fm->ALAudioIn1->Enabled());
+  EXPECT_EQ(errors.str(), "");
+}
+
 TEST_F(PrefsFile, ALinkIsWrittenThroughAndWhatCannotBeUsedIsSaidAndLeftAsItIs) {
   const TUserPrefs defaults{}, saved{"Mic B", "Aux", "Out B", false};
   // Before each close the user picks the first output device.
