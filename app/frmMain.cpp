@@ -155,7 +155,9 @@ void TfmMain::FormCreate(TObject*) {
   Initializing = true;
   InitPaths();
   // Kept aside: filling the lists overwrites the names that follow the user.
-  SavedPrefs = LoadPrefs(IniFileName);
+  std::string unread;
+  SavedPrefs = LoadPrefs(IniFileName, &unread);
+  if (!unread.empty()) Errors() << "Tavrel: " << unread << std::endl;
   UserPrefs = SavedPrefs;
   InitAudioDevices(*this);
   ApplyPrefs(SavedPrefs, {lstInDevices, lstInDeviceLines, lstOutDevices}, *History);
@@ -169,7 +171,7 @@ void TfmMain::FormCreate(TObject*) {
 void TfmMain::FormCloseQuery(TObject*, bool& CanClose) {
   Flags.Closing = true;
   PumpMessages();
-  SavePrefs(UserPrefs, IniFileName);  // an unwritable file loses this run's names, silently
+  if (std::string unsaved; !SavePrefs(UserPrefs, IniFileName, &unsaved)) Errors() << "Tavrel: " << unsaved << std::endl;
   SetActivateChecked(false);
   PumpMessages();
   RunAudioCommand(TAudioCommand::Activate, [this] { StopAudio(*this); });

@@ -47,7 +47,7 @@ namespace tavrel {
 struct TfmMainServices {
   TAudioRecordFactory MakeRecorder;    // the outside recorder
   std::shared_ptr<TDelayClock> Clock;  // the settling pauses
-  std::ostream* Errors = nullptr;      // a failed start is told here
+  std::ostream* Errors = nullptr;      // a failed start, a preferences file not read or not kept
   std::string ProgramPath;             // the program file (preferences beside it)
 };
 

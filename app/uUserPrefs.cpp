@@ -29,8 +29,9 @@ void SelectSaved(TCustomComboBox* list, const std::string& name) {
 
 }  // namespace
 
-TUserPrefs LoadPrefs(const std::string& FileName) {
+TUserPrefs LoadPrefs(const std::string& FileName, std::string* error) {
   TIniFile ini(FileName);
+  if (error) *error = ini.LoadError().empty() ? "" : ini.LoadError() + "; the preferences start on their defaults";
   TUserPrefs p;
   p.InDevice = ini.ReadString(kSectionDevices, kKeyInDevice, "");
   p.InDeviceLine = ini.ReadString(kSectionDevices, kKeyInDeviceLine, "");
@@ -47,7 +48,7 @@ bool SavePrefs(const TUserPrefs& Prefs, const std::string& FileName, std::string
     ini.WriteString(kSectionDevices, kKeyOutDevice, Prefs.OutDevice);
     return true;
   } catch (const std::exception& e) {
-    if (error) *error = e.what();
+    if (error) *error = std::string(e.what()) + "; the choices of this run are not kept";
     return false;
   }
 }

@@ -18,7 +18,10 @@
 // A missing file or key reads as its default; "WaveFormFill" is read as an
 // integer, 0 meaning lines and any other number bars, and a value that is
 // not a number counts as the default (bars). A file that is there but
-// cannot be read also reads as defaults, and is never written over.
+// cannot be read (no permission, not a regular file, larger than any
+// settings file) also reads as defaults, and is never written over. Where
+// the file is a symbolic link, the save goes to the file it leads to and
+// the link stays.
 #include <string>
 
 #include "app/uGraph.h"
@@ -34,13 +37,16 @@ struct TUserPrefs {
   bool operator==(const TUserPrefs&) const = default;
 };
 
-TUserPrefs LoadPrefs(const std::string& FileName);
+// Why the file was not read, when it is there but was not, goes to
+// `error` when given ("" when it was read or is not there).
+TUserPrefs LoadPrefs(const std::string& FileName, std::string* error = nullptr);
 
 // Writes the three names into section "AudioDevices", creating the file,
 // the section or the keys as needed; other entries, "WaveFormFill"
 // included, stay as they are. Each entry is saved by replacing the file
 // whole, so a failure leaves the last good file. False, with why in
-// `error` when given, when the file could not be written.
+// `error` when given, when the file could not be written: the first entry
+// that fails ends the save, so one failure gives one message.
 bool SavePrefs(const TUserPrefs& Prefs, const std::string& FileName, std::string* error = nullptr);
 
 // The window's lists that the saved names select in.

@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/exceptions.h"
 #include "platform/text.h"
@@ -182,26 +184,36 @@ TCustomIniFile::TCustomIniFile(std::string fileName) : fileName_(std::move(fileN
 IniData TCustomIniFile::Load(std::string& error) const {
   IniData data;
   error.clear();
-  int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a named pipe in the file's place would hold the open
+  // until someone writes to it.
+  int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     // Not there (or no folder to hold it): no entries yet, nothing lost.
     if (errno != ENOENT && errno != ENOTDIR)
       error = "Cannot read the INI file " + fileName_ + ": " + std::strerror(errno);
     return data;
   }
-  std::string text;
+  std::string text, why;
   struct stat st;
-  int failure = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  for (char chunk[16384]; failure == 0;) {
+  if (::fstat(fd, &st) != 0)
+    why = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode))
+    why = std::strerror(EISDIR);
+  else if (!S_ISREG(st.st_mode))
+    why = "not a regular file";  // a pipe or a device would never end, or never answer
+  for (char chunk[16384]; why.empty();) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failure = errno;
+    if (n < 0) why = std::strerror(errno);
     if (n <= 0) break;
-    text.append(chunk, size_t(n));
+    if (text.size() + size_t(n) > kMaxIniFileSize)
+      why = "larger than " + std::to_string(kMaxIniFileSize / (1024 * 1024)) + " MiB";
+    else
+      text.append(chunk, size_t(n));
   }
   ::close(fd);
-  if (failure != 0) {
-    error = "Cannot read the INI file " + fileName_ + ": " + std::strerror(failure);
+  if (!why.empty()) {
+    error = "Cannot read the INI file " + fileName_ + ": " + why;
     return data;
   }
   data.Parse(text);
@@ -218,22 +230,44 @@ void MakeFolders(const std::string& path) {
   }
 }
 
+// As many links in a row as the kernel follows before it gives up.
+constexpr int kMaxLinks = 40;
+
+// The file a write of `path` must replace so that the symbolic links on
+// the way stay links: the end of the chain, each relative target taken
+// from the folder of its own link. The end need not exist yet.
+std::string WriteTarget(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path at = path;
+  for (int links = 0;; ++links) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(at, ec))) return at.string();
+    fs::path to = fs::read_symlink(at, ec);
+    if (ec) Fail("Cannot write the INI file " + path + ": " + ec.message());
+    if (links == kMaxLinks) Fail("Cannot write the INI file " + path + ": " + std::strerror(ELOOP));
+    at = at.parent_path() / to;
+  }
+}
+
 }  // namespace
 
 void TCustomIniFile::Save(const IniData& data) {
   if (createFolders_) MakeFolders(fileName_);
+  const std::string target = WriteTarget(fileName_);
+  // Named as the caller knows it, and where it really is when a link leads there.
+  const std::string file = target == fileName_ ? fileName_ : fileName_ + " (a link to " + target + ")";
   std::string text = data.Text();
-  std::string tmp = fileName_ + ".XXXXXX";
+  std::string tmp = target + ".XXXXXX";
   int fd = ::mkstemp(tmp.data());
-  if (fd < 0) Fail("Cannot write the INI file " + fileName_ + ": " + std::strerror(errno));
+  if (fd < 0) Fail("Cannot write the INI file " + file + ": " + std::strerror(errno));
   auto failed = [&](const char* step) {
     int err = errno;
     ::close(fd);
     ::unlink(tmp.c_str());
-    Fail(std::string("Cannot write the INI file ") + fileName_ + " (" + step + "): " + std::strerror(err));
+    Fail(std::string("Cannot write the INI file ") + file + " (" + step + "): " + std::strerror(err));
   };
   struct stat old;
-  mode_t mode = ::stat(fileName_.c_str(), &old) == 0 ? old.st_mode & 07777 : 0644;
+  mode_t mode = ::stat(target.c_str(), &old) == 0 ? old.st_mode & 07777 : 0644;
   if (::fchmod(fd, mode) != 0) failed("mode");
   for (size_t done = 0; done < text.size();) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -245,12 +279,12 @@ void TCustomIniFile::Save(const IniData& data) {
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
-    Fail("Cannot write the INI file " + fileName_ + ": " + std::strerror(err));
+    Fail("Cannot write the INI file " + file + ": " + std::strerror(err));
   }
-  if (::rename(tmp.c_str(), fileName_.c_str()) != 0) {
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
-    Fail("Cannot replace the INI file " + fileName_ + ": " + std::strerror(err));
+    Fail("Cannot replace the INI file " + file + ": " + std::strerror(err));
   }
 }
 

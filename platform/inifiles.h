@@ -11,19 +11,25 @@
 // that are neither a section, a key nor a comment are passed over (and kept
 // in the file). A file that is there but cannot be read (no permission, a
 // folder in its place, a read error) also reads as defaults, and LoadError
-// says why. Each Write re-reads the file, changes the one entry, and
-// replaces the file atomically (a temporary file in the same folder, then
-// a rename), so comments, other sections and other keys are kept and a
-// failed save leaves the old file whole; a file that cannot be read is
-// never replaced. A failed save (unreadable file included), or a name or
-// value the format cannot hold (a line break, "=" in a key, "]" in a
-// section), raises EIniFileException and changes nothing.
+// says why; so does one that is not a regular file (a named pipe or a
+// device, which is neither waited on nor read) or one larger than
+// kMaxIniFileSize, which is left unread. Each Write re-reads the file,
+// changes the one entry, and replaces the file atomically (a temporary
+// file in the same folder, then a rename), so comments, other sections and
+// other keys are kept and a failed save leaves the old file whole; a file
+// that cannot be read is never replaced. Where the name is a symbolic link,
+// or a chain of them, the write goes to the file at its end (made there
+// when the link leads nowhere yet) and the links stay as they are. A
+// failed save (unreadable file included), or a name or value the format
+// cannot hold (a line break, "=" in a key, "]" in a section), raises
+// EIniFileException and changes nothing.
 //
 // TRegistryIniFile stands in for the registry below the current user's
 // root: a key path such as "Software\Tavrel\Panels" becomes the INI file
 // Software/Tavrel/Panels.ini in the user's configuration folder
 // ($XDG_CONFIG_HOME/tavrel, else ~/.config/tavrel), sections are subkeys,
 // and every value, integers included, is kept as text.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +37,11 @@
 #include "platform/stringlist.h"
 
 namespace tavrel {
+
+// Settings files hold a few kilobytes (an icon theme's index some tens); a
+// file beyond this is no settings file, and reading it whole would cost
+// its size in memory and time.
+inline constexpr size_t kMaxIniFileSize = size_t(1) << 20;
 
 // The parsed text of an INI file, keeping every line for writing back.
 class IniData {

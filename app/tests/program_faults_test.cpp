@@ -3,13 +3,16 @@
 // says why and ends, never hangs; asked to end by a signal (an interrupt, a
 // termination, its terminal hanging up) it closes its window as its close
 // button would; a capture device whose open never returns costs it a
-// bounded wait, after which its window is up and says why.
+// bounded wait, after which its window is up and says why; so does a
+// preferences file it cannot read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -48,6 +51,21 @@ class ProgramFolder {
   wavetest::AlsaTestConfig alsa_;
   fs::path dir_;
 };
+
+// True once the window of that title is on the screen: the window exists,
+// hidden, from the start of its creation.
+bool WindowMapped(const std::string& display, const std::string& title) {
+  ::Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  XWindowAttributes a{};
+  const std::optional<Window> w = WindowNamed(d, title);
+  // A window gone meanwhile is not on the screen; the default handler would end the test.
+  XErrorHandler before = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+  const bool mapped = w && XGetWindowAttributes(d, *w, &a) && a.map_state == IsViewable;
+  XSetErrorHandler(before);
+  XCloseDisplay(d);
+  return mapped;
+}
 
 TEST(ProgramDisplay, WithoutADisplayItSaysSoAndEnds) {
   if (!*kProgram) GTEST_SKIP() << "the program is not built in this tree";
@@ -154,6 +172,60 @@ TEST(ProgramSignals, EachEndSignalClosesTheWindowInOrder) {
     TIniFile saved(folder.Ini().string());
     EXPECT_EQ(saved.ReadString("AudioDevices", "InDevice", "?"), "Default");
     EXPECT_EQ(saved.ReadString("AudioDevices", "OutDevice", "?"), "Default");
+  }
+}
+
+// The program on a display of its own, beside a preferences file the
+// test makes.
+class ProgramPrefs : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = ProgramWindowMissing(); !why.empty()) GTEST_SKIP() << why;
+    if (std::string why = x.Open(/*ownServer=*/true); !why.empty()) GTEST_SKIP() << why;
+    display = std::getenv("DISPLAY");
+  }
+  test::TestDisplay x;
+  std::string display;
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    fs::file_type type;  // of what is there after the close
+  };
+};
+
+// A preferences file that never ends (it took all memory before the window
+// showed) or that never answers (it held the start for good): the window
+// comes up all the same, says why the file was not read, and leaves it as
+// it is when it closes.
+TEST_F(ProgramPrefs, AFileItCannotReadIsSaidAndLeftAsItIs) {
+  const Case cases[] = {
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, fs::file_type::symlink},
+      {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, fs::file_type::fifo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramFolder folder;
+    c.make(folder.Ini());
+    ProgramRun run(folder.Program(), folder.Log(), {{"DISPLAY", display}});
+    ASSERT_TRUE(run.Started());
+    // Mapped once its start has ended: a close asked of the window before
+    // then is not what this is about.
+    ASSERT_TRUE(test::WaitUntil([&] { return run.Exited() || WindowMapped(display, "Tavrel"); }))
+        << ReadText(folder.Log());
+    ASSERT_FALSE(run.Exited()) << ReadText(folder.Log());
+    ASSERT_TRUE(CloseWindowNamed(display, "Tavrel"));
+    ASSERT_TRUE(test::WaitUntil([&] { return run.Exited(); })) << "still running\n" << ReadText(folder.Log());
+    EXPECT_EQ(run.ExitCode(), 0) << ReadText(folder.Log());
+    const std::string ini = folder.Ini().string(), out = ReadText(folder.Log());
+    EXPECT_NE(out.find("Tavrel: Cannot read the INI file " + ini +
+                       ": not a regular file; the preferences start on their defaults\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Tavrel: Cannot read the INI file " + ini +
+                       ": not a regular file (left as it is, nothing saved); the choices of this run are not kept\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(fs::symlink_status(folder.Ini()).type(), c.type);
   }
 }
 

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/app_test_support.h"
 #include "app/tests/history_fixture.h"
 #include "app/uUserPrefs.h"
+#include "platform/tests/without_file_override.h"
 #include "platform/ui/combobox.h"
 
 namespace tavrel {
@@ -246,17 +248,226 @@ TEST_F(Prefs, AnUnwritableFileIsReportedAndNothingIsLost) {
 }
 
 TEST_F(Prefs, AFileInAReadOnlyFolderKeepsItsNames) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   const TUserPrefs before{"In", "Line", "Out", true};
   ASSERT_TRUE(SavePrefs(before, ini));
   const std::string text = ReadFile(ini);
-  ::chmod(dir.c_str(), 0555);
   std::string error;
-  EXPECT_FALSE(SavePrefs({"New in", "", "New out", true}, ini, &error));
-  ::chmod(dir.c_str(), 0755);
-  EXPECT_FALSE(error.empty());
+  {
+    // Root too: CI runs as root, whom a folder's mode does not stop.
+    test::WithoutFileOverride asAnyone;
+    ASSERT_TRUE(asAnyone.Holds()) << "this thread would write into the folder whatever its mode";
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    EXPECT_FALSE(SavePrefs({"New in", "", "New out", true}, ini, &error));
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  }
+  EXPECT_EQ(error, "Cannot write the INI file " + ini + ": Permission denied; the choices of this run are not kept");
   EXPECT_EQ(ReadFile(ini), text);
   EXPECT_EQ(LoadPrefs(ini), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "no temporary file left";
+}
+
+// The program's preferences file in the shapes a user's folder may give
+// it. A link is written through and stays a link; what cannot be read is
+// said at start-up, the window starts on its defaults, and the file is left
+// as it is when the window closes; what cannot be written is said once,
+// when the window closes.
+class PrefsFile : public apptest::MainWindowTest {
+ protected:
+  std::string Ini() const { return (dir / "tavrel.ini").string(); }
+  // The file a user left: the second devices, and the history drawn in lines.
+  static constexpr const char* kMine =
+      "; mine\n[AudioDevices]\nInDevice=Mic B\nInDeviceLine=Aux\nOutDevice=Out B\n[Misc]\nWaveFormFill=0\n";
+  void PutMine(const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    WriteFile(p, kMine);
+  }
+  // Every file below the test's folder, with what a link leads to.
+  std::map<std::string, std::string> Tree() const {
+    std::map<std::string, std::string> files;
+    for (auto& e : fs::recursive_directory_iterator(dir)) {
+      const std::string name = e.path().lexically_relative(dir).string();
+      files[name] = e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string() : e.is_directory() ? "/" : "";
+    }
+    return files;
+  }
+};
+
+// Saved devices that are gone select nothing; the audio keeps the first
+// devices chosen when the lists were filled, and a saved line of a device
+// that is gone is not restored either.
+TEST_F(PrefsFile, SavedDevicesThatAreGoneLeaveTheFirstDevicesInUse) {
+  WriteFile(Ini(), "[AudioDevices]\nInDevice=Gone in\nInDeviceLine=Aux\nOutDevice=Gone out\n");
+  Create();
+  EXPECT_EQ(fm->SavedPrefs, (TUserPrefs{"Gone in", "Aux", "Gone out", true}));
+  EXPECT_EQ(fm->lstInDevices->ItemIndex(), -1);
+  EXPECT_EQ(fm->lstOutDevices->ItemIndex(), -1);
+  EXPECT_EQ(fm->ALAudioIn1->Device()->DeviceName(), "Mic A");
+  EXPECT_EQ(fm->ALAudioOut1->Device()->DeviceName(), "Out A");
+  EXPECT_TRUE(fm->ALAudioIn1->Enabled());
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(PrefsFile, ALinkIsWrittenThroughAndWhatCannotBeUsedIsSaidAndLeftAsItIs) {
+  const TUserPrefs defaults{}, saved{"Mic B", "Aux", "Out B", false};
+  // Before each close the user picks the first output device.
+  const std::string mine = kMine;
+  std::string picked = mine;
+  picked.replace(picked.find("Out B"), 5, "Out A");
+  const std::string firstRun = "[AudioDevices]\nInDevice=Mic A\nInDeviceLine=\nOutDevice=Out A\n";
+  const std::string ini = Ini();
+  auto unread = [&](const std::string& why) {
+    return "Tavrel: Cannot read the INI file " + ini + ": " + why + "; the preferences start on their defaults\n";
+  };
+  auto unsavedUnread = [&](const std::string& why) {
+    return "Tavrel: Cannot read the INI file " + ini + ": " + why +
+           " (left as it is, nothing saved); the choices of this run are not kept\n";
+  };
+  const fs::path dots = dir / "dots", real = dir / "real";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    TUserPrefs read;                          // as the window starts
+    std::string said;                         // on standard error by then
+    std::string saidAtClose;                  // and when the window closes
+    std::map<std::string, std::string> tree;  // every file after the close
+    std::function<void()> check;              // what the files hold
+  };
+  const Case cases[] = {
+      {"a symbolic link",
+       [&] {
+         PutMine(real / "tavrel.ini");
+         fs::create_symlink(real / "tavrel.ini", ini);
+       },
+       saved,
+       "",
+       "",
+       {{"tavrel.ini", "-> " + (real / "tavrel.ini").string()}, {"real", "/"}, {"real/tavrel.ini", ""}},
+       [&] { EXPECT_EQ(ReadFile(real / "tavrel.ini"), picked); }},
+      // Each relative target is read from its own link's folder.
+      {"a chain of relative links",
+       [&] {
+         PutMine(real / "tavrel.ini");
+         fs::create_directories(dots);
+         fs::create_symlink("../real/tavrel.ini", dots / "tavrel.ini");
+         fs::create_symlink("dots/tavrel.ini", ini);
+       },
+       saved,
+       "",
+       "",
+       {{"tavrel.ini", "-> dots/tavrel.ini"},
+        {"dots", "/"},
+        {"dots/tavrel.ini", "-> ../real/tavrel.ini"},
+        {"real", "/"},
+        {"real/tavrel.ini", ""}},
+       [&] { EXPECT_EQ(ReadFile(real / "tavrel.ini"), picked); }},
+      {"a dangling link",
+       [&] {
+         fs::create_directories(real);
+         fs::create_symlink("real/tavrel.ini", ini);
+       },
+       defaults,
+       "",
+       "",
+       {{"tavrel.ini", "-> real/tavrel.ini"}, {"real", "/"}, {"real/tavrel.ini", ""}},
+       [&] { EXPECT_EQ(ReadFile(real / "tavrel.ini"), firstRun); }},
+      {"a link into a folder that is not there",
+       [&] { fs::create_symlink("gone/tavrel.ini", ini); },
+       defaults,
+       "",
+       "Tavrel: Cannot write the INI file " + ini + " (a link to " + (dir / "gone/tavrel.ini").string() +
+           "): No such file or directory; the choices of this run are not kept\n",
+       {{"tavrel.ini", "-> gone/tavrel.ini"}},
+       [] {}},
+      {"a named pipe",
+       [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0); },
+       defaults,
+       unread("not a regular file"),
+       unsavedUnread("not a regular file"),
+       {{"tavrel.ini", ""}},
+       [&] { EXPECT_TRUE(fs::is_fifo(ini)); }},
+      {"a link to /dev/zero",
+       [&] { fs::create_symlink("/dev/zero", ini); },
+       defaults,
+       unread("not a regular file"),
+       unsavedUnread("not a regular file"),
+       {{"tavrel.ini", "-> /dev/zero"}},
+       [] {}},
+      {"a 50 MB file",
+       [&] {
+         PutMine(ini);
+         fs::resize_file(ini, 50'000'000);
+       },
+       defaults,
+       unread("larger than 1 MiB"),
+       unsavedUnread("larger than 1 MiB"),
+       {{"tavrel.ini", ""}},
+       [&] {
+         EXPECT_EQ(fs::file_size(ini), 50'000'000u);
+         EXPECT_EQ(ReadFile(ini).substr(0, mine.size()), mine);
+       }},
+      {"a directory",
+       [&] {
+         fs::create_directory(ini);
+         PutMine(dir / "tavrel.ini" / "inside");
+       },
+       defaults,
+       unread("Is a directory"),
+       unsavedUnread("Is a directory"),
+       {{"tavrel.ini", "/"}, {"tavrel.ini/inside", ""}},
+       [&] { EXPECT_EQ(ReadFile(dir / "tavrel.ini" / "inside"), mine); }},
+      {"an unreadable file",
+       [&] {
+         PutMine(ini);
+         fs::permissions(ini, fs::perms::none);
+       },
+       defaults,
+       unread("Permission denied"),
+       unsavedUnread("Permission denied"),
+       {{"tavrel.ini", ""}},
+       [&] {
+         EXPECT_EQ(fs::status(ini).permissions(), fs::perms::none);
+         fs::permissions(ini, fs::perms::owner_read);
+         EXPECT_EQ(ReadFile(ini), mine);
+       }},
+      // Read as it is; only the save fails.
+      {"a read-only folder",
+       [&] {
+         PutMine(ini);
+         fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       saved,
+       "",
+       "Tavrel: Cannot write the INI file " + ini + ": Permission denied; the choices of this run are not kept\n",
+       {{"tavrel.ini", ""}},
+       [&] { EXPECT_EQ(ReadFile(ini), mine); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    c.make();
+    errors.str("");
+    {
+      // Root too: CI runs as root, whom a file's mode does not stop.
+      test::WithoutFileOverride asAnyone;
+      ASSERT_TRUE(asAnyone.Holds()) << "this thread would read and write files whatever their mode";
+      Create();
+      EXPECT_EQ(fm->SavedPrefs, c.read);
+      EXPECT_EQ(fm->Series1->Visible(), c.read.WaveFormFill);
+      EXPECT_EQ(errors.str(), c.said);
+      fm->lstOutDevices->SetItemIndex(0);
+      fm->lstOutDevicesChange(fm->lstOutDevices);
+      bool can = false;
+      fm->FormCloseQuery(fm, can);
+      EXPECT_TRUE(can);
+      EXPECT_EQ(errors.str(), c.said + c.saidAtClose);
+      fm->Destroy();
+      fm = nullptr;
+    }
+    fs::permissions(dir, fs::perms::owner_all);
+    // Nothing else made (no temporary left), nothing taken away.
+    EXPECT_EQ(Tree(), c.tree);
+    c.check();
+  }
 }
 
 }  // namespace

@@ -55,7 +55,9 @@ void CheckKeyFileName(std::string_view key) {
 void CheckReaders(std::string_view text) {
   std::ofstream(Scratch(), std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
   TIniFile ini(Scratch());
-  if (!ini.LoadError().empty()) __builtin_trap();
+  // A file past the bound is refused whole; any other reads.
+  if (ini.LoadError().empty() != (text.size() <= kMaxIniFileSize)) __builtin_trap();
+  if (text.size() > kMaxIniFileSize) return;
   IniData data;
   data.Parse(text);
   for (const std::string& section : data.Sections()) {

@@ -2,9 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,10 +10,13 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <sstream>
+#include <system_error>
 
 #include "platform/exceptions.h"
 #include "platform/inifiles.h"
+#include "platform/tests/without_file_override.h"
 
 namespace tavrel {
 namespace {
@@ -185,33 +186,14 @@ TEST_F(IniFileTest, FailedSaveOrUnwritableEntryChangesNothing) {
   EXPECT_THAT(Files(), testing::UnorderedElementsAre("tavrel.ini", "taken.ini"));
 }
 
-// Root reads any file whatever its mode; for as long as this lives, the
-// calling thread gives up the capabilities that let it, so a mode of 000
-// keeps the file from it as from anyone else.
-class WithoutReadOverride {
- public:
-  WithoutReadOverride() {
-    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    lowered_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-  }
-  ~WithoutReadOverride() {
-    if (lowered_) ::syscall(SYS_capset, &header_, saved_);
-  }
-  WithoutReadOverride(const WithoutReadOverride&) = delete;
-  WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
-
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};  // 0: this thread
-  __user_cap_data_struct saved_[2]{};
-  bool lowered_ = false;
-};
-
 // A preferences file that is there but cannot be read reads as defaults,
 // says why, and is never replaced by a save of the one entry written.
 TEST_F(IniFileTest, AFileThatCannotBeReadIsNeverReplaced) {
   const std::string kept = "[AudioDevices]\nInDevice=USB Audio\nOutDevice=HDA\n[Misc]\nWaveFormFill=0\n";
+  auto keptThenZeros = [&](const std::string& p, size_t size) {
+    std::ofstream(p) << kept;
+    fs::resize_file(p, size);
+  };
   struct Case {
     const char* what;
     std::function<void(const std::string&)> make;  // turns the path into what cannot be read
@@ -227,21 +209,21 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsNeverReplaced) {
       {"a folder in its place", [](const std::string& p) { fs::create_directory(p); }, "Is a directory"},
       {"a link that leads nowhere but to itself", [](const std::string& p) { fs::create_symlink(p, p); },
        "Too many levels of symbolic links"},
+      // Opened without waiting for a writer, and never read.
+      {"a named pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
+      // Endless: read whole, it ended the program for want of memory.
+      {"a link to a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+      {"one byte too large", [&](const std::string& p) { keptThenZeros(p, kMaxIniFileSize + 1); }, "larger than 1 MiB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = (dir_ / (std::string(c.what).substr(0, 4) + ".ini")).string();
+    const std::string path = (dir_ / (std::string(c.what) + ".ini")).string();
     c.make(path);
+    const fs::file_status made = fs::symlink_status(path);
+    const uintmax_t size = fs::is_regular_file(made) ? fs::file_size(path) : 0;
     {
-      WithoutReadOverride asAnyone;
-      int fd = ::open(path.c_str(), O_RDONLY);
-      if (fd >= 0) {
-        ::close(fd);
-        if (fs::is_regular_file(path)) {
-          std::cout << "[  SKIPPED ] " << c.what << ": this process reads the file whatever its mode\n";
-          continue;
-        }
-      }
+      test::WithoutFileOverride asAnyone;
+      ASSERT_TRUE(asAnyone.Holds()) << "this thread would read the file whatever its mode";
       TIniFile ini(path);
       EXPECT_THAT(ini.LoadError(), testing::HasSubstr(c.reason));
       EXPECT_THAT(ini.LoadError(), testing::HasSubstr(path));
@@ -255,22 +237,107 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsNeverReplaced) {
       }
     }
     // Left exactly as it was, with no temporary beside it.
-    EXPECT_TRUE(fs::is_symlink(path) || fs::exists(path));
-    if (fs::is_regular_file(fs::symlink_status(path))) {
+    EXPECT_EQ(fs::symlink_status(path).type(), made.type());
+    EXPECT_EQ(fs::symlink_status(path).permissions(), made.permissions());
+    if (fs::is_regular_file(made)) {
       fs::permissions(path, fs::perms::owner_read);
-      EXPECT_EQ(TIniFile(path).ReadString("AudioDevices", "InDevice", ""), "USB Audio");
+      EXPECT_EQ(fs::file_size(path), size);
       std::ifstream in(path);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kept);
+      std::string head(kept.size(), '\0');
+      in.read(head.data(), std::streamsize(head.size()));
+      EXPECT_EQ(head, kept);
     }
-    EXPECT_EQ(fs::is_directory(fs::symlink_status(path)), std::string(c.what) == "a folder in its place");
-    EXPECT_EQ(fs::is_symlink(fs::symlink_status(path)), std::string(c.what).rfind("a link", 0) == 0);
   }
-  EXPECT_EQ(Files().size(), 3u) << "no temporary file left";
+  EXPECT_EQ(Files().size(), std::size(cases)) << "no temporary file left";
+  // One byte less is a settings file still.
+  keptThenZeros(path_, kMaxIniFileSize);
+  TIniFile largest(path_);
+  EXPECT_EQ(largest.LoadError(), "");
+  EXPECT_EQ(largest.ReadString("AudioDevices", "InDevice", ""), "USB Audio");
   // A missing file is no failure: it is simply empty, and the first save makes it.
   TIniFile fresh((dir_ / "fresh.ini").string());
   EXPECT_EQ(fresh.LoadError(), "");
   fresh.WriteString("S", "k", "v");
   EXPECT_EQ(TIniFile((dir_ / "fresh.ini").string()).ReadString("S", "k", ""), "v");
+}
+
+// A settings file kept elsewhere and linked in (a set of dotfiles): the
+// save replaces the file at the end of the links, and each link stays a
+// link to where it led.
+TEST_F(IniFileTest, SavesGoThroughSymbolicLinks) {
+  const fs::path dots = dir_ / "dots", real = dir_ / "real";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<fs::path, fs::path>> links;  // link, what it holds
+    fs::path file;                                     // where the entries end up
+    bool there;                                        // the file is there before the save
+  };
+  const Case cases[] = {
+      {"a link to another folder", {{path_, real / "tavrel.ini"}}, real / "tavrel.ini", true},
+      {"a relative link", {{path_, "real/tavrel.ini"}}, real / "tavrel.ini", true},
+      // Each relative target is read from its own link's folder: from the
+      // first link's, this one would lead to dir_/../real.
+      {"a chain of relative links",
+       {{path_, "dots/second.ini"}, {dots / "second.ini", "../real/tavrel.ini"}},
+       real / "tavrel.ini",
+       true},
+      {"a link to a link to another folder",
+       {{path_, dots / "second.ini"}, {dots / "second.ini", real / "tavrel.ini"}},
+       real / "tavrel.ini",
+       true},
+      // The first save makes the file where the link says it is.
+      {"a link that leads nowhere yet", {{path_, "real/new.ini"}}, real / "new.ini", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::path& d : {dots, real}) {
+      fs::remove_all(d);
+      fs::create_directories(d);
+    }
+    fs::remove(path_);
+    if (c.there) {
+      std::ofstream(c.file) << "; mine\n[S]\nk=old\nother=kept\n";
+      fs::permissions(c.file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    for (const auto& [link, to] : c.links) fs::create_symlink(to, link);
+
+    TIniFile ini(path_);
+    EXPECT_EQ(ini.LoadError(), "");
+    EXPECT_EQ(ini.ReadString("S", "k", "none"), c.there ? "old" : "none");
+    ini.WriteString("S", "k", "new");
+
+    for (const auto& [link, to] : c.links) {
+      std::error_code notALink;
+      EXPECT_EQ(fs::read_symlink(link, notALink), to) << link << " " << notALink.message();
+    }
+    std::ifstream in(c.file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              c.there ? "; mine\n[S]\nk=new\nother=kept\n" : "[S]\nk=new\n");
+    // The linked file keeps its mode; a new one gets the usual 644.
+    EXPECT_EQ(fs::status(c.file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                    (c.there ? fs::perms::none : fs::perms::others_read));
+    EXPECT_EQ(TIniFile(path_).ReadString("S", "k", ""), "new");
+    size_t files = 0;
+    for (auto& e : fs::recursive_directory_iterator(dir_)) files += !e.is_directory();
+    EXPECT_EQ(files, c.links.size() + 1) << "no temporary file left";
+  }
+
+  // A link into a folder that is not there: nothing made, the link kept.
+  fs::remove(path_);
+  fs::remove(dots / "second.ini");
+  fs::create_symlink("gone/tavrel.ini", path_);
+  TIniFile nowhere(path_);
+  EXPECT_EQ(nowhere.LoadError(), "");
+  try {
+    nowhere.WriteString("S", "k", "v");
+    ADD_FAILURE() << "saved into a folder that is not there";
+  } catch (const EIniFileException& e) {
+    EXPECT_STREQ(e.what(), ("Cannot write the INI file " + path_ + " (a link to " +
+                            (dir_ / "gone/tavrel.ini").string() + "): No such file or directory")
+                               .c_str());
+  }
+  EXPECT_EQ(fs::read_symlink(path_), "gone/tavrel.ini");
+  EXPECT_FALSE(fs::exists(dir_ / "gone"));
 }
 
 TEST_F(IniFileTest, SaveKeepsTheFileMode) {
