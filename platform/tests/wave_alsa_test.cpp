@@ -245,6 +245,62 @@ TEST_F(WaveAlsa, PlaybackWritesTheFile) {
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
 }
 
+// A reset drops what the device was given and has not played. A file
+// device holds the last ring it was given until more comes; none of it is
+// written out at the reset, nor at the close after it.
+// The driver thread may take the reset before the close or with it: a few
+// rounds meet both.
+TEST_F(WaveAlsa, AResetDropsWhatTheDeviceHolds) {
+  Use({.routes = wavetest::AlsaRoutes::Files});
+  constexpr std::size_t kBytes = 400 * 4;  // two headers, less than the device's ring of 30 ms
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    Sink events;
+    HWAVEOUT h{};
+    ASSERT_EQ(waveOutOpen(&h, OutId(u"Default"), &fmt.Format, Sink::Out, events.Instance(), kFlagsNamed), 0u);
+    Buffer bufs[2] = {Buffer(kBytes, 'a'), Buffer(kBytes, 'b')};
+    for (auto& b : bufs) {
+      waveOutPrepareHeader(h, &b.hdr, sizeof b.hdr);
+      ASSERT_EQ(waveOutWrite(h, &b.hdr, sizeof b.hdr), 0u);
+    }
+    ASSERT_TRUE(events.WaitFor(WOM_DONE, 2));
+    const std::size_t written = config->Output().size();
+    ASSERT_LT(written, 2 * kBytes) << "the device holds nothing of what it was given";
+    EXPECT_EQ(waveOutReset(h), 0u);
+    for (auto& b : bufs) EXPECT_EQ(waveOutUnprepareHeader(h, &b.hdr, sizeof b.hdr), 0u);
+    EXPECT_EQ(waveOutClose(h), 0u);
+    EXPECT_EQ(config->Output().size(), written);
+  }
+}
+
+// A device without a clock, paced as the program paces it: what it was given
+// comes out once played, when the queue runs dry, not only when more comes or
+// it closes; and the stream goes on when more comes.
+TEST_F(WaveAlsa, PacedPlaybackPlaysOutAllItWasGivenWhenItRunsDry) {
+  Use({.routes = wavetest::AlsaRoutes::Files});
+  WaveBackendScope paced(std::make_shared<wavetest::ReportingAlsaBackend>());
+  HWAVEOUT h{};
+  ASSERT_EQ(waveOutOpen(&h, OutId(u"Default"), &fmt.Format, Sink::Out, sink.Instance(), kFlagsNamed), 0u);
+  constexpr std::size_t kBytes = 400 * 4;
+  std::vector<std::unique_ptr<Buffer>> bufs;
+  std::vector<char> expected;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < 2; ++i) {
+      bufs.push_back(std::make_unique<Buffer>(kBytes, char('a' + 2 * round + i)));
+      expected.insert(expected.end(), bufs.back()->data.begin(), bufs.back()->data.end());
+      waveOutPrepareHeader(h, &bufs.back()->hdr, sizeof(WAVEHDR));
+      ASSERT_EQ(waveOutWrite(h, &bufs.back()->hdr, sizeof(WAVEHDR)), 0u);
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return config->Output().size() >= expected.size(); }))
+        << config->Output().size() << " of " << expected.size() << " bytes written out";
+    EXPECT_EQ(config->Output(), expected);
+  }
+  for (auto& b : bufs) EXPECT_EQ(waveOutUnprepareHeader(h, &b->hdr, sizeof(WAVEHDR)), 0u);
+  EXPECT_EQ(waveOutClose(h), 0u);
+  EXPECT_EQ(config->Output(), expected);
+}
+
 // The program's backend (pacing the devices that have no clock), whose
 // playback streams keep how many frames each write moved.
 class WriteCountingAlsa : public wavetest::ReportingAlsaBackend {
@@ -284,6 +340,7 @@ class WriteCountingAlsa : public wavetest::ReportingAlsaBackend {
     int Fit(std::uint32_t frames) override { return pcm_->Fit(frames); }
     int Start() override { return pcm_->Start(); }
     void Stop() override { pcm_->Stop(); }
+    bool Drain() override { return pcm_->Drain(); }
     long Read(void* data, std::uint32_t frames) override { return pcm_->Read(data, frames); }
     long Write(const void* data, std::uint32_t frames) override {
       const long n = pcm_->Write(data, frames);

@@ -152,6 +152,11 @@ class AlsaTestConfig {
   }
 
   const std::vector<char>& Input() const { return input_; }
+  // What capture opened from now on reads.
+  void ReplaceInput(std::vector<char> input) {
+    input_ = std::move(input);
+    std::ofstream(dir_ / "in.raw", std::ios::binary).write(input_.data(), std::streamsize(input_.size()));
+  }
   std::filesystem::path OutputPath() const { return dir_ / "out.raw"; }
   std::vector<char> Output() const {
     std::ifstream in(dir_ / "out.raw", std::ios::binary);

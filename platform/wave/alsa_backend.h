@@ -37,7 +37,9 @@
 // once it has been recorded, playback takes a whole period at a time, one
 // period ahead, so either wakes once a period; and a capture read more than
 // its ring behind the clock overruns, its recovery skipping what was
-// recorded meanwhile.
+// recorded meanwhile. A file plugin keeps the last ring it was given until
+// more comes: a paced playback that runs dry drains it, and a reset takes
+// it back before the drop, so that it comes out in its turn or never.
 //
 // A capture's period is fitted to its headers (WavePcm::Fit): their size,
 // kept within 1 and 10 ms of audio, in a ring of half a second at least,
