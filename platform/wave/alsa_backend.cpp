@@ -63,6 +63,9 @@ class AlsaMessages {
     return text;
   }
 
+  // Whether ALSA said anything during the call.
+  bool Said() const { return count_ > 0; }
+
   static void Say(const char* line) {
     AlsaMessages* current = Current();
     if (!current || current->count_ == kKept) return;
@@ -356,7 +359,7 @@ class AlsaPcm : public WavePcm {
     ArmCut(std::chrono::milliseconds(kWaitMs));
     long n = Moved(snd_pcm_readi(pcm_, data, frames));
     DisarmCut();
-    if (CallCutter::Cut()) return 0;
+    if (CallCutter::Cut() && (n <= 0 || said.Said())) return 0;
     return Count(Failed(said, n));
   }
 
