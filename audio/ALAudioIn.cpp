@@ -176,7 +176,7 @@ bool TALAudioIn::OpenDevice(const TALWaveFormatExtensible& AFormat, uint32_t AFr
       HIn = HWAVEIN{};
       result = WaveResult(
           waveInOpen(&HIn, id, &format.Format, &WaveInCallback, reinterpret_cast<uintptr_t>(FWaveThread.get()), flags));
-      if (result.Failed()) FParams->Step(TALStreamEvent::OpenFailed);
+      if (result.Failed()) Surely(FParams->Step(TALStreamEvent::OpenFailed));  // open since the step above
     } else {
       result = {MMSYSERR_ALLOCATED, {}};  // another close or open is under way
     }
@@ -307,7 +307,8 @@ std::optional<TALDeviceError> TALAudioIn::CloseDevice() {
     closed = WaveResult(waveInClose(h));
     list.clear();
     HIn = HWAVEIN{};
-    FParams->Step(TALStreamEvent::Closed);
+    // Closing since the Close above: no other step moves a closing stream.
+    Surely(FParams->Step(TALStreamEvent::Closed));
   }
   if (FWaveThread) FWaveThread->ClearRecords();
   return FFailure->CloseReport({first, second}, closed);

@@ -103,10 +103,12 @@ bool TALAudioParams::Step(TALStreamEvent AEvent) {
 
 void TALAudioParams::SetIsOpen(bool AValue) {
   std::lock_guard guard(*this);
-  if (AValue)
-    Step(TALStreamEvent::Open);
-  else if (Step(TALStreamEvent::Close))
-    Step(TALStreamEvent::Closed);
+  // A refusal changes nothing, as said: open stays open, closing goes on.
+  if (AValue) {
+    if (!Step(TALStreamEvent::Open)) return;
+  } else if (Step(TALStreamEvent::Close)) {
+    Surely(Step(TALStreamEvent::Closed));  // closing since the step above, under the lock
+  }
 }
 
 }  // namespace tavrel

@@ -117,7 +117,7 @@ class TALAudioParams : public IALAudioParams {
   TALStreamState State() const { return FState.load(); }
   // Under the device-state lock; false, and nothing changed, for a step the
   // table refuses.
-  bool Step(TALStreamEvent AEvent);
+  [[nodiscard]] bool Step(TALStreamEvent AEvent);
 
   bool GetIsOpen() const override { return State() == TALStreamState::Open; }
   // As one step for a stream with no handle to reset: true opens a closed
