@@ -49,7 +49,8 @@ TALAudioIn::TALAudioIn(TComponent* AOwner) : TLPComponent(AOwner), FParams(new T
   if (!designing) {
     FWaveThread = std::make_unique<TALWaveThread>(
         this, [this](uint32_t msg, uint64_t h, WAVEHDR* hdr) { ProcessWaveMessage(msg, h, hdr); },
-        [this](std::exception_ptr e) { DoError(DescribeException(e, kALDeviceFailed)); });
+        [this](std::exception_ptr e) { DoError(DescribeException(e, kALDeviceFailed)); },
+        kQueuedBuffers + TALWaveThread::kDeviceRecords);
   }
   FAudioFormat = std::make_unique<TALAudioFormat>(this, FLock);
   FDevice = std::make_unique<TALAudioCaptureDevice>(this, FLock, [this](const std::string& text, MMRESULT code) {

@@ -399,6 +399,9 @@ void TALAudioOut::QueueBuffer(const Ref<TALAudioBuffer>& ABuffer) {
     auto item = std::make_unique<TALWaveBuffer>(ABuffer);
     result = WaveResult(waveOutPrepareHeader(HOut, &item->WaveHdr, sizeof item->WaveHdr));
     if (!result.Failed()) {
+      // Room for its record before the driver can hand it back: the
+      // driver's thread then never allocates to queue one.
+      FWaveThread->Reserve(FParams->GetList().size() + 1 + TALWaveThread::kDeviceRecords);
       TALWaveBuffer* raw = item.get();
       FParams->GetList().push_back(std::move(item));
       result = WaveResult(waveOutWrite(HOut, &raw->WaveHdr, sizeof raw->WaveHdr));
