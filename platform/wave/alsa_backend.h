@@ -24,7 +24,8 @@
 // A system call that blocks inside ALSA (a file plugin's read of a pipe
 // nobody writes, its write to one nobody reads) is cut short by a signal to
 // the driver thread: a read after a bounded wait, so that it gives nothing
-// rather than frames it never filled, and any call once the stream is
+// rather than frames it never filled (a read that did its work before the
+// cut came keeps them), and any call once the stream is
 // cancelled, closing included (the file a write waits on is then made
 // non-blocking, since the plugin tries an interrupted write again). ALSA's
 // own messages never reach standard error: they become the reason of the
