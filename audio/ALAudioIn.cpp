@@ -49,7 +49,8 @@ TALAudioIn::TALAudioIn(TComponent* AOwner) : TLPComponent(AOwner), FParams(new T
   if (!designing) {
     FWaveThread = std::make_unique<TALWaveThread>(
         this, [this](uint32_t msg, uint64_t h, WAVEHDR* hdr) { ProcessWaveMessage(msg, h, hdr); },
-        [this](std::exception_ptr e) { DoError(DescribeException(e, kALDeviceFailed)); });
+        [this](std::exception_ptr e) { DoError(DescribeException(e, kALDeviceFailed)); },
+        kQueuedBuffers + TALWaveThread::kDeviceRecords);
   }
   FAudioFormat = std::make_unique<TALAudioFormat>(this, FLock);
   FDevice = std::make_unique<TALAudioCaptureDevice>(this, FLock, [this](const std::string& text, MMRESULT code) {
@@ -176,7 +177,7 @@ bool TALAudioIn::OpenDevice(const TALWaveFormatExtensible& AFormat, uint32_t AFr
       HIn = HWAVEIN{};
       result = WaveResult(
           waveInOpen(&HIn, id, &format.Format, &WaveInCallback, reinterpret_cast<uintptr_t>(FWaveThread.get()), flags));
-      if (result.Failed()) FParams->Step(TALStreamEvent::OpenFailed);
+      if (result.Failed()) Surely(FParams->Step(TALStreamEvent::OpenFailed));  // open since the step above
     } else {
       result = {MMSYSERR_ALLOCATED, {}};  // another close or open is under way
     }
@@ -307,7 +308,8 @@ std::optional<TALDeviceError> TALAudioIn::CloseDevice() {
     closed = WaveResult(waveInClose(h));
     list.clear();
     HIn = HWAVEIN{};
-    FParams->Step(TALStreamEvent::Closed);
+    // Closing since the Close above: no other step moves a closing stream.
+    Surely(FParams->Step(TALStreamEvent::Closed));
   }
   if (FWaveThread) FWaveThread->ClearRecords();
   return FFailure->CloseReport({first, second}, closed);

@@ -154,7 +154,7 @@ void TALAudioOut::Flush() {
   {
     std::lock_guard guard(*FParams);
     if (!FParams->GetIsOpen()) return;
-    FRun.Step(TALPlaybackEvent::Cue);
+    FRun.StepInEveryState<TALPlaybackEvent::Cue>();
     reset = WaveResult(waveOutReset(HOut));
     if (!reset.Failed()) paused = WaveResult(waveOutPause(HOut));
   }
@@ -237,7 +237,7 @@ bool TALAudioOut::ProcessOperation(const Ref<IOWNotifyOperation>& Op, bool AFrom
     {
       std::lock_guard guard(*FParams);
       --FRun.Stopping;
-      FRun.Step(TALPlaybackEvent::Cue);
+      FRun.StepInEveryState<TALPlaybackEvent::Cue>();
       open = FParams->GetIsOpen();
       stopped = IsStopped(FRun.State);
     }
@@ -261,7 +261,7 @@ bool TALAudioOut::ProcessOperation(const Ref<IOWNotifyOperation>& Op, bool AFrom
     {
       std::lock_guard guard(*FParams);
       --FRun.Stopping;
-      FRun.Step(TALPlaybackEvent::Stop);
+      FRun.StepInEveryState<TALPlaybackEvent::Stop>();
     }
     if (!OperationAs<TOWEndStopOperation>(op) && FNotifyThread) FNotifyThread->Notify();
     return true;
@@ -313,7 +313,7 @@ TALWaveResult TALAudioOut::OpenHandle(const TALWaveFormatExtensible& AFormat) {
     FWaveThread = std::make_unique<TALWaveThread>(
         this, [this](uint32_t msg, uint64_t h, WAVEHDR* hdr) { ProcessWaveMessage(msg, h, hdr); }, ThreadError());
   } catch (const std::exception& e) {
-    FParams->Step(TALStreamEvent::OpenFailed);  // no thread, so nothing opened
+    Surely(FParams->Step(TALStreamEvent::OpenFailed));  // open since the step above; no thread, nothing opened
     return {MMSYSERR_NOMEM, e.what()};
   }
   const uint32_t id = FDevice->GetDeviceID(FChosenDevice);
@@ -321,7 +321,7 @@ TALWaveResult TALAudioOut::OpenHandle(const TALWaveFormatExtensible& AFormat) {
   HOut = HWAVEOUT{};
   const TALWaveResult result = WaveResult(waveOutOpen(
       &HOut, id, &wfx.Format, &WaveOutCallback, reinterpret_cast<uintptr_t>(FWaveThread.get()), WaveOpenFlags(id)));
-  if (result.Failed()) FParams->Step(TALStreamEvent::OpenFailed);  // nothing to close later
+  if (result.Failed()) Surely(FParams->Step(TALStreamEvent::OpenFailed));  // likewise; nothing to close later
   return result;
 }
 
@@ -350,7 +350,7 @@ void TALAudioOut::Reopen(const TALWaveFormatExtensible& AFormat) {
   // Always after a Cue: Prefill has no earlier restart to forget.
   OpenDevice(AFormat);
   std::lock_guard guard(*FParams);
-  FRun.Step(TALPlaybackEvent::Reopened);
+  FRun.StepInEveryState<TALPlaybackEvent::Reopened>();
 }
 
 std::optional<TALDeviceError> TALAudioOut::CloseDevice(bool AClearPump) {
@@ -379,7 +379,8 @@ std::optional<TALDeviceError> TALAudioOut::CloseDevice(bool AClearPump) {
     closed = WaveResult(waveOutClose(h));
     FParams->GetList().clear();
     HOut = HWAVEOUT{};
-    FParams->Step(TALStreamEvent::Closed);
+    // Closing since the Close above: no other step moves a closing stream.
+    Surely(FParams->Step(TALStreamEvent::Closed));
   }
   FWaveThread.reset();
   return FFailure->CloseReport({reset}, closed);
@@ -398,6 +399,9 @@ void TALAudioOut::QueueBuffer(const Ref<TALAudioBuffer>& ABuffer) {
     auto item = std::make_unique<TALWaveBuffer>(ABuffer);
     result = WaveResult(waveOutPrepareHeader(HOut, &item->WaveHdr, sizeof item->WaveHdr));
     if (!result.Failed()) {
+      // Room for its record before the driver can hand it back: the
+      // driver's thread then never allocates to queue one.
+      FWaveThread->Reserve(FParams->GetList().size() + 1 + TALWaveThread::kDeviceRecords);
       TALWaveBuffer* raw = item.get();
       FParams->GetList().push_back(std::move(item));
       result = WaveResult(waveOutWrite(HOut, &raw->WaveHdr, sizeof raw->WaveHdr));
@@ -413,7 +417,7 @@ void TALAudioOut::QueueBuffer(const Ref<TALAudioBuffer>& ABuffer) {
       FRun.StartFrames += frames;
       if (FRun.StartFrames * 1000 > uint64_t(FPrefillInterval) * rate) {
         prefilled = IsPaused(FRun.State);
-        FRun.Step(TALPlaybackEvent::PrefillDone);
+        Surely(FRun.Step(TALPlaybackEvent::PrefillDone));  // the prefill is counted: seen above
       }
     }
   }
@@ -429,7 +433,7 @@ void TALAudioOut::PauseDevice() {
   HWAVEOUT h;
   {
     std::lock_guard guard(*FParams);
-    FRun.Step(TALPlaybackEvent::Pause);
+    FRun.StepInEveryState<TALPlaybackEvent::Pause>();
     h = HOut;
   }
   waveOutPause(h);
@@ -461,7 +465,7 @@ void TALAudioOut::StartOutput() {
   if (!FEnabled) return;
   {
     std::lock_guard guard(*FParams);
-    FRun.Step(TALPlaybackEvent::Cue);
+    FRun.StepInEveryState<TALPlaybackEvent::Cue>();
   }
   if (FWaveFormat)
     Reopen(*FWaveFormat);

@@ -132,10 +132,15 @@ class TALAudioOut : public TALBasicAudioOut {
     uint64_t StartFrames = 0;  // queued since the last Cue, while the prefill is counted
 
     // A Cue counts the prefill anew.
-    bool Step(TALPlaybackEvent AEvent) {
+    [[nodiscard]] bool Step(TALPlaybackEvent AEvent) {
       if (!tavrel::Step(State, AEvent)) return false;
       if (AEvent == TALPlaybackEvent::Cue) StartFrames = 0;
       return true;
+    }
+    template <TALPlaybackEvent AEvent>
+    void StepInEveryState() {
+      tavrel::StepInEveryState<AEvent>(State);
+      if constexpr (AEvent == TALPlaybackEvent::Cue) StartFrames = 0;
     }
   };
 

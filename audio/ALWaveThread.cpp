@@ -1,5 +1,6 @@
 #include "audio/ALWaveThread.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/trace.h"
@@ -21,12 +22,19 @@ void TraceRecord(uint32_t uMsg, const WAVEHDR* AWaveHdr) {
 
 }  // namespace
 
-TALWaveThread::TALWaveThread(const TComponent* AOwner, TALWaveProcessMessage AOnProcess, TLPThreadError AOnError)
+TALWaveThread::TALWaveThread(const TComponent* AOwner, TALWaveProcessMessage AOnProcess, TLPThreadError AOnError,
+                             size_t ARecords)
     : TLPThread(GetComponentName(AOwner) + ".TALWaveThread"),
       FOnProcess(std::move(AOnProcess)),
       FOnError(std::move(AOnError)) {
-  FRecords.Reserve(16);  // more than a device ever has queued: records cost no allocation
+  FRecords.Reserve(ARecords);
   Start(ThreadPriority::Highest);
+}
+
+void TALWaveThread::Reserve(size_t ARecords) {
+  std::lock_guard guard(FSection);
+  // Doubling: a queue that deepens a buffer at a time grows seldom.
+  if (ARecords > FRecords.capacity()) FRecords.Reserve(std::max(ARecords, 2 * FRecords.capacity()));
 }
 
 TALWaveThread::~TALWaveThread() {
@@ -103,10 +111,12 @@ bool TALAudioParams::Step(TALStreamEvent AEvent) {
 
 void TALAudioParams::SetIsOpen(bool AValue) {
   std::lock_guard guard(*this);
-  if (AValue)
-    Step(TALStreamEvent::Open);
-  else if (Step(TALStreamEvent::Close))
-    Step(TALStreamEvent::Closed);
+  // A refusal changes nothing, as said: open stays open, closing goes on.
+  if (AValue) {
+    if (!Step(TALStreamEvent::Open)) return;
+  } else if (Step(TALStreamEvent::Close)) {
+    Surely(Step(TALStreamEvent::Closed));  // closing since the step above, under the lock
+  }
 }
 
 }  // namespace tavrel

@@ -14,7 +14,11 @@
 // An exception out of the handler never ends the thread: it goes to the
 // error handler (dropped when there is none) and the next record is taken.
 // A record that cannot be queued (out of memory) goes there too, from the
-// driver's thread.
+// driver's thread. The record queue is sized by its owner for as many
+// records as can wait at once (one per buffer it keeps on the device, and
+// the open and close messages), so that a push on the driver's thread
+// allocates nothing: at creation for a queue of known depth, with Reserve
+// before a buffer deepens it.
 // Records reach the handler one per wake-up, in push order, on the wave
 // thread and with no queue lock held, so the handler may take the
 // device-state lock and the component locks. A push after Terminate is
@@ -55,12 +59,17 @@ using TALWaveProcessMessage = std::function<void(uint32_t uMsg, uint64_t hwo, WA
 class TALWaveThread : public TLPThread {
  public:
   static constexpr int32_t kMaxWakeUps = 2000;
+  // The records besides one per queued buffer: the device's open and close.
+  static constexpr size_t kDeviceRecords = 2;
 
   // Named after the owner ("<name>.TALWaveThread"); runs at once, at the
-  // highest priority the system grants.
-  TALWaveThread(const TComponent* AOwner, TALWaveProcessMessage AOnProcess, TLPThreadError AOnError = {});
+  // highest priority the system grants, with room for ARecords records.
+  TALWaveThread(const TComponent* AOwner, TALWaveProcessMessage AOnProcess, TLPThreadError AOnError = {},
+                size_t ARecords = kDeviceRecords);
   ~TALWaveThread() override;
 
+  // Room for ARecords records waiting at once; grows by doubling at least.
+  void Reserve(size_t ARecords);
   // From the driver callback: queues the record and wakes the thread.
   void PushRecord(uint32_t uMsg, uint64_t hwo, WAVEHDR* AWaveHdr);
   // Drops every queued record unhandled.
@@ -117,7 +126,7 @@ class TALAudioParams : public IALAudioParams {
   TALStreamState State() const { return FState.load(); }
   // Under the device-state lock; false, and nothing changed, for a step the
   // table refuses.
-  bool Step(TALStreamEvent AEvent);
+  [[nodiscard]] bool Step(TALStreamEvent AEvent);
 
   bool GetIsOpen() const override { return State() == TALStreamState::Open; }
   // As one step for a stream with no handle to reset: true opens a closed

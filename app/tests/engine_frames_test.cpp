@@ -11,8 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,12 +30,13 @@ namespace {
 
 using namespace enginetest;
 
-// Frame n holds n: its low 16 bits on the left, its high ones on the right.
-std::vector<char> NumberedFrames(size_t frames) {
+// Frame n holds first + n: its low 16 bits on the left, its high ones on the right.
+std::vector<char> NumberedFrames(size_t frames, uint32_t first = 0) {
   std::vector<int16_t> samples(frames * 2);
   for (size_t n = 0; n < frames; ++n) {
-    samples[2 * n] = int16_t(uint16_t(n));
-    samples[2 * n + 1] = int16_t(uint16_t(n >> 16));
+    const uint32_t number = first + uint32_t(n);
+    samples[2 * n] = int16_t(uint16_t(number));
+    samples[2 * n + 1] = int16_t(uint16_t(number >> 16));
   }
   return Bytes(samples);
 }
@@ -45,12 +49,13 @@ struct Followed {
   std::vector<size_t> jumps;  // where each forward jump lands, in frames played
 };
 
-Followed Follow(const std::vector<char>& played, size_t frames) {
+// The first `frames` played, counted from frame number `first`.
+Followed Follow(const std::vector<char>& played, size_t frames, uint32_t first = 0) {
   Followed f;
   std::vector<uint16_t> s(std::min(frames, played.size() / 4) * 2);
   std::memcpy(s.data(), played.data(), s.size() * 2);
   for (size_t i = 0; i < s.size() / 2; ++i) f.numbers.push_back(uint32_t(s[2 * i]) | uint32_t(s[2 * i + 1]) << 16);
-  uint32_t next = 0;
+  uint32_t next = first;
   for (size_t i = 0; i < f.numbers.size(); ++i) {
     const uint32_t n = f.numbers[i];
     if (n < next) {
@@ -79,15 +84,18 @@ struct FramesThrough {
     g->ALAudioIn1()->AudioFormat()->SetBufferSize(bufferFrames);
   }
 
+  // Whether the output file holds `frames` frames at least.
+  bool Holds(size_t frames) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(alsa.OutputPath(), ec);
+    return !ec && size >= frames * 4;
+  }
+
   // Runs the audio until `frames` frames have been played, then stops it
   // and closes both devices; what was played.
   std::vector<char> Play(size_t frames) {
     audio->StartAudio();
-    const bool played = WaitUntil([&] {
-      std::error_code ec;
-      auto size = std::filesystem::file_size(alsa.OutputPath(), ec);
-      return !ec && size >= frames * 4;
-    });
+    const bool played = WaitUntil([&] { return Holds(frames); });
     audio->StopAudio();
     audio.reset();  // closes the playback device, which flushes the file
     EXPECT_TRUE(played) << "played " << alsa.Output().size() / 4 << " of " << frames << " frames";
@@ -173,6 +181,47 @@ TEST(FramesThroughTheProgram, AnOverrunIsCountedReportedAndIsTheOnlyLoss) {
   EXPECT_EQ(f.jumps.size(), 1u);
   EXPECT_EQ(f.lost, dropped);
   EXPECT_EQ(f.repeated, 0u);
+  EXPECT_EQ(run.errors.All(), std::vector<std::string>{});
+}
+
+// "Activer" unchecked, then checked again: every frame recorded before the
+// stop is played before the start, and none after it; what plays after the
+// start begins with the first frame recorded since. The output played
+// before the start is moved aside first, the device writing on into it, so
+// that what it gains later would show.
+TEST(FramesThroughTheProgram, AfterAStopAndAStartOnlyNewAudioIsPlayed) {
+  constexpr uint32_t kRate = 44100, kFrames = 512;
+  constexpr uint32_t kSecondTake = 1u << 24;  // the numbers the input holds after the stop
+  FramesThrough run(kRate, kFrames, 3 * kRate);
+  run.audio->StartAudio();
+  ASSERT_TRUE(WaitUntil([&] { return run.Holds(kRate / 2); }));
+  run.audio->StopAudio();
+  const std::vector<uint32_t> sizes = run.taps.Sizes();
+  const size_t recorded = std::accumulate(sizes.begin(), sizes.end(), size_t(0));
+  ASSERT_TRUE(WaitUntil([&] { return run.Holds(recorded); }))
+      << "played " << run.alsa.Output().size() / 4 << " of the " << recorded << " frames recorded before the stop";
+  const std::filesystem::path first = run.alsa.OutputPath().parent_path() / "first.raw";
+  std::filesystem::rename(run.alsa.OutputPath(), first);
+  run.alsa.ReplaceInput(NumberedFrames(3 * kRate, kSecondTake));
+
+  run.audio->StartAudio();
+  ASSERT_TRUE(WaitUntil([&] { return run.Holds(kRate / 2); }));
+  run.audio->StopAudio();
+  run.audio.reset();
+
+  std::ifstream in(first, std::ios::binary);
+  const std::vector<char> before((std::istreambuf_iterator<char>(in)), {});
+  const Followed b = Follow(before, before.size() / 4);
+  EXPECT_EQ(b.numbers.size(), recorded) << "the output before the start gained frames after it";
+  EXPECT_EQ(b.lost, 0u);
+  EXPECT_EQ(b.repeated, 0u);
+  const std::vector<char> after = run.alsa.Output();
+  const Followed a = Follow(after, after.size() / 4, kSecondTake);
+  ASSERT_FALSE(a.numbers.empty());
+  EXPECT_EQ(a.numbers.front(), kSecondTake) << "the first frame played after the start";
+  EXPECT_EQ(a.lost, 0u);
+  EXPECT_EQ(a.repeated, 0u) << "frames recorded before the stop";
+  EXPECT_EQ(run.backend->Reports(), std::vector<std::string>{});
   EXPECT_EQ(run.errors.All(), std::vector<std::string>{});
 }
 

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -20,6 +22,7 @@
 #include "app/tests/audio_control.h"
 #include "audio/tests/engine_test_support.h"
 #include "audio/tests/thread_allocations.h"
+#include "framework/tests/pins_testing.h"
 #include "platform/recycle.h"
 #include "platform/tests/trace_switch.h"
 #include "platform/tests/wait_until.h"
@@ -340,6 +343,69 @@ void StockRecycledBlocks() {
     for (void* b : blocks) RecycledFree(b, bytes);
     blocks.clear();
   }
+}
+
+// From the start on, neither device's driver thread allocates, even when a
+// wave thread falls behind: each wave thread's record queue was sized for
+// every buffer its device can hand back at once. The capture wave thread is
+// held in the graph while every queued buffer fills; later the playback's,
+// in its clock tick, while the buffers it had queued play.
+TEST_F(TraceOnFake, NoDriverThreadAllocatesFromTheStartOnWhileAWaveThreadLags) {
+  if (!ThreadAllocations::Counting())
+    GTEST_SKIP() << "under a sanitizer, whose run-time owns operator new, nothing is counted";
+  std::mutex mutex;
+  std::condition_variable released;
+  bool holdCapture = false, holdPlayback = false;
+  const auto hold = [&](bool& gate) {
+    std::unique_lock lock(mutex);
+    released.wait(lock, [&] { return !gate; });
+  };
+  const auto release = [&](bool& gate) {
+    std::lock_guard lock(mutex);
+    gate = false;
+    released.notify_all();
+  };
+  audio->g->TapData = [&](TObject*, const Ref<TALAudioBuffer>&, Ref<TALAudioBuffer>&, bool&) {
+    tapped.fetch_add(1);
+    hold(holdCapture);
+  };
+  auto clockOwner = TComponent::CreateUnowned<TComponent>();
+  testing_pins::TClockSink ticks(
+      clockOwner.get(), TOWPinDispatchEvent([&](const TDataTypeID&, IOWNotifyOperation*, TOWNotifyState, bool&) {
+        hold(holdPlayback);
+        return TOWNotifyResult{};
+      }));
+  ASSERT_TRUE(ticks.Connect(audio->g->ALAudioOut1()->ClockOutputPin()));
+  StockRecycledBlocks();
+  holdCapture = true;
+  audio->StartAudio();
+  std::map<std::string, uint64_t> made;
+  {
+    ThreadAllocations count;
+    const uint64_t adds = fake->captureAdds.load();
+    // Playback waits for its prefill, so only the capture moves.
+    for (uint32_t frames = 0; frames < TALAudioIn::kQueuedBuffers * kFrames; frames += FakeWaveBackend::kPeriodFrames) {
+      const uint64_t moves = fake->Transfers() + 1;
+      fake->Advance(FakeWaveBackend::kPeriodFrames);
+      ASSERT_TRUE(test::WaitUntil([&] { return fake->Transfers() >= moves; }));
+    }
+    release(holdCapture);
+    ASSERT_TRUE(test::WaitUntil([&] { return fake->captureAdds.load() >= adds + TALAudioIn::kQueuedBuffers; }));
+    for (int i = 0; i < 60; ++i) ASSERT_TRUE(Buffer());  // past the prefill: played buffers come back
+    {
+      std::lock_guard lock(mutex);
+      holdPlayback = true;
+    }
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(Buffer());  // fewer than the prefill queued
+    release(holdPlayback);
+    made = count.ByThread();
+  }
+  std::map<std::string, uint64_t> drivers;
+  for (const auto& [thread, allocations] : made)
+    if (thread.rfind("waveIn ", 0) == 0 || thread.rfind("waveOut ", 0) == 0) drivers[thread] = allocations;
+  EXPECT_EQ(drivers, (std::map<std::string, uint64_t>{}));
+  audio->StopAudio();
+  ticks.Disconnect();
 }
 
 // In steady playback every thread on the buffer's road (the capture and

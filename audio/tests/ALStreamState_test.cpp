@@ -1,17 +1,21 @@
+// The run-state tables held to what their header says of them, not to a
+// copy: the device stream's life as its prose tells it, the playback run's
+// steps by what each event means for the columns, the stopped twins, and
+// the debug check of a step its caller was sure of.
 #include "audio/ALStreamState.h"
 
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <optional>
-#include <set>
 #include <string>
+#include <vector>
 
 namespace tavrel {
 namespace {
 
-const char* const kStreamStateNames[] = {"Closed", "Open", "Closing"};
-const char* const kStreamEventNames[] = {"Open", "OpenFailed", "Close", "Closed"};
+using P = TALPlaybackState;
+using E = TALPlaybackEvent;
+
 const char* const kPlaybackStateNames[] = {"New",
                                            "Prefill",
                                            "Early",
@@ -28,74 +32,184 @@ const char* const kPlaybackStateNames[] = {"New",
                                            "UnpacedPausedStopped"};
 const char* const kPlaybackEventNames[] = {"Cue", "Pause", "Resume", "PrefillDone", "Stop", "Reopened"};
 
-// Each cell: where the event leads, or nothing where it is refused.
-template <class State, int Events>
-struct StepRow {
-  State from;
-  std::optional<State> to[Events];
-};
+std::vector<P> AllStates() {
+  std::vector<P> all;
+  for (int s = 0; s < kALPlaybackStates; ++s) all.push_back(P(s));
+  return all;
+}
 
-// Steps every state of the rows on every event: an allowed step lands where
-// the row says; a refused one says so and leaves the state as it was.
-template <class State, class Event, int States, int Events>
-void ExpectSteps(const StepRow<State, Events> (&ARows)[States], const char* const* AStateNames,
-                 const char* const* AEventNames) {
-  std::set<int> covered;
-  for (const StepRow<State, Events>& row : ARows) {
-    covered.insert(int(row.from));
-    for (int e = 0; e < Events; ++e) {
-      SCOPED_TRACE(std::string(AStateNames[int(row.from)]) + " on " + AEventNames[e]);
-      State state = row.from;
-      const bool moved = Step(state, Event(e));
-      if (row.to[e]) {
-        EXPECT_TRUE(moved) << "refused";
-        EXPECT_EQ(AStateNames[int(state)], std::string(AStateNames[int(*row.to[e])]));
-      } else {
-        EXPECT_FALSE(moved) << "allowed, to " << AStateNames[int(state)];
-        EXPECT_EQ(AStateNames[int(state)], std::string(AStateNames[int(row.from)])) << "moved while refusing";
+// Where the event leads from the state; nothing where it is refused, which
+// must leave the state as it was.
+std::optional<P> After(P AState, E AEvent) {
+  P state = AState;
+  if (Step(state, AEvent)) return state;
+  EXPECT_EQ(state, AState) << "moved while refusing";
+  return std::nullopt;
+}
+
+std::string Name(P AState) { return kPlaybackStateNames[int(AState)]; }
+std::string Name(P AState, E AEvent) {
+  return std::string(kPlaybackStateNames[int(AState)]) + " on " + kPlaybackEventNames[int(AEvent)];
+}
+
+// Open is marked before the driver is asked and OpenFailed takes the mark
+// back; Close begins the reset and close, Closed ends it; while it closes
+// no other open or close begins. Each walk starts Closed: the events taken
+// in turn, then the first one refused (if any), and where it stands.
+TEST(ALStreamState, TheDeviceStreamOpensAndClosesOnlyInTurn) {
+  using S = TALStreamState;
+  using V = TALStreamEvent;
+  struct Walk {
+    const char* what;
+    std::vector<V> events;
+    size_t taken;  // the events taken before the first refusal
+    S end;
+  };
+  const Walk walks[] = {
+      {"an open the driver refused", {V::Open, V::OpenFailed}, 2, S::Closed},
+      {"an open, then its close", {V::Open, V::Close, V::Closed}, 3, S::Closed},
+      {"a second life", {V::Open, V::Close, V::Closed, V::Open}, 4, S::Open},
+      {"nothing to close", {V::Close}, 0, S::Closed},
+      {"nothing closing", {V::Closed}, 0, S::Closed},
+      {"nothing opening", {V::OpenFailed}, 0, S::Closed},
+      {"an open twice", {V::Open, V::Open}, 1, S::Open},
+      {"closed without a close", {V::Open, V::Closed}, 1, S::Open},
+      {"an open while closing", {V::Open, V::Close, V::Open}, 2, S::Closing},
+      {"a close while closing", {V::Open, V::Close, V::Close}, 2, S::Closing},
+      {"a failed open while closing", {V::Open, V::Close, V::OpenFailed}, 2, S::Closing},
+  };
+  for (const Walk& w : walks) {
+    SCOPED_TRACE(w.what);
+    S state = S::Closed;
+    size_t taken = 0;
+    while (taken < w.events.size() && Step(state, w.events[taken])) ++taken;
+    EXPECT_EQ(taken, w.taken);
+    EXPECT_EQ(int(state), int(w.end));
+  }
+  S unknown = S(kALStreamStates);
+  EXPECT_FALSE(Step(unknown, V::Open)) << "a state the table does not know";
+}
+
+// Cue is a start, an enabling or a flush: from every state to Prefill, the
+// stream paused and the prefill counted anew.
+TEST(ALStreamState, CueLeadsEveryStateToThePrefill) {
+  for (P from : AllStates()) {
+    SCOPED_TRACE(Name(from, E::Cue));
+    const std::optional<P> to = After(from, E::Cue);
+    ASSERT_TRUE(to);
+    EXPECT_EQ(Name(*to), Name(IsStopped(from) ? P::PrefillStopped : P::Prefill));
+    EXPECT_TRUE(IsPaused(*to));
+    EXPECT_TRUE(IsPrefilling(*to));
+    EXPECT_FALSE(IsPaced(*to));
+  }
+}
+
+// Each event by what it means for the columns: which states take it, and
+// what it changes and keeps of the paused, prefill and paced columns.
+TEST(ALStreamState, EachEventChangesOnlyWhatItMeans) {
+  struct Meaning {
+    E event;
+    const char* taken;
+    bool (*takes)(P from);
+    void (*holds)(P from, P to);
+  };
+  const Meaning meanings[] = {
+      {E::Pause, "in every state", [](P) { return true; },
+       [](P from, P to) {
+         EXPECT_TRUE(IsPaused(to));
+         EXPECT_EQ(IsPrefilling(to), IsPrefilling(from));
+         EXPECT_EQ(IsPaced(to), IsPaced(from));
+       }},
+      {E::Resume, "where paused", IsPaused,
+       [](P from, P to) {
+         EXPECT_FALSE(IsPaused(to));
+         EXPECT_EQ(IsPrefilling(to), IsPrefilling(from));
+         EXPECT_EQ(IsPaced(to), !IsPrefilling(from)) << "paced once the prefill is done";
+       }},
+      {E::PrefillDone, "where the prefill is counted", IsPrefilling,
+       [](P from, P to) {
+         EXPECT_FALSE(IsPrefilling(to));
+         EXPECT_EQ(IsPaused(to), IsPaused(from));
+         const bool neverPaused = from == P::New || from == P::NewStopped;
+         EXPECT_EQ(IsPaced(to), !neverPaused) << "paced, but for a stream Open plays at once";
+       }},
+  };
+  for (const Meaning& m : meanings)
+    for (P from : AllStates()) {
+      SCOPED_TRACE(Name(from, m.event));
+      const std::optional<P> to = After(from, m.event);
+      EXPECT_EQ(to.has_value(), m.takes(from)) << "taken " << m.taken;
+      if (to) m.holds(from, *to);
+    }
+}
+
+// Stop leads every state to its stopped twin, Reopened to the other; the
+// twins share their columns, and only the twins are stopped.
+TEST(ALStreamState, StopAndReopenedMoveBetweenTheTwins) {
+  constexpr int kTwins = kALPlaybackStates / 2;
+  for (P from : AllStates()) {
+    SCOPED_TRACE(Name(from));
+    const P running = P(int(from) % kTwins), stopped = P(int(running) + kTwins);
+    EXPECT_EQ(IsStopped(from), int(from) >= kTwins);
+    EXPECT_EQ(IsPaused(running), IsPaused(stopped));
+    EXPECT_EQ(IsPrefilling(running), IsPrefilling(stopped));
+    EXPECT_EQ(IsPaced(running), IsPaced(stopped));
+    EXPECT_EQ(After(from, E::Stop), std::optional<P>(stopped));
+    EXPECT_EQ(After(from, E::Reopened), std::optional<P>(running));
+  }
+}
+
+// A stopped state steps on every other event as its twin does, and stays
+// stopped.
+TEST(ALStreamState, AStoppedStateStepsAsItsTwinAndStaysStopped) {
+  constexpr int kTwins = kALPlaybackStates / 2;
+  for (int s = 0; s < kTwins; ++s)
+    for (E event : {E::Cue, E::Pause, E::Resume, E::PrefillDone}) {
+      const P running = P(s), stopped = P(s + kTwins);
+      SCOPED_TRACE(Name(stopped, event));
+      const std::optional<P> twin = After(running, event), own = After(stopped, event);
+      ASSERT_EQ(own.has_value(), twin.has_value());
+      if (own) {
+        EXPECT_TRUE(IsStopped(*own));
+        EXPECT_EQ(Name(*own), Name(P(int(*twin) + kTwins)));
       }
     }
-  }
-  EXPECT_EQ(covered.size(), size_t(States)) << "every state has its one row";
 }
 
-TEST(ALStreamState, TheDeviceStreamStepsOnlyAsItsTableSays) {
-  using S = TALStreamState;
-  constexpr std::nullopt_t no = std::nullopt;
-  // Open, OpenFailed, Close, Closed.
-  const StepRow<S, kALStreamEvents> rows[] = {
-      {S::Closed, {S::Open, no, no, no}},
-      {S::Open, {no, S::Closed, S::Closing, no}},
-      {S::Closing, {no, no, no, S::Closed}},
-  };
-  static_assert(std::size(rows) == kALStreamStates);
-  ExpectSteps<S, TALStreamEvent>(rows, kStreamStateNames, kStreamEventNames);
+// New is made, never paused: nothing leads to it or its twin but the
+// moves between the two.
+TEST(ALStreamState, NewIsOnlyEverTheFirstState) {
+  const auto isNew = [](P state) { return state == P::New || state == P::NewStopped; };
+  for (P from : AllStates())
+    for (int e = 0; e < kALPlaybackEvents; ++e) {
+      const E event = E(e);
+      if (isNew(from) && (event == E::Stop || event == E::Reopened)) continue;
+      SCOPED_TRACE(Name(from, event));
+      const std::optional<P> to = After(from, event);
+      EXPECT_FALSE(to && isNew(*to)) << "led to " << Name(*to);
+    }
 }
 
-TEST(ALStreamState, ThePlaybackRunStepsOnlyAsItsTableSays) {
-  using P = TALPlaybackState;
-  constexpr std::nullopt_t no = std::nullopt;
-  // Cue, Pause, Resume, PrefillDone, Stop, Reopened.
-  const StepRow<P, kALPlaybackEvents> rows[] = {
-      {P::New, {P::Prefill, P::Prefill, no, P::Unpaced, P::NewStopped, P::New}},
-      {P::Prefill, {P::Prefill, P::Prefill, P::Early, P::Paused, P::PrefillStopped, P::Prefill}},
-      {P::Early, {P::Prefill, P::Prefill, no, P::Playing, P::EarlyStopped, P::Early}},
-      {P::Playing, {P::Prefill, P::Paused, no, no, P::PlayingStopped, P::Playing}},
-      {P::Paused, {P::Prefill, P::Paused, P::Playing, no, P::PausedStopped, P::Paused}},
-      {P::Unpaced, {P::Prefill, P::UnpacedPaused, no, no, P::UnpacedStopped, P::Unpaced}},
-      {P::UnpacedPaused, {P::Prefill, P::UnpacedPaused, P::Playing, no, P::UnpacedPausedStopped, P::UnpacedPaused}},
-      {P::NewStopped, {P::PrefillStopped, P::PrefillStopped, no, P::UnpacedStopped, P::NewStopped, P::New}},
-      {P::PrefillStopped,
-       {P::PrefillStopped, P::PrefillStopped, P::EarlyStopped, P::PausedStopped, P::PrefillStopped, P::Prefill}},
-      {P::EarlyStopped, {P::PrefillStopped, P::PrefillStopped, no, P::PlayingStopped, P::EarlyStopped, P::Early}},
-      {P::PlayingStopped, {P::PrefillStopped, P::PausedStopped, no, no, P::PlayingStopped, P::Playing}},
-      {P::PausedStopped, {P::PrefillStopped, P::PausedStopped, P::PlayingStopped, no, P::PausedStopped, P::Paused}},
-      {P::UnpacedStopped, {P::PrefillStopped, P::UnpacedPausedStopped, no, no, P::UnpacedStopped, P::Unpaced}},
-      {P::UnpacedPausedStopped,
-       {P::PrefillStopped, P::UnpacedPausedStopped, P::PlayingStopped, no, P::UnpacedPausedStopped, P::UnpacedPaused}},
-  };
-  static_assert(std::size(rows) == kALPlaybackStates);
-  ExpectSteps<P, TALPlaybackEvent>(rows, kPlaybackStateNames, kPlaybackEventNames);
+TEST(ALStreamState, OnlyEventsEveryStateTakesStepWithoutAnAnswer) {
+  static_assert(TakenInEveryState(E::Cue) && TakenInEveryState(E::Pause) && TakenInEveryState(E::Stop) &&
+                TakenInEveryState(E::Reopened));
+  static_assert(!TakenInEveryState(E::Resume) && !TakenInEveryState(E::PrefillDone));
+  P state = P::PlayingStopped;
+  StepInEveryState<E::Pause>(state);
+  EXPECT_EQ(Name(state), "PausedStopped");
+  P unknown = P(kALPlaybackStates);
+  EXPECT_FALSE(Step(unknown, E::Stop)) << "a state the table does not know";
+}
+
+// A refusal its caller was sure could not come stops a debug build, and a
+// release build goes on.
+TEST(ALStreamState, ARefusedSureStepStopsADebugBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TALStreamState closed = TALStreamState::Closed;
+  EXPECT_DEBUG_DEATH(Surely(Step(closed, TALStreamEvent::Closed)), "was refused");
+  EXPECT_EQ(int(closed), int(TALStreamState::Closed));
+  Surely(Step(closed, TALStreamEvent::Open));
+  EXPECT_EQ(int(closed), int(TALStreamState::Open));
 }
 
 }  // namespace

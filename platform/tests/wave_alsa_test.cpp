@@ -11,6 +11,7 @@
 #include <mutex>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/tests/wait_until.h"
@@ -245,6 +246,62 @@ TEST_F(WaveAlsa, PlaybackWritesTheFile) {
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
 }
 
+// A reset drops what the device was given and has not played. A file
+// device holds the last ring it was given until more comes; none of it is
+// written out at the reset, nor at the close after it.
+// The driver thread may take the reset before the close or with it: a few
+// rounds meet both.
+TEST_F(WaveAlsa, AResetDropsWhatTheDeviceHolds) {
+  Use({.routes = wavetest::AlsaRoutes::Files});
+  constexpr std::size_t kBytes = 400 * 4;  // two headers, less than the device's ring of 30 ms
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    Sink events;
+    HWAVEOUT h{};
+    ASSERT_EQ(waveOutOpen(&h, OutId(u"Default"), &fmt.Format, Sink::Out, events.Instance(), kFlagsNamed), 0u);
+    Buffer bufs[2] = {Buffer(kBytes, 'a'), Buffer(kBytes, 'b')};
+    for (auto& b : bufs) {
+      waveOutPrepareHeader(h, &b.hdr, sizeof b.hdr);
+      ASSERT_EQ(waveOutWrite(h, &b.hdr, sizeof b.hdr), 0u);
+    }
+    ASSERT_TRUE(events.WaitFor(WOM_DONE, 2));
+    const std::size_t written = config->Output().size();
+    ASSERT_LT(written, 2 * kBytes) << "the device holds nothing of what it was given";
+    EXPECT_EQ(waveOutReset(h), 0u);
+    for (auto& b : bufs) EXPECT_EQ(waveOutUnprepareHeader(h, &b.hdr, sizeof b.hdr), 0u);
+    EXPECT_EQ(waveOutClose(h), 0u);
+    EXPECT_EQ(config->Output().size(), written);
+  }
+}
+
+// A device without a clock, paced as the program paces it: what it was given
+// comes out once played, when the queue runs dry, not only when more comes or
+// it closes; and the stream goes on when more comes.
+TEST_F(WaveAlsa, PacedPlaybackPlaysOutAllItWasGivenWhenItRunsDry) {
+  Use({.routes = wavetest::AlsaRoutes::Files});
+  WaveBackendScope paced(std::make_shared<wavetest::ReportingAlsaBackend>());
+  HWAVEOUT h{};
+  ASSERT_EQ(waveOutOpen(&h, OutId(u"Default"), &fmt.Format, Sink::Out, sink.Instance(), kFlagsNamed), 0u);
+  constexpr std::size_t kBytes = 400 * 4;
+  std::vector<std::unique_ptr<Buffer>> bufs;
+  std::vector<char> expected;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < 2; ++i) {
+      bufs.push_back(std::make_unique<Buffer>(kBytes, char('a' + 2 * round + i)));
+      expected.insert(expected.end(), bufs.back()->data.begin(), bufs.back()->data.end());
+      waveOutPrepareHeader(h, &bufs.back()->hdr, sizeof(WAVEHDR));
+      ASSERT_EQ(waveOutWrite(h, &bufs.back()->hdr, sizeof(WAVEHDR)), 0u);
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return config->Output().size() >= expected.size(); }))
+        << config->Output().size() << " of " << expected.size() << " bytes written out";
+    EXPECT_EQ(config->Output(), expected);
+  }
+  for (auto& b : bufs) EXPECT_EQ(waveOutUnprepareHeader(h, &b->hdr, sizeof(WAVEHDR)), 0u);
+  EXPECT_EQ(waveOutClose(h), 0u);
+  EXPECT_EQ(config->Output(), expected);
+}
+
 // The program's backend (pacing the devices that have no clock), whose
 // playback streams keep how many frames each write moved.
 class WriteCountingAlsa : public wavetest::ReportingAlsaBackend {
@@ -284,6 +341,7 @@ class WriteCountingAlsa : public wavetest::ReportingAlsaBackend {
     int Fit(std::uint32_t frames) override { return pcm_->Fit(frames); }
     int Start() override { return pcm_->Start(); }
     void Stop() override { pcm_->Stop(); }
+    bool Drain() override { return pcm_->Drain(); }
     long Read(void* data, std::uint32_t frames) override { return pcm_->Read(data, frames); }
     long Write(const void* data, std::uint32_t frames) override {
       const long n = pcm_->Write(data, frames);
@@ -480,6 +538,34 @@ TEST_F(WaveAlsa, ATransferStuckInTheDeviceIsCutShortByClose) {
   EXPECT_TRUE(wavetest::FootprintReturnsTo(before)) << wavetest::ProcessFootprint() << ", at first " << before;
 }
 
+// A capture from a pipe that holds nothing: the read that waits on it is
+// cut short again and again, and each time gives nothing (ALSA then claims
+// frames it never filled); what the pipe gets later is what is recorded.
+TEST_F(WaveAlsa, ACaptureFromAnEmptyPipeGivesNothingUntilItFills) {
+  if (!wavetest::SystemCallsVisible())
+    GTEST_SKIP() << "this kernel does not show which system call a thread sleeps in "
+                    "(/proc/self/task/<id>/syscall), so the test cannot tell when the pipe holds the driver";
+  Use({.routes = wavetest::AlsaRoutes::Fifos});
+  HWAVEIN in{};
+  ASSERT_EQ(waveInOpen(&in, WAVE_MAPPER, &fmt.Format, Sink::In, sink.Instance(), CALLBACK_FUNCTION), 0u);
+  Buffer cap(4096, 'x');
+  waveInPrepareHeader(in, &cap.hdr, sizeof cap.hdr);
+  ASSERT_EQ(waveInAddBuffer(in, &cap.hdr, sizeof cap.hdr), 0u);
+  ASSERT_EQ(waveInStart(in), 0u);
+  const std::string driver = "waveIn " + std::to_string(std::uint64_t(in));
+  ASSERT_TRUE(test::WaitUntil([&] { return wavetest::ThreadSleepsIn(driver, SYS_read); }));
+  // Long enough for the cut-off to come twice; a later one changes nothing.
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  std::vector<char> audio(cap.data.size());
+  for (std::size_t k = 0; k < audio.size(); ++k) audio[k] = char(1 + k % 253);
+  config->WriteToCapturePipe(audio);
+  ASSERT_TRUE(sink.WaitFor(WIM_DATA, 1));
+  EXPECT_EQ(cap.hdr.dwBytesRecorded, audio.size());
+  EXPECT_EQ(cap.data, audio);
+  EXPECT_EQ(waveInUnprepareHeader(in, &cap.hdr, sizeof cap.hdr), 0u);
+  EXPECT_EQ(waveInClose(in), 0u);
+}
+
 // A capture whose open waits for a writer that never comes (a file plugin
 // on a pipe; network devices alike) fails at the bound instead of holding
 // the caller. When the writer comes, the late open is closed at once and its
@@ -598,6 +684,36 @@ class WaveAlsaFaults : public testing::Test {
     return n;
   }
 
+  // The default's capture through two rounds of the four headers, the
+  // plugin given `command` before the second: the frame numbers recorded.
+  std::vector<std::int16_t> CaptureTwoRounds(wavetest::AlsaTestConfig& faults, const std::string& command) {
+    std::vector<std::int16_t> numbers;
+    Sink events;
+    HWAVEIN in{};
+    EXPECT_EQ(waveInOpen(&in, WAVE_MAPPER, &fmt.Format, Sink::In, events.Instance(), CALLBACK_FUNCTION), 0u);
+    for (auto& b : bufs) waveInPrepareHeader(in, &b->hdr, sizeof(WAVEHDR));
+    for (int round = 0; round < 2; ++round) {
+      if (round == 1) faults.Command(command);
+      for (auto& b : bufs) EXPECT_EQ(waveInAddBuffer(in, &b->hdr, sizeof(WAVEHDR)), 0u);
+      if (round == 0) {
+        EXPECT_EQ(waveInStart(in), 0u);
+      }
+      if (!events.WaitFor(WIM_DATA, 4 * (round + 1))) {
+        ADD_FAILURE() << "round " << round << " came back unfilled";
+        break;
+      }
+      for (auto& b : bufs) {
+        const std::vector<std::int16_t> n = Numbers(b->hdr);
+        numbers.insert(numbers.end(), n.begin(), n.end());
+      }
+    }
+    EXPECT_TRUE(faults.CommandTaken());
+    EXPECT_EQ(waveInReset(in), 0u);
+    for (auto& b : bufs) waveInUnprepareHeader(in, &b->hdr, sizeof(WAVEHDR));
+    EXPECT_EQ(waveInClose(in), 0u);
+    return numbers;
+  }
+
   wavetest::AlsaTestConfig config{{.routes = wavetest::AlsaRoutes::Faults, .faultPlugin = TAVREL_FAULT_PCM}};
   WaveBackendScope use{std::make_shared<AlsaBackend>()};
   Sink sink;
@@ -617,26 +733,7 @@ class WaveAlsaFaults : public testing::Test {
 // frames missing.
 TEST_F(WaveAlsaFaults, AnOverrunIsRecoveredAndSaidWithTheFramesItCost) {
   testing::internal::CaptureStderr();
-  HWAVEIN in{};
-  ASSERT_EQ(waveInOpen(&in, WAVE_MAPPER, &fmt.Format, Sink::In, sink.Instance(), CALLBACK_FUNCTION), 0u);
-  for (auto& b : bufs) waveInPrepareHeader(in, &b->hdr, sizeof(WAVEHDR));
-  std::vector<std::int16_t> numbers;
-  for (int round = 0; round < 2; ++round) {  // the overrun comes with the second
-    if (round == 1) config.Command("overrun");
-    for (auto& b : bufs) ASSERT_EQ(waveInAddBuffer(in, &b->hdr, sizeof(WAVEHDR)), 0u);
-    if (round == 0) {
-      ASSERT_EQ(waveInStart(in), 0u);
-    }
-    ASSERT_TRUE(sink.WaitFor(WIM_DATA, 4 * (round + 1)));
-    for (auto& b : bufs) {
-      const std::vector<std::int16_t> n = Numbers(b->hdr);
-      numbers.insert(numbers.end(), n.begin(), n.end());
-    }
-  }
-  EXPECT_TRUE(config.CommandTaken());
-  EXPECT_EQ(waveInReset(in), 0u);
-  for (auto& b : bufs) waveInUnprepareHeader(in, &b->hdr, sizeof(WAVEHDR));
-  EXPECT_EQ(waveInClose(in), 0u);
+  const std::vector<std::int16_t> numbers = CaptureTwoRounds(config, "overrun");
   const std::string said = testing::internal::GetCapturedStderr();
 
   ASSERT_EQ(numbers.size(), 8 * kFrames);
@@ -649,6 +746,24 @@ TEST_F(WaveAlsaFaults, AnOverrunIsRecoveredAndSaidWithTheFramesItCost) {
   EXPECT_EQ(gaps, 1u);
   EXPECT_EQ(gap, kFrames) << "a period of the headers' size";
   EXPECT_EQ(said, "Tavrel: input \"Default\": 1 overrun recovered, " + std::to_string(gap) + " frames dropped\n");
+}
+
+// A read that the layer's cut-off meets once it has done its work keeps
+// its frames: whether its thread was held up past the cut-off (which comes
+// when the read is done) or the device took longer and finished, no frame
+// is missing and nothing is said.
+TEST_F(WaveAlsaFaults, AReadDoneAfterTheCutOffKeepsItsFrames) {
+  for (const char* hold : {"late", "slow"}) {
+    SCOPED_TRACE(hold);
+    wavetest::AlsaTestConfig faults{{.routes = wavetest::AlsaRoutes::Faults, .faultPlugin = TAVREL_FAULT_PCM}};
+    testing::internal::CaptureStderr();
+    const std::vector<std::int16_t> numbers = CaptureTwoRounds(faults, hold);
+    EXPECT_TRUE(faults.HeldUpTransferSignalled()) << "the cut-off came during the read";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(numbers.size(), 8 * kFrames);
+    for (std::size_t i = 1; i < numbers.size(); ++i)
+      ASSERT_EQ(std::int16_t(numbers[i] - numbers[i - 1]), 1) << "frame " << i << " follows " << numbers[i - 1];
+  }
 }
 
 // An underrun is recovered: what comes after it plays, and the stream

@@ -12,6 +12,7 @@
 //   AlsaTestConfig plugins({.plugins = true});              // plus what plugin packages define
 //   AlsaTestConfig faults({.routes = AlsaRoutes::Faults, .faultPlugin = TAVREL_FAULT_PCM});
 //   faults.Command("overrun");                              // the default's capture overruns once
+//   faults.Command("late");                                 // its next read is held up past the cut-off
 //   ReportingAlsaBackend backend;                           // keeps what the streams report
 //
 // Beside the default it defines devices of the person's own: "Tavrel
@@ -152,10 +153,20 @@ class AlsaTestConfig {
   }
 
   const std::vector<char>& Input() const { return input_; }
+  // What capture opened from now on reads.
+  void ReplaceInput(std::vector<char> input) {
+    input_ = std::move(input);
+    std::ofstream(dir_ / "in.raw", std::ios::binary).write(input_.data(), std::streamsize(input_.size()));
+  }
   std::filesystem::path OutputPath() const { return dir_ / "out.raw"; }
   std::vector<char> Output() const {
     std::ifstream in(dir_ / "out.raw", std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Fifos: what the capture pipe gets next.
+  void WriteToCapturePipe(const std::vector<char>& bytes) {
+    EXPECT_EQ(::write(fifoPeers_[0], bytes.data(), bytes.size()), ssize_t(bytes.size()));
   }
 
   // Lets a transfer stuck on the pipes go: the capture pipe reaches its
@@ -174,6 +185,8 @@ class AlsaTestConfig {
   }
   // Whether the plugin has taken the last one-shot command.
   bool CommandTaken() const { return !std::filesystem::exists(dir_ / "command"); }
+  // Whether a signal reached a transfer the plugin held up ("late", "slow").
+  bool HeldUpTransferSignalled() const { return std::filesystem::exists(dir_ / "command.cut"); }
 
   // FifoNoWriter: a writer comes, so an open waiting for one returns; it
   // stays until ReleaseFifos.

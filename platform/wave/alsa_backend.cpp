@@ -63,6 +63,9 @@ class AlsaMessages {
     return text;
   }
 
+  // Whether ALSA said anything during the call.
+  bool Said() const { return count_ > 0; }
+
   static void Say(const char* line) {
     AlsaMessages* current = Current();
     if (!current || current->count_ == kKept) return;
@@ -317,11 +320,35 @@ class AlsaPcm : public WavePcm {
     return Failed(said, e);
   }
 
-  void Stop() override { snd_pcm_drop(pcm_); }
+  // A file plugin writes out at the drop the ring it was given and has not
+  // written yet: taken back first, it is dropped as a sound card drops it.
+  void Stop() override {
+    if (!capture_) {
+      const snd_pcm_sframes_t held = snd_pcm_rewindable(pcm_);
+      if (held > 0) snd_pcm_rewind(pcm_, snd_pcm_uframes_t(held));
+    }
+    snd_pcm_drop(pcm_);
+  }
+
+  // A device without a clock plays nothing by itself: a file plugin keeps
+  // the last ring it was given until more comes or it closes, so the end of
+  // a stream would come out only then, after whatever followed. Drained, it
+  // goes out now; a drain that blocks (a pipe nobody reads) is cut short.
+  bool Drain() override {
+    if (capture_ || !paced_) return false;
+    AlsaMessages said;  // a failure shows at the next transfer
+    ArmCut(std::chrono::milliseconds(kWaitMs));
+    snd_pcm_drain(pcm_);
+    DisarmCut();
+    CallCutter::Cut();
+    return true;
+  }
 
   // A read that blocks inside ALSA (a file plugin's read of a pipe nobody
-  // writes) is cut short after a wait and gives nothing: the frames ALSA
-  // then claims were never filled.
+  // writes) is cut short after a wait and gives nothing: ALSA then says its
+  // read failed and claims frames it never filled, and the pipe keeps what
+  // comes later. A cut that meets a read that did its work (a thread held
+  // up past the wait, a device slow to finish) takes none of it away.
   long Read(void* data, std::uint32_t frames) override {
     if (paced_ && Overrun()) return -EPIPE;
     frames = Allowed(frames);
@@ -332,7 +359,7 @@ class AlsaPcm : public WavePcm {
     ArmCut(std::chrono::milliseconds(kWaitMs));
     long n = Moved(snd_pcm_readi(pcm_, data, frames));
     DisarmCut();
-    if (CallCutter::Cut()) return 0;
+    if (CallCutter::Cut() && (n <= 0 || said.Said())) return 0;
     return Count(Failed(said, n));
   }
 

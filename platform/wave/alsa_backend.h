@@ -24,7 +24,8 @@
 // A system call that blocks inside ALSA (a file plugin's read of a pipe
 // nobody writes, its write to one nobody reads) is cut short by a signal to
 // the driver thread: a read after a bounded wait, so that it gives nothing
-// rather than frames it never filled, and any call once the stream is
+// rather than frames it never filled (a read that did its work before the
+// cut came keeps them), and any call once the stream is
 // cancelled, closing included (the file a write waits on is then made
 // non-blocking, since the plugin tries an interrupted write again). ALSA's
 // own messages never reach standard error: they become the reason of the
@@ -37,7 +38,9 @@
 // once it has been recorded, playback takes a whole period at a time, one
 // period ahead, so either wakes once a period; and a capture read more than
 // its ring behind the clock overruns, its recovery skipping what was
-// recorded meanwhile.
+// recorded meanwhile. A file plugin keeps the last ring it was given until
+// more comes: a paced playback that runs dry drains it, and a reset takes
+// it back before the drop, so that it comes out in its turn or never.
 //
 // A capture's period is fitted to its headers (WavePcm::Fit): their size,
 // kept within 1 and 10 ms of audio, in a ring of half a second at least,

@@ -56,7 +56,9 @@ struct FakeWaveBackend::Stream {
 };
 
 struct FakeWaveBackend::State {
-  explicit State(std::uint32_t period) : periodFrames(period) {}
+  // The fits are logged on the driver threads, which allocate nothing once
+  // running.
+  explicit State(std::uint32_t period) : periodFrames(period) { fits.reserve(256); }
   const std::uint32_t periodFrames;
   std::mutex mutex;
   std::condition_variable changed;

@@ -70,7 +70,13 @@ class WavePcm {
   // says what the device chose.
   virtual int Fit(std::uint32_t frames);
   virtual int Start() = 0;  // 0 or -errno
-  virtual void Stop() = 0;  // drops what is buffered
+  // Drops what is buffered, a playback's frames given to the device and not
+  // yet played included: none of them comes out later.
+  virtual void Stop() = 0;
+  // Playback that has played its last queued frame: what the device still
+  // holds goes out now, as on a sound card. True when that stopped the
+  // device, which Start then begins again.
+  virtual bool Drain();
   // Move up to `frames` frames, waiting a bounded time. Frames moved, 0 when
   // none yet (or interrupted), or -errno (-EPIPE/-ESTRPIPE: xrun or suspend).
   // A read that reports frames fills them.

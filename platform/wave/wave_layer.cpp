@@ -27,6 +27,8 @@ std::string WavePcm::Reason(long error) { return std::generic_category().message
 
 int WavePcm::Fit(std::uint32_t) { return 0; }
 
+bool WavePcm::Drain() { return false; }
+
 std::chrono::milliseconds WaveBackend::Clock() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
@@ -518,13 +520,13 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
     try {
       bool started = false;
       for (;;) {
-        bool drop, want, halt;
+        bool quit, drop, want, halt;
         std::uint64_t epoch;
         std::uint32_t room = 0, fit = 0;
         {
           std::unique_lock lock(mutex_);
           wake_.wait(lock, [&] { return quit_ || dropPending_ || WantsIo() || (started && CaptureHalts()); });
-          if (quit_) break;
+          quit = quit_;
           drop = std::exchange(dropPending_, false);
           want = WantsIo();
           halt = CaptureHalts();
@@ -534,10 +536,13 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
             fit = queue_.front()->dwBufferLength / format_.frameBytes();
           }
         }
+        // A reset's drop comes before the close that may follow at once:
+        // what the device held must not come out as it closes.
         if (started && (drop || halt)) {
           pcm_->Stop();
           started = false;
         }
+        if (quit) break;
         if (!want) continue;
         if (!started) {
           int e = Capture() && fit != fitted_ ? Fit(fit) : 0;
@@ -556,12 +561,19 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
           LoseDevice(pcm_->Reason(moved));
         else if (moved > 0)
           Progress(true);
+        if (!Capture() && moved > 0 && RanDry() && pcm_->Drain()) started = false;
       }
     } catch (const std::exception& e) {
       LoseDevice(e.what());
     } catch (...) {
       LoseDevice("");
     }
+  }
+
+  // Playback with nothing more to write, and no reset or close pending.
+  bool RanDry() {
+    std::lock_guard lock(mutex_);
+    return queue_.empty() && !dropPending_ && !quit_;
   }
 
   // The device's period fitted to capture headers of `frames` frames.

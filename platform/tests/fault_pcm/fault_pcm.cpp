@@ -9,7 +9,12 @@
 // The command file holds one word, read before every transfer: "overrun"
 // (capture streams) and "underrun" (playback streams) make the next one
 // fail as an xrun once, and are then removed; "lost" makes every stream's
-// transfers, and its recovery, fail as a device that went away.
+// transfers, and its recovery, fail as a device that went away. "late" and
+// "slow" hold the next capture transfer up for kHeldUp before it fills its
+// frames, once: "late" as a thread that cannot take a signal meanwhile (it
+// comes once the transfer is done), "slow" as a device whose wait a signal
+// cuts short and that waits on. Whether a signal came meanwhile is written
+// beside the command file, in "<command>.cut".
 //
 // Capture frames are numbered as the device records them, one period ahead
 // of what has been read; frame n holds n (to 16 bits) in every 16-bit
@@ -17,12 +22,15 @@
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -51,6 +59,39 @@ std::string Command(FaultPcm* f) {
   return word == "lost" ? word : "";
 }
 
+constexpr long kHeldUpNs = 200'000'000;  // twice the wave layer's cut-off
+
+// "late" or "slow" for the next capture transfer, taken from the file.
+std::string HoldUp(FaultPcm* f) {
+  std::string word;
+  std::ifstream(f->command) >> word;
+  if (f->io.stream != SND_PCM_STREAM_CAPTURE || (word != "late" && word != "slow")) return "";
+  ::unlink(f->command.c_str());
+  return word;
+}
+
+// Waits kHeldUpNs whatever signal comes, and writes whether one came.
+void HoldUp(FaultPcm* f, const std::string& how) {
+  sigset_t all, before;
+  sigfillset(&all);
+  const bool masked = how == "late";
+  if (masked) pthread_sigmask(SIG_BLOCK, &all, &before);
+  timespec until{};
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  until.tv_nsec += kHeldUpNs;
+  until.tv_sec += until.tv_nsec / 1'000'000'000;
+  until.tv_nsec %= 1'000'000'000;
+  bool signalled = false;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) signalled = true;
+  if (masked) {
+    sigset_t pending;
+    sigpending(&pending);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signalled = signalled || sigismember(&pending, s) == 1;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);  // what came is taken now, the transfer done
+  }
+  if (signalled) std::ofstream(f->command + ".cut") << "cut\n";
+}
+
 int Start(snd_pcm_ioplug_t* io) { return Command(Of(io)) == "lost" ? -ENODEV : 0; }
 int Stop(snd_pcm_ioplug_t*) { return 0; }
 
@@ -77,6 +118,7 @@ snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* a
                            snd_pcm_uframes_t size) {
   FaultPcm* f = Of(io);
   if (io->stream != SND_PCM_STREAM_CAPTURE) return snd_pcm_sframes_t(size);
+  if (const std::string how = HoldUp(f); !how.empty()) HoldUp(f, how);
   for (snd_pcm_uframes_t n = 0; io->format == SND_PCM_FORMAT_S16_LE && n < size; ++n)
     for (unsigned c = 0; c < io->channels; ++c) {
       const snd_pcm_channel_area_t& a = areas[c];
