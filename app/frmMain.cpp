@@ -13,9 +13,6 @@ namespace tavrel {
 
 namespace {
 
-constexpr int kMinInputBufferSize = 32;
-constexpr int kMaxInputBufferSize = 8192;
-
 // The whole text as a decimal number, or nothing: a field being typed into
 // or emptied holds no value yet.
 std::optional<int> WholeNumber(const std::string& text) {
@@ -219,10 +216,10 @@ void TfmMain::lstSampleRateChange(TObject*) {
 }
 
 void TfmMain::edInputBufferSizeChange(TObject*) {
-  // Only sizes the field accepts: an empty or half-typed text changes
-  // nothing, and leaving the field clamps it to a size that does.
+  // Only sizes within the field's stored range: an empty or half-typed
+  // text changes nothing, and leaving the field clamps it to one that does.
   const std::optional<int> frames = WholeNumber(edInputBufferSize->Text());
-  if (!frames || *frames < kMinInputBufferSize || *frames > kMaxInputBufferSize) return;
+  if (!frames || *frames < edInputBufferSize->MinValue() || *frames > edInputBufferSize->MaxValue()) return;
   if (Initializing) return;
   RunAudioCommand(TAudioCommand::BufferSize, [this, n = *frames] { SetBufferSize(*this, n); });
 }

@@ -1,10 +1,19 @@
 #pragma once
-// Every module start-up step the program runs, lowest layer first: the
-// signal stack (framework, math bindings, buffers), the theme bindings, the
-// window layer, the controls and the audio classes. The application's own
-// modules need no step.
+// The program's module start-up list: main runs it with ModuleRun, which
+// undoes it in reverse at exit, and the application's tests run the same
+// list around their whole run.
 //
 //   ModuleRun run(ProgramModules());
+//
+// Each module starts after those it uses (SignalStackModules tells the
+// order): the pins, the component collection and the stream-type registry;
+// the library loaders, the resize binding and the first routine bindings;
+// the buffer pool and the buffer stream types; the multimedia loaders; the
+// remaining routine bindings and the audio stream type; the theme bindings,
+// the window layer's classes (the charts') and the controls with their
+// cursor; the audio routine binding; then the audio classes the window's
+// form names. The application's own modules keep no state outside the
+// window, so they add no step.
 #include <vector>
 
 #include "platform/modules.h"

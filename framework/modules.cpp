@@ -17,6 +17,12 @@ ModuleStep LoaderStep(const char* name, LibraryLoader& (*loader)()) {
 }  // namespace
 
 std::vector<ModuleStep> FrameworkModules() {
+  std::vector<ModuleStep> steps = FrameworkCoreModules();
+  for (ModuleStep& step : DirectXLoaderModules()) steps.push_back(std::move(step));
+  return steps;
+}
+
+std::vector<ModuleStep> FrameworkCoreModules() {
   return {
       // The stream-type and converter registries start empty and are
       // emptied again at exit, with the placeholders never adopted. The pin
@@ -33,6 +39,11 @@ std::vector<ModuleStep> FrameworkModules() {
        }},
       {"GDIPlus", StartGDIPlus, ShutdownGDIPlus},
       {"OWStdTypes", RegisterStandardTypes, UnregisterStandardTypes},
+  };
+}
+
+std::vector<ModuleStep> DirectXLoaderModules() {
+  return {
       LoaderStep("VLDirectDraw", VLDirectDraw),
       LoaderStep("VLDirectSound", VLDirectSound),
       LoaderStep("VLDirect3D9", VLDirect3D9),

@@ -8,6 +8,11 @@
 // must exist before any pin), the graphics start-up right after it, the
 // standard stream types next, and the multimedia loaders last, in the order
 // DirectDraw, DirectSound, Direct3D 9, DirectShow.
+//
+// A program that starts other modules between the two halves (the
+// program's list starts the loaders after the buffer stream types) takes
+// them apart: FrameworkModules() is FrameworkCoreModules() followed by
+// DirectXLoaderModules().
 #include <vector>
 
 #include "platform/modules.h"
@@ -15,5 +20,9 @@
 namespace tavrel {
 
 std::vector<ModuleStep> FrameworkModules();
+// The pins, the graphics start-up and the standard stream types.
+std::vector<ModuleStep> FrameworkCoreModules();
+// The multimedia loaders.
+std::vector<ModuleStep> DirectXLoaderModules();
 
 }  // namespace tavrel

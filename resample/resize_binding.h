@@ -8,8 +8,8 @@
 // Each name is looked up in the optional image libraries (GetIPPIProc); the
 // library's routine is installed where one exports it, our own routine of
 // the same name (resize.h) otherwise. The step runs after the math loaders
-// and before LibCDispatcher; a second run does nothing, and nothing is
-// undone at exit.
+// and before LibCDispatcher, in the program's list too (app/modules.h); a
+// second run does nothing, and nothing is undone at exit.
 #include <vector>
 
 #include "math/binding.h"

@@ -66,8 +66,8 @@ TOWNotifyResult TALCommonFilter::InputOperation(TOWBasicPin*, const TDataTypeID&
   if (auto* supplied = OperationAs<TOWSuppliedBufferOperation>(op)) {
     auto& audio = BufferAs<TALAudioBuffer>(*supplied->Buffer);
     TMLTimeStamp stamp = audio.GetTimeStamp();
-    if (stamp.Available()) {
-      FCurrentTime = stamp.EndTime();
+    if (const TMLTimeData time = stamp.TimeData(); time.Available) {
+      FCurrentTime = time.End;
     } else {
       const uint32_t rate = audio.GetSampleRate();
       // Checked before anything changes: a foreign header may carry rate 0.
@@ -76,9 +76,7 @@ TOWNotifyResult TALCommonFilter::InputOperation(TOWBasicPin*, const TDataTypeID&
       FCurrentTime += int64_t(uint64_t(audio.GetSize()) * 10000000u / rate);
       // The stamp lives in the shared container, so the operation as it
       // came carries it on.
-      stamp.SetAvailable(true);
-      stamp.SetBeginTime(begin);
-      stamp.SetEndTime(FCurrentTime);
+      stamp.SetTimeData({true, begin, FCurrentTime});
     }
     return QueueOperation(Operation, State);
   }

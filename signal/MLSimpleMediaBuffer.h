@@ -27,6 +27,9 @@ class TMLTimeStamp {
   void SetBeginTime(int64_t v) { FIntBuffer->DataContainer().SetTimeStampBegin(v); }
   int64_t EndTime() const { return FIntBuffer->DataContainer().TimeStampEnd(); }
   void SetEndTime(int64_t v) { FIntBuffer->DataContainer().SetTimeStampEnd(v); }
+  // The three at once, as one value.
+  TMLTimeData TimeData() const { return FIntBuffer->DataContainer().TimeData(); }
+  void SetTimeData(const TMLTimeData& v) { FIntBuffer->DataContainer().SetTimeData(v); }
 
  private:
   TSLGenericBuffer* FIntBuffer;

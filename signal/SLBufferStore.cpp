@@ -144,7 +144,7 @@ Ref<TSLSmartBuffer> TSLSmartBuffer::CreateData(const void* Data, uint64_t ASize,
 
 Ref<TSLSmartBuffer> TSLSmartBuffer::Clone(bool Preserve) const {
   Ref<TSLSmartBuffer> c(new TSLSmartBuffer(FKind, FAllocatedSize, *FPool));
-  if (IsMedia()) c->SetTimeData(*this);
+  if (IsMedia()) c->FTimeData.StoreUnshared(FTimeData.Load());
   const uint32_t keep = Preserve                           ? FAllocatedSize
                         : FKind == TSLContainerKind::Audio ? std::min(kWaveHeaderSize, FAllocatedSize)
                                                            : 0;
@@ -160,22 +160,18 @@ void TSLSmartBuffer::CopyFrom(const TSLSmartBuffer& Other) {
 void TSLSmartBuffer::RemoveReff(bool OwnsData) const {
   uint64_t c = FCounts.load(std::memory_order_relaxed), next;
   do {
-    // The owners never go below 0.
-    next = c - kTransport - (OwnsData && Owners(c) > 0 ? kOwner : 0);
+    next = TSLContainerCounts::RemoveReff(c, OwnsData);
+    if (next == c) return;
   } while (!FCounts.compare_exchange_weak(c, next, std::memory_order_acq_rel, std::memory_order_relaxed));
-  if (Transports(next) == 0) delete this;
+  // Only the last transport's release destroys it.
+  if (TSLContainerCounts::Transports(c) == 1) delete this;
 }
 
 void TSLSmartBuffer::RemoveOwnerShip() const {
   uint64_t c = FCounts.load(std::memory_order_acquire);
-  while (Owners(c) > 0 && !FCounts.compare_exchange_weak(c, c - kOwner, std::memory_order_acq_rel)) {
+  while (TSLContainerCounts::Owners(c) > 0 &&
+         !FCounts.compare_exchange_weak(c, TSLContainerCounts::RemoveOwnerShip(c), std::memory_order_acq_rel)) {
   }
-}
-
-void TSLSmartBuffer::SetTimeData(const TSLSmartBuffer& AOther) {
-  SetTimeStampAvailable(AOther.TimeStampAvailable());
-  SetTimeStampBegin(AOther.TimeStampBegin());
-  SetTimeStampEnd(AOther.TimeStampEnd());
 }
 
 }  // namespace tavrel

@@ -23,8 +23,9 @@
 // (time stamp, and a 40-byte format header that even an empty clone
 // keeps). The intrusive count (Ref) is the transport count and decides
 // lifetime; the owner count decides copy-on-write. Container instances come
-// from the ordinary heap; only data blocks are pooled. The time stamp and
-// the counts are atomics, so any thread may read them.
+// from the ordinary heap; only data blocks are pooled. The counts are one
+// atomic word and the time stamp one value read and written whole, so any
+// thread may read them without a lock.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -133,6 +134,92 @@ TSLSmartBufferManager& GlobalBufferManager();
 
 enum class TSLContainerKind { Memory, Media, Audio };
 
+// A container's owner and transport counts as one word, owners above and
+// transports below, so that a buffer object takes or gives back both in one
+// atomic step. Neither count goes below 0: a RemoveReff with no transport
+// left leaves the transports as they are, whatever the owners.
+struct TSLContainerCounts {
+  static constexpr uint64_t kTransport = 1;
+  static constexpr uint64_t kOwner = uint64_t{1} << 32;
+
+  static constexpr uint64_t Of(uint32_t owners, uint32_t transports) { return owners * kOwner + transports; }
+  static constexpr int Owners(uint64_t c) { return int(uint32_t(c >> 32)); }
+  static constexpr int Transports(uint64_t c) { return int(uint32_t(c)); }
+
+  static constexpr uint64_t AddReff(uint64_t c, bool OwnsData) { return c + kTransport + (OwnsData ? kOwner : 0); }
+  static constexpr uint64_t RemoveReff(uint64_t c, bool OwnsData) {
+    return c - (Transports(c) > 0 ? kTransport : 0) - (OwnsData && Owners(c) > 0 ? kOwner : 0);
+  }
+  static constexpr uint64_t RemoveOwnerShip(uint64_t c) { return c - (Owners(c) > 0 ? kOwner : 0); }
+};
+
+// The time data of a media container: whether it is set, and the times of
+// the first sample and of just after the last, in 100 ns units.
+struct TMLTimeData {
+  bool Available = false;
+  int64_t Begin = 0;
+  int64_t End = 0;
+  bool operator==(const TMLTimeData&) const = default;
+};
+
+// One TMLTimeData that any thread reads or writes whole, never half of one
+// and the rest of another. A writer makes the sequence odd while it stores
+// and even again after; a reader that finds it odd, or changed across its
+// loads, reads again. Readers write nothing and take no lock; a writer
+// waits only for another writer's few stores.
+class TMLTimeDataCell {
+ public:
+  TMLTimeData Load() const noexcept {
+    for (;;) {
+      const uint32_t before = FSequence.load(std::memory_order_acquire);
+      if (!(before & 1)) {
+        const TMLTimeData d{FAvailable.load(std::memory_order_relaxed), FBegin.load(std::memory_order_relaxed),
+                            FEnd.load(std::memory_order_relaxed)};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (FSequence.load(std::memory_order_relaxed) == before) return d;
+      }
+      std::this_thread::yield();
+    }
+  }
+  void Store(const TMLTimeData& d) noexcept {
+    Update([&d](TMLTimeData& t) { t = d; });
+  }
+  // Only while no other thread can reach the cell (a container not yet
+  // handed out): no sequence needed.
+  void StoreUnshared(const TMLTimeData& d) noexcept {
+    FAvailable.store(d.Available, std::memory_order_relaxed);
+    FBegin.store(d.Begin, std::memory_order_relaxed);
+    FEnd.store(d.End, std::memory_order_relaxed);
+  }
+  // Changes part of the value, the rest kept, in one write.
+  template <class Change>
+  void Update(Change change) noexcept {
+    uint32_t s = FSequence.load(std::memory_order_relaxed);
+    while ((s & 1) ||
+           !FSequence.compare_exchange_weak(s, s + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+      if (s & 1) {
+        std::this_thread::yield();
+        s = FSequence.load(std::memory_order_relaxed);
+      }
+    }
+    // The odd sequence is seen before any of the stores below.
+    std::atomic_thread_fence(std::memory_order_release);
+    TMLTimeData d{FAvailable.load(std::memory_order_relaxed), FBegin.load(std::memory_order_relaxed),
+                  FEnd.load(std::memory_order_relaxed)};
+    change(d);
+    FAvailable.store(d.Available, std::memory_order_relaxed);
+    FBegin.store(d.Begin, std::memory_order_relaxed);
+    FEnd.store(d.End, std::memory_order_relaxed);
+    FSequence.store(s + 2, std::memory_order_release);
+  }
+
+ private:
+  std::atomic<uint32_t> FSequence{0};
+  std::atomic<bool> FAvailable{false};
+  std::atomic<int64_t> FBegin{0};
+  std::atomic<int64_t> FEnd{0};
+};
+
 inline constexpr uint32_t kWaveHeaderSize = 40;
 
 class TSLSmartBuffer : public TRecycled {
@@ -156,13 +243,13 @@ class TSLSmartBuffer : public TRecycled {
   // counts share one atomic word, so a buffer object takes or gives back
   // its transport and its ownership in one step.
   void AddReff(bool OwnsData) const {
-    FCounts.fetch_add(kTransport | (OwnsData ? kOwner : 0), std::memory_order_relaxed);
+    FCounts.fetch_add(TSLContainerCounts::AddReff(0, OwnsData), std::memory_order_relaxed);
   }
   void RemoveReff(bool OwnsData) const;
   void RemoveOwnerShip() const;
-  bool SingleOwner() const { return Owners(FCounts.load(std::memory_order_acquire)) <= 1; }
-  int CountOwners() const { return Owners(FCounts.load(std::memory_order_acquire)); }
-  int CountTransports() const { return Transports(FCounts.load(std::memory_order_relaxed)); }
+  bool SingleOwner() const { return TSLContainerCounts::Owners(FCounts.load(std::memory_order_acquire)) <= 1; }
+  int CountOwners() const { return TSLContainerCounts::Owners(FCounts.load(std::memory_order_acquire)); }
+  int CountTransports() const { return TSLContainerCounts::Transports(FCounts.load(std::memory_order_relaxed)); }
   void AddRef() const noexcept { AddReff(false); }
   void Release() const noexcept { RemoveReff(false); }
 
@@ -178,14 +265,24 @@ class TSLSmartBuffer : public TRecycled {
   int64_t BufferNumber() const { return FBufferNumber.load(std::memory_order_acquire); }
   void SetBufferNumber(int64_t v) { FBufferNumber.store(v, std::memory_order_release); }
 
-  // Time stamp of a media container, in 100 ns units.
-  bool TimeStampAvailable() const { return FTimeStampAvailable.load(std::memory_order_acquire); }
-  void SetTimeStampAvailable(bool v) { FTimeStampAvailable.store(v, std::memory_order_release); }
-  int64_t TimeStampBegin() const { return FTimeStampBegin.load(std::memory_order_acquire); }
-  void SetTimeStampBegin(int64_t v) { FTimeStampBegin.store(v, std::memory_order_release); }
-  int64_t TimeStampEnd() const { return FTimeStampEnd.load(std::memory_order_acquire); }
-  void SetTimeStampEnd(int64_t v) { FTimeStampEnd.store(v, std::memory_order_release); }
-  void SetTimeData(const TSLSmartBuffer& AOther);
+  // Time stamp of a media container, in 100 ns units: whole, or one part
+  // at a time (each part written keeps the other two).
+  TMLTimeData TimeData() const { return FTimeData.Load(); }
+  void SetTimeData(const TMLTimeData& AValue) { FTimeData.Store(AValue); }
+  // AOther's whole stamp, as it stood at one moment.
+  void SetTimeData(const TSLSmartBuffer& AOther) { FTimeData.Store(AOther.FTimeData.Load()); }
+  bool TimeStampAvailable() const { return TimeData().Available; }
+  void SetTimeStampAvailable(bool v) {
+    FTimeData.Update([v](TMLTimeData& t) { t.Available = v; });
+  }
+  int64_t TimeStampBegin() const { return TimeData().Begin; }
+  void SetTimeStampBegin(int64_t v) {
+    FTimeData.Update([v](TMLTimeData& t) { t.Begin = v; });
+  }
+  int64_t TimeStampEnd() const { return TimeData().End; }
+  void SetTimeStampEnd(int64_t v) {
+    FTimeData.Update([v](TMLTimeData& t) { t.End = v; });
+  }
 
  protected:
   ~TSLSmartBuffer();  // the block goes back to the pool
@@ -195,11 +292,6 @@ class TSLSmartBuffer : public TRecycled {
   TSLSmartBuffer(const TSLSmartBuffer&) = delete;
   TSLSmartBuffer& operator=(const TSLSmartBuffer&) = delete;
 
-  static constexpr uint64_t kTransport = 1;
-  static constexpr uint64_t kOwner = uint64_t{1} << 32;
-  static int Transports(uint64_t c) { return int(uint32_t(c)); }
-  static int Owners(uint64_t c) { return int(uint32_t(c >> 32)); }
-
   TSLSmartBufferManager* FPool;
   uint8_t* FDataPtr;
   uint32_t FAllocatedSize;
@@ -207,9 +299,7 @@ class TSLSmartBuffer : public TRecycled {
   mutable std::atomic<uint64_t> FCounts{0};  // owners above, transports below
   std::atomic<bool> FBufferNumberAvailable{false};
   std::atomic<int64_t> FBufferNumber{0};
-  std::atomic<bool> FTimeStampAvailable{false};
-  std::atomic<int64_t> FTimeStampBegin{0};
-  std::atomic<int64_t> FTimeStampEnd{0};
+  TMLTimeDataCell FTimeData;
 };
 
 }  // namespace tavrel

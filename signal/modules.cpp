@@ -20,14 +20,16 @@ std::vector<ModuleStep> SignalModules() {
          GlobalBufferManager().ReleaseMemory();
        }},
       {"SLStreamTypes", &SLStreamTypesStart, &SLStreamTypesFinish},
-      {"ALStreamTypes", &ALStreamTypesStart, {}},
   };
 }
 
-std::vector<ModuleStep> SignalStackModules() {
-  std::vector<ModuleStep> steps = TraceModuleSteps();
-  for (auto part : {FrameworkModules(), MathLoaderSteps(), MathDispatcherSteps(), SignalModules(), MathBufferSteps(),
-                    MathAudioSteps()})
+std::vector<ModuleStep> AudioStreamTypeModules() { return {{"ALStreamTypes", &ALStreamTypesStart, {}}}; }
+
+std::vector<ModuleStep> SignalStackModules(std::vector<ModuleStep> resampleSteps, std::vector<ModuleStep> windowSteps) {
+  std::vector<ModuleStep> steps;
+  for (auto&& part : {TraceModuleSteps(), FrameworkCoreModules(), MathLoaderSteps(), std::move(resampleSteps),
+                      MathDispatcherSteps(), SignalModules(), DirectXLoaderModules(), MathBufferSteps(),
+                      AudioStreamTypeModules(), std::move(windowSteps), MathAudioSteps()})
     steps.insert(steps.end(), part.begin(), part.end());
   return steps;
 }

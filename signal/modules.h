@@ -1,24 +1,35 @@
 #pragma once
-// The signal folder's module start-up list, in order; a program runs it
-// after the math dispatcher steps and before MathBufferSteps (math/binding.h).
+// The signal folder's module start-up lists, and the whole list of a
+// program built on the signal layer.
 //
-//   ModuleRun run(SignalModules());
+//   ModuleRun run(SignalStackModules());
 //
-// SLInternalStore starts the global pool's 200 ms trimming timer on the
-// calling thread (which must pump messages for it to tick); its finish
-// stops the timer and hands every pooled block back to the heap.
+// SLClockGen records the calling thread as the GUI thread. SLInternalStore
+// starts the global pool's 200 ms trimming timer on that thread (which must
+// pump messages for it to tick); its finish stops the timer and hands every
+// pooled block back to the heap. SLStreamTypes registers the buffer stream
+// types, ALStreamTypes the audio one.
 #include <vector>
 
 #include "platform/modules.h"
 
 namespace tavrel {
 
+// SLClockGen, SLInternalStore, SLStreamTypes: after the first routine
+// bindings (math/binding.h).
 std::vector<ModuleStep> SignalModules();
+// ALStreamTypes: after the media buffer's routine binding.
+std::vector<ModuleStep> AudioStreamTypeModules();
 
-// Every step a program built on the signal layer runs, in a program's order:
-// the trace's switch (platform/trace.h), the framework's, the math loaders
-// and dispatchers, the signal folder's, then the media buffer and audio
-// routine bindings.
-std::vector<ModuleStep> SignalStackModules();
+// Every step of a program built on the signal layer, each module after
+// those it uses: the trace's switch (platform/trace.h); the pins, the
+// component collection and the standard stream types; the library loaders,
+// `resampleSteps` (the resize binding) and the first routine bindings; the
+// buffer pool and the buffer stream types; the multimedia loaders; the
+// media buffer and norm bindings and the audio stream type; `windowSteps`
+// (the theme bindings, the window layer's classes with the charts', the
+// controls and their cursor); the audio routine binding last.
+std::vector<ModuleStep> SignalStackModules(std::vector<ModuleStep> resampleSteps = {},
+                                           std::vector<ModuleStep> windowSteps = {});
 
 }  // namespace tavrel

@@ -121,6 +121,10 @@ TEST_F(RunningWindowTest, RateChangeWhileRunningReopensBothDevicesAtTheNewRate) 
   const Moment* stopped = First(moments, [](const Moment& m) { return !m.capture && !m.playback; });
   ASSERT_NE(stopped, nullptr);
   EXPECT_TRUE(stopped->busy);
+  // 100 ms after playback went, and 100 more after the new rate.
+  const Moment* on = First(moments, [&](const Moment& m) { return m.playback && m.at > stopped->at; });
+  ASSERT_NE(on, nullptr);
+  EXPECT_GE(on->at, stopped->at + 100 + 100);
   EXPECT_FALSE(fm->Flags.Busy);
   EXPECT_EQ(fm->History->HistoryLen(), 128);
   EXPECT_EQ(fm->GraphAudioIn->BottomAxis()->Maximum(), 128);
@@ -174,6 +178,11 @@ TEST_F(MainWindowTest, BufferSizeChangeWhileRunningRestartsWithTheNewSize) {
   EXPECT_NE(First(moments, [](const Moment& m) { return m.busy && !m.capture; }), nullptr);
   EXPECT_TRUE(fm->ALAudioIn1->Enabled());
   EXPECT_FALSE(fm->Flags.Busy);
+  // Playback off for its 100 ms, then 50 more after the new size.
+  const Moment* off = First(moments, [](const Moment& m) { return !m.playback; });
+  const Moment* on = First(moments, [&](const Moment& m) { return m.playback && off && m.at > off->at; });
+  ASSERT_TRUE(off && on);
+  EXPECT_GE(on->at, off->at + 100 + 50);
 }
 
 // The line says which side failed, on which device, and why when the device

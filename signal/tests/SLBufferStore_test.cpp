@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -152,6 +153,30 @@ TEST_F(PoolTest, OwnerAndTransportCounts) {
   EXPECT_EQ(pool_.FreeBlocks(128), 1u);
 }
 
+// Each count steps down on its own and never below 0: a RemoveReff with no
+// transport left takes none, and borrows nothing from the owners.
+TEST(ContainerCounts, RemoveReffKeepsBothCountsAtZeroOrAbove) {
+  using C = TSLContainerCounts;
+  const struct {
+    uint32_t owners, transports;
+    bool ownsData;
+    int wantOwners, wantTransports;
+  } cases[] = {
+      {1, 2, false, 1, 1}, {1, 1, true, 0, 0}, {2, 2, true, 1, 1},  {0, 1, true, 0, 0},
+      {0, 0, false, 0, 0}, {0, 0, true, 0, 0}, {1, 0, false, 1, 0}, {1, 0, true, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.owners << " owners, " << c.transports << " transports, owns " << c.ownsData);
+    const uint64_t next = C::RemoveReff(C::Of(c.owners, c.transports), c.ownsData);
+    EXPECT_EQ(C::Owners(next), c.wantOwners);
+    EXPECT_EQ(C::Transports(next), c.wantTransports);
+  }
+  EXPECT_EQ(C::RemoveOwnerShip(C::Of(0, 3)), C::Of(0, 3));
+  EXPECT_EQ(C::RemoveOwnerShip(C::Of(2, 3)), C::Of(1, 3));
+  EXPECT_EQ(C::AddReff(C::Of(1, 1), true), C::Of(2, 2));
+  EXPECT_EQ(C::AddReff(C::Of(1, 1), false), C::Of(1, 2));
+}
+
 TEST_F(PoolTest, SingleOwnerUpToOneOwner) {
   Ref<TSLSmartBuffer> c = TSLSmartBuffer::Create(8, TSLContainerKind::Memory, pool_);
   EXPECT_TRUE(c->SingleOwner());
@@ -208,6 +233,92 @@ TEST_F(PoolTest, MediaCloneWithoutPreserveCarriesTheStamp) {
   EXPECT_FALSE(copy->TimeStampAvailable());
   EXPECT_EQ(copy->TimeStampBegin(), 10);
   EXPECT_EQ(copy->TimeStampEnd(), 20);
+}
+
+// A part written alone keeps the other two; the whole stamp is read and
+// copied as it stood.
+TEST_F(PoolTest, TimeDataPartsAndWholes) {
+  Ref<TSLSmartBuffer> c = TSLSmartBuffer::Create(16, TSLContainerKind::Audio, pool_);
+  EXPECT_EQ(c->TimeData(), TMLTimeData{});
+  c->SetTimeData(TMLTimeData{true, -3, 40});
+  c->SetTimeStampBegin(7);
+  EXPECT_EQ(c->TimeData(), (TMLTimeData{true, 7, 40}));
+  c->SetTimeStampEnd(int64_t{1} << 50);
+  EXPECT_EQ(c->TimeData(), (TMLTimeData{true, 7, int64_t{1} << 50}));
+  c->SetTimeStampAvailable(false);
+  EXPECT_EQ(c->TimeData(), (TMLTimeData{false, 7, int64_t{1} << 50}));
+  EXPECT_FALSE(c->TimeStampAvailable());
+  EXPECT_EQ(c->TimeStampBegin(), 7);
+  EXPECT_EQ(c->TimeStampEnd(), int64_t{1} << 50);
+  Ref<TSLSmartBuffer> other = TSLSmartBuffer::Create(16, TSLContainerKind::Media, pool_);
+  other->SetTimeData(*c);
+  EXPECT_EQ(other->TimeData(), c->TimeData());
+}
+
+// The stamp k is (k odd, k, 3k): a reader that saw parts of two stamps
+// finds it broken. One thread writes stamps whole into a source, another
+// copies the source into a second container, the way a clone carries it,
+// and a third reads the copy; every part of each stamp also changes from
+// one stamp to the next.
+TEST(TimeDataStress, NoReaderSeesPartsOfTwoStamps) {
+  TSLSmartBufferManager pool;
+  Ref<TSLSmartBuffer> source = TSLSmartBuffer::Create(16, TSLContainerKind::Media, pool);
+  Ref<TSLSmartBuffer> copy = TSLSmartBuffer::Create(16, TSLContainerKind::Audio, pool);
+  auto stamp = [](int64_t k) { return TMLTimeData{(k & 1) != 0, k, 3 * k}; };
+  auto whole = [](const TMLTimeData& t) { return t.End == 3 * t.Begin && t.Available == ((t.Begin & 1) != 0); };
+  constexpr int64_t kStamps = 100000;
+  std::atomic<bool> done{false};
+  std::atomic<int64_t> broken{0}, reads{0};
+  std::thread writer([&] {
+    for (int64_t k = 1; k <= kStamps; ++k) source->SetTimeData(stamp(k));
+    done = true;
+  });
+  std::thread copier([&] {
+    while (!done.load()) {
+      copy->SetTimeData(*source);
+      if (!whole(source->TimeData())) ++broken;
+    }
+  });
+  std::thread reader([&] {
+    while (!done.load()) {
+      if (!whole(copy->TimeData())) ++broken;
+      ++reads;
+    }
+  });
+  writer.join();
+  copier.join();
+  reader.join();
+  EXPECT_EQ(broken.load(), 0) << "of " << reads.load() << " reads";
+  copy->SetTimeData(*source);
+  EXPECT_EQ(copy->TimeData(), stamp(kStamps));
+}
+
+// Two threads write different parts at once: neither write loses the
+// other's, so each part only ever grows and ends at its last value.
+TEST(TimeDataStress, PartsWrittenAtOnceAreNotLost) {
+  TSLSmartBufferManager pool;
+  Ref<TSLSmartBuffer> c = TSLSmartBuffer::Create(16, TSLContainerKind::Media, pool);
+  constexpr int64_t kWrites = 200000;
+  std::atomic<int> writing{2};
+  std::atomic<int64_t> backwards{0};
+  std::thread begin([&] {
+    for (int64_t k = 1; k <= kWrites; ++k) c->SetTimeStampBegin(k);
+    --writing;
+  });
+  std::thread end([&] {
+    for (int64_t k = 1; k <= kWrites; ++k) c->SetTimeStampEnd(k);
+    --writing;
+  });
+  TMLTimeData last;
+  while (writing.load() > 0) {
+    const TMLTimeData now = c->TimeData();
+    if (now.Begin < last.Begin || now.End < last.End) ++backwards;
+    last = now;
+  }
+  begin.join();
+  end.join();
+  EXPECT_EQ(backwards.load(), 0);
+  EXPECT_EQ(c->TimeData(), (TMLTimeData{false, kWrites, kWrites}));
 }
 
 TEST_F(PoolTest, CopyFromTakesTheSmallerCapacity) {
