@@ -284,6 +284,73 @@ TEST_F(History, AMonoBufferAddsNoColumnAndRaisesNothing) {
   EXPECT_EQ(history->Queue().Count(), 0);
 }
 
+// On a display of 60 pictures a second, on a fake clock: the first buffer
+// after a quiet spell wakes the GUI thread, the ones that follow wait until
+// the next refresh, where they are pushed in order and shown in one
+// picture of the last; then, with nothing more coming, the loop sleeps.
+class PacedHistory : public HistoryFixture {
+ protected:
+  void SetUp() override {
+    SetMessageClock(clock);
+    backend->refresh_rate = 60;
+    HistoryFixture::SetUp();
+    timers = LiveTimerCount();
+    form->Show();
+    app->ProcessMessages();  // the first picture, at 1000 ms: refresh 60
+    window = OffscreenWindowOf(*form);
+    flags.Active = true;
+  }
+  void TearDown() override {
+    HistoryFixture::TearDown();
+    SetMessageClock(nullptr);
+  }
+  // The newest column of the input chart, `y` pixels below its top.
+  TColor Newest(int y) { return PixelToColor(SurfacePixel(form->Surface(), 24 + 408, 32 + y)); }
+
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1000);
+  OffscreenWindow* window = nullptr;
+  size_t timers = 0;
+};
+
+TEST_F(PacedHistory, BuffersBetweenTwoRefreshesGiveOnePictureOfTheLast) {
+  const int shown = window->presents;
+  ASSERT_EQ(Newest(5), clBlack);
+  Tap(Stereo(16, {-1, -1, 1, 1}));
+  app->ProcessMessages();
+  EXPECT_EQ(history->Entry(255), (THistoryEntry{-1, 1, -1, 1})) << "pushed as it came";
+  for (int32_t n = 2; n <= 19; ++n) {
+    Tap(Stereo(16, {-n, -n, n, n}));
+    app->ProcessMessages();
+  }
+  Tap(Stereo(16, {-32768, -32768, 32767, 32767}));  // full scale: half lime, half red
+  app->ProcessMessages();
+  EXPECT_EQ(history->Queue().Count(), 19) << "waiting for the refresh";
+  EXPECT_EQ(window->presents, shown);
+  EXPECT_EQ(Newest(5), clBlack);
+
+  clock->Advance(17);  // 1017 ms: refresh 61
+  app->ProcessMessages();
+  EXPECT_EQ(history->Queue().Count(), 0);
+  EXPECT_EQ(window->presents, shown + 1);
+  for (int32_t n = 1; n <= 19; ++n) EXPECT_EQ(history->Entry(235 + n), (THistoryEntry{-n, n, -n, n})) << n;
+  EXPECT_EQ(history->Entry(255), (THistoryEntry{-32768, 32767, -32768, 32767}));
+  EXPECT_EQ(Newest(5), clLime);
+  EXPECT_EQ(Newest(50), clRed);
+
+  // Nothing more: the next collection finds none and arms nothing.
+  clock->Advance(17);
+  app->ProcessMessages();
+  EXPECT_EQ(window->presents, shown + 1);
+  EXPECT_FALSE(app->RefreshWait());
+  EXPECT_EQ(LiveTimerCount(), timers);
+  // The next buffer wakes the GUI thread again, and a quiet display shows it at once.
+  Tap(Stereo(16, {-7, -7, 7, 7}));
+  app->ProcessMessages();
+  EXPECT_EQ(history->Entry(255), (THistoryEntry{-7, 7, -7, 7}));
+  EXPECT_EQ(window->presents, shown + 2);
+  EXPECT_EQ(Newest(5), clBlack);
+}
+
 TEST_F(History, ChartsAreFoundByTheirNames) {
   THistoryCharts found = THistoryCharts::Find(*form);
   EXPECT_EQ(found.GraphAudioIn, charts.GraphAudioIn);
