@@ -235,6 +235,7 @@ class Pacer {
 struct Measured {
   std::vector<RoundCosts> rounds;
   uint64_t buffers = 0;              // paced and measured
+  double bufferTimes = 0;            // the measured time in buffers' durations
   uint64_t presents = 0;             // the window's presents over the measured buffers (program only)
   uint64_t failures = 0;             // wave calls that failed while measured
   std::vector<std::string> reports;  // what the streams said (ALSA devices)
@@ -274,6 +275,7 @@ Measured Pace(bench::CountingBackend& backend, const Setup& setup, std::atomic<i
   const Snapshot after = TakeSnapshot();
   m.rounds.push_back(Costs(before, after, setup.buffers));
   m.buffers = uint64_t(setup.buffers);
+  m.bufferTimes = setup.buffers;
   m.failures = backend.failures.load() - failures;
   phase = 2;
   return m;
@@ -301,6 +303,7 @@ Measured Watch(CountingAlsa& backend, const Setup& setup, std::atomic<int>& phas
   // figure per buffer at the buffers' rate.
   m.rounds.push_back(Costs(before, after, elapsed / setup.BufferNs()));
   m.buffers = uint64_t(setup.buffers);
+  m.bufferTimes = elapsed / setup.BufferNs();
   m.failures = backend.failures.load() - failures;
   // A capture that queued no buffer again in the whole round stalled.
   m.stalled = backend.captureAdds.load() == adds;
@@ -497,6 +500,7 @@ Measured Program(bool bars, bool onDisplay, const Setup& setup) {
 void Append(Measured& m, Measured more) {
   for (auto& round : more.rounds) m.rounds.push_back(std::move(round));
   m.buffers += more.buffers;
+  m.bufferTimes += more.bufferTimes;
   m.presents += more.presents;
   m.failures += more.failures;
   for (auto& line : more.reports) m.reports.push_back(std::move(line));
@@ -666,7 +670,7 @@ int main(int argc, char** argv) {
                   Spread(Ratios(m, byGap.back(), kCaptureThread)).c_str());
     if (!onDisplay)
       std::printf("  window presents: %.3f per buffer (a %d Hz display takes %.3f)\n",
-                  m.buffers ? double(m.presents) / double(m.buffers) : 0.0, kDisplayRate,
+                  m.bufferTimes > 0 ? double(m.presents) / m.bufferTimes : 0.0, kDisplayRate,
                   kDisplayRate * setup.BufferNs() / 1e9);
     std::printf("  failed wave calls: %llu\n", static_cast<unsigned long long>(m.failures));
   }
