@@ -59,6 +59,13 @@ const ScanCase kScanCases[] = {
      2,
      {-10, 30, -40, 20},
      {65475, 60, 130970, 40, 65495}},
+    // Beyond 32-bit integers: the headrooms and spans are real numbers.
+    {"full scale 32-bit",
+     32,
+     {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+     -1,
+     {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX},
+     {-4294901760.0, 4294967295.0, -8589803520.0, 4294967295.0, -4294901760.0}},
 };
 
 class History : public HistoryFixture {};
@@ -276,12 +283,65 @@ TEST_F(History, BusyRaisedDuringABufferCutsTheHandlersScan) {
   EXPECT_TRUE(cut) << "Busy never stopped a scan under way";
 }
 
-TEST_F(History, AMonoBufferAddsNoColumnAndRaisesNothing) {
+// Through the window's handler: a buffer that cannot be scanned (one
+// channel) adds no column and raises nothing; an empty one adds zeros.
+TEST_F(History, AMonoBufferAddsNoColumnAndAnEmptyOneAColumnOfZeros) {
   flags.Active = true;
+  history->PushHistory(-5, 5, -5, 5);
   auto mono = TALAudioBuffer::CreateSize(44100, 16, 1, 4);
   mono->SetSample(0, 0, 1234);
   EXPECT_NO_THROW(Tap(mono));
   EXPECT_EQ(history->Queue().Count(), 0);
+  Tap(TALAudioBuffer::CreateSize(44100, 16, 2, 0));
+  app->ProcessMessages();
+  EXPECT_EQ(history->Entry(255), THistoryEntry{});
+  EXPECT_EQ(history->Entry(254), (THistoryEntry{-5, 5, -5, 5}));
+}
+
+// InitCharts appends HistoryLen zero columns to the ten bar series without
+// clearing them and sets both bottom axes; EnableCharts switches both
+// charts; a push leaves the input chart repainting by itself again.
+TEST_F(History, ChartsArePreparedAndSwitchedTogether) {
+  history->PushHistory(-100, 200, -1000, 3000);
+  EXPECT_TRUE(charts.GraphAudioIn->AutoRepaint());
+  const InputSeries before = Input();
+  history->InitCharts();
+  for (size_t k = 0; k < 10; ++k) {
+    SCOPED_TRACE("Series" + std::to_string(k + 1));
+    std::vector<double> want = k < 5 ? before.bars[k] : std::vector<double>(256, 0.0);
+    want.insert(want.end(), 256, 0.0);
+    EXPECT_EQ(Values(charts.Bars[k]), want);
+  }
+  for (TFastLineSeries* s : charts.Lines) EXPECT_EQ(s->Count(), 0);
+  for (TChart* chart : {charts.GraphAudioIn, charts.GraphAudioOut}) {
+    EXPECT_EQ(chart->BottomAxis()->Minimum(), 0);
+    EXPECT_EQ(chart->BottomAxis()->Maximum(), 256);
+  }
+  for (bool on : {false, true, false}) {
+    history->EnableCharts(on);
+    EXPECT_EQ(charts.GraphAudioIn->Enabled(), on);
+    EXPECT_EQ(charts.GraphAudioOut->Enabled(), on);
+  }
+}
+
+// A chart that refuses to be enabled.
+class TRefusingChart : public TChart {
+ public:
+  explicit TRefusingChart(TComponent* owner) : TChart(owner) {}
+  void SetEnabled(bool v) override {
+    if (v) throw EOWException("refused");
+    TChart::SetEnabled(v);
+  }
+};
+
+// A rate change drops what preparing and enabling the charts raise.
+TEST_F(History, ChartErrorsInARateChangeAreDropped) {
+  THistoryCharts refusing = charts;
+  refusing.GraphAudioOut = TComponent::Create<TRefusingChart>(form);
+  TInputHistory h(refusing, flags);
+  EXPECT_NO_THROW(h.SetHistorySampleRate(22050));
+  EXPECT_EQ(h.HistoryLen(), 128);
+  EXPECT_EQ(charts.GraphAudioIn->BottomAxis()->Maximum(), 128);
 }
 
 // On a display of 60 pictures a second, on a fake clock: the first buffer
@@ -314,26 +374,29 @@ class PacedHistory : public HistoryFixture {
 
 TEST_F(PacedHistory, BuffersBetweenTwoRefreshesGiveOnePictureOfTheLast) {
   const int shown = window->presents;
+  const THistoryEntry full{-32768, 32767, -32768, 32767};  // half lime, half red
   ASSERT_EQ(Newest(5), clBlack);
-  Tap(Stereo(16, {-1, -1, 1, 1}));
+  clock->Advance(10);  // within refresh 60, which has its picture
+  Tap(Stereo(16, {-32768, -32768, 32767, 32767}));
   app->ProcessMessages();
-  EXPECT_EQ(history->Entry(255), (THistoryEntry{-1, 1, -1, 1})) << "pushed as it came";
+  EXPECT_EQ(history->Entry(255), full) << "pushed as it came";
   for (int32_t n = 2; n <= 19; ++n) {
     Tap(Stereo(16, {-n, -n, n, n}));
     app->ProcessMessages();
   }
-  Tap(Stereo(16, {-32768, -32768, 32767, 32767}));  // full scale: half lime, half red
+  Tap(Stereo(16, {-32768, -32768, 32767, 32767}));
   app->ProcessMessages();
   EXPECT_EQ(history->Queue().Count(), 19) << "waiting for the refresh";
   EXPECT_EQ(window->presents, shown);
-  EXPECT_EQ(Newest(5), clBlack);
+  EXPECT_EQ(Newest(5), clBlack) << "nothing painted before the refresh";
 
-  clock->Advance(17);  // 1017 ms: refresh 61
+  clock->Advance(7);  // 1017 ms: refresh 61
   app->ProcessMessages();
   EXPECT_EQ(history->Queue().Count(), 0);
   EXPECT_EQ(window->presents, shown + 1);
-  for (int32_t n = 1; n <= 19; ++n) EXPECT_EQ(history->Entry(235 + n), (THistoryEntry{-n, n, -n, n})) << n;
-  EXPECT_EQ(history->Entry(255), (THistoryEntry{-32768, 32767, -32768, 32767}));
+  EXPECT_EQ(history->Entry(236), full);
+  for (int32_t n = 2; n <= 19; ++n) EXPECT_EQ(history->Entry(235 + n), (THistoryEntry{-n, n, -n, n})) << n;
+  EXPECT_EQ(history->Entry(255), full);
   EXPECT_EQ(Newest(5), clLime);
   EXPECT_EQ(Newest(50), clRed);
 
@@ -349,6 +412,36 @@ TEST_F(PacedHistory, BuffersBetweenTwoRefreshesGiveOnePictureOfTheLast) {
   EXPECT_EQ(history->Entry(255), (THistoryEntry{-7, 7, -7, 7}));
   EXPECT_EQ(window->presents, shown + 2);
   EXPECT_EQ(Newest(5), clBlack);
+}
+
+// With every timer taken the GUI thread cannot come back by itself: each
+// buffer still reaches the histories, brought by a message.
+TEST_F(PacedHistory, WithoutATimerEveryBufferStillArrives) {
+  const size_t limit = TimerLimit();
+  SetTimerLimit(LiveTimerCount());
+  for (int32_t n = 1; n <= 3; ++n) {
+    Tap(Stereo(16, {-n, -n, n, n}));
+    app->ProcessMessages();
+    EXPECT_EQ(history->Entry(255), (THistoryEntry{-n, n, -n, n})) << n;
+  }
+  SetTimerLimit(limit);
+}
+
+// Entries still waiting when the history goes are dropped: its pending
+// notification and its collection timer go with it.
+TEST_F(PacedHistory, EntriesWaitingWhenTheHistoryGoesAreDropped) {
+  for (int rate : {0, 60}) {
+    SCOPED_TRACE(rate);
+    backend->refresh_rate = rate;
+    history = std::make_unique<TInputHistory>(charts, flags);
+    Tap(Stereo(16, {-1, -1, 1, 1}));
+    app->ProcessMessages();  // at 60 a second, the collection timer now runs
+    Tap(Stereo(16, {-2, -2, 2, 2}));
+    history.reset();
+    clock->Advance(17);
+    app->ProcessMessages();
+    EXPECT_EQ(LiveTimerCount(), timers);
+  }
 }
 
 TEST_F(History, ChartsAreFoundByTheirNames) {

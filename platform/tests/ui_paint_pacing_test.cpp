@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/tests/ui_form_fixture.h"
+#include "platform/ui/edit.h"
 
 namespace tavrel {
 namespace {
@@ -27,6 +28,58 @@ class Swatch : public TCustomControl {
     Canvas().FillRect(ClientRect());
   }
 };
+
+// Draws a line along its top with the pen its erase message comes with,
+// then leaves that pen red.
+class PenUser : public TCustomControl {
+ public:
+  explicit PenUser(TComponent* owner) : TCustomControl(owner) {}
+  void WndProc(TMessage& m) override {
+    if (m.Msg != WM_ERASEBKGND) return TCustomControl::WndProc(m);
+    auto* dc = reinterpret_cast<TCanvas*>(m.WParam);
+    dc->MoveTo(0, 0);
+    dc->LineTo(ClientWidth(), 0);
+    dc->Pen().SetColor(clRed);
+    m.Result = 1;
+  }
+};
+
+// The form paints every control with one canvas of its own, kept between
+// paints; each control still gets it with the tools of a new one.
+using FormPaint = test::FormFixture;
+
+TEST_F(FormPaint, EachControlIsPaintedWithTheToolsOfANewCanvas) {
+  Make<PenUser>(form, Rect(10, 10, 30, 20));
+  Make<PenUser>(form, Rect(40, 10, 60, 20));
+  Show();
+  EXPECT_EQ(test::FormPixel(*form, 12, 10), clBlack);
+  EXPECT_EQ(test::FormPixel(*form, 42, 10), clBlack) << "the first control's pen came along";
+}
+
+// Paints another control from inside its own erase message, then draws.
+class Nester : public TCustomControl {
+ public:
+  explicit Nester(TComponent* owner) : TCustomControl(owner) {}
+  Swatch* other = nullptr;
+  void WndProc(TMessage& m) override {
+    if (m.Msg != WM_ERASEBKGND) return TCustomControl::WndProc(m);
+    auto* dc = reinterpret_cast<TCanvas*>(m.WParam);
+    other->Show(clRed);
+    other->Update();
+    dc->MoveTo(0, 0);
+    dc->LineTo(ClientWidth(), 0);
+    m.Result = 1;
+  }
+};
+
+TEST_F(FormPaint, APaintFromInsideAPaintHasACanvasOfItsOwn) {
+  auto* other = Make<Swatch>(form, Rect(40, 10, 60, 20));
+  auto* nester = Make<Nester>(form, Rect(10, 10, 30, 20));
+  nester->other = other;
+  Show();
+  EXPECT_EQ(test::FormPixel(*form, 45, 15), clRed);
+  EXPECT_EQ(test::FormPixel(*form, 12, 10), clBlack) << "the outer paint lost its canvas";
+}
 
 class PacedPaint : public test::FormFixture {
  protected:
@@ -102,6 +155,15 @@ TEST_F(PacedPaint, OnlyAMarkWaitingForItsRefreshArmsAWake) {
   EXPECT_EQ(swatch->paints, paints + 1);
   EXPECT_EQ(window->presents, shown + 2);
   EXPECT_EQ(LiveTimerCount(), timers);
+
+  // A mark whose form is hidden before its refresh leaves nothing to wake for.
+  swatch->Show(clLime);
+  Pump();
+  EXPECT_EQ(LiveTimerCount(), timers + 1);
+  form->Hide();
+  Pump();
+  EXPECT_FALSE(app->RefreshWait());
+  EXPECT_EQ(LiveTimerCount(), timers);
 }
 
 // Update paints into the surface at once, as a program reading its own
@@ -130,6 +192,24 @@ TEST_F(PacedPaint, WithoutATimerAMarkIsShownAtOnce) {
   SetTimerLimit(limit);
   EXPECT_EQ(Shown(), clRed);
   EXPECT_EQ(window->presents, shown + 1);
+  EXPECT_FALSE(app->RefreshWait());
+}
+
+// A control whose frame is all there is of it: its frame alone waits for
+// the refresh as a mark does.
+TEST_F(PacedPaint, AFrameAloneWaitsForItsRefreshToo) {
+  auto* frame = Make<TEdit>(form, Bounds(60, 10, 4, 4));
+  clock->Advance(17);
+  Pump();
+  ASSERT_TRUE(IsRectEmpty(frame->ClientRect()));
+  ASSERT_FALSE(frame->FrameNeedsPaint());
+  frame->Invalidate();
+  ASSERT_TRUE(frame->FrameNeedsPaint());
+  Pump();
+  EXPECT_TRUE(app->RefreshWait());
+  clock->Advance(17);
+  Pump();
+  EXPECT_FALSE(frame->FrameNeedsPaint());
   EXPECT_FALSE(app->RefreshWait());
 }
 
