@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/tests/app_test_support.h"
 #include "app/tests/history_fixture.h"
 #include "app/uGraph.h"
 
@@ -441,6 +442,28 @@ TEST_F(PacedHistory, EntriesWaitingWhenTheHistoryGoesAreDropped) {
     clock->Advance(17);
     app->ProcessMessages();
     EXPECT_EQ(LiveTimerCount(), timers);
+  }
+}
+
+// The window prepares its charts as it starts, after its preferences:
+// both bottom axes 0..256, 256 zero columns in each of the ten bar series
+// (shown: the stored fill mode), the line series empty and hidden.
+using HistoryInTheWindow = apptest::MainWindowTest;
+
+TEST_F(HistoryInTheWindow, StartUpPreparesBothCharts) {
+  Create();
+  const THistoryCharts& c = fm->History->Charts();
+  for (TChart* chart : {c.GraphAudioIn, c.GraphAudioOut}) {
+    EXPECT_EQ(chart->BottomAxis()->Minimum(), 0);
+    EXPECT_EQ(chart->BottomAxis()->Maximum(), 256);
+  }
+  for (TBarSeries* s : c.Bars) {
+    EXPECT_EQ(Values(s), std::vector<double>(256, 0.0)) << s->Name();
+    EXPECT_TRUE(s->Visible()) << s->Name();
+  }
+  for (TFastLineSeries* s : c.Lines) {
+    EXPECT_EQ(s->Count(), 0) << s->Name();
+    EXPECT_FALSE(s->Visible()) << s->Name();
   }
 }
 
