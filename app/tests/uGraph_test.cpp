@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -465,6 +466,22 @@ TEST_F(HistoryInTheWindow, StartUpPreparesBothCharts) {
     EXPECT_EQ(s->Count(), 0) << s->Name();
     EXPECT_FALSE(s->Visible()) << s->Name();
   }
+}
+
+// Starting the audio again enables the charts last, once capture has had
+// its pause: no pause of the start finds them on.
+TEST_F(HistoryInTheWindow, TheChartsComeOnAfterCapture) {
+  Create();
+  fm->SetActivateChecked(false);
+  fm->btnActivateClick(fm);
+  ASSERT_FALSE(fm->GraphAudioIn->Enabled());
+  moments.clear();
+  fm->SetActivateChecked(true);
+  fm->btnActivateClick(fm);
+  ASSERT_TRUE(std::any_of(moments.begin(), moments.end(), [](const apptest::Moment& m) { return m.capture; }));
+  EXPECT_TRUE(std::none_of(moments.begin(), moments.end(), [](const apptest::Moment& m) { return m.charts; }));
+  EXPECT_TRUE(fm->GraphAudioIn->Enabled());
+  EXPECT_TRUE(fm->GraphAudioOut->Enabled());
 }
 
 TEST_F(History, ChartsAreFoundByTheirNames) {
