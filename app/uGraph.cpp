@@ -110,7 +110,7 @@ uint32_t NextRefreshIn() {
 TInputHistory::TInputHistory(const THistoryCharts& charts, const TAudioFlags& flags) : charts_(charts), flags_(flags) {
   drained_.reserve(kMaxHistoryLen);
   collector_ = std::make_unique<TCollector>([this](UINT msg, WPARAM wp, LPARAM) -> LRESULT {
-    if (msg == WM_TIMER && wp == kCollectTimer) DrainQueue();
+    if (msg == WM_TIMER && wp == kCollectTimer) Collect(true);
     return 0;
   });
   notify_ = std::make_unique<TSLMainThreadNotify>(TNotifyEvent([this](TObject*) { DrainQueue(); }));
@@ -221,10 +221,19 @@ void TInputHistory::ALGenericFilter1ProcessData(TObject*, const Ref<TALAudioBuff
   if (queue_.Push(e)) notify_->Notify(true);
 }
 
-void TInputHistory::DrainQueue() {
+void TInputHistory::DrainQueue() { Collect(false); }
+
+void TInputHistory::Collect(bool atRefresh) {
   const uint32_t refresh = NextRefreshIn();
-  queue_.TakeAll(drained_, refresh > 0);
-  if (drained_.empty() || refresh == 0) {
+  // Entries come faster than the display takes pictures when this is a
+  // refresh's own collection and it finds some, or when the picture of
+  // this refresh is taken already (a paint, and so a wake, comes at the
+  // next one anyway): then the GUI thread collects at that rate. Slower
+  // entries each wake it, as a display that waits for them would.
+  const TForm* form = charts_.GraphAudioIn->ParentForm();
+  const bool comeBack = refresh > 0 && (atRefresh || (form && form->RefreshDueIn() > 0));
+  queue_.TakeAll(drained_, comeBack);
+  if (drained_.empty() || !comeBack) {
     if (collecting_) KillTimer(collector_->Handle(), kCollectTimer);
     collecting_ = false;
   } else {

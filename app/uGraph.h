@@ -23,12 +23,14 @@
 // paints it when no message waits, at most once per refresh of the display
 // (forms.h), showing the last push: a display shows no more pictures than
 // that, however many buffers arrive between two of them. On a display with
-// a refresh rate the GUI thread also collects at that rate: once it has
-// taken entries it comes back at the next refresh by a timer of its own
-// (then painted in that refresh's picture), and meanwhile the capture
-// thread queues without waking it; a collection that finds nothing stops
-// the timer, and the next entry wakes the GUI again. Without a rate every
-// entry that finds no collection under way wakes it.
+// a refresh rate, entries that come faster than its pictures are collected
+// at that rate too: an entry taken after the refresh's picture (or at a
+// refresh) makes the GUI thread come back at the next refresh by a timer
+// of its own, whose entries that refresh's picture then shows, and
+// meanwhile the capture thread queues without waking it. A collection that
+// finds nothing stops the timer, and the next entry wakes the GUI again,
+// as every entry does without a rate or when entries are slower than the
+// display.
 //
 // Fill mode (bars, stacked to 100 %), per column from the bottom:
 // Series1..Series5 = Y, MaxR - MinR, X + Y, MaxL - MinL, X, where
@@ -181,12 +183,14 @@ class TInputHistory {
   void ALGenericFilter1ProcessData(TObject* Sender, const Ref<TALAudioBuffer>& InBuffer, Ref<TALAudioBuffer>& OutBuffer,
                                    bool& SendOutputData);
   // Pushes every waiting entry, one rebuild (GUI thread); on a display
-  // with a refresh rate, comes back one refresh later while entries come.
+  // with a refresh rate, comes back at the next refresh while entries come
+  // faster than its pictures.
   void DrainQueue();
   THistoryQueue& Queue() { return queue_; }
 
  private:
-  void Rebuild();  // the input series from the histories
+  void Rebuild();                // the input series from the histories
+  void Collect(bool atRefresh);  // DrainQueue, or the collection timer
 
   // The GUI thread's window for the collection timer, gone with the history.
   class TCollector {

@@ -402,18 +402,44 @@ TEST_F(PacedHistory, BuffersBetweenTwoRefreshesGiveOnePictureOfTheLast) {
   EXPECT_EQ(Newest(5), clLime);
   EXPECT_EQ(Newest(50), clRed);
 
+  // Buffers keep coming: the GUI thread, back at each refresh, is not woken.
+  clock->Advance(3);
+  for (int32_t n = 1; n <= 2; ++n) {
+    Tap(Stereo(16, {-n, -n, n, n}));
+    app->ProcessMessages();
+  }
+  EXPECT_EQ(history->Queue().Count(), 2);
+  clock->Advance(14);  // 1034 ms: refresh 62
+  app->ProcessMessages();
+  EXPECT_EQ(history->Queue().Count(), 0);
+  EXPECT_EQ(window->presents, shown + 2);
+  EXPECT_EQ(Newest(5), clBlack);
+
   // Nothing more: the next collection finds none and arms nothing.
   clock->Advance(17);
   app->ProcessMessages();
-  EXPECT_EQ(window->presents, shown + 1);
+  EXPECT_EQ(window->presents, shown + 2);
   EXPECT_FALSE(app->RefreshWait());
   EXPECT_EQ(LiveTimerCount(), timers);
   // The next buffer wakes the GUI thread again, and a quiet display shows it at once.
   Tap(Stereo(16, {-7, -7, 7, 7}));
   app->ProcessMessages();
   EXPECT_EQ(history->Entry(255), (THistoryEntry{-7, 7, -7, 7}));
-  EXPECT_EQ(window->presents, shown + 2);
-  EXPECT_EQ(Newest(5), clBlack);
+  EXPECT_EQ(window->presents, shown + 3);
+}
+
+// Buffers slower than the display (8192 frames last 186 ms) each wake the
+// GUI thread, are shown at once, and leave no timer behind them.
+TEST_F(PacedHistory, BuffersSlowerThanTheDisplayAreShownAsTheyCome) {
+  int shown = window->presents;
+  for (int32_t n = 1; n <= 3; ++n) {
+    clock->Advance(186);
+    Tap(Stereo(16, {-n, -n, n, n}));
+    app->ProcessMessages();
+    EXPECT_EQ(history->Entry(255), (THistoryEntry{-n, n, -n, n})) << n;
+    EXPECT_EQ(window->presents, ++shown) << n;
+    EXPECT_EQ(LiveTimerCount(), timers) << n;
+  }
 }
 
 // With every timer taken the GUI thread cannot come back by itself: each
