@@ -494,6 +494,36 @@ TEST_F(HistoryInTheWindow, StartUpPreparesBothCharts) {
   }
 }
 
+// The charts as the window stores them: 409 x 57, black, no margins,
+// hidden axes; the bar series black but Series4 (lime), Series2 outlined
+// in red, and the output chart's the same; the lines lime, then red.
+TEST_F(HistoryInTheWindow, TheChartsLookAsStored) {
+  Create();
+  const THistoryCharts& c = fm->History->Charts();
+  const TPoint at[2] = {{24, 32}, {24, 96}};
+  for (int k = 0; k < 2; ++k) {
+    TChart* chart = k == 0 ? c.GraphAudioIn : c.GraphAudioOut;
+    SCOPED_TRACE(chart->Name());
+    EXPECT_EQ(chart->BoundsRect(), Bounds(at[k].X, at[k].Y, 409, 57));
+    EXPECT_EQ(chart->Color(), clBlack);
+    EXPECT_EQ(chart->ChartRect(), Rect(0, 0, 409, 57)) << "no margins";
+    EXPECT_FALSE(chart->LeftAxis()->Visible());
+    EXPECT_FALSE(chart->BottomAxis()->Visible());
+    EXPECT_EQ(chart->LeftAxis()->Minimum(), 0);
+    EXPECT_EQ(chart->LeftAxis()->Maximum(), 100);
+  }
+  const TColor bars[5] = {clBlack, clBlack, clBlack, clLime, clBlack};
+  for (size_t i = 0; i < c.Bars.size(); ++i) {
+    SCOPED_TRACE(c.Bars[i]->Name());
+    EXPECT_EQ(c.Bars[i]->SeriesColor(), bars[i % 5]);
+    EXPECT_EQ(c.Bars[i]->BarPen()->Visible(), i % 5 == 1);
+    if (i % 5 == 1) {
+      EXPECT_EQ(c.Bars[i]->BarPen()->Color(), clRed);
+    }
+  }
+  for (size_t i = 0; i < c.Lines.size(); ++i) EXPECT_EQ(c.Lines[i]->SeriesColor(), i % 4 < 2 ? clLime : clRed) << i;
+}
+
 // Starting the audio again enables the charts last, once capture has had
 // its pause: no pause of the start finds them on.
 TEST_F(HistoryInTheWindow, TheChartsComeOnAfterCapture) {
