@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/exceptions.h"
+#include "platform/ui/forms.h"
 
 namespace tavrel {
 
@@ -34,17 +36,19 @@ void THistoryQueue::DropOldestLocked(size_t n) {
   count_ -= n;
 }
 
-void THistoryQueue::Push(const THistoryEntry& entry) {
+bool THistoryQueue::Push(const THistoryEntry& entry) {
   std::lock_guard lock(mutex_);
   if (count_ >= capacity_) DropOldestLocked(count_ - capacity_ + 1);
   ring_[(first_ + count_++) % ring_.size()] = entry;
+  return !std::exchange(collecting_, true);
 }
 
-void THistoryQueue::TakeAll(std::vector<THistoryEntry>& out) {
+void THistoryQueue::TakeAll(std::vector<THistoryEntry>& out, bool comeBack) {
   out.clear();
   std::lock_guard lock(mutex_);
   for (size_t i = 0; i < count_; ++i) out.push_back(ring_[(first_ + i) % ring_.size()]);
   DropOldestLocked(count_);
+  collecting_ = comeBack && !out.empty();
 }
 
 void THistoryQueue::SetCapacity(int capacity) {
@@ -90,8 +94,25 @@ THistoryCharts THistoryCharts::Find(const TComponent& owner) {
 // ---------------------------------------------------------------------------
 // TInputHistory
 
+namespace {
+
+constexpr uintptr_t kCollectTimer = 1;
+
+// Milliseconds until the display's next refresh; 0 for a display that
+// takes every picture at once.
+uint32_t NextRefreshIn() {
+  const TApplication* app = Application();
+  return app ? app->NextRefreshIn() : 0;
+}
+
+}  // namespace
+
 TInputHistory::TInputHistory(const THistoryCharts& charts, const TAudioFlags& flags) : charts_(charts), flags_(flags) {
   drained_.reserve(kMaxHistoryLen);
+  collector_ = std::make_unique<TCollector>([this](UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+    if (msg == WM_TIMER && wp == kCollectTimer) Collect(true);
+    return 0;
+  });
   notify_ = std::make_unique<TSLMainThreadNotify>(TNotifyEvent([this](TObject*) { DrainQueue(); }));
 }
 
@@ -181,7 +202,9 @@ void TInputHistory::Rebuild() {
     }
   }
   chart->SetAutoRepaint(true);
-  chart->Repaint();
+  // Marked only: the loop paints it once for every push since the last
+  // picture, at the display's next refresh.
+  chart->Invalidate();
 }
 
 void TInputHistory::ALGenericFilter1ProcessData(TObject*, const Ref<TALAudioBuffer>& InBuffer, Ref<TALAudioBuffer>&,
@@ -195,12 +218,31 @@ void TInputHistory::ALGenericFilter1ProcessData(TObject*, const Ref<TALAudioBuff
   } catch (const std::exception&) {
     return;  // not two channels: no column, and the buffer still goes on
   }
-  queue_.Push(e);
-  notify_->Notify(true);
+  if (queue_.Push(e)) notify_->Notify(true);
 }
 
-void TInputHistory::DrainQueue() {
-  queue_.TakeAll(drained_);
+void TInputHistory::DrainQueue() { Collect(false); }
+
+void TInputHistory::Collect(bool atRefresh) {
+  const uint32_t refresh = NextRefreshIn();
+  // Entries come faster than the display takes pictures when this is a
+  // refresh's own collection and it finds some, or when the picture of
+  // this refresh is taken already (a paint, and so a wake, comes at the
+  // next one anyway): then the GUI thread collects at that rate. Slower
+  // entries each wake it, as a display that waits for them would.
+  const TForm* form = charts_.GraphAudioIn->ParentForm();
+  const bool comeBack = refresh > 0 && (atRefresh || (form && form->RefreshDueIn() > 0));
+  queue_.TakeAll(drained_, comeBack);
+  if (drained_.empty() || !comeBack) {
+    if (collecting_) KillTimer(collector_->Handle(), kCollectTimer);
+    collecting_ = false;
+  } else {
+    // Back at the next refresh, whose picture then shows what it took.
+    collecting_ = SetTimer(collector_->Handle(), kCollectTimer, refresh) != 0;
+    // No timer to be had: a message brings the GUI back instead, so that
+    // nothing pushed meanwhile waits unseen.
+    if (!collecting_) notify_->Notify(true);
+  }
   PushHistory(drained_);
 }
 

@@ -15,9 +15,22 @@
 // the buffer and the atomic flags (Closing first), scans the frames and
 // queues the four values. The GUI thread takes every waiting entry at once
 // (DrainQueue, run by a main-thread notification), pushes each into the
-// histories and redraws the input chart once, which gives exactly the
+// histories and rebuilds the input series once, which gives exactly the
 // series that pushing them one by one would. The queue holds at most
 // HistoryLen entries: when the GUI falls behind, the oldest are dropped.
+//
+// Redrawing. A push marks the input chart for painting; the message loop
+// paints it when no message waits, at most once per refresh of the display
+// (forms.h), showing the last push: a display shows no more pictures than
+// that, however many buffers arrive between two of them. On a display with
+// a refresh rate, entries that come faster than its pictures are collected
+// at that rate too: an entry taken after the refresh's picture (or at a
+// refresh) makes the GUI thread come back at the next refresh by a timer
+// of its own, whose entries that refresh's picture then shows, and
+// meanwhile the capture thread queues without waking it. A collection that
+// finds nothing stops the timer, and the next entry wakes the GUI again,
+// as every entry does without a rate or when entries are slower than the
+// display.
 //
 // Fill mode (bars, stacked to 100 %), per column from the bottom:
 // Series1..Series5 = Y, MaxR - MinR, X + Y, MaxL - MinL, X, where
@@ -92,9 +105,13 @@ class THistoryQueue {
 
   explicit THistoryQueue(int capacity);
 
-  void Push(const THistoryEntry& entry);
-  // Moves every waiting entry into `out` (emptied first), oldest first.
-  void TakeAll(std::vector<THistoryEntry>& out);
+  // True when the GUI thread must be told: no collection is under way (the
+  // first push since a TakeAll that ended one).
+  bool Push(const THistoryEntry& entry);
+  // Moves every waiting entry into `out` (emptied first), oldest first. The
+  // collection stays under way, so pushes tell no one, when `comeBack` and
+  // entries were taken: the caller looks again by itself.
+  void TakeAll(std::vector<THistoryEntry>& out, bool comeBack = false);
   // A smaller capacity drops the oldest entries beyond it.
   void SetCapacity(int capacity);
   int Capacity() const;
@@ -108,6 +125,7 @@ class THistoryQueue {
   size_t first_ = 0;
   size_t count_ = 0;
   size_t capacity_;
+  bool collecting_ = false;
 };
 
 // The two charts and their eighteen series, as the window holds them.
@@ -151,9 +169,9 @@ class TInputHistory {
   void SetHistorySampleRate(int rate);
 
   // One new column: the histories shift, the input series are rebuilt and
-  // the input chart repainted once.
+  // the input chart is marked for painting.
   void PushHistory(int32_t MinL, int32_t MaxL, int32_t MinR, int32_t MaxR);
-  // Several new columns with one repaint; the same series as pushing each.
+  // Several new columns, one rebuild; the same series as pushing each.
   void PushHistory(std::span<const THistoryEntry> entries);
   // Column i of the HistoryLen shown, 0 the oldest.
   THistoryEntry Entry(int i) const;
@@ -164,12 +182,28 @@ class TInputHistory {
   // be scanned (one channel) adds no column.
   void ALGenericFilter1ProcessData(TObject* Sender, const Ref<TALAudioBuffer>& InBuffer, Ref<TALAudioBuffer>& OutBuffer,
                                    bool& SendOutputData);
-  // Pushes every waiting entry, one repaint (GUI thread).
+  // Pushes every waiting entry, one rebuild (GUI thread); on a display
+  // with a refresh rate, comes back at the next refresh while entries come
+  // faster than its pictures.
   void DrainQueue();
   THistoryQueue& Queue() { return queue_; }
 
  private:
-  void Rebuild();  // the input series from the histories
+  void Rebuild();                // the input series from the histories
+  void Collect(bool atRefresh);  // DrainQueue, or the collection timer
+
+  // The GUI thread's window for the collection timer, gone with the history.
+  class TCollector {
+   public:
+    explicit TCollector(WndProc proc) : window_(AllocateHWnd(std::move(proc))) {}
+    ~TCollector() { DeallocateHWnd(window_); }
+    TCollector(const TCollector&) = delete;
+    TCollector& operator=(const TCollector&) = delete;
+    HWND Handle() const { return window_; }
+
+   private:
+    const HWND window_;
+  };
 
   THistoryCharts charts_;
   const TAudioFlags& flags_;
@@ -178,7 +212,9 @@ class TInputHistory {
   // The newest kMaxHistoryLen entries, newest last.
   std::array<THistoryEntry, kMaxHistoryLen> history_{};
   THistoryQueue queue_{kFirstHistoryLen};
-  std::vector<THistoryEntry> drained_;           // DrainQueue's scratch
+  std::vector<THistoryEntry> drained_;  // DrainQueue's scratch
+  std::unique_ptr<TCollector> collector_;
+  bool collecting_ = false;                      // the collection timer runs
   std::unique_ptr<TSLMainThreadNotify> notify_;  // last: gone first
 };
 

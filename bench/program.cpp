@@ -9,7 +9,9 @@
 // waiting until the capture and playback streams have moved their frames.
 // The GUI thread runs the application's message loop as the program does,
 // so every buffer costs what it costs in the program: one history column,
-// one repaint of the input chart, one present.
+// and the input chart marked for painting; the offscreen display, like a
+// real one, takes 60 pictures a second (kDisplayRate), so the chart is
+// painted and presented at most that often.
 //
 // With --devices=null or --devices=files the wave calls go to the real
 // ALSA backend instead, paced as the program paces devices without a clock
@@ -26,7 +28,8 @@
 // (waveIn, waveOut) are the program's own and counted; only the backend
 // under them is the fake. The stored graph alone (capture, analysis tap,
 // filters, playback: what bench_capture_graph times), paced the same way,
-// gives the reference for the capture wave thread.
+// gives the reference for the capture wave thread, and all its threads
+// together for the window's.
 //
 // The stored graph and each setting take turns round by round, each round
 // after its own warm-up, and the capture thread's ratio is taken round by
@@ -99,6 +102,8 @@ using Gap = std::chrono::nanoseconds;
 const std::string kCaptureThread = "TALAudioIn.TALW";
 // How long the streams on ALSA devices run before a round is measured.
 constexpr auto kAlsaWarmUp = std::chrono::seconds(1);
+// The offscreen display's pictures per second, as a common screen's.
+constexpr int kDisplayRate = 60;
 
 // What the wave calls go to: the fake backend paced by the benchmark, or
 // ALSA over the tests' own configuration.
@@ -230,6 +235,7 @@ class Pacer {
 struct Measured {
   std::vector<RoundCosts> rounds;
   uint64_t buffers = 0;              // paced and measured
+  double bufferTimes = 0;            // the measured time in buffers' durations
   uint64_t presents = 0;             // the window's presents over the measured buffers (program only)
   uint64_t failures = 0;             // wave calls that failed while measured
   std::vector<std::string> reports;  // what the streams said (ALSA devices)
@@ -269,6 +275,7 @@ Measured Pace(bench::CountingBackend& backend, const Setup& setup, std::atomic<i
   const Snapshot after = TakeSnapshot();
   m.rounds.push_back(Costs(before, after, setup.buffers));
   m.buffers = uint64_t(setup.buffers);
+  m.bufferTimes = setup.buffers;
   m.failures = backend.failures.load() - failures;
   phase = 2;
   return m;
@@ -296,6 +303,7 @@ Measured Watch(CountingAlsa& backend, const Setup& setup, std::atomic<int>& phas
   // figure per buffer at the buffers' rate.
   m.rounds.push_back(Costs(before, after, elapsed / setup.BufferNs()));
   m.buffers = uint64_t(setup.buffers);
+  m.bufferTimes = elapsed / setup.BufferNs();
   m.failures = backend.failures.load() - failures;
   // A capture that queued no buffer again in the whole round stalled.
   m.stalled = backend.captureAdds.load() == adds;
@@ -316,14 +324,17 @@ ThreadCost MedianCost(const Measured& m, const std::string& name) {
   return {bench::Median(cpu), bench::Median(allocs), bench::Median(runs)};
 }
 
+// All threads' CPU time per buffer in one round.
+double TotalCpuNs(const RoundCosts& round) {
+  double t = 0;
+  for (const auto& [name, c] : round) t += c.cpuNs;
+  return t;
+}
+
 // The median over the rounds of all threads together.
 double MedianTotal(const Measured& m) {
   std::vector<double> totals;
-  for (const auto& round : m.rounds) {
-    double t = 0;
-    for (const auto& [name, c] : round) t += c.cpuNs;
-    totals.push_back(t);
-  }
+  for (const auto& round : m.rounds) totals.push_back(TotalCpuNs(round));
   return bench::Median(totals);
 }
 
@@ -437,8 +448,11 @@ Measured Program(bool bars, bool onDisplay, const Setup& setup) {
   std::shared_ptr<TWindowBackend> display;
   if (onDisplay)
     display = std::make_shared<SdlBackend>();
-  else
-    display = std::make_shared<OffscreenBackend>();
+  else {
+    auto offscreen = std::make_shared<OffscreenBackend>();
+    offscreen->refresh_rate = kDisplayRate;
+    display = offscreen;
+  }
   Measured m;
   {
     auto app = TComponent::CreateUnowned<TApplication>(display);
@@ -486,6 +500,7 @@ Measured Program(bool bars, bool onDisplay, const Setup& setup) {
 void Append(Measured& m, Measured more) {
   for (auto& round : more.rounds) m.rounds.push_back(std::move(round));
   m.buffers += more.buffers;
+  m.bufferTimes += more.bufferTimes;
   m.presents += more.presents;
   m.failures += more.failures;
   for (auto& line : more.reports) m.reports.push_back(std::move(line));
@@ -501,6 +516,14 @@ std::vector<double> Ratios(const Measured& m, const Measured& reference, const s
     if (a != m.rounds[r].end() && b != reference.rounds[r].end() && b->second.cpuNs > 0)
       ratios.push_back(a->second.cpuNs / b->second.cpuNs);
   }
+  return ratios;
+}
+
+// All threads' CPU time together in `m` against `reference`, round by round.
+std::vector<double> TotalRatios(const Measured& m, const Measured& reference) {
+  std::vector<double> ratios;
+  for (size_t r = 0; r < std::min(m.rounds.size(), reference.rounds.size()); ++r)
+    if (const double b = TotalCpuNs(reference.rounds[r]); b > 0) ratios.push_back(TotalCpuNs(m.rounds[r]) / b);
   return ratios;
 }
 
@@ -638,13 +661,17 @@ int main(int argc, char** argv) {
                 bars ? "bars (stored setting)" : "lines");
     said(m);
     PrintThreads(m, setup);
+    std::printf("  all threads: program / stored graph alone, the rounds' ratios: %s\n",
+                Spread(TotalRatios(m, stored)).c_str());
     std::printf("  capture wave thread: program / stored graph alone, the rounds' ratios: %s\n",
                 Spread(Ratios(m, stored, kCaptureThread)).c_str());
     if (!byGap.empty())
       std::printf("  capture wave thread: program / stored graph back to back, the rounds' ratios: %s\n",
                   Spread(Ratios(m, byGap.back(), kCaptureThread)).c_str());
     if (!onDisplay)
-      std::printf("  window presents: %.2f per buffer\n", m.buffers ? double(m.presents) / double(m.buffers) : 0.0);
+      std::printf("  window presents: %.3f per buffer (a %d Hz display takes %.3f)\n",
+                  m.bufferTimes > 0 ? double(m.presents) / m.bufferTimes : 0.0, kDisplayRate,
+                  kDisplayRate * setup.BufferNs() / 1e9);
     std::printf("  failed wave calls: %llu\n", static_cast<unsigned long long>(m.failures));
   }
   return 0;

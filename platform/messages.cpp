@@ -496,6 +496,12 @@ void SetMessageClock(std::shared_ptr<const MessageClock> clock) {
   q->clock = std::move(clock);
 }
 
+uint64_t MessageClockNowMs() {
+  auto q = CurrentQueue();
+  std::lock_guard lock(q->mutex);
+  return q->NowLocked();
+}
+
 void SetMessageWaitHook(MessageWaitHook* hook) {
   auto q = CurrentQueue();
   std::lock_guard lock(q->mutex);

@@ -170,6 +170,8 @@ class ManualClock : public MessageClock {
 // Installs the clock of the calling thread's queue; null restores the
 // steady clock.
 void SetMessageClock(std::shared_ptr<const MessageClock> clock);
+// The time (ms) on the calling thread's clock, the one its timers are due by.
+uint64_t MessageClockNowMs();
 
 // ---- Hooks for a UI backend
 

@@ -74,7 +74,7 @@ inline InputSeries InputOf(const THistoryCharts& c) {
 class HistoryFixture : public testing::Test {
  protected:
   void SetUp() override {
-    app = TComponent::CreateUnowned<TApplication>(std::make_shared<OffscreenBackend>());
+    app = TComponent::CreateUnowned<TApplication>(backend);
     form = app->CreateForm<TForm>();
     form->SetBounds(0, 0, 440, 160);
     charts = MakeCharts(form);
@@ -94,6 +94,7 @@ class HistoryFixture : public testing::Test {
     history->ALGenericFilter1ProcessData(nullptr, b, out, send);
   }
 
+  std::shared_ptr<OffscreenBackend> backend = std::make_shared<OffscreenBackend>();
   ComponentPtr<TApplication> app;
   TForm* form = nullptr;
   TAudioFlags flags;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/tests/app_test_support.h"
 #include "app/tests/history_fixture.h"
 #include "app/uGraph.h"
 
@@ -59,6 +61,13 @@ const ScanCase kScanCases[] = {
      2,
      {-10, 30, -40, 20},
      {65475, 60, 130970, 40, 65495}},
+    // Beyond 32-bit integers: the headrooms and spans are real numbers.
+    {"full scale 32-bit",
+     32,
+     {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+     -1,
+     {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX},
+     {-4294901760.0, 4294967295.0, -8589803520.0, 4294967295.0, -4294901760.0}},
 };
 
 class History : public HistoryFixture {};
@@ -276,12 +285,259 @@ TEST_F(History, BusyRaisedDuringABufferCutsTheHandlersScan) {
   EXPECT_TRUE(cut) << "Busy never stopped a scan under way";
 }
 
-TEST_F(History, AMonoBufferAddsNoColumnAndRaisesNothing) {
+// Through the window's handler: a buffer that cannot be scanned (one
+// channel) adds no column and raises nothing; an empty one adds zeros.
+TEST_F(History, AMonoBufferAddsNoColumnAndAnEmptyOneAColumnOfZeros) {
   flags.Active = true;
+  history->PushHistory(-5, 5, -5, 5);
   auto mono = TALAudioBuffer::CreateSize(44100, 16, 1, 4);
   mono->SetSample(0, 0, 1234);
   EXPECT_NO_THROW(Tap(mono));
   EXPECT_EQ(history->Queue().Count(), 0);
+  Tap(TALAudioBuffer::CreateSize(44100, 16, 2, 0));
+  app->ProcessMessages();
+  EXPECT_EQ(history->Entry(255), THistoryEntry{});
+  EXPECT_EQ(history->Entry(254), (THistoryEntry{-5, 5, -5, 5}));
+}
+
+// InitCharts appends HistoryLen zero columns to the ten bar series without
+// clearing them and sets both bottom axes; EnableCharts switches both
+// charts; a push leaves the input chart repainting by itself again.
+TEST_F(History, ChartsArePreparedAndSwitchedTogether) {
+  history->PushHistory(-100, 200, -1000, 3000);
+  EXPECT_TRUE(charts.GraphAudioIn->AutoRepaint());
+  const InputSeries before = Input();
+  history->InitCharts();
+  for (size_t k = 0; k < 10; ++k) {
+    SCOPED_TRACE("Series" + std::to_string(k + 1));
+    std::vector<double> want = k < 5 ? before.bars[k] : std::vector<double>(256, 0.0);
+    want.insert(want.end(), 256, 0.0);
+    EXPECT_EQ(Values(charts.Bars[k]), want);
+  }
+  for (TFastLineSeries* s : charts.Lines) EXPECT_EQ(s->Count(), 0);
+  for (TChart* chart : {charts.GraphAudioIn, charts.GraphAudioOut}) {
+    EXPECT_EQ(chart->BottomAxis()->Minimum(), 0);
+    EXPECT_EQ(chart->BottomAxis()->Maximum(), 256);
+  }
+  for (bool on : {false, true, false}) {
+    history->EnableCharts(on);
+    EXPECT_EQ(charts.GraphAudioIn->Enabled(), on);
+    EXPECT_EQ(charts.GraphAudioOut->Enabled(), on);
+  }
+}
+
+// A chart that refuses to be enabled.
+class TRefusingChart : public TChart {
+ public:
+  explicit TRefusingChart(TComponent* owner) : TChart(owner) {}
+  void SetEnabled(bool v) override {
+    if (v) throw EOWException("refused");
+    TChart::SetEnabled(v);
+  }
+};
+
+// A rate change drops what preparing and enabling the charts raise.
+TEST_F(History, ChartErrorsInARateChangeAreDropped) {
+  THistoryCharts refusing = charts;
+  refusing.GraphAudioOut = TComponent::Create<TRefusingChart>(form);
+  TInputHistory h(refusing, flags);
+  EXPECT_NO_THROW(h.SetHistorySampleRate(22050));
+  EXPECT_EQ(h.HistoryLen(), 128);
+  EXPECT_EQ(charts.GraphAudioIn->BottomAxis()->Maximum(), 128);
+}
+
+// On a display of 60 pictures a second, on a fake clock: the first buffer
+// after a quiet spell wakes the GUI thread, the ones that follow wait until
+// the next refresh, where they are pushed in order and shown in one
+// picture of the last; then, with nothing more coming, the loop sleeps.
+class PacedHistory : public HistoryFixture {
+ protected:
+  void SetUp() override {
+    SetMessageClock(clock);
+    backend->refresh_rate = 60;
+    HistoryFixture::SetUp();
+    timers = LiveTimerCount();
+    form->Show();
+    app->ProcessMessages();  // the first picture, at 1000 ms: refresh 60
+    window = OffscreenWindowOf(*form);
+    flags.Active = true;
+  }
+  void TearDown() override {
+    HistoryFixture::TearDown();
+    SetMessageClock(nullptr);
+  }
+  // The newest column of the input chart, `y` pixels below its top.
+  TColor Newest(int y) { return PixelToColor(SurfacePixel(form->Surface(), 24 + 408, 32 + y)); }
+
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1000);
+  OffscreenWindow* window = nullptr;
+  size_t timers = 0;
+};
+
+TEST_F(PacedHistory, BuffersBetweenTwoRefreshesGiveOnePictureOfTheLast) {
+  const int shown = window->presents;
+  const THistoryEntry full{-32768, 32767, -32768, 32767};  // half lime, half red
+  ASSERT_EQ(Newest(5), clBlack);
+  clock->Advance(10);  // within refresh 60, which has its picture
+  Tap(Stereo(16, {-32768, -32768, 32767, 32767}));
+  app->ProcessMessages();
+  EXPECT_EQ(history->Entry(255), full) << "pushed as it came";
+  for (int32_t n = 2; n <= 19; ++n) {
+    Tap(Stereo(16, {-n, -n, n, n}));
+    app->ProcessMessages();
+  }
+  Tap(Stereo(16, {-32768, -32768, 32767, 32767}));
+  app->ProcessMessages();
+  EXPECT_EQ(history->Queue().Count(), 19) << "waiting for the refresh";
+  EXPECT_EQ(window->presents, shown);
+  EXPECT_EQ(Newest(5), clBlack) << "nothing painted before the refresh";
+
+  clock->Advance(7);  // 1017 ms: refresh 61
+  app->ProcessMessages();
+  EXPECT_EQ(history->Queue().Count(), 0);
+  EXPECT_EQ(window->presents, shown + 1);
+  EXPECT_EQ(history->Entry(236), full);
+  for (int32_t n = 2; n <= 19; ++n) EXPECT_EQ(history->Entry(235 + n), (THistoryEntry{-n, n, -n, n})) << n;
+  EXPECT_EQ(history->Entry(255), full);
+  EXPECT_EQ(Newest(5), clLime);
+  EXPECT_EQ(Newest(50), clRed);
+
+  // Buffers keep coming: the GUI thread, back at each refresh, is not woken.
+  clock->Advance(3);
+  for (int32_t n = 1; n <= 2; ++n) {
+    Tap(Stereo(16, {-n, -n, n, n}));
+    app->ProcessMessages();
+  }
+  EXPECT_EQ(history->Queue().Count(), 2);
+  clock->Advance(14);  // 1034 ms: refresh 62
+  app->ProcessMessages();
+  EXPECT_EQ(history->Queue().Count(), 0);
+  EXPECT_EQ(window->presents, shown + 2);
+  EXPECT_EQ(Newest(5), clBlack);
+
+  // Nothing more: the next collection finds none and arms nothing.
+  clock->Advance(17);
+  app->ProcessMessages();
+  EXPECT_EQ(window->presents, shown + 2);
+  EXPECT_FALSE(app->RefreshWait());
+  EXPECT_EQ(LiveTimerCount(), timers);
+  // The next buffer wakes the GUI thread again, and a quiet display shows it at once.
+  Tap(Stereo(16, {-7, -7, 7, 7}));
+  app->ProcessMessages();
+  EXPECT_EQ(history->Entry(255), (THistoryEntry{-7, 7, -7, 7}));
+  EXPECT_EQ(window->presents, shown + 3);
+}
+
+// Buffers slower than the display (8192 frames last 186 ms) each wake the
+// GUI thread, are shown at once, and leave no timer behind them.
+TEST_F(PacedHistory, BuffersSlowerThanTheDisplayAreShownAsTheyCome) {
+  int shown = window->presents;
+  for (int32_t n = 1; n <= 3; ++n) {
+    clock->Advance(186);
+    Tap(Stereo(16, {-n, -n, n, n}));
+    app->ProcessMessages();
+    EXPECT_EQ(history->Entry(255), (THistoryEntry{-n, n, -n, n})) << n;
+    EXPECT_EQ(window->presents, ++shown) << n;
+    EXPECT_EQ(LiveTimerCount(), timers) << n;
+  }
+}
+
+// With every timer taken the GUI thread cannot come back by itself: each
+// buffer still reaches the histories, brought by a message.
+TEST_F(PacedHistory, WithoutATimerEveryBufferStillArrives) {
+  const size_t limit = TimerLimit();
+  SetTimerLimit(LiveTimerCount());
+  for (int32_t n = 1; n <= 3; ++n) {
+    Tap(Stereo(16, {-n, -n, n, n}));
+    app->ProcessMessages();
+    EXPECT_EQ(history->Entry(255), (THistoryEntry{-n, n, -n, n})) << n;
+  }
+  SetTimerLimit(limit);
+}
+
+// Entries still waiting when the history goes are dropped: its pending
+// notification and its collection timer go with it.
+TEST_F(PacedHistory, EntriesWaitingWhenTheHistoryGoesAreDropped) {
+  for (int rate : {0, 60}) {
+    SCOPED_TRACE(rate);
+    backend->refresh_rate = rate;
+    history = std::make_unique<TInputHistory>(charts, flags);
+    Tap(Stereo(16, {-1, -1, 1, 1}));
+    app->ProcessMessages();  // at 60 a second, the collection timer now runs
+    Tap(Stereo(16, {-2, -2, 2, 2}));
+    history.reset();
+    clock->Advance(17);
+    app->ProcessMessages();
+    EXPECT_EQ(LiveTimerCount(), timers);
+  }
+}
+
+// The window prepares its charts as it starts, after its preferences:
+// both bottom axes 0..256, 256 zero columns in each of the ten bar series
+// (shown: the stored fill mode), the line series empty and hidden.
+using HistoryInTheWindow = apptest::MainWindowTest;
+
+TEST_F(HistoryInTheWindow, StartUpPreparesBothCharts) {
+  Create();
+  const THistoryCharts& c = fm->History->Charts();
+  for (TChart* chart : {c.GraphAudioIn, c.GraphAudioOut}) {
+    EXPECT_EQ(chart->BottomAxis()->Minimum(), 0);
+    EXPECT_EQ(chart->BottomAxis()->Maximum(), 256);
+  }
+  for (TBarSeries* s : c.Bars) {
+    EXPECT_EQ(Values(s), std::vector<double>(256, 0.0)) << s->Name();
+    EXPECT_TRUE(s->Visible()) << s->Name();
+  }
+  for (TFastLineSeries* s : c.Lines) {
+    EXPECT_EQ(s->Count(), 0) << s->Name();
+    EXPECT_FALSE(s->Visible()) << s->Name();
+  }
+}
+
+// The charts as the window stores them: 409 x 57, black, no margins,
+// hidden axes; the bar series black but Series4 (lime), Series2 outlined
+// in red, and the output chart's the same; the lines lime, then red.
+TEST_F(HistoryInTheWindow, TheChartsLookAsStored) {
+  Create();
+  const THistoryCharts& c = fm->History->Charts();
+  const TPoint at[2] = {{24, 32}, {24, 96}};
+  for (int k = 0; k < 2; ++k) {
+    TChart* chart = k == 0 ? c.GraphAudioIn : c.GraphAudioOut;
+    SCOPED_TRACE(chart->Name());
+    EXPECT_EQ(chart->BoundsRect(), Bounds(at[k].X, at[k].Y, 409, 57));
+    EXPECT_EQ(chart->Color(), clBlack);
+    EXPECT_EQ(chart->ChartRect(), Rect(0, 0, 409, 57)) << "no margins";
+    EXPECT_FALSE(chart->LeftAxis()->Visible());
+    EXPECT_FALSE(chart->BottomAxis()->Visible());
+    EXPECT_EQ(chart->LeftAxis()->Minimum(), 0);
+    EXPECT_EQ(chart->LeftAxis()->Maximum(), 100);
+  }
+  const TColor bars[5] = {clBlack, clBlack, clBlack, clLime, clBlack};
+  for (size_t i = 0; i < c.Bars.size(); ++i) {
+    SCOPED_TRACE(c.Bars[i]->Name());
+    EXPECT_EQ(c.Bars[i]->SeriesColor(), bars[i % 5]);
+    EXPECT_EQ(c.Bars[i]->BarPen()->Visible(), i % 5 == 1);
+    if (i % 5 == 1) {
+      EXPECT_EQ(c.Bars[i]->BarPen()->Color(), clRed);
+    }
+  }
+  for (size_t i = 0; i < c.Lines.size(); ++i) EXPECT_EQ(c.Lines[i]->SeriesColor(), i % 4 < 2 ? clLime : clRed) << i;
+}
+
+// Starting the audio again enables the charts last, once capture has had
+// its pause: no pause of the start finds them on.
+TEST_F(HistoryInTheWindow, TheChartsComeOnAfterCapture) {
+  Create();
+  fm->SetActivateChecked(false);
+  fm->btnActivateClick(fm);
+  ASSERT_FALSE(fm->GraphAudioIn->Enabled());
+  moments.clear();
+  fm->SetActivateChecked(true);
+  fm->btnActivateClick(fm);
+  ASSERT_TRUE(std::any_of(moments.begin(), moments.end(), [](const apptest::Moment& m) { return m.capture; }));
+  EXPECT_TRUE(std::none_of(moments.begin(), moments.end(), [](const apptest::Moment& m) { return m.charts; }));
+  EXPECT_TRUE(fm->GraphAudioIn->Enabled());
+  EXPECT_TRUE(fm->GraphAudioOut->Enabled());
 }
 
 TEST_F(History, ChartsAreFoundByTheirNames) {

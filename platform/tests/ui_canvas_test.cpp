@@ -145,6 +145,34 @@ TEST(UiCanvas, ShapesKeepTheExclusiveRightAndBottom) {
 
 // A polyline is filled in one go; its pixels are those of its segments
 // drawn one by one, each without its end point.
+// A canvas used again for another control (a form's paint canvas) takes
+// up the tools of a new one, whatever the last user left in it.
+TEST(UiCanvas, ResetToolsGivesTheToolsOfANewCanvas) {
+  TBitmap bmp = WhiteBitmap(8, 8);
+  TCanvas used;
+  used.Attach(bmp.Surface());
+  used.Pen().SetColor(clRed);
+  used.Pen().SetWidth(3);
+  used.Pen().SetStyle(TPenStyle::psDot);
+  used.Brush().SetColor(clBlue);
+  used.Brush().SetStyle(TBrushStyle::bsClear);
+  used.SetBkMode(TRANSPARENT);
+  used.Font().SetName("Arial");
+  used.Font().SetHeight(-20);
+  used.Font().SetStyle(fsBold);
+  used.MoveTo(5, 6);
+  used.ResetTools();
+  TCanvas f;
+  EXPECT_EQ(used.Pen().Color(), f.Pen().Color());
+  EXPECT_EQ(used.Pen().Width(), f.Pen().Width());
+  EXPECT_EQ(used.Pen().Style(), f.Pen().Style());
+  EXPECT_EQ(used.Brush().Color(), f.Brush().Color());
+  EXPECT_EQ(used.Brush().Style(), f.Brush().Style());
+  EXPECT_EQ(used.BkMode(), f.BkMode());
+  EXPECT_TRUE(used.Font().SameAs(f.Font()));
+  EXPECT_EQ(used.PenPos(), f.PenPos());
+}
+
 TEST(UiCanvas, PolylineDrawsWhatItsSegmentsDraw) {
   std::vector<TPoint> zigzag;
   uint32_t seed = 5;

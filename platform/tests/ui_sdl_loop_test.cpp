@@ -5,7 +5,9 @@
 #include <signal.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -131,6 +133,40 @@ TEST_F(SdlLoopTest, WhatTheWindowWasAskedReachesTheServerBeforeTheLoopSleeps) {
   watcher.join();
   EXPECT_TRUE(seen) << "the new title stayed in the program while the loop slept";
   DeallocateHWnd(w);
+}
+
+// A mark the loop did not see before it went to sleep (made by a message
+// sent from another thread, say) still wakes it at the display's next
+// refresh: the wait is cut to the refresh timer that painting arms. Painted
+// on a fake clock, so the first picture has taken its refresh; a post from
+// a watchdog ends a wait that would otherwise go on.
+TEST_F(SdlLoopTest, AMarkMadeJustBeforeTheWaitWakesItAtTheRefresh) {
+  SetMessageClock(std::make_shared<ManualClock>(1000));
+  int rescued = 0;
+  const HWND w = AppPostCounter(rescued);
+  form->Invalidate();
+  app->ProcessMessages();
+  ASSERT_GT(form->RefreshDueIn(), 0u) << "the picture of this refresh is taken";
+  form->Invalidate();
+  std::mutex m;
+  std::condition_variable done;
+  bool woken = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(m);
+    if (!done.wait_for(lock, std::chrono::seconds(30), [&] { return woken; })) PostMessage(w, WM_APP, 0, 0);
+  });
+  WaitMessage();
+  {
+    std::lock_guard lock(m);
+    woken = true;
+  }
+  done.notify_one();
+  watchdog.join();
+  ProcessMessages();
+  EXPECT_EQ(rescued, 0) << "the loop slept past the refresh";
+  EXPECT_TRUE(app->RefreshWait());
+  DeallocateHWnd(w);
+  SetMessageClock(nullptr);
 }
 
 TEST_F(SdlLoopTest, OneClickOnTheCloseButtonIsOneCloseRequest) {

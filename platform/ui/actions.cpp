@@ -125,9 +125,11 @@ void TApplication::UpdateActions() {
   // before each action runs, and each runs once.
   std::vector<TAction*> done;
   for (;;) {
+    // The forms walked in place: this runs on every turn of the loop, and
+    // a window without actions allocates nothing here.
     std::vector<TAction*> linked;
-    for (TForm* f : Forms())
-      if (f->Showing()) CollectActions(*f, linked);
+    for (int i = 0; i < ComponentCount(); ++i)
+      if (auto* f = dynamic_cast<TForm*>(Components(i)); f && f->Showing()) CollectActions(*f, linked);
     auto next = std::find_if(linked.begin(), linked.end(),
                              [&](TAction* a) { return std::find(done.begin(), done.end(), a) == done.end(); });
     if (next == linked.end()) return;

@@ -203,6 +203,15 @@ void TCanvas::Detach() {
   ClipChanged();
 }
 
+void TCanvas::ResetTools() {
+  pen_.Assign(TPen());
+  brush_.Assign(TBrush());
+  font_.Assign(TFont());
+  pen_pos_ = {};
+  bk_mode_ = OPAQUE;
+  bk_set_ = false;
+}
+
 void TCanvas::Attach(cairo_surface_t* surface) {
   Attach(surface, {0, 0}, Rect(0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)));
 }

@@ -134,6 +134,8 @@ class TCanvas {
   // as a control's canvas takes the device context it is painted with.
   void AttachLike(const TCanvas& dc);
   void Detach();
+  // Pen, brush, font, pen position and background mode as a new canvas has them.
+  void ResetTools();
   bool HandleAllocated() const { return cr_ != nullptr; }
   // The cairo context, for clipping or drawing the canvas does not offer.
   // Taking it makes the canvas read the clip and matrix anew, so take it

@@ -17,6 +17,7 @@ TApplication* g_application = nullptr;
 
 constexpr uintptr_t kHintShowTimer = 1;
 constexpr uintptr_t kHintHideTimer = 2;
+constexpr uintptr_t kRefreshTimer = 3;
 
 std::string ShortHint(const std::string& hint) { return hint.substr(0, hint.find('|')); }
 }  // namespace
@@ -118,7 +119,7 @@ void InvalidateTree(TWinControl* c) {
 }
 bool TreeNeedsPaint(const TWinControl* c) {
   if (!c->Visible()) return false;
-  if (!IsRectEmpty(c->UpdateRect())) return true;
+  if (!IsRectEmpty(c->UpdateRect()) || c->FrameNeedsPaint()) return true;
   for (int i = 0; i < c->ControlCount(); ++i)
     if (auto* w = dynamic_cast<const TWinControl*>(c->Controls(i)); w && TreeNeedsPaint(w)) return true;
   return false;
@@ -360,17 +361,69 @@ void TForm::SelectNext(TWinControl* current, bool forward, bool checkTabStop) {
   }
 }
 
+namespace {
+
+// The display's refresh at `now` (message clock ms), counted from the
+// clock's 0, at `rate` refreshes per second.
+uint64_t RefreshAt(uint64_t now, int rate) { return now * uint64_t(rate) / 1000; }
+
+// Milliseconds from `now` until the next refresh begins: 1 at least.
+uint32_t ToNextRefresh(uint64_t now, int rate) {
+  const uint64_t next = ((RefreshAt(now, rate) + 1) * 1000 + uint64_t(rate) - 1) / uint64_t(rate);
+  return static_cast<uint32_t>(next - now);
+}
+
+}  // namespace
+
 bool TForm::NeedsPaint() const { return Showing() && (TreeNeedsPaint(this) || !IsRectEmpty(presented_dirty_)); }
 
 void TForm::PaintInvalid() {
   if (!Showing()) return;
   EnsureSurface();
   PaintTree(this);
-  if (!IsRectEmpty(presented_dirty_)) {
-    cairo_surface_flush(surface_.get());
-    if (window_) window_->Present(surface_.get(), presented_dirty_);
-    presented_dirty_ = {};
+  if (IsRectEmpty(presented_dirty_) || RefreshDueIn() > 0) return;
+  cairo_surface_flush(surface_.get());
+  if (window_) window_->Present(surface_.get(), presented_dirty_);
+  presented_dirty_ = {};
+  const TApplication* app = Application();
+  if (const int rate = app ? app->Backend().RefreshRate() : 0; rate > 0)
+    presented_refresh_ = RefreshAt(MessageClockNowMs(), rate);
+}
+
+uint32_t TForm::RefreshDueIn() const {
+  const TApplication* app = Application();
+  const int rate = app ? app->Backend().RefreshRate() : 0;
+  if (rate <= 0 || !presented_refresh_ || app->unpaced_) return 0;
+  const uint64_t now = MessageClockNowMs();
+  // Any other refresh may take a picture, an earlier one too: a clock
+  // installed anew may start below the last.
+  if (RefreshAt(now, rate) != *presented_refresh_) return 0;
+  return ToNextRefresh(now, rate);
+}
+
+uint32_t TApplication::NextRefreshIn() const {
+  const int rate = backend_->RefreshRate();
+  return rate > 0 ? ToNextRefresh(MessageClockNowMs(), rate) : 0;
+}
+
+template <class F>
+void TForm::WithPaintCanvas(F&& paint) {
+  if (paint_dc_busy_) {
+    TCanvas dc;
+    paint(dc);
+    return;
   }
+  struct Use {
+    TForm& f;
+    ~Use() {
+      f.paint_dc_.Detach();
+      f.paint_dc_busy_ = false;
+    }
+  } use{*this};
+  paint_dc_busy_ = true;
+  // As a new device context: the last step's pen, brush and font are gone.
+  paint_dc_.ResetTools();
+  paint(paint_dc_);
 }
 
 void TForm::PaintTree(TWinControl* c) {
@@ -379,28 +432,30 @@ void TForm::PaintTree(TWinControl* c) {
   const TRect client = c->ClientFormRect();
   const TRect visible = VisibleFormRect(*c, window);
   if (c->FrameNeedsPaint() && !IsRectEmpty(visible)) {
-    TCanvas dc;
-    dc.Attach(surface_.get(), window.TopLeft(), visible);
-    const TRect inner = OffsetRect(client, -window.Left, -window.Top);
-    dc.ExcludeClipRect(inner.Left, inner.Top, inner.Right, inner.Bottom);
-    ClipAbove(dc, *c);
-    c->Perform(WM_NCPAINT, reinterpret_cast<WPARAM>(&dc));
-    c->PaintBevel(dc);
+    WithPaintCanvas([&](TCanvas& dc) {
+      dc.Attach(surface_.get(), window.TopLeft(), visible);
+      const TRect inner = OffsetRect(client, -window.Left, -window.Top);
+      dc.ExcludeClipRect(inner.Left, inner.Top, inner.Right, inner.Bottom);
+      ClipAbove(dc, *c);
+      c->Perform(WM_NCPAINT, reinterpret_cast<WPARAM>(&dc));
+      c->PaintBevel(dc);
+    });
     presented_dirty_ = UnionRect(presented_dirty_, visible);
   }
   const TRect update = c->UpdateRect();
   c->ClearUpdate();
   const TRect dirty = IntersectRect(OffsetRect(update, client.Left, client.Top), IntersectRect(visible, client));
   if (!IsRectEmpty(dirty)) {
-    TCanvas dc;
-    dc.Attach(surface_.get(), client.TopLeft(), dirty);
-    // Windowed children and the windows above clip this control.
-    for (int i = 0; i < c->ControlCount(); ++i)
-      if (auto* w = dynamic_cast<TWinControl*>(c->Controls(i)); w && w->Visible())
-        dc.ExcludeClipRect(w->Left(), w->Top(), w->Left() + w->Width(), w->Top() + w->Height());
-    ClipAbove(dc, *c);
-    c->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc));
-    c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(&dc));
+    WithPaintCanvas([&](TCanvas& dc) {
+      dc.Attach(surface_.get(), client.TopLeft(), dirty);
+      // Windowed children and the windows above clip this control.
+      for (int i = 0; i < c->ControlCount(); ++i)
+        if (auto* w = dynamic_cast<TWinControl*>(c->Controls(i)); w && w->Visible())
+          dc.ExcludeClipRect(w->Left(), w->Top(), w->Left() + w->Width(), w->Top() + w->Height());
+      ClipAbove(dc, *c);
+      c->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc));
+      c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(&dc));
+    });
     presented_dirty_ = UnionRect(presented_dirty_, dirty);
   }
   for (int i = 0; i < c->ControlCount(); ++i)
@@ -643,15 +698,22 @@ std::vector<TForm*> TApplication::Forms() const {
 
 namespace {
 
-// Every form owned below `owner`, itself painted before the forms it owns.
-// By index, without a list made per call (this runs once per wake): a
-// paint that adds or frees a component moves the count, checked each step,
-// and one freed by its own paint is not walked into.
-void PaintFormsOwnedBy(const TComponent& owner) {
+// Every form owned below `owner`, itself painted before the forms it owns,
+// when its window may take a picture now; `wait` is lowered to the time
+// until the first of those held back may. By index, without a list made
+// per call (this runs once per wake): a paint that adds or frees a
+// component moves the count, checked each step, and one freed by its own
+// paint is not walked into.
+void PaintFormsOwnedBy(const TComponent& owner, std::optional<uint32_t>& wait) {
   for (int i = 0; i < owner.ComponentCount(); ++i) {
     TComponent* c = owner.Components(i);
-    if (auto* f = dynamic_cast<TForm*>(c)) f->PaintInvalid();
-    if (i < owner.ComponentCount() && owner.Components(i) == c) PaintFormsOwnedBy(*c);
+    if (auto* f = dynamic_cast<TForm*>(c)) {
+      if (const uint32_t due = f->RefreshDueIn(); due == 0)
+        f->PaintInvalid();
+      else if (f->NeedsPaint())
+        wait = std::min(wait.value_or(due), due);
+    }
+    if (i < owner.ComponentCount() && owner.Components(i) == c) PaintFormsOwnedBy(*c, wait);
   }
 }
 
@@ -659,7 +721,38 @@ void PaintFormsOwnedBy(const TComponent& owner) {
 
 void TApplication::RepaintForms() {
   // A form is a window whoever owns it: a menu's list, a bar's panel window.
-  PaintFormsOwnedBy(*this);
+  std::optional<uint32_t> wait;
+  PaintFormsOwnedBy(*this, wait);
+  ScheduleRefresh(wait);
+}
+
+void TApplication::ScheduleRefresh(std::optional<uint32_t> wait) {
+  if (!wait) {
+    if (refresh_due_) KillTimer(hidden_window_, kRefreshTimer);
+    refresh_due_.reset();
+    return;
+  }
+  const uint64_t due = MessageClockNowMs() + *wait;
+  if (refresh_due_ == due) return;  // armed already: most wakes of a busy loop
+  if (SetTimer(hidden_window_, kRefreshTimer, *wait)) {
+    refresh_due_ = due;
+    return;
+  }
+  // No timer to be had: shown at once rather than at some later wake.
+  refresh_due_.reset();
+  unpaced_ = true;
+  struct Unpaced {
+    bool& on;
+    ~Unpaced() { on = false; }
+  } unpaced{unpaced_};
+  std::optional<uint32_t> none;
+  PaintFormsOwnedBy(*this, none);
+}
+
+std::optional<uint32_t> TApplication::RefreshWait() const {
+  if (!refresh_due_) return std::nullopt;
+  const uint64_t now = MessageClockNowMs();
+  return static_cast<uint32_t>(*refresh_due_ > now ? *refresh_due_ - now : 0);
 }
 
 void TApplication::ProcessMessages() {
@@ -793,6 +886,10 @@ void TApplication::WndProc(UINT msg, WPARAM wp, LPARAM) {
     hint_showing_ = false;
     hint_text_.clear();
     if (hint_window_) hint_window_->Hide();
+  } else if (wp == kRefreshTimer) {
+    // The loop paints once every message and timer due now has run.
+    KillTimer(hidden_window_, kRefreshTimer);
+    refresh_due_.reset();
   }
 }
 

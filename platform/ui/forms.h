@@ -17,6 +17,19 @@
 // form coordinates and goes to the control under the point, to the control
 // holding the capture, or to the focused control for keys.
 //
+// Painting. Invalidate only marks; the loop paints every mark at once when
+// no message waits (ProcessMessages, HandleMessage and the backend's wait
+// end with RepaintForms), and a form's pictures reach its window at most
+// once per refresh of the backend's display (TWindowBackend::RefreshRate,
+// on the message clock). A form marked between two refreshes is painted
+// and presented at the next one: the application arms a timer for it, and
+// only then, so a loop with nothing to show sleeps. The loop paints after
+// every message and timer due at that moment, so a timer of the same
+// refresh (NextRefreshIn) is shown in that same picture. Update (and Repaint)
+// paint into the surface at once; what they drew waits for the refresh
+// too. A display rate of 0, the offscreen backend's unless a test or a
+// benchmark gives it one, takes every picture at once.
+//
 // Modal forms: ShowModal shows the form and runs the application's message
 // loop until ModalResult becomes non-zero (a button with a ModalResult, or
 // Close, which gives mrCancel); other forms take no input meanwhile.
@@ -30,6 +43,7 @@
 // control that opened it.
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +79,9 @@ class TWindowBackend {
   // Input is waiting that PumpEvents would deliver without any message
   // arriving first (the message loop does not sleep then).
   virtual bool InputPending() const { return false; }
+  // Pictures per second the display shows (its refresh rate); a window
+  // takes at most one per refresh. 0: every picture at once.
+  virtual int RefreshRate() const { return 0; }
   virtual TPoint CursorPos() const = 0;
   virtual void SetCursorPos(TPoint p) = 0;
   virtual TSize ScreenSize() const = 0;
@@ -148,8 +165,14 @@ class TForm : public TCustomControl {
   // Surface and painting.
   cairo_surface_t* Surface() const { return surface_.get(); }
   bool NeedsPaint() const;  // invalid controls, or drawing not presented yet
-  // Paints every invalid windowed control into the surface and presents it.
+  // Paints every invalid windowed control into the surface, and presents
+  // what changed when the window may take a picture now (RefreshDueIn 0);
+  // otherwise that waits for the next refresh.
   void PaintInvalid();
+  // Milliseconds on the message clock until the window may take its next
+  // picture: 0 when it may now (none taken yet in this refresh, or a
+  // display without a rate).
+  uint32_t RefreshDueIn() const;
   TBackendWindow* Window() const { return window_.get(); }
   // Part of the surface was drawn outside painting: present it with the next paint.
   void SurfaceTouched(const TRect& r) { presented_dirty_ = UnionRect(presented_dirty_, r); }
@@ -205,6 +228,11 @@ class TForm : public TCustomControl {
  private:
   void EnsureSurface();
   void PaintTree(TWinControl* c);
+  // Runs `paint` with a canvas for one step of PaintTree: the form's own,
+  // kept between paints so that painting allocates nothing, or a new one
+  // when a paint handler paints again from inside.
+  template <class F>
+  void WithPaintCanvas(F&& paint);
   template <class F>
   void ForEachAbove(const TControl& c, F&& f) const;
   TWinControl* FocusTarget() const;
@@ -214,6 +242,10 @@ class TForm : public TCustomControl {
   CairoSurface surface_;
   std::unique_ptr<TBackendWindow> window_;
   TRect presented_dirty_;
+  // The display refresh of the last present (message clock ms * rate / 1000).
+  std::optional<uint64_t> presented_refresh_;
+  TCanvas paint_dc_;
+  bool paint_dc_busy_ = false;
   bool shown_ = false;
   bool active_form_ = false;
   bool key_preview_ = false;
@@ -338,8 +370,15 @@ class TApplication : public TComponent {
   std::vector<TForm*> Forms() const;
   void ControlDestroying(TControl* c);
   // Paints what is invalid on every shown form, the forms that components
-  // own included.
+  // own included, each as its refresh allows; a form held back arms the
+  // refresh timer, which paints it when due.
   void RepaintForms();
+  // Milliseconds until that timer is due (0: now); none while no form waits.
+  std::optional<uint32_t> RefreshWait() const;
+  // Milliseconds until the display's next refresh begins (1 at least); 0
+  // for a display without a rate. Work done for a picture, timed by it,
+  // meets the paint of that refresh.
+  uint32_t NextRefreshIn() const;
 
   void WndProc(UINT msg, WPARAM wp, LPARAM lp);
 
@@ -350,6 +389,8 @@ class TApplication : public TComponent {
  private:
   friend class TForm;
   void HintTimer();
+  // Arms the refresh timer `wait` ms ahead, or stops it (none).
+  void ScheduleRefresh(std::optional<uint32_t> wait);
   std::shared_ptr<TWindowBackend> backend_;
   std::unique_ptr<TScreen> screen_;
   TForm* main_form_ = nullptr;
@@ -362,7 +403,9 @@ class TApplication : public TComponent {
   TControl* hint_control_ = nullptr;
   TControl* mouse_control_ = nullptr;
   TPoint hint_pos_;
-  HWND hidden_window_ = 0;  // owned
+  HWND hidden_window_ = 0;               // owned
+  std::optional<uint64_t> refresh_due_;  // message clock ms, while the refresh timer runs
+  bool unpaced_ = false;                 // every window takes its picture at once
   HWND handle_ = 0;
   TControl* popup_ = nullptr;
   THintWindow* hint_window_ = nullptr;

@@ -10,6 +10,10 @@
 // steps: each pump of the loop delivers the next step, as a user acts
 // between two turns of the loop.
 //
+// Its display takes every picture at once unless given a refresh rate;
+// then the windows are paced by it on the message clock (a ManualClock
+// makes a fake display clock), as a real display paces them.
+//
 //   auto backend = std::make_shared<OffscreenBackend>();
 //   TApplication app(nullptr, backend);
 //   ...
@@ -56,6 +60,7 @@ class OffscreenBackend : public TWindowBackend {
   // Runs the next queued input step, if any.
   void PumpEvents() override;
   bool InputPending() const override { return !steps_.empty(); }
+  int RefreshRate() const override { return refresh_rate; }
   TPoint CursorPos() const override { return cursor_; }
   void SetCursorPos(TPoint p) override { cursor_ = p; }
   TSize ScreenSize() const override { return {1024, 768}; }
@@ -70,6 +75,7 @@ class OffscreenBackend : public TWindowBackend {
 
   int beeps = 0;
   std::vector<std::string> opened_urls;
+  int refresh_rate = 0;  // pictures per second; 0: every one at once
 
  private:
   TPoint cursor_;

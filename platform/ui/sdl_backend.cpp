@@ -210,6 +210,8 @@ SdlBackend::SdlBackend() {
   if (!x11) throw EOWException(std::string("no display: ") + SDL_GetError());
   display_ = info.info.x11.display;
   x_fd_ = ConnectionNumber(display_);
+  if (SDL_DisplayMode mode; SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
+    refresh_rate_ = mode.refresh_rate;
   // A write to a connection the server has closed must fail with EPIPE and
   // reach the handlers below, not end the process with SIGPIPE. Blocked on
   // this thread, the only one that writes to the display, for good: a
@@ -274,7 +276,11 @@ void SdlBackend::PumpEvents() {
 
 void SdlBackend::Wait(std::optional<uint32_t> timeoutMs, int wakeFd) {
   TApplication* app = Application();
-  if (app) app->RepaintForms();
+  if (app) {
+    app->RepaintForms();
+    // A form that painting held back wakes the loop at its refresh.
+    if (const auto refresh = app->RefreshWait()) timeoutMs = std::min(timeoutMs.value_or(*refresh), *refresh);
+  }
   // DeliverEvents looks at SDL's queue and Xlib's before the socket, and a
   // pump reads everything the connection holds, so a quiet socket below
   // means nothing waits anywhere.
@@ -451,9 +457,7 @@ void SdlBackend::Handle(const SDL_Event& e) {
       SdlWindow* w = it->second;
       TForm& f = w->Form();
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED:
-          if (f.Surface()) w->Present(f.Surface(), Rect(0, 0, f.ClientWidth(), f.ClientHeight()));
-          break;
+        case SDL_WINDOWEVENT_EXPOSED: f.SurfaceTouched(Rect(0, 0, f.ClientWidth(), f.ClientHeight())); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: f.InjectResize(e.window.data1, e.window.data2); break;
         case SDL_WINDOWEVENT_MOVED:
           w->moving_from_system_ = true;

@@ -15,6 +15,10 @@
 // message layer's wake descriptor, so a post from an audio thread wakes it
 // through an eventfd, never through the display.
 //
+// Pictures. Windows take at most one picture per refresh of the display
+// (its mode's rate at start-up, 60 when it tells none); an exposed window
+// is shown again with the next one.
+//
 // Ending. SIGINT, SIGTERM and SIGHUP (SDL's own handlers are not
 // installed) and SDL_QUIT ask the main form to close, as its close button
 // does. When the
@@ -59,6 +63,7 @@ class SdlBackend : public TWindowBackend, public MessageWaitHook {
 
   std::unique_ptr<TBackendWindow> CreateWindow(TForm& form) override;
   void PumpEvents() override;
+  int RefreshRate() const override { return refresh_rate_; }
   TPoint CursorPos() const override;
   void SetCursorPos(TPoint p) override;
   TSize ScreenSize() const override;
@@ -98,6 +103,8 @@ class SdlBackend : public TWindowBackend, public MessageWaitHook {
   Display* display_ = nullptr;  // SDL's X connection
   int x_fd_ = -1;               // its socket, polled while waiting
   std::chrono::steady_clock::time_point last_pump_{};
+  static constexpr int kUnknownRefreshRate = 60;
+  int refresh_rate_ = kUnknownRefreshRate;
   bool lost_ = false;  // set by Xlib's exit handler, on this thread
   bool lost_told_ = false;
   bool close_wanted_ = false;
