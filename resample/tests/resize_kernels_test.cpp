@@ -1,6 +1,7 @@
 // Behaviour of the row kernels through the general driver: exact integer
 // cases, cubic and Lanczos properties, step direction, bit-exact copies,
-// the processor variants and failing allocations.
+// the AVX2 build at the edges of its passes and failing allocations (the
+// AVX2 build over every method: dispatching_kernels_test.cpp).
 #include <bit>
 #include <limits>
 #include <string>
@@ -207,42 +208,6 @@ TEST(ResizeKernels, EachLevelTakesItsBuild) {
     EXPECT_EQ(ResizeKernelAt(index, ResizeOptions{}.variant) != plain,
               kResizeVariants.Dispatched() == KernelLevel::Avx2);
   }
-}
-
-template <class T>
-void CompareVariants() {
-  for (int C : {1, 3, 4})
-    for (int method : {IPPI_INTER_NN, IPPI_INTER_LINEAR, IPPI_INTER_CUBIC, IPPI_INTER_LANCZOS, IPPI_INTER_SUPER})
-      for (double f : {0.23, 0.5, 0.61, 1.0, 1.37, 2.0}) {
-        if (method == IPPI_INTER_SUPER && f > 1) continue;
-        SCOPED_TRACE(::testing::Message() << "C" << C << " method " << method << " factor " << f);
-        const Image<T> src = RandomImage<T>(77, 45, C, 51);
-        Canvas<T> plain(160, 100, C), wide(160, 100, C);
-        const ResizeImage a{src.px.data(),  {src.w, src.h},    src.StepBytes(), {0, 0, src.w, src.h},
-                            plain.Region(), plain.StepBytes(), {160, 100},      f,
-                            f * 0.9};
-        ResizeImage b = a;
-        b.dst = wide.Region();
-        ResizeOptions po, bo;
-        po.variant = KernelLevel::Plain;
-        bo.variant = KernelLevel::Avx2;
-        if (method == IPPI_INTER_SUPER) {
-          ASSERT_EQ(ResizeSupersample(a, ElementOf<T>(), C, po), ippStsNoErr);
-          ASSERT_EQ(ResizeSupersample(b, ElementOf<T>(), C, bo), ippStsNoErr);
-        } else {
-          ASSERT_EQ(ResizeGeneral(a, 0, 0, ElementOf<T>(), C, method, po), ippStsNoErr);
-          ASSERT_EQ(ResizeGeneral(b, 0, 0, ElementOf<T>(), C, method, bo), ippStsNoErr);
-        }
-        // Same source, same operations in the same order: bit for bit.
-        ASSERT_EQ(std::memcmp(plain.px.data(), wide.px.data(), plain.px.size() * sizeof(T)), 0);
-      }
-}
-
-TEST(ResizeKernels, ProcessorVariantsMatchThePlainBuild) {
-  if (const std::string why = WideCannotRun(); !why.empty()) GTEST_SKIP() << why;
-  CompareVariants<Ipp8u>();
-  CompareVariants<Ipp16u>();
-  CompareVariants<float>();
 }
 
 // One resize through the plain build and the AVX2 one: the same pixels, and
