@@ -7,6 +7,7 @@
 #include "math/fir.h"
 #include "math/routines.h"
 #include "math/samples16.h"
+#include "signal/ALAudioSamples.h"
 
 namespace tavrel {
 namespace {
@@ -26,64 +27,48 @@ int32_t Bound(double v, double lo, double hi, int32_t nanValue) {
   return RoundHalfEven(v < lo ? lo : (v > hi ? hi : v));
 }
 
-// Per width: the sample as a filter input and the largest magnitude one can
-// have, the output's offset and bounds, and the stored level of a filter
-// output (monotonic in the output, which the block path relies on).
+// Per width: the largest magnitude a filter input can have, the output's
+// bounds, and the stored level of a filter output (monotonic in the output,
+// which the block path relies on). An input is the sample less its zero
+// line; the output is stored on that line.
 template <uint32_t Bytes>
 struct Sample;
 
 template <>
 struct Sample<1> {
-  static constexpr double kOffset = 127.0, kLow = 0.0, kHigh = 255.0, kLargestInput = 128.0;
-  static constexpr int32_t kNotANumber = 127;
-  static double Read(const uint8_t* p) { return double(int(p[0]) - 127); }
-  static void Write(uint8_t* p, int32_t v) { p[0] = uint8_t(v); }
+  static constexpr double kLow = 0.0, kHigh = 255.0, kLargestInput = 255.0 - kSample8Zero;
 };
 template <>
 struct Sample<2> {
-  static constexpr double kOffset = 0.0, kLow = -32767.0, kHigh = 32767.0, kLargestInput = 32768.0;
-  static constexpr int32_t kNotANumber = 0;
-  static double Read(const uint8_t* p) {
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-  }
-  static void Write(uint8_t* p, int32_t v) {
-    const int16_t s = int16_t(v);
-    std::memcpy(p, &s, 2);
-  }
+  static constexpr double kLow = -32767.0, kHigh = 32767.0, kLargestInput = 32768.0;
 };
 template <>
 struct Sample<3> {
-  static constexpr double kOffset = 0.0, kLow = -8388607.0, kHigh = 8388607.0, kLargestInput = 8388608.0;
-  static constexpr int32_t kNotANumber = 0;
-  static double Read(const uint8_t* p) { return ReadSample24(p); }
-  static void Write(uint8_t* p, int32_t v) { WriteSample24(p, v); }
+  static constexpr double kLow = -8388607.0, kHigh = 8388607.0, kLargestInput = 8388608.0;
 };
 template <>
 struct Sample<4> {
-  static constexpr double kOffset = 0.0, kLow = -2147483647.0, kHigh = 2147483647.0, kLargestInput = 2147483648.0;
-  static constexpr int32_t kNotANumber = 0;
-  static double Read(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-  }
-  static void Write(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+  static constexpr double kLow = -2147483647.0, kHigh = 2147483647.0, kLargestInput = 2147483648.0;
 };
 
 template <uint32_t Bytes>
+double Input(const uint8_t* p) {
+  return double(LoadSampleOf<Bytes>(p) - kSampleZeroOf<Bytes>);
+}
+
+// A result that is not a number is stored as the zero line.
+template <uint32_t Bytes>
 int32_t Level(double y) {
   using S = Sample<Bytes>;
-  return Bound(y + S::kOffset, S::kLow, S::kHigh, S::kNotANumber);
+  return Bound(y + kSampleZeroOf<Bytes>, S::kLow, S::kHigh, kSampleZeroOf<Bytes>);
 }
 
 template <uint32_t Bytes>
 void FilterChannel(uint8_t* data, uint32_t frames, uint32_t step, kernels::FIRState* state) {
   for (uint32_t i = 0; i < frames; ++i, data += step) {
     double y = 0.0;
-    ALDispatcher::ippsFIROne_64f(Sample<Bytes>::Read(data), &y, state);
-    Sample<Bytes>::Write(data, Level<Bytes>(y));
+    ALDispatcher::ippsFIROne_64f(Input<Bytes>(data), &y, state);
+    StoreSampleOf<Bytes>(data, Level<Bytes>(y));
   }
 }
 
@@ -91,7 +76,7 @@ template <uint32_t Bytes>
 void FeedChannel(const uint8_t* data, uint32_t frames, uint32_t step, kernels::FIRState* state) {
   for (uint32_t i = 0; i < frames; ++i, data += step) {
     double dropped = 0.0;
-    ALDispatcher::ippsFIROne_64f(Sample<Bytes>::Read(data), &dropped, state);
+    ALDispatcher::ippsFIROne_64f(Input<Bytes>(data), &dropped, state);
   }
 }
 
@@ -112,20 +97,19 @@ void ReadSamples(const uint8_t* in, uint32_t frames, uint32_t step, double* w) {
   if constexpr (Bytes == 2) {
     kernels::ReadSamples16(in, frames, step, w);
   } else {
-    for (uint32_t i = 0; i < frames; ++i) w[i] = Sample<Bytes>::Read(in + size_t(i) * step);
+    for (uint32_t i = 0; i < frames; ++i) w[i] = Input<Bytes>(in + size_t(i) * step);
   }
 }
 template <uint32_t Bytes, class Exact>
 void WriteLevels(uint8_t* out, uint32_t frames, uint32_t step, const int32_t* level, Exact exact) {
-  using S = Sample<Bytes>;
   if constexpr (Bytes == 2) {
     if (kernels::WriteLevels16(out, frames, step, level))
       for (uint32_t i = kernels::NextUndecided(level, 0, frames); i < frames;
            i = kernels::NextUndecided(level, i + 1, frames))
-        S::Write(out + size_t(i) * step, exact(i));
+        StoreSampleOf<Bytes>(out + size_t(i) * step, exact(i));
   } else {
     for (uint32_t i = 0; i < frames; ++i)
-      S::Write(out + size_t(i) * step, level[i] != kernels::kFIRLevelUndecided ? level[i] : exact(i));
+      StoreSampleOf<Bytes>(out + size_t(i) * step, level[i] != kernels::kFIRLevelUndecided ? level[i] : exact(i));
   }
 }
 
@@ -144,7 +128,7 @@ void FilterChannelBlock(uint8_t* data, uint32_t frames, uint32_t step, kernels::
   ReadSamples<Bytes>(data, frames, step, w + history);
   kernels::FIRWindowSumsNear(state, w, scratch.Near, frames);
   int32_t* level = scratch.Level;
-  kernels::FIRNearLevels(scratch.Near, frames, scratch.Bound, {S::kOffset, S::kLow, S::kHigh}, level);
+  kernels::FIRNearLevels(scratch.Near, frames, scratch.Bound, {kSampleZeroOf<Bytes>, S::kLow, S::kHigh}, level);
   WriteLevels<Bytes>(data, frames, step, level,
                      [&](uint32_t i) { return Level<Bytes>(kernels::FIRWindowSum(state, w + i)); });
   kernels::FIRAdvance(state, w, frames);
@@ -157,7 +141,7 @@ void FeedChannelBlock(const uint8_t* data, uint32_t frames, uint32_t step, kerne
   double* w = window.data();
   kernels::FIRRecentInputs(state, w);
   const uint32_t history = uint32_t(state->tapsLen) - 1;
-  for (uint32_t i = 0; i < frames; ++i, data += step) w[history + i] = Sample<Bytes>::Read(data);
+  for (uint32_t i = 0; i < frames; ++i, data += step) w[history + i] = Input<Bytes>(data);
   kernels::FIRAdvance(state, w, frames);
 }
 
@@ -253,8 +237,8 @@ std::vector<TALFIRChannels::Failure> TALFIRChannels::Open(const TALWaveFormatExt
   FFrameBytes = FChannels * FSampleBytes;
   FDelayFrames = static_cast<uint32_t>(Taps.size() / 2);
   std::vector<Failure> failures = CreateStates(Taps);
-  // Silence: the 8-bit zero line is 127.
-  FDelayBuffer.assign(size_t(FDelayFrames) * FFrameBytes, FSampleBytes == 1 ? 127 : 0);
+  // Silence: every sample on its zero line.
+  FDelayBuffer.assign(size_t(FDelayFrames) * FFrameBytes, uint8_t(SampleZero(FSampleBytes * 8)));
   FDelayPosition = 0;
   return failures;
 }

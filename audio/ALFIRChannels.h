@@ -11,7 +11,7 @@
 // One FIR state per channel (ALDispatcher's routines, so the math start-up
 // list must have run). Samples are filtered as doubles and written back
 // rounded to the nearest integer, halves to even, within symmetric bounds:
-//   8-bit unsigned  x = byte - 127, out = y + 127 within 0..255
+//   8-bit unsigned  x = byte - kSample8Zero, out = y + kSample8Zero within 0..255
 //   16-bit          within -32767..32767
 //   24-bit packed   within -8388607..8388607
 //   32-bit          within -2147483647..2147483647

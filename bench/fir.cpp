@@ -93,12 +93,15 @@ void Convolution(benchmark::State& state) {
 
 constexpr int kNearTaps = 41;
 constexpr int kNearCounts[] = {8, 16, 24, 32, 40, 64, 96, 128, 512};
-// Argument 0 of the sums' benchmarks.
-constexpr FIRNearVariant kNearVariants[] = {FIRNearVariant::Plain, FIRNearVariant::Avx2, FIRNearVariant::Dispatched};
+// Argument 0 of the sums' benchmarks: the plain, the AVX2 and the dispatched variant.
+KernelLevel NearVariant(int v) {
+  return v == 0 ? KernelLevel::Plain : v == 1 ? KernelLevel::Avx2 : kFIRNearVariants.Dispatched();
+}
 const char* const kNearVariantNames[] = {"plain", "avx2", "fastest"};
 
 void NearSums(benchmark::State& state) {
-  const FIRNearVariant variant = kNearVariants[state.range(0)];
+  const bool dispatched = state.range(0) == 2;
+  const KernelLevel variant = NearVariant(static_cast<int>(state.range(0)));
   const int n = static_cast<int>(state.range(1));
   const auto taps = bench::RandomValues(kNearTaps, 7);
   const auto window = bench::RandomValues(kNearTaps - 1 + n, 8);
@@ -106,7 +109,10 @@ void NearSums(benchmark::State& state) {
   FIRState* fir = nullptr;
   ippsFIRInitAlloc_64f(&fir, taps.data(), kNearTaps, nullptr);
   for (auto _ : state) {
-    FIRWindowSumsNear(fir, window.data(), sums.data(), n, variant);
+    if (dispatched)
+      FIRWindowSumsNear(fir, window.data(), sums.data(), n);
+    else
+      FIRWindowSumsNear(fir, window.data(), sums.data(), n, variant);
     benchmark::DoNotOptimize(sums.data());
     benchmark::ClobberMemory();
   }
@@ -127,7 +133,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("blockfir", BlockFIR)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("conv", Convolution)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
   for (int v = 0; v < 3; ++v)
-    if (FIRNearVariantAvailable(kNearVariants[v]))
+    if (kFIRNearVariants.Runs(NearVariant(v)))
       for (int n : kNearCounts) benchmark::RegisterBenchmark("nearsums", NearSums)->Args({v, n});
   tavrel::bench::RatioTable table;
   benchmark::RunSpecifiedBenchmarks(&table);

@@ -28,10 +28,12 @@ namespace tavrel::bench {
 // One channel of an interleaved block through one stage, in place: x holds
 // the L - 1 inputs before the block, then the block's; y[i] = sum over k of
 // taps[k] x[i + L - 1 - k] is rounded to even (the sum of 1.5 x 2^52 and
-// its removal, exact below 2^51) after clamping.
-[[gnu::target_clones("avx2", "default")]] inline void PlainFilter(const double* taps, std::size_t L, double* x,
-                                                                  double* y, int16_t* samples, std::size_t frames,
-                                                                  uint32_t channel, uint32_t channels) {
+// its removal, exact below 2^51) after clamping. Aligned to a cache line,
+// so that where the linker happens to place it does not move the reference
+// figure from one build to the next.
+[[gnu::target_clones("avx2", "default"), gnu::aligned(64)]] inline void PlainFilter(
+    const double* taps, std::size_t L, double* x, double* y, int16_t* samples, std::size_t frames, uint32_t channel,
+    uint32_t channels) {
   for (std::size_t i = 0; i < frames; ++i) x[L - 1 + i] = samples[i * channels + channel];
   std::fill(y, y + frames, 0.0);
   for (std::size_t k = 0; k < L; ++k) {

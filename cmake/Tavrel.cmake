@@ -166,8 +166,9 @@ endfunction()
 
 # tavrel_plain_kernels_test(<folder> <filter>)
 # The tests of <folder> that <filter> names (a GoogleTest filter) once more
-# with TAVREL_PLAIN_KERNELS=1, under which every dispatching kernel takes
-# its plain path (math/processor.h).
+# with TAVREL_KERNELS=sse2, under which every dispatching kernel takes what a
+# processor with nothing beyond x86-64's baseline runs: its plain variant,
+# or its SSE2 one (math/processor.h).
 function(tavrel_plain_kernels_test folder filter)
   if(NOT TARGET ${folder}_tests)
     return()
@@ -175,7 +176,7 @@ function(tavrel_plain_kernels_test folder filter)
   add_test(NAME ${folder}.plain_kernels COMMAND ${folder}_tests --gtest_brief=1 --gtest_filter=${filter}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${folder}.plain_kernels PROPERTIES
-    LABELS ${folder} TIMEOUT 1200 ENVIRONMENT TAVREL_PLAIN_KERNELS=1)
+    LABELS ${folder} TIMEOUT 1200 ENVIRONMENT TAVREL_KERNELS=sse2)
 endfunction()
 
 # tavrel_names_alsa_mixer(<target>)

@@ -12,6 +12,7 @@
 // warning (+6) with every element written; a zero constant divisor is
 // refused (-10). Nothing here raises a floating-point exception flag on the
 // guarded paths (zero divisors, out-of-range or NaN conversions).
+#include "math/processor.h"
 #include "math/runtime.h"
 #include "math/types.h"
 
@@ -25,17 +26,14 @@ void Fill32Kernel(Ipp32u* dst, std::int64_t count, Ipp32u value);
 void Fill64Kernel(Ipp64f* dst, std::int64_t count, Ipp64f value);
 void Fill128Kernel(Ipp64fc* dst, std::int64_t count, Ipp64fc value);
 void Fill16Kernel(Ipp16s* dst, std::int64_t count, Ipp16s value);
-// The fills pick a vector variant at run time (math/processor.h); both are
-// exposed for tests.
-namespace fill_variants {
-bool Avx2Dispatched();  // whether the fills above run the AVX2 variants
-void Fill32Plain(Ipp32u* dst, std::int64_t count, Ipp32u value);
-void Fill32Avx2(Ipp32u* dst, std::int64_t count, Ipp32u value);
-void Fill64Plain(Ipp64f* dst, std::int64_t count, Ipp64f value);
-void Fill64Avx2(Ipp64f* dst, std::int64_t count, Ipp64f value);
-void Fill128Plain(Ipp64fc* dst, std::int64_t count, Ipp64fc value);
-void Fill128Avx2(Ipp64fc* dst, std::int64_t count, Ipp64fc value);
-}  // namespace fill_variants
+// The fills pick a vector variant at run time (math/processor.h). The forms
+// that name a level are for the tests: they run the loop of the variant
+// kFillVariants.Runnable gives, never the string store that the 64-bit
+// fills above take for long runs.
+inline constexpr KernelVariants kFillVariants{"fills", {KernelLevel::Avx2}};
+void Fill32Kernel(Ipp32u* dst, std::int64_t count, Ipp32u value, KernelLevel variant);
+void Fill64Kernel(Ipp64f* dst, std::int64_t count, Ipp64f value, KernelLevel variant);
+void Fill128Kernel(Ipp64fc* dst, std::int64_t count, Ipp64fc value, KernelLevel variant);
 IppStatus ZeroWords32(void* dst, int count);                   // nil -8, count <= 0 -6
 IppStatus CopyWords32(const void* src, void* dst, int count);  // nil -8, count <= 0 -6
 

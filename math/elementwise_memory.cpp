@@ -40,6 +40,14 @@ void FillPlain(T* dst, std::int64_t count, T value) {
   FillLoop(dst, count, value);
 }
 
+template <class T>
+void FillVariant(KernelLevel variant, T* dst, std::int64_t count, T value) {
+  if (variant == KernelLevel::Avx2)
+    FillAvx2(dst, count, value);
+  else
+    FillPlain(dst, count, value);
+}
+
 // Long 64-bit fills use the string store, which like memset skips reading
 // the destination lines before writing them.
 constexpr std::int64_t kStringStoreFrom = 256;
@@ -56,10 +64,7 @@ void Fill(T* dst, std::int64_t count, T value) {
     }
   }
 #endif
-  if (fill_variants::Avx2Dispatched())
-    FillAvx2(dst, count, value);
-  else
-    FillPlain(dst, count, value);
+  FillVariant(kFillVariants.Dispatched(), dst, count, value);
 }
 
 }  // namespace
@@ -86,15 +91,15 @@ void Fill16Kernel(Ipp16s* dst, std::int64_t count, Ipp16s value) {
 }
 void Fill128Kernel(Ipp64fc* dst, std::int64_t count, Ipp64fc value) { Fill(dst, count, value); }
 
-namespace fill_variants {
-bool Avx2Dispatched() { return KernelFeatures().avx2; }
-void Fill64Plain(Ipp64f* dst, std::int64_t count, Ipp64f value) { FillPlain(dst, count, value); }
-void Fill64Avx2(Ipp64f* dst, std::int64_t count, Ipp64f value) { FillAvx2(dst, count, value); }
-void Fill128Plain(Ipp64fc* dst, std::int64_t count, Ipp64fc value) { FillPlain(dst, count, value); }
-void Fill128Avx2(Ipp64fc* dst, std::int64_t count, Ipp64fc value) { FillAvx2(dst, count, value); }
-void Fill32Plain(Ipp32u* dst, std::int64_t count, Ipp32u value) { FillPlain(dst, count, value); }
-void Fill32Avx2(Ipp32u* dst, std::int64_t count, Ipp32u value) { FillAvx2(dst, count, value); }
-}  // namespace fill_variants
+void Fill32Kernel(Ipp32u* dst, std::int64_t count, Ipp32u value, KernelLevel variant) {
+  FillVariant(kFillVariants.Runnable(variant), dst, count, value);
+}
+void Fill64Kernel(Ipp64f* dst, std::int64_t count, Ipp64f value, KernelLevel variant) {
+  FillVariant(kFillVariants.Runnable(variant), dst, count, value);
+}
+void Fill128Kernel(Ipp64fc* dst, std::int64_t count, Ipp64fc value, KernelLevel variant) {
+  FillVariant(kFillVariants.Runnable(variant), dst, count, value);
+}
 
 IppStatus ZeroWords32(void* dst, int count) {
   if (!dst) return ippStsNullPtrErr;

@@ -235,22 +235,22 @@ namespace {
 
 using RunKernels = void (*)(bool inverse, const Ipp64fc* src, Ipp64fc* dst, int m, const double* table);
 
-RunKernels KernelsOf(FFTKernelSet set) {
-  switch (FFTUsableKernelSet(set)) {
-    case FFTKernelSet::kAVX512: return avx512::Run;
-    case FFTKernelSet::kAVX: return avx::Run;
+RunKernels KernelsOf(KernelLevel set) {
+  switch (set) {
+    case KernelLevel::Avx512: return avx512::Run;
+    case KernelLevel::Avx: return avx::Run;
     default: return plain::Run;
   }
 }
 
 }  // namespace
 
-void FFTDepthFirstWith(FFTKernelSet set, bool inverse, const Ipp64fc* src, Ipp64fc* dst, int m, const Ipp64f* table) {
-  KernelsOf(set)(inverse, src, dst, m, table);
+void FFTDepthFirstWith(KernelLevel set, bool inverse, const Ipp64fc* src, Ipp64fc* dst, int m, const Ipp64f* table) {
+  KernelsOf(kFFTDepthFirstVariants.Runnable(set))(inverse, src, dst, m, table);
 }
 
 void FFTDepthFirst(bool inverse, const Ipp64fc* src, Ipp64fc* dst, int m, const Ipp64f* table) {
-  static const RunKernels fastest = KernelsOf(FFTFastestKernelSet());
+  static const RunKernels fastest = KernelsOf(kFFTDepthFirstVariants.Dispatched());
   fastest(inverse, src, dst, m, table);
 }
 

@@ -300,9 +300,8 @@ __attribute__((target("avx"))) void Radix4StageAVX(Ipp64fc* x, std::size_t L, st
   }
 }
 
-// Whether the engines below run their AVX kernels (they have no AVX-512
-// ones).
-bool DispatchAVX() { return FFTFastestKernelSet() != FFTKernelSet::kPlain; }
+// Whether the engines below run their AVX kernels.
+bool DispatchAVX() { return kFFTPassVariants.Dispatched() == KernelLevel::Avx; }
 
 // The radix-4 transform of four interleaved columns (point p of column c at
 // x[4p + c]): the operations of Radix4 on each column, with every twiddle
@@ -432,19 +431,14 @@ __attribute__((target("avx"))) void ColumnPassAVX(Ipp64fc* x, std::size_t R, std
   }
 }
 
-// The engines below the depth-first plan have no AVX-512 kernels.
-FFTKernelSet EngineSet(FFTKernelSet set) {
-  return FFTUsableKernelSet(set) == FFTKernelSet::kPlain ? FFTKernelSet::kPlain : FFTKernelSet::kAVX;
-}
-
 template <bool Inverse>
-void Radix4(Ipp64fc* x, std::size_t L, const Ipp64fc* table, FFTKernelSet set, const Source& source = {}) {
+void Radix4(Ipp64fc* x, std::size_t L, const Ipp64fc* table, KernelLevel set, const Source& source = {}) {
   // The AVX first stages take two blocks of 8 or 16 points at a time.
-  const bool wide = set == FFTKernelSet::kAVX && L >= 32;
+  const bool wide = set == KernelLevel::Avx && L >= 32;
   const std::size_t first =
       wide ? FirstStagesAVX<Inverse>(x, L, table, source) : FirstStages<Inverse>(x, L, table, source);
   for (std::size_t G = first; G <= L; G *= 4) {
-    if (set == FFTKernelSet::kAVX) {
+    if (set == KernelLevel::Avx) {
       Radix4StageAVX<Inverse>(x, L, G, table);
     } else {
       Radix4StagePlain<Inverse>(x, L, G, table);
@@ -454,7 +448,7 @@ void Radix4(Ipp64fc* x, std::size_t L, const Ipp64fc* table, FFTKernelSet set, c
 
 template <bool Inverse>
 void Radix4(Ipp64fc* x, std::size_t L, const Ipp64fc* table, const Source& source = {}) {
-  Radix4<Inverse>(x, L, table, DispatchAVX() ? FFTKernelSet::kAVX : FFTKernelSet::kPlain, source);
+  Radix4<Inverse>(x, L, table, DispatchAVX() ? KernelLevel::Avx : KernelLevel::Plain, source);
 }
 
 template <bool Inverse>
@@ -644,21 +638,8 @@ void BitReverseInPlace(Ipp64fc* d, std::size_t M, const Ipp32s* t) {
   }
 }
 
-namespace {
-
-FFTKernelSet BestSetOf(const ProcessorFeatures& f, FFTKernelSet wanted) {
-  if (wanted == FFTKernelSet::kAVX512 && !f.avx512f) wanted = FFTKernelSet::kAVX;
-  if (wanted == FFTKernelSet::kAVX && !f.avx) wanted = FFTKernelSet::kPlain;
-  return wanted;
-}
-
-}  // namespace
-
-FFTKernelSet FFTUsableKernelSet(FFTKernelSet wanted) { return BestSetOf(ProcessorSupports(), wanted); }
-FFTKernelSet FFTFastestKernelSet() { return BestSetOf(KernelFeatures(), FFTKernelSet::kAVX512); }
-
-void FFTRadix4With(FFTKernelSet set, bool inverse, Ipp64fc* data, std::size_t points, const Ipp64fc* table) {
-  set = EngineSet(set);
+void FFTRadix4With(KernelLevel set, bool inverse, Ipp64fc* data, std::size_t points, const Ipp64fc* table) {
+  set = kFFTPassVariants.Runnable(set);
   if (inverse) {
     Radix4<true>(data, points, table, set);
   } else {
@@ -668,17 +649,17 @@ void FFTRadix4With(FFTKernelSet set, bool inverse, Ipp64fc* data, std::size_t po
 void FFTLargeForward(const FFTSpec* spec, Ipp64fc* data, int m, Ipp64fc* work) { Large<false>(spec, data, m, work); }
 void FFTLargeInverse(const FFTSpec* spec, Ipp64fc* data, int m, Ipp64fc* work) { Large<true>(spec, data, m, work); }
 
-void FFTCombinePassesWith(FFTKernelSet set, bool inverse, Ipp64fc* x, std::size_t L, const Ipp64fc* table) {
-  if (FFTUsableKernelSet(set) != FFTKernelSet::kPlain) {
+void FFTCombinePassesWith(KernelLevel set, bool inverse, Ipp64fc* x, std::size_t L, const Ipp64fc* table) {
+  if (kFFTPassVariants.Runnable(set) == KernelLevel::Avx) {
     inverse ? CombinePassesAVX<true>(x, L, table) : CombinePassesAVX<false>(x, L, table);
   } else {
     inverse ? CombinePassesPlain<true>(x, L, table) : CombinePassesPlain<false>(x, L, table);
   }
 }
 
-void FFTColumnPassWith(FFTKernelSet set, bool inverse, Ipp64fc* x, std::size_t R, std::size_t K,
-                       const Ipp64fc* twiddles, const Ipp64fc* table, Ipp64fc* work) {
-  if (FFTUsableKernelSet(set) != FFTKernelSet::kPlain) {
+void FFTColumnPassWith(KernelLevel set, bool inverse, Ipp64fc* x, std::size_t R, std::size_t K, const Ipp64fc* twiddles,
+                       const Ipp64fc* table, Ipp64fc* work) {
+  if (kFFTPassVariants.Runnable(set) == KernelLevel::Avx) {
     inverse ? ColumnPassAVX<true>(x, R, K, twiddles, table, work)
             : ColumnPassAVX<false>(x, R, K, twiddles, table, work);
   } else {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "math/fft.h"
+#include "math/processor.h"
 
 namespace tavrel::kernels {
 
@@ -50,30 +51,27 @@ void BitReverseCopy(const Ipp64fc* src, Ipp64fc* dst, std::size_t points, const 
 // that read and write whole cache lines.
 void BitReverseCopyTiled(const Ipp64fc* src, Ipp64fc* dst, int m);
 void BitReverseInPlace(Ipp64fc* data, std::size_t points, const Ipp32s* table);
-// The kernels a routine ...With runs: the chosen set where the machine has
-// it, else the best it has below; the public routines pick the fastest.
-// Only the depth-first plan has AVX-512 kernels; the other engines run
-// their AVX ones for kAVX512. Every set gives the plain kernels' results.
-enum class FFTKernelSet { kPlain, kAVX, kAVX512 };
-// The best set the processor runs up to wanted (ProcessorSupports).
-FFTKernelSet FFTUsableKernelSet(FFTKernelSet wanted);
-// The set the public routines run: the best the kernels may use
-// (KernelFeatures, math/processor.h), so kPlain under TAVREL_PLAIN_KERNELS.
-FFTKernelSet FFTFastestKernelSet();
+// The vector variants, picked at run time (math/processor.h): the passes of
+// the radix-4, blocked, split and real plans have AVX kernels, and the
+// depth-first plan AVX and AVX-512 ones. A routine ...With runs the variant
+// its record's Runnable gives for the level named; the public routines run
+// the dispatched one. Every variant gives the plain kernels' results.
+inline constexpr KernelVariants kFFTPassVariants{"FFT passes", {KernelLevel::Avx}};
+inline constexpr KernelVariants kFFTDepthFirstVariants{"FFT depth-first plan", {KernelLevel::Avx, KernelLevel::Avx512}};
 // The radix-4 transform with a chosen stage kernel.
-void FFTRadix4With(FFTKernelSet set, bool inverse, Ipp64fc* data, std::size_t points, const Ipp64fc* table);
+void FFTRadix4With(KernelLevel set, bool inverse, Ipp64fc* data, std::size_t points, const Ipp64fc* table);
 // The radix-2 passes of the blocked 1024- and 2048-point plans that combine
 // transformed 512-point blocks (table: the plan's combine twiddles).
-void FFTCombinePassesWith(FFTKernelSet set, bool inverse, Ipp64fc* x, std::size_t L, const Ipp64fc* table);
+void FFTCombinePassesWith(KernelLevel set, bool inverse, Ipp64fc* x, std::size_t L, const Ipp64fc* table);
 // The real transforms' split pass (the half-length spectrum z of M bins, in
 // place, into the real spectrum) and merge pass (back; dst may be src), with
 // a chosen kernel set as above.
-void RealSplitPassWith(FFTKernelSet set, Ipp64f* z, std::size_t M, const Ipp64fc* table);
-void RealMergePassWith(FFTKernelSet set, const Ipp64f* src, Ipp64f* dst, std::size_t M, const Ipp64fc* table);
+void RealSplitPassWith(KernelLevel set, Ipp64f* z, std::size_t M, const Ipp64fc* table);
+void RealMergePassWith(KernelLevel set, const Ipp64f* src, Ipp64f* dst, std::size_t M, const Ipp64fc* table);
 // A split level's column pass (R rows of K points, the level's column
 // twiddles and R-point radix-4 table, a work area of 4 R values) likewise.
-void FFTColumnPassWith(FFTKernelSet set, bool inverse, Ipp64fc* x, std::size_t R, std::size_t K,
-                       const Ipp64fc* twiddles, const Ipp64fc* table, Ipp64fc* work);
+void FFTColumnPassWith(KernelLevel set, bool inverse, Ipp64fc* x, std::size_t R, std::size_t K, const Ipp64fc* twiddles,
+                       const Ipp64fc* table, Ipp64fc* work);
 // The depth-first radix-4 plan of complex orders kFFTDepthFirstMinOrder ..
 // kFFTDepthFirstMaxOrder, which the transforms use instead of the radix-4,
 // blocked and split plans; its table (FFTDepthFirstTableDoubles(m) values)
@@ -86,7 +84,7 @@ void BuildDepthFirstTable(const Ipp64f* s, int n, int m, Ipp64f* table);
 // Unscaled transform of order m from natural-order src into dst (src != dst),
 // or, when src is null, of dst in bit-reversed order in place.
 void FFTDepthFirst(bool inverse, const Ipp64fc* src, Ipp64fc* dst, int m, const Ipp64f* table);
-void FFTDepthFirstWith(FFTKernelSet set, bool inverse, const Ipp64fc* src, Ipp64fc* dst, int m, const Ipp64f* table);
+void FFTDepthFirstWith(KernelLevel set, bool inverse, const Ipp64fc* src, Ipp64fc* dst, int m, const Ipp64f* table);
 // Order m > 9; applies the plan's scaling for the direction itself.
 void FFTLargeForward(const FFTSpec* spec, Ipp64fc* data, int m, Ipp64fc* work);
 void FFTLargeInverse(const FFTSpec* spec, Ipp64fc* data, int m, Ipp64fc* work);

@@ -114,11 +114,11 @@ __attribute__((target("avx"))) void RealMergePassAVX(const Ipp64f* src, Ipp64f* 
 }
 
 void RealSplitPass(Ipp64f* z, std::size_t M, const Ipp64fc* table) {
-  RealSplitPassWith(FFTFastestKernelSet(), z, M, table);
+  RealSplitPassWith(kFFTPassVariants.Dispatched(), z, M, table);
 }
 
 void RealMergePass(const Ipp64f* src, Ipp64f* dst, std::size_t M, const Ipp64fc* table) {
-  RealMergePassWith(FFTFastestKernelSet(), src, dst, M, table);
+  RealMergePassWith(kFFTPassVariants.Dispatched(), src, dst, M, table);
 }
 
 IppStatus Forward(const Ipp64f* src, Ipp64f* dst, const FFTSpec* spec, Ipp8u* work, Layout layout) {
@@ -195,8 +195,8 @@ IppStatus Inverse(const Ipp64f* src, Ipp64f* dst, const FFTSpec* spec, Ipp8u* wo
 
 }  // namespace
 
-void RealSplitPassWith(FFTKernelSet set, Ipp64f* z, std::size_t M, const Ipp64fc* table) {
-  if (FFTUsableKernelSet(set) != FFTKernelSet::kPlain) {
+void RealSplitPassWith(KernelLevel set, Ipp64f* z, std::size_t M, const Ipp64fc* table) {
+  if (kFFTPassVariants.Runnable(set) == KernelLevel::Avx) {
     RealSplitPassAVX(z, M, table);
   } else {
     for (std::size_t k = 1; k < M / 2; ++k) SplitBin(z, M, table, k);
@@ -204,8 +204,8 @@ void RealSplitPassWith(FFTKernelSet set, Ipp64f* z, std::size_t M, const Ipp64fc
   z[M + 1] = -z[M + 1];
 }
 
-void RealMergePassWith(FFTKernelSet set, const Ipp64f* src, Ipp64f* dst, std::size_t M, const Ipp64fc* table) {
-  if (FFTUsableKernelSet(set) != FFTKernelSet::kPlain) {
+void RealMergePassWith(KernelLevel set, const Ipp64f* src, Ipp64f* dst, std::size_t M, const Ipp64fc* table) {
+  if (kFFTPassVariants.Runnable(set) == KernelLevel::Avx) {
     RealMergePassAVX(src, dst, M, table);
   } else {
     for (std::size_t k = 1; k < M / 2; ++k) MergeBin(src, dst, M, table, k);

@@ -16,6 +16,7 @@
 #include <cstddef>
 
 #include "math/fft.h"
+#include "math/processor.h"
 #include "math/types.h"
 
 namespace tavrel::kernels {
@@ -106,18 +107,15 @@ inline constexpr Ipp32s kFIRLevelUndecided = INT32_MIN;
 void FIRNearLevels(const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range, Ipp32s* level);
 
 // The variants behind FIRWindowSumsNear and FIRNearLevels, picked at run
-// time (KernelFeatures, math/processor.h); each is exposed for the tests
-// (AVX2 and AVX-512 only where the processor runs them: Available). Every
-// variant of FIRNearLevels decides exactly as the plain one. Each sum of
-// Avx2 and Avx512 is one chain of fused multiply-adds in tap order from
+// time (math/processor.h); the forms that name a level are for the tests
+// and run the variant kFIRNearVariants.Runnable gives. Every variant of
+// FIRNearLevels decides exactly as the plain one. Each sum of the AVX2 and
+// AVX-512 variants is one chain of fused multiply-adds in tap order from
 // zero, so the two are equal.
-enum class FIRNearVariant { Dispatched, Plain, Avx2, Avx512 };
-bool FIRNearVariantAvailable(FIRNearVariant variant);
-// The variant Dispatched runs.
-FIRNearVariant FIRNearDispatchedVariant();
+inline constexpr KernelVariants kFIRNearVariants{"FIR near sums and levels", {KernelLevel::Avx2, KernelLevel::Avx512}};
 void FIRWindowSumsNear(const FIRState* state, const Ipp64f* window, Ipp64f* dst, std::size_t count,
-                       FIRNearVariant variant);
+                       KernelLevel variant);
 void FIRNearLevels(const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range, Ipp32s* level,
-                   FIRNearVariant variant);
+                   KernelLevel variant);
 
 }  // namespace tavrel::kernels

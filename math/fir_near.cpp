@@ -313,53 +313,41 @@ __attribute__((target("avx512f"))) void LevelsAvx512(const Ipp64f* near, std::si
   LevelsPlain(near + k, count - k, e, range, level + k);
 }
 
-bool RunsAvx2(const ProcessorFeatures& f) { return f.avx2 && f.fma; }
-
-void Sums(FIRNearVariant variant, const Ipp64f* rev, int L, const Ipp64f* w, Ipp64f* dst, std::size_t count) {
+void Sums(KernelLevel variant, const Ipp64f* rev, int L, const Ipp64f* w, Ipp64f* dst, std::size_t count) {
   switch (variant) {
-    case FIRNearVariant::Avx512: SumsAvx512(rev, L, w, dst, count); break;
-    case FIRNearVariant::Avx2: SumsAvx2(rev, L, w, dst, count); break;
+    case KernelLevel::Avx512: SumsAvx512(rev, L, w, dst, count); break;
+    case KernelLevel::Avx2: SumsAvx2(rev, L, w, dst, count); break;
     default: SumsPlain(rev, L, w, dst, count); break;
+  }
+}
+
+void Levels(KernelLevel variant, const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range,
+            Ipp32s* level) {
+  switch (variant) {
+    case KernelLevel::Avx512: LevelsAvx512(near, count, bound, range, level); break;
+    case KernelLevel::Avx2: LevelsAvx2(near, count, bound, range, level); break;
+    default: LevelsPlain(near, count, bound, range, level); break;
   }
 }
 
 }  // namespace
 
-FIRNearVariant FIRNearDispatchedVariant() {
-  const ProcessorFeatures& f = KernelFeatures();
-  return f.avx512f ? FIRNearVariant::Avx512 : RunsAvx2(f) ? FIRNearVariant::Avx2 : FIRNearVariant::Plain;
-}
-
-bool FIRNearVariantAvailable(FIRNearVariant variant) {
-  switch (variant) {
-    case FIRNearVariant::Avx2: return RunsAvx2(ProcessorSupports());
-    case FIRNearVariant::Avx512: return ProcessorSupports().avx512f;
-    default: return true;
-  }
-}
-
 void FIRWindowSumsNear(const FIRState* state, const Ipp64f* window, Ipp64f* dst, std::size_t count,
-                       FIRNearVariant variant) {
-  if (variant == FIRNearVariant::Dispatched) variant = FIRNearDispatchedVariant();
-  Sums(variant, state->reversedTaps, state->tapsLen, window, dst, count);
+                       KernelLevel variant) {
+  Sums(kFIRNearVariants.Runnable(variant), state->reversedTaps, state->tapsLen, window, dst, count);
 }
 
 void FIRWindowSumsNear(const FIRState* state, const Ipp64f* window, Ipp64f* dst, std::size_t count) {
-  FIRWindowSumsNear(state, window, dst, count, FIRNearVariant::Dispatched);
+  Sums(kFIRNearVariants.Dispatched(), state->reversedTaps, state->tapsLen, window, dst, count);
 }
 
 void FIRNearLevels(const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range, Ipp32s* level,
-                   FIRNearVariant variant) {
-  if (variant == FIRNearVariant::Dispatched) variant = FIRNearDispatchedVariant();
-  switch (variant) {
-    case FIRNearVariant::Avx512: LevelsAvx512(near, count, bound, range, level); break;
-    case FIRNearVariant::Avx2: LevelsAvx2(near, count, bound, range, level); break;
-    default: LevelsPlain(near, count, bound, range, level); break;
-  }
+                   KernelLevel variant) {
+  Levels(kFIRNearVariants.Runnable(variant), near, count, bound, range, level);
 }
 
 void FIRNearLevels(const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range, Ipp32s* level) {
-  FIRNearLevels(near, count, bound, range, level, FIRNearVariant::Dispatched);
+  Levels(kFIRNearVariants.Dispatched(), near, count, bound, range, level);
 }
 
 // With u = 2^-53 and T the exact sum, A = sum of |tap * input| <= S * m:

@@ -135,50 +135,45 @@ __attribute__((target("avx2"))) std::uint32_t WriteAvx2(Ipp8u* out, std::uint32_
   return i;
 }
 
-Samples16Variant Resolved(Samples16Variant variant) {
-  return variant == Samples16Variant::Dispatched ? Samples16DispatchedVariant() : variant;
-}
-
-}  // namespace
-
-Samples16Variant Samples16DispatchedVariant() {
-  return KernelFeatures().avx2 ? Samples16Variant::Avx2 : Samples16Variant::Sse2;
-}
-
-bool Samples16VariantAvailable(Samples16Variant variant) {
-  return variant != Samples16Variant::Avx2 || ProcessorSupports().avx2;
-}
-
-void ReadSamples16(const Ipp8u* in, std::uint32_t frames, std::uint32_t step, Ipp64f* w, Samples16Variant variant) {
+void Read(KernelLevel variant, const Ipp8u* in, std::uint32_t frames, std::uint32_t step, Ipp64f* w) {
   std::uint32_t i = 0;
-  switch (Resolved(variant)) {
-    case Samples16Variant::Avx2: i = ReadSse2(in, ReadAvx2(in, frames, step, w), frames, step, w); break;
-    case Samples16Variant::Sse2: i = ReadSse2(in, 0, frames, step, w); break;
+  switch (variant) {
+    case KernelLevel::Avx2: i = ReadSse2(in, ReadAvx2(in, frames, step, w), frames, step, w); break;
+    case KernelLevel::Sse2: i = ReadSse2(in, 0, frames, step, w); break;
     default: break;
   }
   ReadPlain(in, i, frames, step, w);
 }
 
-void ReadSamples16(const Ipp8u* in, std::uint32_t frames, std::uint32_t step, Ipp64f* w) {
-  ReadSamples16(in, frames, step, w, Samples16Variant::Dispatched);
-}
-
-bool WriteLevels16(Ipp8u* out, std::uint32_t frames, std::uint32_t step, const Ipp32s* level,
-                   Samples16Variant variant) {
+bool Write(KernelLevel variant, Ipp8u* out, std::uint32_t frames, std::uint32_t step, const Ipp32s* level) {
   bool open = false;
   std::uint32_t i = 0;
-  switch (Resolved(variant)) {
-    case Samples16Variant::Avx2:
+  switch (variant) {
+    case KernelLevel::Avx2:
       i = WriteSse2(out, WriteAvx2(out, frames, step, level, open), frames, step, level, open);
       break;
-    case Samples16Variant::Sse2: i = WriteSse2(out, 0, frames, step, level, open); break;
+    case KernelLevel::Sse2: i = WriteSse2(out, 0, frames, step, level, open); break;
     default: break;
   }
   return WritePlain(out, i, frames, step, level) || open;
 }
 
+}  // namespace
+
+void ReadSamples16(const Ipp8u* in, std::uint32_t frames, std::uint32_t step, Ipp64f* w, KernelLevel variant) {
+  Read(kSamples16Variants.Runnable(variant), in, frames, step, w);
+}
+
+void ReadSamples16(const Ipp8u* in, std::uint32_t frames, std::uint32_t step, Ipp64f* w) {
+  Read(kSamples16Variants.Dispatched(), in, frames, step, w);
+}
+
+bool WriteLevels16(Ipp8u* out, std::uint32_t frames, std::uint32_t step, const Ipp32s* level, KernelLevel variant) {
+  return Write(kSamples16Variants.Runnable(variant), out, frames, step, level);
+}
+
 bool WriteLevels16(Ipp8u* out, std::uint32_t frames, std::uint32_t step, const Ipp32s* level) {
-  return WriteLevels16(out, frames, step, level, Samples16Variant::Dispatched);
+  return Write(kSamples16Variants.Dispatched(), out, frames, step, level);
 }
 
 std::uint32_t NextUndecided(const Ipp32s* level, std::uint32_t i, std::uint32_t frames) {

@@ -22,6 +22,7 @@
 // nothing is read or written past the last sample.
 #include <cstdint>
 
+#include "math/processor.h"
 #include "math/types.h"
 
 namespace tavrel::kernels {
@@ -37,15 +38,12 @@ bool WriteLevels16(Ipp8u* out, std::uint32_t frames, std::uint32_t step, const I
 std::uint32_t NextUndecided(const Ipp32s* level, std::uint32_t i, std::uint32_t frames);
 
 // The variants behind ReadSamples16 and WriteLevels16, picked at run time
-// (KernelFeatures, math/processor.h); each is exposed for the tests (AVX2
-// only where the processor runs it: Available). Plain goes a sample at a
-// time; Sse2 and Avx2 run their passes, then leave the rest to it. All
+// (math/processor.h); the forms that name a level are for the tests and
+// run the variant kSamples16Variants.Runnable gives. Plain goes a sample at
+// a time; SSE2 and AVX2 run their passes, then leave the rest to it. All
 // write the same values and bytes.
-enum class Samples16Variant { Dispatched, Plain, Sse2, Avx2 };
-bool Samples16VariantAvailable(Samples16Variant variant);
-// The variant Dispatched runs: Avx2 where the kernels may use it, else Sse2.
-Samples16Variant Samples16DispatchedVariant();
-void ReadSamples16(const Ipp8u* in, std::uint32_t frames, std::uint32_t step, Ipp64f* w, Samples16Variant variant);
-bool WriteLevels16(Ipp8u* out, std::uint32_t frames, std::uint32_t step, const Ipp32s* level, Samples16Variant variant);
+inline constexpr KernelVariants kSamples16Variants{"16-bit samples", {KernelLevel::Sse2, KernelLevel::Avx2}};
+void ReadSamples16(const Ipp8u* in, std::uint32_t frames, std::uint32_t step, Ipp64f* w, KernelLevel variant);
+bool WriteLevels16(Ipp8u* out, std::uint32_t frames, std::uint32_t step, const Ipp32s* level, KernelLevel variant);
 
 }  // namespace tavrel::kernels

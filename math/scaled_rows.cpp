@@ -10,8 +10,6 @@
 
 namespace tavrel::kernels::scaled_rows {
 
-Variant DispatchedVariant() { return KernelFeatures().avx2 ? Variant::Avx2 : Variant::Plain; }
-
 namespace {
 
 // How the exact value becomes the result: saturated as it is, shifted right
@@ -97,11 +95,6 @@ using ConstFn = void (*)(const T*, T, T*, int, int, std::int32_t);
 template <class T>
 using BinaryFn = void (*)(const T*, T*, int, int, std::int32_t);
 
-bool UseAvx2(Variant variant) {
-  if (variant == Variant::Dispatched) variant = DispatchedVariant();
-  return variant == Variant::Avx2;
-}
-
 // The loops of one type, operation and scaling, plain or AVX2.
 template <class T>
 struct Loops {
@@ -125,8 +118,8 @@ Loops<T> LoopsOf(Scale s, bool avx2) {
 }
 
 template <class T>
-Loops<T> LoopsOf(Op op, Scale s, Variant variant) {
-  const bool avx2 = UseAvx2(variant);
+Loops<T> LoopsOf(Op op, Scale s, KernelLevel variant) {
+  const bool avx2 = variant == KernelLevel::Avx2;
   switch (op) {
     case Op::Add: return LoopsOf<T, Op::Add>(s, avx2);
     case Op::Sub: return LoopsOf<T, Op::Sub>(s, avx2);
@@ -135,7 +128,7 @@ Loops<T> LoopsOf(Op op, Scale s, Variant variant) {
 }
 
 template <class T>
-void Const(Op op, const T* x, T v, T* d, int n, int sf, Variant variant) {
+void Const(Op op, const T* x, T v, T* d, int n, int sf, KernelLevel variant) {
   if (n <= 0) return;
   const Scaling s = ScalingFor(sf);
   if (s.allZero) {
@@ -146,7 +139,7 @@ void Const(Op op, const T* x, T v, T* d, int n, int sf, Variant variant) {
 }
 
 template <class T>
-void Binary(Op op, const T* x, T* y, int n, int sf, Variant variant) {
+void Binary(Op op, const T* x, T* y, int n, int sf, KernelLevel variant) {
   if (n <= 0) return;
   const Scaling s = ScalingFor(sf);
   if (s.allZero) {
@@ -158,13 +151,29 @@ void Binary(Op op, const T* x, T* y, int n, int sf, Variant variant) {
 
 }  // namespace
 
-void ConstRow(Op op, const Ipp8u* x, Ipp8u v, Ipp8u* d, int n, int sf, Variant variant) {
-  Const(op, x, v, d, n, sf, variant);
+void ConstRow(Op op, const Ipp8u* x, Ipp8u v, Ipp8u* d, int n, int sf) {
+  Const(op, x, v, d, n, sf, kScaledRowsVariants.Dispatched());
 }
-void ConstRow(Op op, const Ipp16s* x, Ipp16s v, Ipp16s* d, int n, int sf, Variant variant) {
-  Const(op, x, v, d, n, sf, variant);
+void ConstRow(Op op, const Ipp16s* x, Ipp16s v, Ipp16s* d, int n, int sf) {
+  Const(op, x, v, d, n, sf, kScaledRowsVariants.Dispatched());
 }
-void BinaryRow(Op op, const Ipp8u* x, Ipp8u* y, int n, int sf, Variant variant) { Binary(op, x, y, n, sf, variant); }
-void BinaryRow(Op op, const Ipp16s* x, Ipp16s* y, int n, int sf, Variant variant) { Binary(op, x, y, n, sf, variant); }
+void ConstRow(Op op, const Ipp8u* x, Ipp8u v, Ipp8u* d, int n, int sf, KernelLevel variant) {
+  Const(op, x, v, d, n, sf, kScaledRowsVariants.Runnable(variant));
+}
+void ConstRow(Op op, const Ipp16s* x, Ipp16s v, Ipp16s* d, int n, int sf, KernelLevel variant) {
+  Const(op, x, v, d, n, sf, kScaledRowsVariants.Runnable(variant));
+}
+void BinaryRow(Op op, const Ipp8u* x, Ipp8u* y, int n, int sf) {
+  Binary(op, x, y, n, sf, kScaledRowsVariants.Dispatched());
+}
+void BinaryRow(Op op, const Ipp16s* x, Ipp16s* y, int n, int sf) {
+  Binary(op, x, y, n, sf, kScaledRowsVariants.Dispatched());
+}
+void BinaryRow(Op op, const Ipp8u* x, Ipp8u* y, int n, int sf, KernelLevel variant) {
+  Binary(op, x, y, n, sf, kScaledRowsVariants.Runnable(variant));
+}
+void BinaryRow(Op op, const Ipp16s* x, Ipp16s* y, int n, int sf, KernelLevel variant) {
+  Binary(op, x, y, n, sf, kScaledRowsVariants.Runnable(variant));
+}
 
 }  // namespace tavrel::kernels::scaled_rows

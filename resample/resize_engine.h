@@ -12,6 +12,7 @@
 // source index is brought inside the image before it is read.
 #include <cstddef>
 
+#include "math/processor.h"
 #include "math/types.h"
 
 namespace tavrel {
@@ -38,16 +39,18 @@ struct ResizeAllocator {
   void* context;
 };
 
-// Which build of the row kernels runs: the plain one, or the best one the
-// kernels may use (math/processor.h: the plain one too under
-// TAVREL_PLAIN_KERNELS).
-enum class ResizeVariant { best, plain };
-// Whether a variant runs the AVX2 build.
-bool ResizeRunsAvx2(ResizeVariant variant);
+// The row kernels and the supersampling bodies are built twice, plain and
+// for AVX2, and picked at run time (math/processor.h). A resize runs the
+// build kResizeVariants.Runnable gives for its options' level, by default
+// the dispatched one.
+inline constexpr KernelVariants kResizeVariants{"resize kernels", {KernelLevel::Avx2}};
+// resample's dispatching kernels: DispatchingKernels(kResampleDispatchingKernels)
+// lists every one of the program.
+inline constexpr const KernelVariants* kResampleDispatchingKernels[] = {&kResizeVariants};
 
 struct ResizeOptions {
   const ResizeAllocator* allocator = nullptr;
-  ResizeVariant variant = ResizeVariant::best;
+  KernelLevel variant = kResizeVariants.Dispatched();
 };
 
 IppStatus ResizeGeneral(const ResizeImage& image, double xShift, double yShift, ResizeElement element, int channels,
@@ -106,7 +109,7 @@ inline constexpr int kResizeKernelCount = 33;
 // Index: nearest e (+3 one channel, +6 four channels); linear 9+e, cubic
 // 15+e, Lanczos 21+e (+3 one channel); e = element. 27..32 are never chosen.
 int ResizeKernelIndex(int interpolation, ResizeElement element, int channels);
-ResizeKernel ResizeKernelAt(int index, ResizeVariant variant);
+ResizeKernel ResizeKernelAt(int index, KernelLevel variant);
 
 // Lanczos-3 lookup: 301 samples at steps of 1/100 and one trailing zero.
 const float* LanczosTable();

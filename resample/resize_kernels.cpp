@@ -233,7 +233,8 @@ template <class T, int C>
 TAVREL_INLINE ptrdiff_t NearestWords(const T* s, const T* s2, T* d, T* d2, const std::ptrdiff_t* off, ptrdiff_t w) {
   constexpr int bytes = sizeof(T) * C;
   static_assert(bytes == 1 || bytes == 2 || bytes == 4);
-  using Pixel = std::conditional_t<bytes == 1, std::uint8_t, std::conditional_t<bytes == 2, std::uint16_t, std::uint32_t>>;
+  using Pixel =
+      std::conditional_t<bytes == 1, std::uint8_t, std::conditional_t<bytes == 2, std::uint16_t, std::uint32_t>>;
   constexpr int per = 8 / bytes;
   auto at = [](const T* row, std::ptrdiff_t o) __attribute__((always_inline)) {
     Pixel p;
@@ -1218,11 +1219,9 @@ int ResizeKernelIndex(int interpolation, ResizeElement element, int channels) {
   }
 }
 
-bool ResizeRunsAvx2(ResizeVariant variant) { return variant == ResizeVariant::best && KernelFeatures().avx2; }
-
-ResizeKernel ResizeKernelAt(int index, ResizeVariant variant) {
+ResizeKernel ResizeKernelAt(int index, KernelLevel variant) {
   if (index < 0 || index >= kResizeKernelCount) return nullptr;
-  if (ResizeRunsAvx2(variant)) return Table<Avx2Of, true>::entries[index];
+  if (kResizeVariants.Runnable(variant) == KernelLevel::Avx2) return Table<Avx2Of, true>::entries[index];
   return Table<PlainOf, false>::entries[index];
 }
 

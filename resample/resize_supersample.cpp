@@ -402,24 +402,25 @@ template <Body B>
 }
 
 template <Body B>
-Body Pick(ResizeVariant v) {
-  return ResizeRunsAvx2(v) ? &Avx2<B> : &Plain<B>;
+Body Pick(bool avx2) {
+  return avx2 ? &Avx2<B> : &Plain<B>;
 }
 
 template <int C>
-Body Select(ResizeElement e, bool integer, bool wide, bool narrow, ResizeVariant v) {
+Body Select(ResizeElement e, bool integer, bool wide, bool narrow, bool avx2) {
   if (integer) {
     if (e == ResizeElement::u8)
-      return wide     ? Pick<&SuperInteger<Ipp8u, std::uint64_t, C>>(v)
-             : narrow ? Pick<&SuperInteger<Ipp8u, std::uint16_t, C>>(v)
-                      : Pick<&SuperInteger<Ipp8u, std::uint32_t, C>>(v);
-    return wide ? Pick<&SuperInteger<Ipp16u, std::uint64_t, C>>(v) : Pick<&SuperInteger<Ipp16u, std::uint32_t, C>>(v);
+      return wide     ? Pick<&SuperInteger<Ipp8u, std::uint64_t, C>>(avx2)
+             : narrow ? Pick<&SuperInteger<Ipp8u, std::uint16_t, C>>(avx2)
+                      : Pick<&SuperInteger<Ipp8u, std::uint32_t, C>>(avx2);
+    return wide ? Pick<&SuperInteger<Ipp16u, std::uint64_t, C>>(avx2)
+                : Pick<&SuperInteger<Ipp16u, std::uint32_t, C>>(avx2);
   }
   if (e == ResizeElement::u8)
-    return wide ? Pick<&SuperFloat<Ipp8u, double, C>>(v) : Pick<&SuperFloat<Ipp8u, float, C>>(v);
+    return wide ? Pick<&SuperFloat<Ipp8u, double, C>>(avx2) : Pick<&SuperFloat<Ipp8u, float, C>>(avx2);
   if (e == ResizeElement::u16)
-    return wide ? Pick<&SuperFloat<Ipp16u, double, C>>(v) : Pick<&SuperFloat<Ipp16u, float, C>>(v);
-  return wide ? Pick<&SuperFloat<Ipp32f, double, C>>(v) : Pick<&SuperFloat<Ipp32f, float, C>>(v);
+    return wide ? Pick<&SuperFloat<Ipp16u, double, C>>(avx2) : Pick<&SuperFloat<Ipp16u, float, C>>(avx2);
+  return wide ? Pick<&SuperFloat<Ipp32f, double, C>>(avx2) : Pick<&SuperFloat<Ipp32f, float, C>>(avx2);
 }
 
 }  // namespace
@@ -477,10 +478,10 @@ IppStatus ResizeSupersample(const ResizeImage& m, ResizeElement element, int cha
   a.sums = sums;
   a.xFactor = m.xFactor;
   a.halves = integer && sums && m.xFactor == 0.5 && m.yFactor == 0.5;
-  a.avx2 = ResizeRunsAvx2(options.variant);
-  const Body run = channels == 1   ? Select<1>(element, integer, wide, narrow, options.variant)
-                   : channels == 3 ? Select<3>(element, integer, wide, narrow, options.variant)
-                                   : Select<4>(element, integer, wide, narrow, options.variant);
+  a.avx2 = kResizeVariants.Runnable(options.variant) == KernelLevel::Avx2;
+  const Body run = channels == 1   ? Select<1>(element, integer, wide, narrow, a.avx2)
+                   : channels == 3 ? Select<3>(element, integer, wide, narrow, a.avx2)
+                                   : Select<4>(element, integer, wide, narrow, a.avx2);
   run(a);
   return ippStsNoErr;
 }

@@ -54,19 +54,10 @@ Ref<TALAudioBuffer> MakeAudio(uint32_t rate, uint32_t bits, uint32_t channels, u
   return MakeRef<TALAudioBuffer>(nullptr, container, uint32_t(bytes));
 }
 
-template <class T>
-T LoadAs(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <class T>
-void StoreAs(uint8_t* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
 int32_t Clamp(int64_t v, int64_t lo, int64_t hi) { return int32_t(std::clamp(v, lo, hi)); }
 
+// The 8-bit full scale about the zero line (bytes 0 and 254).
+constexpr int64_t kMax8 = 127;
 constexpr int64_t kMax24 = 8388607, kMin24 = -8388608;
 constexpr int64_t kMax32 = std::numeric_limits<int32_t>::max(), kMin32 = std::numeric_limits<int32_t>::min();
 
@@ -106,35 +97,35 @@ void ConvertSampleWidth(const uint8_t* src, uint32_t srcBits, uint32_t srcStep, 
       return;
     case 824:
       return each([](const uint8_t* s, uint8_t* d) {
-        WriteSample24(d, Clamp((int64_t(*s) - 127) * kMax24 / 127, kMin24, kMax24));
+        WriteSample24(d, Clamp((int64_t(LoadSampleOf<1>(s)) - kSample8Zero) * kMax24 / kMax8, kMin24, kMax24));
       });
     case 1624:
       return each([](const uint8_t* s, uint8_t* d) {
-        WriteSample24(d, Clamp(int64_t(LoadAs<int16_t>(s)) * kMax24 / 32767, kMin24, kMax24));
+        WriteSample24(d, Clamp(int64_t(LoadSampleOf<2>(s)) * kMax24 / 32767, kMin24, kMax24));
       });
     case 1632:
       return each([](const uint8_t* s, uint8_t* d) {
-        StoreAs<int32_t>(d, Clamp(int64_t(LoadAs<int16_t>(s)) * kMax32 / 32767, kMin32, kMax32));
+        StoreSampleOf<4>(d, Clamp(int64_t(LoadSampleOf<2>(s)) * kMax32 / 32767, kMin32, kMax32));
       });
     case 2408:
       return each([](const uint8_t* s, uint8_t* d) {
-        *d = uint8_t(Clamp(int64_t(ReadSample24(s)) * 127 / kMax24 + 127, 0, 255));
+        StoreSampleOf<1>(d, Clamp(int64_t(ReadSample24(s)) * kMax8 / kMax24 + kSample8Zero, 0, 255));
       });
     case 2416:
       return each([](const uint8_t* s, uint8_t* d) {
-        StoreAs<int16_t>(d, int16_t(Clamp(int64_t(ReadSample24(s)) * 32767 / kMax24, -32768, 32767)));
+        StoreSampleOf<2>(d, Clamp(int64_t(ReadSample24(s)) * 32767 / kMax24, -32768, 32767));
       });
     case 2432:
       return each([](const uint8_t* s, uint8_t* d) {
-        StoreAs<int32_t>(d, Clamp(int64_t(ReadSample24(s)) * kMax32 / kMax24, kMin32, kMax32));
+        StoreSampleOf<4>(d, Clamp(int64_t(ReadSample24(s)) * kMax32 / kMax24, kMin32, kMax32));
       });
     case 3216:
       return each([](const uint8_t* s, uint8_t* d) {
-        StoreAs<int16_t>(d, int16_t(Clamp(int64_t(LoadAs<int32_t>(s)) * 32767 / kMax32, -32768, 32767)));
+        StoreSampleOf<2>(d, Clamp(int64_t(LoadSampleOf<4>(s)) * 32767 / kMax32, -32768, 32767));
       });
     case 3224:
       return each([](const uint8_t* s, uint8_t* d) {
-        WriteSample24(d, Clamp(int64_t(LoadAs<int32_t>(s)) * kMax24 / kMax32, kMin24, kMax24));
+        WriteSample24(d, Clamp(int64_t(LoadSampleOf<4>(s)) * kMax24 / kMax32, kMin24, kMax24));
       });
     default: return;
   }
@@ -269,8 +260,8 @@ void TALAudioBuffer::CopyRange(uint32_t offset, TSLGenericBuffer& target, uint32
   for (uint32_t channel : fills) {
     uint8_t* d = to->SampleAt(dst, targetOffset, channel);
     for (uint32_t i = 0; i < count; ++i, d += to->FDataStep) {
-      // Silence of the width: 127 for 8-bit, zero bytes otherwise.
-      std::memset(d, tBytes == 1 ? 127 : 0, tBytes);
+      // Silence of the width: the zero line for 8-bit, zero bytes otherwise.
+      std::memset(d, SampleZero(tBytes * 8), tBytes);
     }
   }
   for (const Pair& pair : pairs)

@@ -11,8 +11,8 @@
 //
 // Layout: header at 0, frame i at 40 + i * nBlockAlign, channel c of a
 // frame at c * (wBitsPerSample / 8), channels in ascending speaker order.
-// Encodings: 8-bit unsigned with 127 as the zero line; 16- and 32-bit
-// signed; 24-bit packed signed (ReadSample24 / WriteSample24); all
+// Encodings (signal/ALAudioSamples.h): 8-bit unsigned around the zero line
+// kSample8Zero; 16- and 32-bit signed; 24-bit packed signed; all
 // little-endian.
 //
 // Arithmetic and width conversion saturate at the target range: a wrapped
@@ -28,6 +28,7 @@
 #include <cstdint>
 
 #include "platform/wave_format.h"
+#include "signal/ALAudioSamples.h"
 #include "signal/MLSimpleMediaBuffer.h"
 
 namespace tavrel {
@@ -54,19 +55,6 @@ static_assert(sizeof(TALWaveFormatExtensible) == kWaveHeaderSize);
 // KSDATAFORMAT_SUBTYPE_PCM as stored.
 inline constexpr uint8_t kPCMSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                               0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-// Packed 24-bit samples. Writing keeps the low 24 bits and sets the sign
-// bit of a negative value.
-inline int32_t ReadSample24(const uint8_t* p) {
-  const uint32_t v = p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
-  return (v & 0x800000u) ? int32_t(v | 0xFF000000u) : int32_t(v);
-}
-inline void WriteSample24(uint8_t* p, int32_t value) {
-  const uint32_t v = uint32_t(value);
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16) | (value < 0 ? 0x80 : 0);
-}
 
 // Converts count samples of one channel between container widths (8, 16,
 // 24, 32), stepping by the two frame sizes; saturates at the target range.
@@ -145,7 +133,7 @@ class TALAudioBuffer : public TMLMediaBuffer {
   void Multiply(const TALAudioBuffer& other);
   void Divide(const TALAudioBuffer& other);
 
-  void SetValue(int32_t value);  // 8-bit: value + 127
+  void SetValue(int32_t value);  // 8-bit: value + kSample8Zero
   void AddValue(int32_t value);
   void SubtractValue(int32_t value);
   void MultiplyValue(int32_t value);
@@ -155,10 +143,10 @@ class TALAudioBuffer : public TMLMediaBuffer {
   void SubtractChannelValue(uint32_t channel, int32_t value);
   void MultiplyChannelValue(uint32_t channel, int32_t value);
   void DivideChannelValue(uint32_t channel, int32_t value);
-  void Zero();                         // silence: 127 for 8-bit
+  void Zero();                         // silence: kSample8Zero for 8-bit
   void MultiplyByReal(double factor);  // rounded, ties to even
 
-  // One channel as a new buffer of frames elements (8-bit: byte - 127);
+  // One channel as a new buffer of frames elements (8-bit: byte - kSample8Zero);
   // nil for a width other than 8/16/24/32, empty for no channels.
   Ref<TSLIntegerBuffer> GetChannelInt(uint32_t channel) const;
   Ref<TSLRealBuffer> GetChannelReal(uint32_t channel) const;

@@ -7,6 +7,7 @@
 
 #include "math/routines.h"
 #include "signal/ALAudioBuffer.h"
+#include "signal/ALAudioSamples.h"
 #include "signal/SLIntegerBuffer.h"
 #include "signal/SLRealBuffer.h"
 
@@ -39,39 +40,6 @@ int64_t Compute(Op op, int64_t d, int64_t s, Range r, bool roundHalfEven = false
     case Op::Divide: v = roundHalfEven ? int64_t(std::nearbyint(static_cast<long double>(d) / s)) : d / s; break;
   }
   return std::clamp(v, r.lo, r.hi);
-}
-
-int32_t LoadSample(const uint8_t* p, uint32_t width) {
-  switch (width) {
-    case 8: return *p;
-    case 16: {
-      int16_t v;
-      std::memcpy(&v, p, 2);
-      return v;
-    }
-    case 24: return ReadSample24(p);
-    case 32: {
-      int32_t v;
-      std::memcpy(&v, p, 4);
-      return v;
-    }
-    default: return 0;
-  }
-}
-
-// Stores the low bits of value (24-bit through WriteSample24).
-void StoreSample(uint8_t* p, uint32_t width, int32_t value) {
-  switch (width) {
-    case 8: *p = uint8_t(value); break;
-    case 16: {
-      const int16_t v = int16_t(value);
-      std::memcpy(p, &v, 2);
-      break;
-    }
-    case 24: WriteSample24(p, value); break;
-    case 32: std::memcpy(p, &value, 4); break;
-    default: break;
-  }
 }
 
 bool FitsValue(uint32_t width, Op op, int32_t value) {
@@ -299,15 +267,16 @@ void TALAudioBuffer::Combine(const TALAudioBuffer& other, Op op) {
       int64_t a = LoadSample(d, width), b = LoadSample(s, width);
       int64_t v;
       if (width == 8) {
-        // Around the 127 zero line; a divisor at the zero line gives silence.
-        if (op == Op::Divide && b == 127)
-          v = 127;
+        // Around the zero line; a divisor at the zero line gives silence.
+        constexpr int64_t zero = kSample8Zero;
+        if (op == Op::Divide && b == zero)
+          v = zero;
         else if (op == Op::Add)
-          v = a + b - 127;
+          v = a + b - zero;
         else if (op == Op::Subtract)
-          v = a - b + 127;
+          v = a - b + zero;
         else
-          v = Compute(op, a - 127, b - 127, {INT64_MIN / 2, INT64_MAX / 2}) + 127;
+          v = Compute(op, a - zero, b - zero, {INT64_MIN / 2, INT64_MAX / 2}) + zero;
         v = std::clamp<int64_t>(v, 0, 255);
       } else {
         v = Compute(op, a, b, r);
@@ -363,7 +332,7 @@ void TALAudioBuffer::SetValue(int32_t value) {
   const uint32_t width = SampleWidth();
   if (width == 0 || GetByteSize() == 0) return;
   const uint32_t bytes = width / 8, count = GetByteSize() / bytes;
-  if (width == 8) value = int32_t(uint32_t(value) + 127);  // the zero line, modulo 256
+  if (width == 8) value = int32_t(uint32_t(value) + kSample8Zero);  // modulo 256
   uint8_t* d = Write();
   for (uint32_t i = 0; i < count; ++i) StoreSample(d + uint64_t(i) * bytes, width, value);
 }
@@ -408,7 +377,7 @@ Ref<TSLIntegerBuffer> TALAudioBuffer::GetChannelInt(uint32_t channel) const {
   const uint32_t n = GetByteSize() / FDataStep;
   Ref<TSLIntegerBuffer> out = TSLIntegerBuffer::CreateSize(n, pool);
   int32_t* d = out->Write();
-  for (uint32_t i = 0; i < n; ++i) d[i] = LoadSample(SampleAt(Read(), i, channel), width) - (width == 8 ? 127 : 0);
+  for (uint32_t i = 0; i < n; ++i) d[i] = LoadSample(SampleAt(Read(), i, channel), width) - SampleZero(width);
   return out;
 }
 
@@ -421,7 +390,7 @@ Ref<TSLRealBuffer> TALAudioBuffer::GetChannelReal(uint32_t channel) const {
   const uint32_t n = GetByteSize() / FDataStep;
   Ref<TSLRealBuffer> out = TSLRealBuffer::CreateSize(n, pool);
   double* d = out->Write();
-  for (uint32_t i = 0; i < n; ++i) d[i] = LoadSample(SampleAt(Read(), i, channel), width) - (width == 8 ? 127 : 0);
+  for (uint32_t i = 0; i < n; ++i) d[i] = LoadSample(SampleAt(Read(), i, channel), width) - SampleZero(width);
   return out;
 }
 

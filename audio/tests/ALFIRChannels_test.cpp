@@ -10,6 +10,7 @@
 
 #include "math/fir.h"
 #include "math/routines.h"
+#include "signal/ALAudioSamples.h"
 
 namespace tavrel {
 namespace {
@@ -28,47 +29,18 @@ const Width kWidths[] = {{8, 0, 255, 0, 255, 127},
                          {24, -8388608, 8388607, -8388607, 8388607, 0},
                          {32, -2147483648LL, 2147483647, -2147483647, 2147483647, 0}};
 
-int64_t Get(const uint8_t* p, uint32_t bits) {
-  switch (bits) {
-    case 8: return p[0];
-    case 16: {
-      int16_t v;
-      std::memcpy(&v, p, 2);
-      return v;
-    }
-    case 24: return ReadSample24(p);
-    default: {
-      int32_t v;
-      std::memcpy(&v, p, 4);
-      return v;
-    }
-  }
-}
-void Put(uint8_t* p, uint32_t bits, int64_t v) {
-  switch (bits) {
-    case 8: p[0] = uint8_t(v); break;
-    case 16: {
-      int16_t s = int16_t(v);
-      std::memcpy(p, &s, 2);
-      break;
-    }
-    case 24: WriteSample24(p, int32_t(v)); break;
-    default: {
-      int32_t s = int32_t(v);
-      std::memcpy(p, &s, 4);
-      break;
-    }
-  }
-}
-
 // Interleaved frames of a width, built from and read as integers.
 struct Frames {
   uint32_t bits, channels;
   std::vector<uint8_t> bytes;
   uint32_t FrameBytes() const { return channels * bits / 8; }
   uint32_t Count() const { return uint32_t(bytes.size() / FrameBytes()); }
-  int64_t At(uint32_t frame, uint32_t ch) const { return Get(&bytes[frame * FrameBytes() + ch * bits / 8], bits); }
-  void Set(uint32_t frame, uint32_t ch, int64_t v) { Put(&bytes[frame * FrameBytes() + ch * bits / 8], bits, v); }
+  int64_t At(uint32_t frame, uint32_t ch) const {
+    return LoadSample(&bytes[frame * FrameBytes() + ch * bits / 8], bits);
+  }
+  void Set(uint32_t frame, uint32_t ch, int64_t v) {
+    StoreSample(&bytes[frame * FrameBytes() + ch * bits / 8], bits, int32_t(v));
+  }
 };
 
 Frames RandomFrames(const Width& w, uint32_t channels, uint32_t count, unsigned seed) {
@@ -107,9 +79,9 @@ Expected Reference(const Frames& in, uint32_t ch, uint32_t n, const TSLAReal& h,
   LD y = 0;
   for (size_t m = 0; m < h.size(); ++m) {
     if (m > n || n - m + history < from) continue;
-    y += LD(h[m]) * LD(in.At(uint32_t(n - m), ch) - (w.bits == 8 ? 127 : 0));
+    y += LD(h[m]) * LD(in.At(uint32_t(n - m), ch) - w.zero);
   }
-  if (w.bits == 8) y += 127;
+  y += w.zero;
   const LD clamped = std::fmin(std::fmax(y, LD(w.outLo)), LD(w.outHi));
   const LD fl = std::floor(clamped);
   const LD frac = clamped - fl;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "math/elementwise.h"
-#include "math/processor.h"
 #include "math/scaled_arithmetic.h"
+#include "math/tests/kernel_levels.h"
 
 namespace tavrel {
 namespace {
@@ -149,17 +149,17 @@ void ExpectSameAsPlain(const char* variant, Fill32 fill32, Fill64 fill64, Fill12
       std::memset(other, 0xEE, sizeof other);
       auto at = [offset](unsigned char* b, int element) { return b + offset * element; };
       if (fill32) {
-        fill_variants::Fill32Plain(reinterpret_cast<Ipp32u*>(at(plain, 4)), count, 0xA1B2C3D4u);
+        Fill32Kernel(reinterpret_cast<Ipp32u*>(at(plain, 4)), count, 0xA1B2C3D4u, KernelLevel::Plain);
         fill32(reinterpret_cast<Ipp32u*>(at(other, 4)), count, 0xA1B2C3D4u);
         ASSERT_EQ(std::memcmp(plain, other, sizeof plain), 0) << "32-bit";
       }
       if (fill64) {
-        fill_variants::Fill64Plain(reinterpret_cast<Ipp64f*>(at(plain, 8)), count, -1.25);
+        Fill64Kernel(reinterpret_cast<Ipp64f*>(at(plain, 8)), count, -1.25, KernelLevel::Plain);
         fill64(reinterpret_cast<Ipp64f*>(at(other, 8)), count, -1.25);
         ASSERT_EQ(std::memcmp(plain, other, sizeof plain), 0) << "64-bit";
       }
       if (fill128) {
-        fill_variants::Fill128Plain(reinterpret_cast<Ipp64fc*>(at(plain, 8)), count, {3.5, -0.0});
+        Fill128Kernel(reinterpret_cast<Ipp64fc*>(at(plain, 8)), count, {3.5, -0.0}, KernelLevel::Plain);
         fill128(reinterpret_cast<Ipp64fc*>(at(other, 8)), count, {3.5, -0.0});
         ASSERT_EQ(std::memcmp(plain, other, sizeof plain), 0) << "128-bit";
       }
@@ -168,13 +168,15 @@ void ExpectSameAsPlain(const char* variant, Fill32 fill32, Fill64 fill64, Fill12
 }
 
 // The AVX2 fills, and the dispatched ones that choose them (unless
-// TAVREL_PLAIN_KERNELS is set), against the plain ones over lengths that
-// leave every kind of head and tail.
+// TAVREL_KERNELS names a lower level), against the plain ones over lengths
+// that leave every kind of head and tail.
 TEST(FillVariants, Avx2FillsMatchThePlainOnes) {
-  if (!ProcessorSupports().avx2)
-    GTEST_SKIP() << "this processor has no AVX2: the AVX2 fills cannot run and the plain ones serve";
+  if (!kFillVariants.Runs(KernelLevel::Avx2)) GTEST_SKIP() << test::WhyNotRun(kFillVariants, KernelLevel::Avx2);
   const auto counts = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 100, 255, 256, 257, 300};
-  ExpectSameAsPlain("AVX2", fill_variants::Fill32Avx2, fill_variants::Fill64Avx2, fill_variants::Fill128Avx2, counts);
+  ExpectSameAsPlain(
+      "AVX2", [](Ipp32u* d, std::int64_t n, Ipp32u v) { Fill32Kernel(d, n, v, KernelLevel::Avx2); },
+      [](Ipp64f* d, std::int64_t n, Ipp64f v) { Fill64Kernel(d, n, v, KernelLevel::Avx2); },
+      [](Ipp64fc* d, std::int64_t n, Ipp64fc v) { Fill128Kernel(d, n, v, KernelLevel::Avx2); }, counts);
   ExpectSameAsPlain("dispatched", Fill32Kernel, Fill64Kernel, Fill128Kernel, counts);
 }
 

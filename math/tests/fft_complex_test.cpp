@@ -8,6 +8,7 @@
 #include "math/fft.h"
 #include "math/fft_engine.h"
 #include "math/tests/failing_heap.h"
+#include "math/tests/kernel_levels.h"
 #include "math/tests/oracle.h"
 #include "platform/tests/sweeps.h"
 
@@ -188,32 +189,31 @@ TEST(ComplexFFT, SmallHelpers) {
 // Runs pass(set, inverse, data) with the plain and a wider kernel set on
 // copies of x, both directions; the results must be identical and changed.
 template <class Pass>
-void ExpectWideEqualsPlain(FFTKernelSet wide, const std::vector<Ipp64fc>& x, Pass pass, int order) {
+void ExpectWideEqualsPlain(KernelLevel wide, const std::vector<Ipp64fc>& x, Pass pass, int order) {
   for (bool inverse : {false, true}) {
     auto plain = x, other = x;
-    pass(FFTKernelSet::kPlain, inverse, plain.data());
+    pass(KernelLevel::Plain, inverse, plain.data());
     pass(wide, inverse, other.data());
     EXPECT_EQ(std::memcmp(plain.data(), other.data(), x.size() * sizeof(Ipp64fc)), 0)
-        << "set " << int(wide) << " order " << order << " " << inverse;
+        << KernelLevelName(wide) << " order " << order << " " << inverse;
     EXPECT_NE(std::memcmp(plain.data(), x.data(), x.size() * sizeof(Ipp64fc)), 0) << order << " " << inverse;
   }
 }
 template <class Pass>
 void ExpectAVXEqualsPlain(const std::vector<Ipp64fc>& x, Pass pass, int order) {
-  ExpectWideEqualsPlain(FFTKernelSet::kAVX, x, pass, order);
+  ExpectWideEqualsPlain(KernelLevel::Avx, x, pass, order);
 }
 
 // The AVX kernels perform the plain kernels' operations in the same order,
 // so both give identical bits.
 TEST(ComplexFFT, AVXStagesEqualThePlainOnes) {
-  if (FFTUsableKernelSet(FFTKernelSet::kAVX) != FFTKernelSet::kAVX)
-    GTEST_SKIP() << "this processor has no AVX: the AVX kernels would run as the plain ones";
+  if (!kFFTPassVariants.Runs(KernelLevel::Avx)) GTEST_SKIP() << test::WhyNotRun(kFFTPassVariants, KernelLevel::Avx);
   for (int order = 4; order <= 9; ++order) {  // the radix-4 sizes with tables
     const std::size_t L = std::size_t(1) << order;
     SpecHolder holder(order, 8);
     ExpectAVXEqualsPlain(
         RandomComplex(L, 60 + order),
-        [&](FFTKernelSet set, bool inverse, Ipp64fc* data) {
+        [&](KernelLevel set, bool inverse, Ipp64fc* data) {
           FFTRadix4With(set, inverse, data, L, holder.spec->twiddles);
         },
         order);
@@ -224,7 +224,7 @@ TEST(ComplexFFT, AVXStagesEqualThePlainOnes) {
     SpecHolder holder(order, 8);
     ExpectAVXEqualsPlain(
         RandomComplex(L, 90 + order),
-        [&](FFTKernelSet set, bool inverse, Ipp64fc* data) {
+        [&](KernelLevel set, bool inverse, Ipp64fc* data) {
           FFTCombinePassesWith(set, inverse, data, L, holder.spec->combineTwiddles);
         },
         order);
@@ -236,7 +236,7 @@ TEST(ComplexFFT, AVXStagesEqualThePlainOnes) {
     std::vector<Ipp64fc> work(4 * R);
     ExpectAVXEqualsPlain(
         RandomComplex(M, 80 + order),
-        [&](FFTKernelSet set, bool inverse, Ipp64fc* data) {
+        [&](KernelLevel set, bool inverse, Ipp64fc* data) {
           FFTColumnPassWith(set, inverse, data, R, K, holder.spec->columnTwiddles[0], holder.spec->columnRadix4[0],
                             work.data());
         },
@@ -248,7 +248,7 @@ TEST(ComplexFFT, AVXStagesEqualThePlainOnes) {
 // every order that has the plan, reading a natural-order source (leaf by leaf
 // at the small orders, the four quarters in step at the large ones) and
 // transforming bit-reversed data in place.
-void ExpectDepthFirstEqualsPlain(FFTKernelSet wide) {
+void ExpectDepthFirstEqualsPlain(KernelLevel wide) {
   std::vector<int> orders;
   for (int order = kFFTDepthFirstMinOrder; order <= kFFTDepthFirstMaxOrder; ++order) orders.push_back(order);
   // Leaf by leaf with even and odd leaves, then the quarters in step (from
@@ -262,7 +262,7 @@ void ExpectDepthFirstEqualsPlain(FFTKernelSet wide) {
     for (bool natural : {true, false}) {
       ExpectWideEqualsPlain(
           wide, x,
-          [&](FFTKernelSet set, bool inverse, Ipp64fc* data) {
+          [&](KernelLevel set, bool inverse, Ipp64fc* data) {
             if (natural) {
               const std::vector<Ipp64fc> src(data, data + N);
               FFTDepthFirstWith(set, inverse, src.data(), data, order, holder.spec->depthFirst);
@@ -276,15 +276,15 @@ void ExpectDepthFirstEqualsPlain(FFTKernelSet wide) {
 }
 
 TEST(ComplexFFT, DepthFirstAVXEqualsPlain) {
-  if (FFTUsableKernelSet(FFTKernelSet::kAVX) != FFTKernelSet::kAVX)
-    GTEST_SKIP() << "this processor has no AVX: the AVX kernels would run as the plain ones";
-  ExpectDepthFirstEqualsPlain(FFTKernelSet::kAVX);
+  if (!kFFTDepthFirstVariants.Runs(KernelLevel::Avx))
+    GTEST_SKIP() << test::WhyNotRun(kFFTDepthFirstVariants, KernelLevel::Avx);
+  ExpectDepthFirstEqualsPlain(KernelLevel::Avx);
 }
 
 TEST(ComplexFFT, DepthFirstAVX512EqualsPlain) {
-  if (FFTUsableKernelSet(FFTKernelSet::kAVX512) != FFTKernelSet::kAVX512)
-    GTEST_SKIP() << "this processor has no AVX-512F: the AVX-512 kernels would run as the AVX ones";
-  ExpectDepthFirstEqualsPlain(FFTKernelSet::kAVX512);
+  if (!kFFTDepthFirstVariants.Runs(KernelLevel::Avx512))
+    GTEST_SKIP() << test::WhyNotRun(kFFTDepthFirstVariants, KernelLevel::Avx512);
+  ExpectDepthFirstEqualsPlain(KernelLevel::Avx512);
 }
 
 // The public transforms at the orders of the depth-first plan and at its
@@ -344,7 +344,7 @@ TEST(ComplexFFT, TableEnginesMatchTheDirectTransform) {
       auto y = x;
       BitReverseInPlace(y.data(), N, holder.spec->bitReversal);
       if (order <= 9) {
-        FFTRadix4With(FFTFastestKernelSet(), inverse, y.data(), N, holder.spec->twiddles);
+        FFTRadix4With(kFFTPassVariants.Dispatched(), inverse, y.data(), N, holder.spec->twiddles);
       } else {
         (inverse ? FFTLargeInverse : FFTLargeForward)(holder.spec, y.data(), order, work.data());
       }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "math/fir.h"
+#include "math/tests/kernel_levels.h"
 #include "math/tests/oracle.h"
 
 namespace tavrel::kernels {
@@ -138,10 +139,7 @@ TEST(FIROne, BlockFormEqualsSingleStepsBitForBit) {
 // of the exact sum (on samples of every width and on values spanning many
 // magnitudes); advancing leaves the state as the steps would.
 TEST(FIROne, WindowSumsStayWithinTheirBoundOfTheSteps) {
-  std::vector<FIRNearVariant> variants;
-  for (FIRNearVariant v :
-       {FIRNearVariant::Dispatched, FIRNearVariant::Plain, FIRNearVariant::Avx2, FIRNearVariant::Avx512})
-    if (FIRNearVariantAvailable(v)) variants.push_back(v);
+  const std::vector<KernelLevel> variants = test::RunningVariants(kFIRNearVariants);
   struct Input {
     const char* name;
     double scale;
@@ -178,11 +176,14 @@ TEST(FIROne, WindowSumsStayWithinTheirBoundOfTheSteps) {
       double sumAbs = 0;
       for (double t : taps) sumAbs += std::fabs(t);
       EXPECT_LE(bound, 1e-12 * sumAbs * largest + 1e-300);  // close enough to decide almost every level
-      for (FIRNearVariant v : variants) {
+      for (KernelLevel v : variants) {
         std::vector<double> near(n, std::nan(""));
         FIRWindowSumsNear(block, w.data(), near.data(), n, v);
-        for (int k = 0; k < n; ++k) ASSERT_LE(std::fabs(near[k] - want[k]), bound) << int(v) << " at " << k;
+        for (int k = 0; k < n; ++k) ASSERT_LE(std::fabs(near[k] - want[k]), bound) << KernelLevelName(v) << " at " << k;
       }
+      std::vector<double> near(n, std::nan(""));
+      FIRWindowSumsNear(block, w.data(), near.data(), n);
+      for (int k = 0; k < n; ++k) ASSERT_LE(std::fabs(near[k] - want[k]), bound) << "dispatched at " << k;
       FIRAdvance(block, w.data(), n);
       for (int k = 0; k < 2 * L + 3; ++k) ASSERT_EQ(Step(x[k], block), Step(x[k], single)) << k;
       ippsFIRFree_64f(block);
@@ -196,10 +197,9 @@ TEST(FIROne, WindowSumsStayWithinTheirBoundOfTheSteps) {
 // counts below, at and above one vector and one pass of eight taps. Nothing
 // is written past the last sum.
 TEST(FIROne, FusedWindowSumsAreEqual) {
-  std::vector<FIRNearVariant> fused;
-  for (FIRNearVariant v : {FIRNearVariant::Avx2, FIRNearVariant::Avx512})
-    if (FIRNearVariantAvailable(v)) fused.push_back(v);
-  if (fused.empty()) GTEST_SKIP() << "no fused variant on this processor";
+  std::vector<KernelLevel> fused = test::RunningVariants(kFIRNearVariants);
+  std::erase(fused, KernelLevel::Plain);
+  if (fused.empty()) GTEST_SKIP() << test::WhyNotRun(kFIRNearVariants, KernelLevel::Avx2);
   for (int L : {1, 2, 3, 4, 5, 7, 8, 9, 41, 64, 130}) {
     const std::vector<double> taps = oracle::RandomVector(L, 200 + L);
     FIRState* state = Make(taps);
@@ -209,10 +209,10 @@ TEST(FIROne, FusedWindowSumsAreEqual) {
       std::vector<double> chain(n, 0.0);
       for (int k = 0; k < n; ++k)
         for (int j = 0; j < L; ++j) chain[k] = std::fma(taps[L - 1 - j], w[k + j], chain[k]);
-      for (FIRNearVariant v : fused) {
+      for (KernelLevel v : fused) {
         std::vector<double> got(n + 8, std::nan(""));
         FIRWindowSumsNear(state, w.data(), got.data(), n, v);
-        SCOPED_TRACE(std::to_string(L) + " taps, " + std::to_string(n) + " sums, variant " + std::to_string(int(v)));
+        SCOPED_TRACE(std::to_string(L) + " taps, " + std::to_string(n) + " sums, variant " + KernelLevelName(v));
         for (int k = 0; k < n; ++k) ASSERT_EQ(got[k], chain[k]) << "at " << k;
         for (int k = n; k < n + 8; ++k) ASSERT_TRUE(std::isnan(got[k])) << "written at " << k;
       }
@@ -256,9 +256,8 @@ std::vector<double> LevelProbes(const FIRLevelRange& r, double bound, unsigned s
 // Under the other modes the ends are other values, but halves still go to
 // even.
 TEST(FIROne, NearLevelsAreTheLevelOfTheWholeInterval) {
-  std::vector<FIRNearVariant> variants;
-  for (FIRNearVariant v : {FIRNearVariant::Dispatched, FIRNearVariant::Avx2, FIRNearVariant::Avx512})
-    if (FIRNearVariantAvailable(v)) variants.push_back(v);
+  std::vector<KernelLevel> variants = test::RunningVariants(kFIRNearVariants);
+  std::erase(variants, KernelLevel::Plain);
   const FIRLevelRange ranges[] = {{127.0, 0.0, 255.0}, {0.0, -32767.0, 32767.0}, {0.0, -2147483647.0, 2147483647.0}};
   for (const FIRLevelRange& range : ranges)
     for (double bound : {0.0, 1e-9, 0.25, 0.75, 3.0})
@@ -267,17 +266,20 @@ TEST(FIROne, NearLevelsAreTheLevelOfTheWholeInterval) {
         const std::vector<double> y = LevelProbes(range, bound, unsigned(range.high + 10 * bound));
         std::vector<Ipp32s> plain(y.size());
         ASSERT_EQ(std::fesetround(mode), 0);
-        FIRNearLevels(y.data(), y.size(), bound, range, plain.data(), FIRNearVariant::Plain);
+        FIRNearLevels(y.data(), y.size(), bound, range, plain.data(), KernelLevel::Plain);
         std::vector<std::vector<Ipp32s>> others;
-        for (FIRNearVariant v : variants) {
+        for (KernelLevel v : variants) {
           others.emplace_back(y.size(), 0);
           FIRNearLevels(y.data(), y.size(), bound, range, others.back().data(), v);
         }
+        others.emplace_back(y.size(), 0);
+        FIRNearLevels(y.data(), y.size(), bound, range, others.back().data());
         std::fesetround(FE_TONEAREST);
         int decided = 0;
         for (std::size_t k = 0; k < y.size(); ++k) {
-          for (std::size_t v = 0; v < variants.size(); ++v)
-            ASSERT_EQ(others[v][k], plain[k]) << "variant " << int(variants[v]) << " at " << y[k];
+          for (std::size_t v = 0; v < others.size(); ++v)
+            ASSERT_EQ(others[v][k], plain[k])
+                << (v < variants.size() ? KernelLevelName(variants[v]) : "dispatched") << " at " << y[k];
           if (std::isnan(y[k])) {
             EXPECT_EQ(plain[k], kFIRLevelUndecided);
             continue;

@@ -3,141 +3,175 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "math/elementwise.h"
-#include "math/fft_engine.h"
 #include "math/fir.h"
-#include "math/samples16.h"
-#include "math/scaled_rows.h"
+#include "math/tests/kernel_levels.h"
 #include "math/tests/oracle.h"
 #include "platform/dynlib.h"
 
 namespace tavrel {
 namespace {
 
-// What dispatch uses for each value of the switch: the processor's
-// features, or none.
-TEST(PlainKernels, SwitchValues) {
-  const ProcessorFeatures all{true, true, true, true}, avxOnly{true, false, false, false}, none{};
+using L = KernelLevel;
+
+// A level needs its own extensions and those of every level below it.
+TEST(KernelLevels, ProcessorLevelFromItsFeatures) {
   struct Case {
-    const char* value;
-    ProcessorFeatures supported, dispatched;
+    ProcessorFeatures features;
+    KernelLevel level;
   } const cases[] = {
-      {"", all, all},       {"0", all, all},    {"", avxOnly, avxOnly}, {"1", all, none},
-      {"1", avxOnly, none}, {"yes", all, none}, {"00", all, none},      {" ", all, none},
+      {{false, false, false, false}, L::Sse2}, {{true, false, false, false}, L::Avx},
+      {{true, true, false, false}, L::Avx},    {{true, false, true, false}, L::Avx},
+      {{true, true, true, false}, L::Avx2},    {{true, true, true, true}, L::Avx512},
+      {{true, true, false, true}, L::Avx},     {{false, true, true, true}, L::Sse2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("\"") + c.value + "\"");
-    EXPECT_EQ(KernelFeaturesFor(c.supported, c.value), c.dispatched);
+    const ProcessorFeatures& f = c.features;
+    SCOPED_TRACE(testing::Message() << "avx " << f.avx << " avx2 " << f.avx2 << " fma " << f.fma << " avx512f "
+                                    << f.avx512f);
+    EXPECT_EQ(ProcessorLevelOf(f), c.level);
   }
 }
 
-bool SwitchSet() {
-  const std::string value = GetEnvironmentVariable(kPlainKernelsVariable);
-  return !value.empty() && value != "0";
+// What dispatch takes for each value of the switch, and whether it says
+// so: a lower level as named, a higher one clamped, an unknown name refused.
+TEST(KernelLevels, SwitchValues) {
+  struct Case {
+    KernelLevel processor;
+    const char* value;
+    KernelLevel level;
+    const char* said;  // a part of the message, or "" for none
+  } const cases[] = {
+      {L::Avx512, "", L::Avx512, ""},
+      {L::Avx512, "plain", L::Plain, ""},
+      {L::Avx512, "sse2", L::Sse2, ""},
+      {L::Avx512, "avx", L::Avx, ""},
+      {L::Avx512, "avx2", L::Avx2, ""},
+      {L::Avx512, "avx512", L::Avx512, ""},
+      {L::Sse2, "", L::Sse2, ""},
+      {L::Sse2, "plain", L::Plain, ""},
+      {L::Avx2, "avx2", L::Avx2, ""},
+      {L::Avx2, "avx512", L::Avx2, "TAVREL_KERNELS=avx512: this processor runs avx2 at most; the kernels take avx2"},
+      {L::Sse2, "avx", L::Sse2, "this processor runs sse2 at most"},
+      {L::Avx, "avx2", L::Avx, "this processor runs avx at most"},
+      {L::Avx2, "AVX2", L::Avx2, "TAVREL_KERNELS=AVX2: not a level (plain, sse2, avx, avx2, avx512)"},
+      {L::Avx512, "1", L::Avx512, "TAVREL_KERNELS=1: not a level"},
+      {L::Avx512, "avx-512", L::Avx512, "the kernels take the processor's own, avx512"},
+      {L::Avx, " sse2", L::Avx, "not a level"},
+      {L::Avx, "0", L::Avx, "not a level"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(KernelLevelName(c.processor)) + " \"" + c.value + "\"");
+    const KernelLevelChoice choice = ChooseKernelLevel(c.processor, c.value);
+    EXPECT_EQ(choice.level, c.level);
+    if (*c.said == '\0')
+      EXPECT_EQ(choice.message, "");
+    else
+      EXPECT_NE(choice.message.find(c.said), std::string::npos) << choice.message;
+  }
 }
 
-// The process's answers: under the switch (CTest runs this suite once with
-// it set) dispatch uses nothing; else all the processor supports.
-TEST(PlainKernels, ProbeFollowsTheSwitch) {
-  const ProcessorFeatures& supported = ProcessorSupports();
-  if (SwitchSet())
-    EXPECT_EQ(KernelFeatures(), ProcessorFeatures{});
+// The process's answer: the level the switch names where the processor runs
+// it, else the processor's own. Read once.
+TEST(KernelLevels, DispatchFollowsTheSwitch) {
+  const std::string value = GetEnvironmentVariable(kKernelsVariable);
+  bool named = false;
+  for (KernelLevel level : kKernelLevels)
+    if (value == KernelLevelName(level) && level <= ProcessorLevel()) named = true;
+  if (named)
+    EXPECT_EQ(KernelLevelName(DispatchLevel()), value);
   else
-    EXPECT_EQ(KernelFeatures(), supported);
-  // Read once: the same record every time.
-  EXPECT_EQ(&KernelFeatures(), &KernelFeatures());
+    EXPECT_EQ(DispatchLevel(), ProcessorLevel());
+  EXPECT_LE(DispatchLevel(), ProcessorLevel());
+  EXPECT_GE(ProcessorLevel(), L::Sse2);  // every x86-64 processor
 }
 
-std::string Name(kernels::FIRNearVariant v) {
-  using kernels::FIRNearVariant;
-  return v == FIRNearVariant::Avx512 ? "AVX-512" : v == FIRNearVariant::Avx2 ? "AVX2" : "plain";
-}
-std::string Name(kernels::FFTKernelSet s) {
-  using kernels::FFTKernelSet;
-  return s == FFTKernelSet::kAVX512 ? "AVX-512" : s == FFTKernelSet::kAVX ? "AVX" : "plain";
-}
-std::string Name(kernels::Samples16Variant v) { return v == kernels::Samples16Variant::Avx2 ? "AVX2" : "SSE2"; }
-std::string Name(kernels::scaled_rows::Variant v) {
-  return v == kernels::scaled_rows::Variant::Avx2 ? "AVX2" : "plain";
-}
-std::string FillName(bool avx2) { return avx2 ? "AVX2" : "plain"; }
-
-// What each dispatching place runs: the fastest variant the kernel
-// features allow, and so under the switch its plain one (SSE2 for the
-// 16-bit samples, whose passes every x86-64 runs).
-TEST(PlainKernels, EachDispatchingPlaceRunsWhatTheFeaturesAllow) {
-  using namespace kernels;
-  const ProcessorFeatures& f = KernelFeatures();
-  struct Row {
-    const char* place;
-    std::string runs, allowed;
-  } const rows[] = {
-      {"FIR sums", Name(FIRNearDispatchedVariant()),
-       f.avx512f         ? "AVX-512"
-       : f.avx2 && f.fma ? "AVX2"
-                         : "plain"},
-      {"FFT", Name(FFTFastestKernelSet()),
-       f.avx512f ? "AVX-512"
-       : f.avx   ? "AVX"
-                 : "plain"},
-      {"16-bit samples", Name(Samples16DispatchedVariant()), f.avx2 ? "AVX2" : "SSE2"},
-      {"scaled rows", Name(scaled_rows::DispatchedVariant()), f.avx2 ? "AVX2" : "plain"},
-      {"fills", FillName(fill_variants::Avx2Dispatched()), f.avx2 ? "AVX2" : "plain"},
+// A kernel serves a level with the highest variant it has at or below it,
+// plain at least.
+TEST(KernelVariants, ServeALevelWithTheHighestVariantAtOrBelowIt) {
+  constexpr KernelVariants plainOnly{"plain only", {}}, avx2{"avx2", {L::Avx2}},
+      sse2Avx2{"sse2 avx2", {L::Sse2, L::Avx2}}, avxAvx512{"avx avx512", {L::Avx, L::Avx512}};
+  struct Case {
+    const KernelVariants& kernel;
+    KernelLevel served[5];  // for plain, sse2, avx, avx2, avx512
+  } const cases[] = {
+      {plainOnly, {L::Plain, L::Plain, L::Plain, L::Plain, L::Plain}},
+      {avx2, {L::Plain, L::Plain, L::Plain, L::Avx2, L::Avx2}},
+      {sse2Avx2, {L::Plain, L::Sse2, L::Sse2, L::Avx2, L::Avx2}},
+      {avxAvx512, {L::Plain, L::Plain, L::Avx, L::Avx, L::Avx512}},
   };
-  for (const Row& row : rows) EXPECT_EQ(row.runs, row.allowed) << row.place;
-  if (SwitchSet()) {
-    for (const Row& row : rows) EXPECT_TRUE(row.runs == "plain" || row.runs == "SSE2") << row.place;
+  for (const Case& c : cases)
+    for (KernelLevel level : kKernelLevels) {
+      SCOPED_TRACE(std::string(c.kernel.Name()) + " at " + KernelLevelName(level));
+      EXPECT_EQ(c.kernel.Serving(level), c.served[static_cast<int>(level)]);
+      EXPECT_EQ(c.kernel.Has(level), c.kernel.Serving(level) == level);
+    }
+}
+
+// Every listed kernel, under the switch or not: dispatch runs a variant it
+// has at or below the dispatch level, and a call that names a level never
+// runs one the processor lacks.
+TEST(KernelVariants, EveryListedKernelRunsOnlyWhatTheProcessorRuns) {
+  std::set<std::string> names;
+  for (const KernelVariants* kernel : DispatchingKernels()) {
+    SCOPED_TRACE(kernel->Name());
+    EXPECT_TRUE(names.insert(kernel->Name()).second) << "listed twice";
+    EXPECT_NE(kernel->Serving(L::Avx512), L::Plain) << "a kernel with no variant but the plain one";
+    EXPECT_TRUE(kernel->Has(kernel->Dispatched()));
+    EXPECT_LE(kernel->Dispatched(), DispatchLevel());
+    for (KernelLevel level : kKernelLevels) {
+      SCOPED_TRACE(KernelLevelName(level));
+      const KernelLevel runs = kernel->Runnable(level);
+      EXPECT_TRUE(kernel->Has(runs));
+      EXPECT_LE(runs, level);
+      EXPECT_LE(runs, ProcessorLevel());
+      EXPECT_EQ(kernel->Runs(level), runs == level);
+    }
   }
 }
 
-// What the variant tests ask: whether the processor runs a variant, the
-// switch or not.
-TEST(PlainKernels, VariantTestsStillRunWhatTheProcessorSupports) {
-  using namespace kernels;
-  const ProcessorFeatures& p = ProcessorSupports();
-  struct Row {
-    const char* variant;
-    bool available, supported;
-  } const rows[] = {
-      {"FIR sums AVX2", FIRNearVariantAvailable(FIRNearVariant::Avx2), p.avx2 && p.fma},
-      {"FIR sums AVX-512", FIRNearVariantAvailable(FIRNearVariant::Avx512), p.avx512f},
-      {"FFT AVX", FFTUsableKernelSet(FFTKernelSet::kAVX) == FFTKernelSet::kAVX, p.avx},
-      {"FFT AVX-512", FFTUsableKernelSet(FFTKernelSet::kAVX512) == FFTKernelSet::kAVX512, p.avx512f},
-      {"16-bit samples AVX2", Samples16VariantAvailable(Samples16Variant::Avx2), p.avx2},
-  };
-  for (const Row& row : rows) EXPECT_EQ(row.available, row.supported) << row.variant;
+// The list takes the kernels of the libraries above after math's own.
+TEST(KernelVariants, TheListEndsWithTheKernelsHandedIn) {
+  static constexpr KernelVariants above{"a kernel above", {L::Avx2}};
+  const KernelVariants* const handed[] = {&above};
+  const std::vector<const KernelVariants*> own = DispatchingKernels(), all = DispatchingKernels(handed);
+  ASSERT_EQ(all.size(), own.size() + 1);
+  EXPECT_EQ(all.back(), &above);
 }
 
-// And they really run it, where the variants' results tell them apart: the
-// fused multiply-adds of the wide FIR sums round differently from the plain
-// products and sums. The dispatched sums are those of the variant the
-// kernel features name, bit for bit.
-TEST(PlainKernels, DispatchedFIRSumsAreThoseOfTheFeaturesVariant) {
+// And the kernels really run what the dispatch level allows, where the
+// variants' results tell them apart: the fused multiply-adds of the wide
+// FIR sums round differently from the plain products and sums. So under
+// TAVREL_KERNELS=avx2 on a processor with AVX-512, the dispatched sums are
+// the AVX2 variant's, bit for bit.
+TEST(KernelLevels, DispatchedFIRSumsAreThoseOfTheDispatchLevel) {
   using namespace kernels;
-  const ProcessorFeatures& f = KernelFeatures();
-  const FIRNearVariant expected = f.avx512f         ? FIRNearVariant::Avx512
-                                  : f.avx2 && f.fma ? FIRNearVariant::Avx2
-                                                    : FIRNearVariant::Plain;
-  const int L = 41, n = 300;
-  const std::vector<double> taps = oracle::RandomVector(L, 7);
-  const std::vector<double> w = oracle::RandomVector(L - 1 + n, 8, -32768.0, 32767.0);
+  const KernelLevel level = DispatchLevel();
+  const KernelLevel expected = level >= L::Avx512 ? L::Avx512 : level >= L::Avx2 ? L::Avx2 : L::Plain;
+  const int taps = 41, n = 300;
+  const std::vector<double> h = oracle::RandomVector(taps, 7);
+  const std::vector<double> w = oracle::RandomVector(taps - 1 + n, 8, -32768.0, 32767.0);
   FIRState* state = nullptr;
-  ASSERT_EQ(ippsFIRInitAlloc_64f(&state, taps.data(), L, nullptr), ippStsNoErr);
-  auto sums = [&](FIRNearVariant v) {
+  ASSERT_EQ(ippsFIRInitAlloc_64f(&state, h.data(), taps, nullptr), ippStsNoErr);
+  auto sums = [&](const KernelLevel* variant) {
     std::vector<double> y(n);
-    FIRWindowSumsNear(state, w.data(), y.data(), n, v);
+    if (variant)
+      FIRWindowSumsNear(state, w.data(), y.data(), n, *variant);
+    else
+      FIRWindowSumsNear(state, w.data(), y.data(), n);
     return y;
   };
   auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
     return std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
   };
-  EXPECT_TRUE(same(sums(FIRNearVariant::Dispatched), sums(expected))) << Name(expected);
+  EXPECT_TRUE(same(sums(nullptr), sums(&expected))) << KernelLevelName(expected);
   // The input tells the fused sums from the plain ones, where they can run.
-  if (FIRNearVariantAvailable(FIRNearVariant::Avx2)) {
-    EXPECT_FALSE(same(sums(FIRNearVariant::Avx2), sums(FIRNearVariant::Plain)));
+  const KernelLevel plain = L::Plain, fused = L::Avx2;
+  if (kFIRNearVariants.Runs(fused)) {
+    EXPECT_FALSE(same(sums(&fused), sums(&plain)));
   }
   ippsFIRFree_64f(state);
 }

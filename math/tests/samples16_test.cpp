@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "math/fir.h"
+#include "math/tests/kernel_levels.h"
 
 namespace tavrel::kernels {
 namespace {
@@ -47,14 +49,9 @@ constexpr std::int16_t kExtremeSamples[] = {-32768, 32767, -32767, 0, -1, 1};
 constexpr std::size_t kGuard = 32;
 constexpr std::uint8_t kGuardByte = 0xA5;
 
-const char* Name(Samples16Variant v) {
-  switch (v) {
-    case Samples16Variant::Plain: return "plain";
-    case Samples16Variant::Sse2: return "SSE2";
-    case Samples16Variant::Avx2: return "AVX2";
-    default: return "dispatched";
-  }
-}
+// A variant, or (none) the dispatched one.
+using Variant = std::optional<KernelLevel>;
+const char* Name(Variant v) { return v ? KernelLevelName(*v) : "dispatched"; }
 
 std::int16_t Saturated(std::int32_t v) { return std::int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
@@ -79,16 +76,21 @@ void Guarded(Frames& f, Call call) {
   ASAN_UNPOISON_MEMORY_REGION(f.bytes.data() + f.size, kGuard);
 }
 
-class Samples16Variants : public ::testing::TestWithParam<Samples16Variant> {};
+class Samples16Variants : public ::testing::TestWithParam<Variant> {};
 
 // Each variant against the plain result, worked out here: samples read
 // into doubles, levels written back saturated, the other channels' bytes
 // as they were, the undecided flag and where NextUndecided finds it, and
 // nothing read or written past the buffer's end or the arrays' counts.
 TEST_P(Samples16Variants, MatchThePlainOne) {
-  const Samples16Variant variant = GetParam();
-  if (!Samples16VariantAvailable(variant))
-    GTEST_SKIP() << "this processor has no " << Name(variant) << ": that variant cannot run here";
+  const Variant variant = GetParam();
+  if (variant && !kSamples16Variants.Runs(*variant)) GTEST_SKIP() << test::WhyNotRun(kSamples16Variants, *variant);
+  auto read = [&](const Ipp8u* in, std::uint32_t frames, std::uint32_t step, Ipp64f* w) {
+    variant ? ReadSamples16(in, frames, step, w, *variant) : ReadSamples16(in, frames, step, w);
+  };
+  auto write = [&](Ipp8u* out, std::uint32_t frames, std::uint32_t step, const Ipp32s* level) {
+    return variant ? WriteLevels16(out, frames, step, level, *variant) : WriteLevels16(out, frames, step, level);
+  };
   std::mt19937 rng(1601);
   std::uniform_int_distribution<std::int32_t> anyLevel(-32767, 32767);
   for (const Layout& layout : kLayouts)
@@ -111,7 +113,7 @@ TEST_P(Samples16Variants, MatchThePlainOne) {
 
         // Read: a NaN past the count shows a stray store.
         std::vector<double> w(frames + 8, std::nan(""));
-        Guarded(buffer, [&] { ReadSamples16(first, frames, step, w.data(), variant); });
+        Guarded(buffer, [&] { read(first, frames, step, w.data()); });
         for (std::uint32_t i = 0; i < frames; ++i) {
           std::int16_t s;
           std::memcpy(&s, at(i), 2);
@@ -142,7 +144,7 @@ TEST_P(Samples16Variants, MatchThePlainOne) {
           std::memcpy(want.data() + 2 * layout.channel + std::size_t(i) * step, &s, 2);
         }
         bool open = false;
-        Guarded(buffer, [&] { open = WriteLevels16(first, frames, step, level.data(), variant); });
+        Guarded(buffer, [&] { open = write(first, frames, step, level.data()); });
         EXPECT_EQ(open, hole < frames);
         for (std::size_t k = 0; k < buffer.bytes.size(); ++k)
           ASSERT_EQ(int(buffer.bytes[k]), int(want[k])) << "byte " << k
@@ -158,9 +160,9 @@ TEST_P(Samples16Variants, MatchThePlainOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, Samples16Variants,
-                         ::testing::Values(Samples16Variant::Plain, Samples16Variant::Sse2, Samples16Variant::Avx2,
-                                           Samples16Variant::Dispatched),
-                         [](const ::testing::TestParamInfo<Samples16Variant>& info) { return Name(info.param); });
+                         ::testing::Values(Variant(KernelLevel::Plain), Variant(KernelLevel::Sse2),
+                                           Variant(KernelLevel::Avx2), Variant()),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return Name(info.param); });
 
 }  // namespace
 }  // namespace tavrel::kernels

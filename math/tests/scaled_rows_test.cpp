@@ -5,12 +5,13 @@
 #include <climits>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "math/processor.h"
 #include "math/sfs.h"
+#include "math/tests/kernel_levels.h"
 
 namespace tavrel::kernels::scaled_rows {
 namespace {
@@ -22,13 +23,24 @@ std::vector<int> ScaleFactors() {
   return sfs;
 }
 
+// Each variant this processor runs, and (none) the dispatched one.
+using Variant = std::optional<KernelLevel>;
 std::vector<Variant> Variants() {
-  std::vector<Variant> v = {Variant::Dispatched, Variant::Plain};
-  if (ProcessorSupports().avx2) v.push_back(Variant::Avx2);
+  std::vector<Variant> v = {Variant()};
+  for (KernelLevel level : test::RunningVariants(kScaledRowsVariants)) v.push_back(level);
   return v;
 }
 
-const char* Name(Variant v) { return v == Variant::Plain ? "plain" : v == Variant::Avx2 ? "AVX2" : "dispatched"; }
+const char* Name(Variant v) { return v ? KernelLevelName(*v) : "dispatched"; }
+
+template <class T>
+void Const(Op op, const T* x, T v, T* d, int n, int sf, Variant variant) {
+  variant ? ConstRow(op, x, v, d, n, sf, *variant) : ConstRow(op, x, v, d, n, sf);
+}
+template <class T>
+void Binary(Op op, const T* x, T* y, int n, int sf, Variant variant) {
+  variant ? BinaryRow(op, x, y, n, sf, *variant) : BinaryRow(op, x, y, n, sf);
+}
 
 std::int64_t Exact(Op op, std::int64_t a, std::int64_t b) {
   return op == Op::Add ? a + b : op == Op::Sub ? a - b : a * b;
@@ -64,8 +76,8 @@ void CheckConstRows() {
           std::vector<T> src(n + 1, T{0}), out(n + 2, T{0x55}), inPlace(n + 1, T{0});
           std::copy(values.begin(), values.end(), src.begin() + 1);
           std::copy(values.begin(), values.end(), inPlace.begin() + 1);
-          ConstRow(op, src.data() + 1, v, out.data() + 1, n, sf, variant);
-          ConstRow(op, inPlace.data() + 1, v, inPlace.data() + 1, n, sf, variant);
+          Const(op, src.data() + 1, v, out.data() + 1, n, sf, variant);
+          Const(op, inPlace.data() + 1, v, inPlace.data() + 1, n, sf, variant);
           for (int i = 0; i < n; ++i) {
             const T want = SfsRound<T>(Exact(op, values[i], v), sf);
             ASSERT_EQ(out[i + 1], want) << values[i];
@@ -92,7 +104,7 @@ void CheckBinaryRows() {
       for (int sf : ScaleFactors()) {
         SCOPED_TRACE(std::string(Name(variant)) + " op " + std::to_string(int(op)) + " sf " + std::to_string(sf));
         std::vector<T> y = ys;
-        BinaryRow(op, xs.data(), y.data(), n, sf, variant);
+        Binary(op, xs.data(), y.data(), n, sf, variant);
         for (int i = 0; i < n; ++i)
           ASSERT_EQ(y[i], SfsRound<T>(Exact(op, ys[i], xs[i]), sf)) << ys[i] << " op " << xs[i];
       }
@@ -106,8 +118,8 @@ TEST(ScaledRows, ElementRowsOfEachVariantMatchTheScaledRule16s) { CheckBinaryRow
 TEST(ScaledRows, EmptyRowsWriteNothing) {
   Ipp16s d = 7;
   for (Variant variant : Variants()) {
-    ConstRow(Op::Add, &d, Ipp16s{1}, &d, 0, 0, variant);
-    BinaryRow(Op::Mul, &d, &d, -1, 40, variant);
+    Const(Op::Add, &d, Ipp16s{1}, &d, 0, 0, variant);
+    Binary(Op::Mul, &d, &d, -1, 40, variant);
   }
   EXPECT_EQ(d, 7);
 }

@@ -1,10 +1,12 @@
 // Behaviour of the row kernels through the general driver: exact integer
 // cases, cubic and Lanczos properties, step direction, bit-exact copies,
-// the processor variants and failing allocations.
+// the AVX2 build at the edges of its passes and failing allocations (the
+// AVX2 build over every method: dispatching_kernels_test.cpp).
 #include <bit>
 #include <limits>
+#include <string>
 
-#include "math/processor.h"
+#include "math/tests/kernel_levels.h"
 #include "resample/tests/reference.h"
 
 namespace tavrel::testing_resize {
@@ -189,67 +191,26 @@ TEST(ResizeKernels, MethodLoweredByTheWholeImage) {
   EXPECT_NE(lanczos.px, cubic.px);
 }
 
-// Why the best build of the kernels is the plain one here, or null when it
-// is not.
-const char* BestIsPlainBecause() {
-  if (ResizeRunsAvx2(ResizeVariant::best)) return nullptr;
-  return ProcessorSupports().avx2 ? "TAVREL_PLAIN_KERNELS is set" : "this processor has no AVX2";
-}
+// Why the AVX2 build of the kernels cannot run here, or "" when it can.
+std::string WideCannotRun() { return test::WhyNotRun(kResizeVariants, KernelLevel::Avx2); }
 
-// The best build is the AVX2 one exactly when the kernels may use AVX2
-// (under TAVREL_PLAIN_KERNELS, never).
-TEST(ResizeKernels, BestBuildFollowsTheKernelFeatures) {
-  EXPECT_EQ(ResizeRunsAvx2(ResizeVariant::best), KernelFeatures().avx2);
-  EXPECT_FALSE(ResizeRunsAvx2(ResizeVariant::plain));
+// A resize takes the build of its options' level, by default the dispatched
+// one (under TAVREL_KERNELS below avx2, the plain one), and never a build
+// the processor lacks.
+TEST(ResizeKernels, EachLevelTakesItsBuild) {
+  EXPECT_EQ(ResizeOptions{}.variant, kResizeVariants.Dispatched());
   for (int index = 0; index < kResizeKernelCount; ++index) {
     SCOPED_TRACE(::testing::Message() << "kernel " << index);
-    const ResizeKernel best = ResizeKernelAt(index, ResizeVariant::best);
-    const ResizeKernel plain = ResizeKernelAt(index, ResizeVariant::plain);
+    const ResizeKernel plain = ResizeKernelAt(index, KernelLevel::Plain);
     ASSERT_NE(plain, nullptr);
-    if (KernelFeatures().avx2)
-      EXPECT_NE(best, plain);
-    else
-      EXPECT_EQ(best, plain);
+    EXPECT_EQ(ResizeKernelAt(index, KernelLevel::Avx), plain);
+    EXPECT_EQ(ResizeKernelAt(index, KernelLevel::Avx2) != plain, kResizeVariants.Runs(KernelLevel::Avx2));
+    EXPECT_EQ(ResizeKernelAt(index, ResizeOptions{}.variant) != plain,
+              kResizeVariants.Dispatched() == KernelLevel::Avx2);
   }
 }
 
-template <class T>
-void CompareVariants() {
-  for (int C : {1, 3, 4})
-    for (int method : {IPPI_INTER_NN, IPPI_INTER_LINEAR, IPPI_INTER_CUBIC, IPPI_INTER_LANCZOS, IPPI_INTER_SUPER})
-      for (double f : {0.23, 0.5, 0.61, 1.0, 1.37, 2.0}) {
-        if (method == IPPI_INTER_SUPER && f > 1) continue;
-        SCOPED_TRACE(::testing::Message() << "C" << C << " method " << method << " factor " << f);
-        const Image<T> src = RandomImage<T>(77, 45, C, 51);
-        Canvas<T> plain(160, 100, C), best(160, 100, C);
-        const ResizeImage a{src.px.data(),  {src.w, src.h},    src.StepBytes(), {0, 0, src.w, src.h},
-                            plain.Region(), plain.StepBytes(), {160, 100},      f,
-                            f * 0.9};
-        ResizeImage b = a;
-        b.dst = best.Region();
-        ResizeOptions po, bo;
-        po.variant = ResizeVariant::plain;
-        bo.variant = ResizeVariant::best;
-        if (method == IPPI_INTER_SUPER) {
-          ASSERT_EQ(ResizeSupersample(a, ElementOf<T>(), C, po), ippStsNoErr);
-          ASSERT_EQ(ResizeSupersample(b, ElementOf<T>(), C, bo), ippStsNoErr);
-        } else {
-          ASSERT_EQ(ResizeGeneral(a, 0, 0, ElementOf<T>(), C, method, po), ippStsNoErr);
-          ASSERT_EQ(ResizeGeneral(b, 0, 0, ElementOf<T>(), C, method, bo), ippStsNoErr);
-        }
-        // Same source, same operations in the same order: bit for bit.
-        ASSERT_EQ(std::memcmp(plain.px.data(), best.px.data(), plain.px.size() * sizeof(T)), 0);
-      }
-}
-
-TEST(ResizeKernels, ProcessorVariantsMatchThePlainBuild) {
-  if (const char* why = BestIsPlainBecause()) GTEST_SKIP() << why << ": the best variant is the plain one";
-  CompareVariants<Ipp8u>();
-  CompareVariants<Ipp16u>();
-  CompareVariants<float>();
-}
-
-// One resize through the plain build and the best one: the same pixels, and
+// One resize through the plain build and the AVX2 one: the same pixels, and
 // nothing written outside the effective destination. The last row of
 // pixels ends the source buffer, so a read past it shows.
 struct EdgeCase {
@@ -269,14 +230,14 @@ void ExpectBestMatchesPlain(const EdgeCase& k, int C, int method, std::uint32_t 
       for (int x = 0; x < k.w; ++x)
         for (int c = 0; c < C; ++c) src.at(x, y, c) = (x + y + c) % 2 ? std::numeric_limits<T>::max() : 0;
   src.px.resize(src.px.size() - 3);
-  Canvas<T> plain(k.dst.width, k.dst.height, C), best(k.dst.width, k.dst.height, C);
+  Canvas<T> plain(k.dst.width, k.dst.height, C), wide(k.dst.width, k.dst.height, C);
   const double fx = static_cast<double>(k.dst.width) / k.roi.width;
   const double fy = static_cast<double>(k.dst.height) / k.roi.height;
-  ASSERT_EQ(General(src, k.roi, plain, fx, fy, method, {nullptr, ResizeVariant::plain}), ippStsNoErr);
-  ASSERT_EQ(General(src, k.roi, best, fx, fy, method, {nullptr, ResizeVariant::best}), ippStsNoErr);
+  ASSERT_EQ(General(src, k.roi, plain, fx, fy, method, {nullptr, KernelLevel::Plain}), ippStsNoErr);
+  ASSERT_EQ(General(src, k.roi, wide, fx, fy, method, {nullptr, KernelLevel::Avx2}), ippStsNoErr);
   // Bit for bit (floats too, whatever they hold).
-  ASSERT_EQ(std::memcmp(plain.px.data(), best.px.data(), plain.px.size() * sizeof(T)), 0);
-  EXPECT_TRUE(best.GuardIntactOutside(k.dst.width, k.dst.height));
+  ASSERT_EQ(std::memcmp(plain.px.data(), wide.px.data(), plain.px.size() * sizeof(T)), 0);
+  EXPECT_TRUE(wide.GuardIntactOutside(k.dst.width, k.dst.height));
 }
 
 template <class T>
@@ -294,7 +255,7 @@ void CompareCases(std::initializer_list<EdgeCase> cases, std::initializer_list<i
 // regions end at the image's right edge, and a checkerboard gives the
 // largest differences between neighbours.
 TEST(ResizeKernels, HalvingMatchesThePlainBuild) {
-  if (const char* why = BestIsPlainBecause()) GTEST_SKIP() << why << ": the best variant is the plain one";
+  if (const std::string why = WideCannotRun(); !why.empty()) GTEST_SKIP() << why;
   const auto cases = {
       EdgeCase{64, 10, {0, 0, 64, 10}, {32, 5}},    EdgeCase{66, 9, {0, 0, 66, 9}, {33, 5}},
       EdgeCase{114, 7, {0, 0, 114, 7}, {57, 4}},    EdgeCase{192, 22, {0, 0, 192, 22}, {96, 11}},
@@ -311,7 +272,7 @@ TEST(ResizeKernels, HalvingMatchesThePlainBuild) {
 // Lanczos columns whose taps meet the image's edges), and cubic and Lanczos
 // clamp the checkerboard's overshoot.
 TEST(ResizeKernels, WidePassesMatchThePlainBuild) {
-  if (const char* why = BestIsPlainBecause()) GTEST_SKIP() << why << ": the best variant is the plain one";
+  if (const std::string why = WideCannotRun(); !why.empty()) GTEST_SKIP() << why;
   const auto cases = {
       EdgeCase{37, 9, {0, 0, 37, 9}, {74, 18}},    EdgeCase{64, 12, {5, 2, 59, 10}, {35, 6}},
       EdgeCase{200, 24, {0, 0, 200, 24}, {34, 4}}, EdgeCase{9, 5, {0, 0, 9, 5}, {25, 11}},
@@ -330,7 +291,7 @@ TEST(ResizeKernels, WidePassesMatchThePlainBuild) {
 // share their source rows (the rows are filtered once and blended), rows
 // two apart do not (both filtered and blended in registers).
 TEST(ResizeKernels, LinearRowWeightsAroundTheLaneLimitsMatchThePlainBuild) {
-  if (const char* why = BestIsPlainBecause()) GTEST_SKIP() << why << ": the best variant is the plain one";
+  if (const std::string why = WideCannotRun(); !why.empty()) GTEST_SKIP() << why;
   for (int C : {1, 3, 4})
     for (double fy : {1.0, 11.0 / 21})
       for (int w : {0, 1, 4096, 7999, 8191, 8192, 8193, 12288, 16383}) {
@@ -339,17 +300,17 @@ TEST(ResizeKernels, LinearRowWeightsAroundTheLaneLimitsMatchThePlainBuild) {
         auto compare = [&](auto element) {
           using T = decltype(element);
           const Image<T> src = RandomImage<T>(64, 21, C, 90 + w);
-          Canvas<T> plain(35, 21, C), best(35, 21, C);
+          Canvas<T> plain(35, 21, C), wide(35, 21, C);
           const ResizeImage a{src.px.data(),  {64, 21},       src.StepBytes(),
                               {0, 0, 64, 21}, plain.Region(), plain.StepBytes(),
                               {35, 21},       0.55,           fy};
           ResizeImage b = a;
-          b.dst = best.Region();
-          ASSERT_EQ(ResizeGeneral(a, 0.0, t, ElementOf<T>(), C, IPPI_INTER_LINEAR, {nullptr, ResizeVariant::plain}),
+          b.dst = wide.Region();
+          ASSERT_EQ(ResizeGeneral(a, 0.0, t, ElementOf<T>(), C, IPPI_INTER_LINEAR, {nullptr, KernelLevel::Plain}),
                     ippStsNoErr);
-          ASSERT_EQ(ResizeGeneral(b, 0.0, t, ElementOf<T>(), C, IPPI_INTER_LINEAR, {nullptr, ResizeVariant::best}),
+          ASSERT_EQ(ResizeGeneral(b, 0.0, t, ElementOf<T>(), C, IPPI_INTER_LINEAR, {nullptr, KernelLevel::Avx2}),
                     ippStsNoErr);
-          EXPECT_EQ(plain.px, best.px);
+          EXPECT_EQ(plain.px, wide.px);
         };
         compare(Ipp8u{});
         compare(Ipp16u{});
@@ -380,21 +341,20 @@ void ExpectHalfRoundsAsPlain() {
   Image<T> src{48, 8, 1, 48, std::vector<T>(48 * 8, 0)};
   for (int y = 0; y < 8; ++y) src.at(x, y, 0) = 1;
   const ResizeImage im{src.px.data(), {48, 8}, src.StepBytes(), {0, 0, 48, 8}, nullptr, 0, {48, 8}, 1.0, 1.0};
-  Canvas<T> plain(48, 8, 1), best(48, 8, 1);
+  Canvas<T> plain(48, 8, 1), wide(48, 8, 1);
   ResizeImage a = im, b = im;
   a.dst = plain.Region();
   a.dstStep = plain.StepBytes();
-  b.dst = best.Region();
-  b.dstStep = best.StepBytes();
-  ASSERT_EQ(ResizeGeneral(a, t, 0.0, ElementOf<T>(), 1, IPPI_INTER_LANCZOS, {nullptr, ResizeVariant::plain}),
+  b.dst = wide.Region();
+  b.dstStep = wide.StepBytes();
+  ASSERT_EQ(ResizeGeneral(a, t, 0.0, ElementOf<T>(), 1, IPPI_INTER_LANCZOS, {nullptr, KernelLevel::Plain}),
             ippStsNoErr);
-  ASSERT_EQ(ResizeGeneral(b, t, 0.0, ElementOf<T>(), 1, IPPI_INTER_LANCZOS, {nullptr, ResizeVariant::best}),
-            ippStsNoErr);
-  EXPECT_EQ(plain.px, best.px);
+  ASSERT_EQ(ResizeGeneral(b, t, 0.0, ElementOf<T>(), 1, IPPI_INTER_LANCZOS, {nullptr, KernelLevel::Avx2}), ippStsNoErr);
+  EXPECT_EQ(plain.px, wide.px);
 }
 
 TEST(ResizeKernels, ValuesJustBelowOneHalfRoundAsInThePlainBuild) {
-  if (const char* why = BestIsPlainBecause()) GTEST_SKIP() << why << ": the best variant is the plain one";
+  if (const std::string why = WideCannotRun(); !why.empty()) GTEST_SKIP() << why;
   ExpectHalfRoundsAsPlain<Ipp8u>();
   ExpectHalfRoundsAsPlain<Ipp16u>();
 }

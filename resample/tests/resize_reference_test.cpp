@@ -1,6 +1,7 @@
 // The engine against the double-precision reference over every method,
 // element type and channel count, up- and down-scaling, odd sizes, regions
 // at the image edges and fractional shifts.
+#include "math/tests/kernel_levels.h"
 #include "resample/tests/reference.h"
 
 namespace tavrel::testing_resize {
@@ -50,9 +51,9 @@ void CheckAll() {
   for (int C : {1, 3, 4})
     for (int method : {IPPI_INTER_NN, IPPI_INTER_LINEAR, IPPI_INTER_CUBIC, IPPI_INTER_LANCZOS})
       for (const Case& k : kCases)
-        for (ResizeVariant variant : {ResizeVariant::plain, ResizeVariant::best}) {
-          SCOPED_TRACE(::testing::Message() << k.name << " C" << C << " method " << method
-                                            << (variant == ResizeVariant::plain ? " plain" : " best"));
+        for (KernelLevel variant : test::RunningVariants(kResizeVariants)) {
+          SCOPED_TRACE(::testing::Message()
+                       << k.name << " C" << C << " method " << method << " " << KernelLevelName(variant));
           const Image<T> src = RandomImage<T>(k.w, k.h, C, seed++);
           Canvas<T> dst(k.req.width, k.req.height, C);
           const ResizeImage im{src.px.data(), {k.w, k.h}, src.StepBytes(), k.roi, dst.Region(), dst.StepBytes(), k.req,
@@ -101,7 +102,7 @@ void CheckSuper() {
   std::uint32_t seed = 100;
   for (int C : {1, 3, 4})
     for (const SuperCase& k : kSuperCases)
-      for (ResizeVariant variant : {ResizeVariant::plain, ResizeVariant::best}) {
+      for (KernelLevel variant : test::RunningVariants(kResizeVariants)) {
         SCOPED_TRACE(::testing::Message() << k.name << " C" << C);
         const Image<T> src = RandomImage<T>(k.w, k.h, C, seed++);
         Canvas<T> dst(k.req.width, k.req.height, C);

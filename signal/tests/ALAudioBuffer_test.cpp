@@ -187,62 +187,7 @@ TEST_F(AudioBufferTest, AssignTakesOnlyASoundAudioContainer) {
   EXPECT_THROW(a->Assign(*TSLMemoryBuffer::CreateSize(64, pool_)), EIntfCastError);
 }
 
-// --- 24-bit samples and width conversion --------------------------------
-
-TEST(Sample24, ReadAndWrite) {
-  const struct {
-    int32_t value;
-    uint8_t bytes[3];
-    int32_t readBack;
-  } cases[] = {
-      {-1, {0xFF, 0xFF, 0xFF}, -1},
-      {-2, {0xFE, 0xFF, 0xFF}, -2},
-      {0, {0, 0, 0}, 0},
-      {8388607, {0xFF, 0xFF, 0x7F}, 8388607},
-      {-8388608, {0x00, 0x00, 0x80}, -8388608},
-      {8388608, {0x00, 0x00, 0x80}, -8388608},  // only the low 24 bits
-      {-8388607, {0x01, 0x00, 0x80}, -8388607},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
-    uint8_t b[4] = {0, 0, 0, 0x5A};
-    WriteSample24(b, c.value);
-    EXPECT_EQ(b[0], c.bytes[0]);
-    EXPECT_EQ(b[1], c.bytes[1]);
-    EXPECT_EQ(b[2], c.bytes[2]);
-    EXPECT_EQ(b[3], 0x5A);
-    EXPECT_EQ(ReadSample24(b), c.readBack);
-  }
-}
-
-int32_t ReadAs(uint32_t bits, const uint8_t* p) {
-  switch (bits) {
-    case 8: return *p;
-    case 16: {
-      int16_t v;
-      std::memcpy(&v, p, 2);
-      return v;
-    }
-    case 24: return ReadSample24(p);
-    default: {
-      int32_t v;
-      std::memcpy(&v, p, 4);
-      return v;
-    }
-  }
-}
-void WriteAs(uint32_t bits, uint8_t* p, int32_t v) {
-  switch (bits) {
-    case 8: *p = uint8_t(v); break;
-    case 16: {
-      int16_t s = int16_t(v);
-      std::memcpy(p, &s, 2);
-      break;
-    }
-    case 24: WriteSample24(p, v); break;
-    default: std::memcpy(p, &v, 4);
-  }
-}
+// --- width conversion -----------------------------------------------------
 
 TEST(ConvertSampleWidth, AllPairsAtBothExtremesSaturate) {
   const struct {
@@ -288,11 +233,11 @@ TEST(ConvertSampleWidth, AllPairsAtBothExtremesSaturate) {
     // Two samples each, with a sentinel sample after each (aligned as in a frame).
     const uint32_t sStep = c.from / 4, dStep = c.to / 4;
     std::vector<uint8_t> src(2 * sStep, 0xA5), dst(2 * dStep, 0xA5);
-    WriteAs(c.from, src.data(), c.in);
-    WriteAs(c.from, src.data() + sStep, c.in);
+    StoreSample(src.data(), c.from, c.in);
+    StoreSample(src.data() + sStep, c.from, c.in);
     ConvertSampleWidth(src.data(), c.from, sStep, 2, dStep, c.to, dst.data());
-    EXPECT_EQ(ReadAs(c.to, dst.data()), c.out);
-    EXPECT_EQ(ReadAs(c.to, dst.data() + dStep), c.out);
+    EXPECT_EQ(LoadSample(dst.data(), c.to), c.out);
+    EXPECT_EQ(LoadSample(dst.data() + dStep, c.to), c.out);
     EXPECT_EQ(dst[dStep - 1], 0xA5);
     EXPECT_EQ(dst[2 * dStep - 1], 0xA5);
   }

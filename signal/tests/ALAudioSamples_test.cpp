@@ -3,16 +3,122 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "math/buffer_helpers.h"
 #include "signal/ALAudioBuffer.h"
+#include "signal/ALAudioSamples.h"
 #include "signal/SLIntegerBuffer.h"
 #include "signal/SLRealBuffer.h"
 
 namespace tavrel {
 namespace {
+
+// --- the encodings, written out by hand -----------------------------------
+
+// A sample's bytes as stored, and its value.
+struct Encoded {
+  std::vector<uint8_t> bytes;
+  int32_t value;
+};
+
+// Loading by the width at run time and by the width fixed when compiling.
+template <uint32_t Bytes>
+void ExpectLoads(std::initializer_list<Encoded> rows) {
+  for (const Encoded& row : rows) {
+    SCOPED_TRACE(testing::Message() << 8 * Bytes << " bits, value " << row.value);
+    ASSERT_EQ(row.bytes.size(), Bytes);
+    EXPECT_EQ(LoadSample(row.bytes.data(), 8 * Bytes), row.value);
+    EXPECT_EQ(LoadSampleOf<Bytes>(row.bytes.data()), row.value);
+  }
+}
+
+TEST(SampleEncoding, LoadsTheStoredValueOfEachWidth) {
+  // The byte itself: the zero line stays in.
+  ExpectLoads<1>({{{0x00}, 0}, {{0x01}, 1}, {{0x7F}, 127}, {{0x80}, 128}, {{0xFF}, 255}});
+  ExpectLoads<2>({{{0x00, 0x00}, 0},
+                  {{0x01, 0x00}, 1},
+                  {{0x00, 0x01}, 256},
+                  {{0x34, 0x12}, 0x1234},
+                  {{0xFF, 0x7F}, 32767},
+                  {{0x00, 0x80}, -32768},
+                  {{0x01, 0x80}, -32767},
+                  {{0xFF, 0xFF}, -1}});
+  ExpectLoads<3>({{{0x00, 0x00, 0x00}, 0},
+                  {{0x00, 0x00, 0x01}, 65536},
+                  {{0x56, 0x34, 0x12}, 0x123456},
+                  {{0xFF, 0xFF, 0x7F}, 8388607},
+                  {{0x00, 0x00, 0x80}, -8388608},
+                  {{0x01, 0x00, 0x80}, -8388607},
+                  {{0xFE, 0xFF, 0xFF}, -2},
+                  {{0xFF, 0xFF, 0xFF}, -1}});
+  ExpectLoads<4>({{{0x00, 0x00, 0x00, 0x00}, 0},
+                  {{0x00, 0x00, 0x00, 0x01}, 16777216},
+                  {{0x78, 0x56, 0x34, 0x12}, 0x12345678},
+                  {{0xFF, 0xFF, 0xFF, 0x7F}, INT32_MAX},
+                  {{0x00, 0x00, 0x00, 0x80}, INT32_MIN},
+                  {{0xFF, 0xFF, 0xFF, 0xFF}, -1}});
+}
+
+// A value stored, the bytes it leaves (and none after them), and what they
+// read back as: the low bits, and for 24 bits the sign bit of a negative
+// value set as well.
+struct Stored {
+  int32_t value;
+  std::vector<uint8_t> bytes;
+  int32_t readBack;
+};
+
+template <uint32_t Bytes>
+void ExpectStores(std::initializer_list<Stored> rows) {
+  for (const Stored& row : rows) {
+    SCOPED_TRACE(testing::Message() << 8 * Bytes << " bits, value " << row.value);
+    ASSERT_EQ(row.bytes.size(), Bytes);
+    std::vector<uint8_t> want = row.bytes, byWidth(Bytes + 1, 0x5A), byType(Bytes + 1, 0x5A);
+    want.push_back(0x5A);
+    StoreSample(byWidth.data(), 8 * Bytes, row.value);
+    StoreSampleOf<Bytes>(byType.data(), row.value);
+    EXPECT_EQ(byWidth, want);
+    EXPECT_EQ(byType, want);
+    EXPECT_EQ(LoadSample(byWidth.data(), 8 * Bytes), row.readBack);
+  }
+}
+
+TEST(SampleEncoding, StoresTheLowBitsOfEachWidth) {
+  ExpectStores<1>({{0, {0x00}, 0}, {127, {0x7F}, 127}, {255, {0xFF}, 255}, {256, {0x00}, 0}, {-1, {0xFF}, 255}});
+  ExpectStores<2>({{0x1234, {0x34, 0x12}, 0x1234},
+                   {32767, {0xFF, 0x7F}, 32767},
+                   {-32768, {0x00, 0x80}, -32768},
+                   {-2, {0xFE, 0xFF}, -2},
+                   {32768, {0x00, 0x80}, -32768},
+                   {65541, {0x05, 0x00}, 5}});
+  ExpectStores<3>({{0, {0x00, 0x00, 0x00}, 0},
+                   {0x123456, {0x56, 0x34, 0x12}, 0x123456},
+                   {8388607, {0xFF, 0xFF, 0x7F}, 8388607},
+                   {-8388608, {0x00, 0x00, 0x80}, -8388608},
+                   {-8388607, {0x01, 0x00, 0x80}, -8388607},
+                   {-1, {0xFF, 0xFF, 0xFF}, -1},
+                   {-2, {0xFE, 0xFF, 0xFF}, -2},
+                   {8388608, {0x00, 0x00, 0x80}, -8388608},
+                   {0x12345678, {0x78, 0x56, 0x34}, 0x345678},
+                   {-8388609, {0xFF, 0xFF, 0xFF}, -1}});
+  ExpectStores<4>({{0x12345678, {0x78, 0x56, 0x34, 0x12}, 0x12345678},
+                   {INT32_MIN, {0x00, 0x00, 0x00, 0x80}, INT32_MIN},
+                   {-1, {0xFF, 0xFF, 0xFF, 0xFF}, -1}});
+}
+
+// A width the buffers never hold loads 0 and stores nothing.
+TEST(SampleEncoding, OtherWidthsLoadZeroAndStoreNothing) {
+  for (uint32_t bits : {0u, 1u, 12u, 20u, 40u, 64u}) {
+    SCOPED_TRACE(bits);
+    std::vector<uint8_t> bytes(8, 0x5A);
+    StoreSample(bytes.data(), bits, -1);
+    EXPECT_EQ(bytes, std::vector<uint8_t>(8, 0x5A));
+    EXPECT_EQ(LoadSample(bytes.data(), bits), 0);
+  }
+}
 
 class AudioSamplesTest : public testing::Test {
  protected:
