@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "math/processor.h"
 #include "math/routine_table.h"
 #include "math/routines.h"
 
@@ -121,7 +122,14 @@ std::vector<ModuleStep> MathLoaderSteps() {
 }
 
 std::vector<ModuleStep> MathDispatcherSteps() {
-  return {{"LibCDispatcher", [] { BindModule(BindingModule::LibCDispatcher); }, {}},
+  return {{"LibCDispatcher",
+           [] {
+             // The kernels' level is settled here, on the starting thread, so
+             // that no audio thread reads the environment or says a word.
+             DispatchLevel();
+             BindModule(BindingModule::LibCDispatcher);
+           },
+           {}},
           {"SLDispatcher", StartSLDispatcher, {}}};
 }
 
