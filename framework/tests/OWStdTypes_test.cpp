@@ -305,6 +305,10 @@ TEST_F(StdTypesTest, ValuePinsSendOnChangeAndOnNewLinks) {
       {"NaN", [&] { src.SetValue(std::nanf("")); }, 0},
       {"new value", [&] { src.SetValue(3.0f); }, 1},
       {"Send of the same value", [&] { src.Send(3.0f); }, 1},
+      {"Send of NaN", [&] { src.Send(std::nanf("")); }, 1},
+      // A NaN held is no number to differ from.
+      {"a value while NaN is held", [&] { src.SetValue(2.5f); }, 0},
+      {"NaN while NaN is held", [&] { src.SetValue(std::nanf("")); }, 0},
   };
   for (auto& s : steps) {
     got.clear();
