@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -209,8 +210,10 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   // The pin list of the owner that holds this pin as a named member.
   TOWPinList* OwnerPinList() const { return FOwnerPinList; }
   void SetOwnerPinList(TOWPinList* AList) { FOwnerPinList = AList; }
-  // A new owner: reported as the pin going and coming again.
-  virtual void SetOwnerComponent(TComponent* AComponent);
+  // A new owner (TOWPin); nothing here.
+  virtual void SetOwnerComponent(TComponent*) {}
+  // The root and name of a pin made while its form is read (TOWPin).
+  virtual void SetRootAndName(TComponent*, const std::string&) {}
   TObject* CustomData() const { return FCustomData; }
   void SetCustomData(TObject* data) { FCustomData = data; }
   // An editor's pointer to this pin, cleared when the pin goes.
@@ -231,20 +234,31 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
 
   // Full names (OWPinNames.cpp): root "." owner "." property path; the
   // root only when it differs from the owner. Identifier names spell
-  // collection items Coll._Item<i>, display names Coll[i].
+  // collection items Coll._Item<i>, display names Coll[i]. A pin without
+  // owner is "(No owner)" (a TOWPin with a load name is that name).
   virtual std::string GetFullName(bool IncludeRootForm);
   virtual std::string GetFullIdentName(bool IncludeRootForm);
   virtual TComponent* GetRoot();
-  std::string GetRootName();  // first segment of the identifier name with root
+  // The first segment of the identifier name with root ("" without ".").
+  virtual std::string GetRootName();
   std::string GetSaveName();  // identifier path without the owner segment
   std::string GetOwnerName();
   // Takes over the links of the placeholders that stand for this pin.
   void AdoptUnloadedPin();
+  // The property path last found from the owner, which a pin of a
+  // component being destroyed is named with (the walk cannot run then).
+  std::string LastPath(bool IdentMode);
+  void RememberPath(bool IdentMode, const std::string& APath);
+  // Builds both names once, so that a pin of a designed form knows them
+  // when the form closes.
+  void RememberNames();
 
   virtual TOWPinType GetPinType() { return TOWPinType::ptUnknown; }
-  virtual bool IsDesignTime(bool AEvenWhileLoading);
+  // The pin belongs to a component being designed; False here.
+  virtual bool IsDesignTime(bool) { return false; }
   bool IsOwnerLoading();
-  bool IsDestroying();
+  // The pin's root is being destroyed; False here.
+  virtual bool IsDestroying() { return false; }
   bool IsConverterPin() const;  // the owner is a format converter
 
   bool CanConnectTo(TOWBasicPin* OtherPin, bool UseConverters);
@@ -310,12 +324,22 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   TOWBasicPin(TComponent* AOwner, TObject* ACustomData);
   void UpdateNames();
   virtual std::string BuildName();
+  // The end of a pin: tools hear PinDestroying, then the pin leaves the
+  // pin registry and every pin still registered, last first, drops its
+  // references to it. Run by the first destructor of the pin's classes
+  // that knows whether its root goes, once.
+  void Leave(bool ARootDestroying);
 
   TComponent* FOwner;
   TOWPinList* FOwnerPinList = nullptr;
   TObject* FCustomData;
   Ref<IOWDestroyLock> FDestroyLock;
   std::string FName, FShortName, FOverrideName;
+
+ private:
+  bool FLeft = false;
+  std::mutex FPathGuard;
+  std::string FLastPath[2];  // display, identifier
 };
 
 class TOWPin : public TOWBasicPin {
@@ -327,6 +351,25 @@ class TOWPin : public TOWBasicPin {
   Ref<IOWLockSection> ReadLock() override;
   Ref<IOWLockSection> WriteLock() override;
   const Ref<IOWLock>& OwnerLock() const { return FOwnerLock; }
+
+  // A new owner: tools hear the pin go and come again; an owner clears
+  // the root and load name a form being read gave the pin.
+  void SetOwnerComponent(TComponent* AComponent) override;
+  // Set while a form is read, before the pin has its place: GetRoot
+  // answers ARoot, and a pin without owner is named AName.
+  void SetRootAndName(TComponent* ARoot, const std::string& AName) override;
+  const std::string& LoadName() const { return FLoadName; }
+  // The root given by SetRootAndName, else the owner's root.
+  TComponent* GetRoot() override;
+  // The name of the root the pin last saw: a pin whose owner has lost its
+  // own owner (its form being destroyed) still answers its form's name.
+  std::string GetRootName() override;
+  // What the last root name stands in for in full names with root: the
+  // root of an owner that has lost its own owner ("" when none).
+  std::string LostRootName();
+  // Never while a form's links are read, unless AEvenWhileLoading.
+  bool IsDesignTime(bool AEvenWhileLoading) override;
+  bool IsDestroying() override;
 
   void AddType(const Guid& ID, TOWSubmit SubmitFunction = {});
   TOWSubmit GetTypeSubmitFunction(const Guid& ID);
@@ -427,6 +470,11 @@ class TOWPin : public TOWBasicPin {
   // To every other member (or only the one whose pin is ATarget), in
   // joining order, nsLastIteration on the last.
   TOWNotifyResult NotifyDispatcher(IOWNotifyOperation* Operation, TOWNotifyState State, TOWBasicPin* ATarget);
+  // Over the state link: to every other member, or only to member APin.
+  TOWNotifyResult Notify(IOWNotifyOperation* Operation) override { return NotifyDispatcher(Operation, {}, nullptr); }
+  TOWNotifyResult NotifyPin(TOWBasicPin* APin, IOWNotifyOperation* Operation) override {
+    return NotifyDispatcher(Operation, {}, APin);
+  }
   void StateLinkChanged();
 
   // Form data of links (OWPinStreaming.cpp): "Form" and "State", then the
@@ -455,6 +503,11 @@ class TOWPin : public TOWBasicPin {
   TOWPinStreamType StreamType;
   int32_t FInSending = 0;
   std::string FLoadFormName;
+  std::string FLastRootName;
+  TComponent* FRoot = nullptr;
+  std::string FLoadName;
+  // The pin is in a state link; the caller holds the pin.
+  bool InStateLink() const { return FDispatcher != nullptr; }
 
  private:
   friend class TOWStateDispatcher;

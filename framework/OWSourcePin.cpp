@@ -256,10 +256,13 @@ void TOWSourcePin::AddSinkEntry(TOWBasicPin* ASinkPin, TOWBasicPin* ANotifyAfter
   e->ModificationLevel = 0;
 }
 
-void TOWSourcePin::RemoveConnection(TOWBasicPin* APin, bool) {
-  // Placeholders for links kept while a form is closed come with the pin
-  // registries; here a link is simply removed.
-  if (FInDisconnect) return;
+void TOWSourcePin::RemoveConnection(TOWBasicPin* APin, bool AKeepUnloaded) {
+  if (FInDisconnect || !APin) return;
+  // The sink's form closes at design time: a placeholder of its name takes
+  // the link (after the same pin) until that form is loaded again.
+  TOWBasicPin* placeholder =
+      AKeepUnloaded && !IsDestroying() ? UnloadedPinFor(TOWPinType::ptSink, APin, this) : nullptr;
+  TOWBasicPin* after = nullptr;
   bool removed = false;
   std::vector<Ref<IOWFormatConverter>> dropped;
   {
@@ -268,6 +271,7 @@ void TOWSourcePin::RemoveConnection(TOWBasicPin* APin, bool) {
     for (int i = FSinkPins.Count() - 1; i >= 0; --i) {
       TOWPinEntry* e = FSinkPins.Items(i);
       if (e->RealPin != APin) continue;
+      after = e->NotifyAfterPin;
       if (e->ConnectionPin != e->RealPin) {
         for (size_t k = FFormatConverters.size(); k-- > 0;) {
           TOWSourcePin* out = FFormatConverters[k]->Instance()->OutputPin();
@@ -286,6 +290,12 @@ void TOWSourcePin::RemoveConnection(TOWBasicPin* APin, bool) {
       if (FSinkPins.Items(i)->NotifyAfterPin == APin) FSinkPins.Items(i)->NotifyAfterPin = nullptr;
   }
   dropped.clear();  // a converter goes with its last reference, outside the pin lock
+  if (placeholder) {
+    if (removed)
+      ConnectAfter(placeholder, after);
+    else
+      placeholder->RemoveIfUnused();
+  }
   if (removed) {
     BroadcastChanged();
     APin->RemoveIfUnused();
@@ -313,7 +323,8 @@ void TOWSourcePin::DropSinkLink(TOWBasicPin* APin) {
     RemoveConnection(APin, keep);
   }
   APin->RemoveConnection(this, keep);
-  RemoveConnection(APin, false);
+  // The entry goes; a subclass has seen the call already.
+  TOWSourcePin::RemoveConnection(APin, false);
 }
 
 void TOWSourcePin::DisconnectFrom(TOWBasicPin* OtherPin) {
@@ -321,13 +332,16 @@ void TOWSourcePin::DisconnectFrom(TOWBasicPin* OtherPin) {
   if (!HasSinkLink(OtherPin)) return TOWPin::DisconnectFrom(OtherPin);
   DoDisconnect();
   DoDisconnectPin(OtherPin);
-  // The sink's Disconnect takes this pin's destroy hold and write lock in
-  // that order, once no delivery through this pin runs.
-  OtherPin->Disconnect();
+  // Once no delivery through this pin runs.
+  auto d = FDestroyLock->DestroyLock();
+  DropSinkLink(OtherPin);
 }
 
 void TOWSourcePin::Disconnect() {
+  // No delivery through this pin runs while its links go.
+  auto d = FDestroyLock->DestroyLock();
   DoDisconnect();
+  LeaveStateLink();
   for (;;) {
     TOWBasicPin* p;
     {
@@ -337,13 +351,11 @@ void TOWSourcePin::Disconnect() {
     }
     DoDisconnectPin(p);
     p->DoDisconnect();
-    p->Disconnect();
-    // A sink that did not drop its link (not a TOWSinkPin) leaves it here.
+    DropSinkLink(p);
+    // A link a subclass kept goes all the same.
     WriteHold w(this);
-    TOWPinEntry* e = FSinkPins.GetItemByPin(p);
-    if (e) FSinkPins.Remove(e);
+    if (TOWPinEntry* e = FSinkPins.GetItemByPin(p)) FSinkPins.Remove(e);
   }
-  LeaveStateLink();
 }
 
 void TOWSourcePin::RemovePinReferences(TOWBasicPin* APin) {
@@ -647,6 +659,16 @@ TOWNotifyResult TOWSourcePin::NotifyHeld(TOWBasicPin* APin, IOWNotifyOperation* 
   }
   ++FInSending;
   raised = true;
+  if (InStateLink()) {
+    // The members of the pin's state link hear it first, without the pin held.
+    read.reset();
+    struct Retake {
+      TOWSourcePin* pin;
+      std::optional<ReadHold>& read;
+      ~Retake() { read.emplace(pin); }
+    } retake{this, read};
+    TOWPin::NotifyPin(APin, Operation);
+  }
   // Its id only while the trace is on: asked for once, not per sink.
   TOWNotifyOperation* const traced = TraceOn(TraceModule::Framework) ? Operation->Instance() : nullptr;
 

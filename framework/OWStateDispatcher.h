@@ -78,8 +78,6 @@ class TOWStatePin : public TOWPin {
   // A design-time state link of that name, else TryLinkTo; "" or
   // "(Disconnected)" unlinks.
   bool ConnectByName(TComponent* ARoot, const std::string& AName) override;
-
-  TOWNotifyResult Notify(IOWNotifyOperation* Operation) override { return NotifyDispatcher(Operation, {}, nullptr); }
 };
 
 class TOWStateDispatcher : public TOWPinObject, public RefCounted {

@@ -34,6 +34,9 @@ TEST_F(PinLinksTest, NamesFollowThePropertyPathFromTheOwner) {
   mixer->SetName("Mix");
   for (int i = 0; i < 4; ++i) mixer->Channels()->Add();
   TOWSinkPin orphan(nullptr);
+  // Made while a form is read, before it has an owner.
+  TOWSinkPin loaded(nullptr);
+  loaded.SetRootAndName(form.get(), "fmMain.Later.InputPin");
 
   struct Case {
     TOWBasicPin* pin;
@@ -44,6 +47,7 @@ TEST_F(PinLinksTest, NamesFollowThePropertyPathFromTheOwner) {
       {mixer->Channel(3), "fmMain.Mix.Channels[3].Pin", "Mix.Channels[3].Pin", "fmMain.Mix.Channels._Item3.Pin",
        "Channels._Item3.Pin", "fmMain"},
       {&orphan, "(No owner)", "(No owner)", "(No owner)", "(No owner)", ""},
+      {&loaded, "fmMain.Later.InputPin", "fmMain.Later.InputPin", "fmMain.Later.InputPin", "Later.InputPin", "fmMain"},
   };
   for (auto& c : cases) {
     EXPECT_EQ(c.pin->GetFullName(true), c.display);
@@ -52,10 +56,134 @@ TEST_F(PinLinksTest, NamesFollowThePropertyPathFromTheOwner) {
     EXPECT_EQ(c.pin->GetSaveName(), c.save);
     EXPECT_EQ(c.pin->GetRootName(), c.root);
   }
-  // A pin of a component that is the root itself carries no extra root segment.
+  EXPECT_EQ(loaded.GetRoot(), form.get());
+  EXPECT_EQ(orphan.GetRoot(), nullptr);
+  // A pin of a component that is the root itself carries no extra root
+  // segment; its root name is its owner's.
   auto alone = TComponent::CreateUnowned<TLinkFilter>();
   alone->SetName("Solo");
   EXPECT_EQ(alone->InputPin()->GetFullName(true), "Solo.InputPin");
+  EXPECT_EQ(alone->InputPin()->GetRootName(), "Solo");
+  // Looked up under another root, its name without the first segment is
+  // its full name.
+  EXPECT_EQ(PinGetByIdentName(nullptr, "fmOther.Solo.InputPin"), alone->InputPin());
+}
+
+TEST_F(PinLinksTest, APinWhoseOwnerLeavesItsFormKeepsTheFormsName) {
+  auto form = NamedForm("fmMain");
+  auto* panel = AddNamed<TLinkFilter>(form.get(), "Panel");
+  TOWPin* pin = panel->OutputPin();
+  EXPECT_EQ(pin->GetRootName(), "fmMain");
+  form->RemoveComponent(panel);
+  ComponentPtr<TLinkFilter> alone(panel);
+  EXPECT_EQ(pin->GetRootName(), "fmMain");
+  EXPECT_EQ(pin->GetFullName(true), "fmMain.Panel.OutputPin");
+  EXPECT_EQ(pin->GetFullIdentName(true), "fmMain.Panel.OutputPin");
+  EXPECT_EQ(pin->GetFullName(false), "Panel.OutputPin");
+  EXPECT_EQ(pin->GetRoot(), panel);
+  // In another form it answers that one.
+  auto other = NamedForm("fmOther");
+  other->InsertComponent(alone.release());
+  EXPECT_EQ(pin->GetRootName(), "fmOther");
+  EXPECT_EQ(pin->GetFullName(true), "fmOther.Panel.OutputPin");
+}
+
+// A form and one component of class T in it, being designed.
+template <class T>
+struct DesignedForm {
+  ComponentPtr<TLinkForm> form;
+  T* part;
+  DesignedForm(const char* AForm, const char* APart) : form(NamedForm(AForm)) {
+    form->SetDesigning(true);
+    part = AddNamed<T>(form.get(), APart);
+  }
+};
+
+TEST_F(PinLinksTest, ADesignedFormThatClosesLeavesItsLinksToOtherFormsOnPlaceholders) {
+  DesignedForm<TLinkAudioIn> a("fmA", "PanelA");
+  DesignedForm<TLinkFilter> b("fmB", "PanelB");
+  auto* near = AddNamed<TLinkFilter>(a.form.get(), "Near");
+  ASSERT_TRUE(b.part->InputPin()->Connect(a.part->OutputPin()));
+  ASSERT_TRUE(near->InputPin()->Connect(a.part->OutputPin()));
+  ASSERT_TRUE(b.part->OutputPin()->Connect(near->InputPin()));
+
+  // fmA closes: fmB's pins keep placeholders named after fmA's; the links
+  // inside fmA leave nothing.
+  a.form.reset();
+  TOWBasicPin* source = b.part->InputPin()->SourcePin();
+  ASSERT_NE(source, nullptr);
+  EXPECT_FALSE(source->GetIsRealPin());
+  EXPECT_EQ(source->GetFullName(true), "fmA.PanelA.OutputPin");
+  EXPECT_EQ(source->GetPinType(), TOWPinType::ptSource);
+  ASSERT_EQ(Sinks(b.part->OutputPin()).size(), 1u);
+  TOWBasicPin* sink = b.part->OutputPin()->GetSinkPin(0);
+  EXPECT_EQ(sink->GetFullIdentName(true), "fmA.Near.InputPin");
+  EXPECT_EQ(sink->GetPinType(), TOWPinType::ptSink);
+  EXPECT_EQ(UnloadedPins().size(), 2u);
+
+  // Loaded again, fmA's pins take their links back.
+  DesignedForm<TLinkAudioIn> again("fmA", "PanelA");
+  auto* nearAgain = AddNamed<TLinkFilter>(again.form.get(), "Near");
+  again.part->OutputPin()->AdoptUnloadedPin();
+  nearAgain->InputPin()->AdoptUnloadedPin();
+  EXPECT_EQ(b.part->InputPin()->SourcePin(), again.part->OutputPin());
+  EXPECT_EQ(Sinks(b.part->OutputPin()), std::vector<TOWBasicPin*>{nearAgain->InputPin()});
+  EXPECT_TRUE(UnloadedPins().empty());
+
+  // Closing the sink's form leaves a placeholder on the source's side.
+  b.form.reset();
+  ASSERT_EQ(Sinks(again.part->OutputPin()).size(), 1u);
+  EXPECT_EQ(again.part->OutputPin()->GetSinkPin(0)->GetFullName(true), "fmB.PanelB.InputPin");
+  EXPECT_EQ(nearAgain->InputPin()->SourcePin()->GetFullName(true), "fmB.PanelB.OutputPin");
+}
+
+TEST_F(PinLinksTest, ARunningFormThatClosesLeavesNoPlaceholder) {
+  auto a = NamedForm("fmA");
+  auto* in = AddNamed<TLinkAudioIn>(a.get(), "PanelA");
+  auto b = NamedForm("fmB");
+  auto* f = AddNamed<TLinkFilter>(b.get(), "PanelB");
+  ASSERT_TRUE(f->InputPin()->Connect(in->OutputPin()));
+  a.reset();
+  EXPECT_EQ(f->InputPin()->SourcePin(), nullptr);
+  EXPECT_TRUE(UnloadedPins().empty());
+}
+
+TEST_F(PinLinksTest, AnOutputUnlinkedFromAPlaceholderLeavesItTheOthersLinks) {
+  auto form = NamedForm("fmMain");
+  auto* a = AddNamed<TLinkAudioIn>(form.get(), "A");
+  auto* b = AddNamed<TLinkAudioIn>(form.get(), "B");
+  const std::string name = "fmMain.Later.InputPin";
+  TOWBasicPin* p = PinGetByNameCreate(form.get(), TOWPinType::ptSink, name, name, "");
+  ASSERT_TRUE(a->OutputPin()->Connect(p));
+  ASSERT_TRUE(b->OutputPin()->Connect(p));
+  a->OutputPin()->Disconnect();
+  ASSERT_EQ(UnloadedPins().size(), 1u);
+  EXPECT_TRUE(p->IsConnectedTo(b->OutputPin()));
+  EXPECT_FALSE(p->IsConnectedTo(a->OutputPin()));
+  auto* later = AddNamed<TLinkFilter>(form.get(), "Later");
+  later->InputPin()->AdoptUnloadedPin();
+  EXPECT_EQ(later->InputPin()->SourcePin(), b->OutputPin());
+  EXPECT_EQ(Sinks(a->OutputPin()), std::vector<TOWBasicPin*>{});
+}
+
+TEST_F(PinLinksTest, ASourceNamedByIdentifierAndDisplayNameKeepsBoth) {
+  auto form = TComponent::CreateUnowned<TLinkForm>();
+  ReadRootComponent(*form, ObjectTextToBinary(R"(
+object fmMain: TLinkForm
+  object A: TLinkAudioOut
+    InputPin.Form = fmMain
+    InputPin.SourcePin = (
+      fmMain.Mix.Outs._Item0.Pin
+      'fmMain.Mix.Outs[0].Pin')
+  end
+end
+)"));
+  TOWBasicPin* s = Find<TLinkAudioOut>(form.get(), "A")->InputPin()->SourcePin();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetFullIdentName(true), "fmMain.Mix.Outs._Item0.Pin");
+  EXPECT_EQ(s->GetFullName(true), "fmMain.Mix.Outs[0].Pin");
+  EXPECT_TRUE(Contains(WriteRootComponent(*form),
+                       Join({{1}, Ident("fmMain.Mix.Outs._Item0.Pin"), Str("fmMain.Mix.Outs[0].Pin"), {0}})));
 }
 
 TEST_F(PinLinksTest, AForwardReferenceMakesOnePlaceholderThatTheRealPinAdopts) {

@@ -322,6 +322,9 @@ TEST_F(PinListTest, ListPinsAreNamedAfterTheListAndFoundByThoseNames) {
   in->Swap(0, 2);
   EXPECT_EQ(mix->Input(0)->GetFullIdentName(true), "fmMain.Mix.Inputs._Pin0");
   EXPECT_EQ(mix->Input(2)->GetFullName(false), "Mix.Inputs.Left");
+  // The pin given the default text has no name: its text follows its index.
+  EXPECT_EQ(in->GetPinName(0), "Pin [0]");
+  EXPECT_EQ(mix->Input(0)->GetFullName(false), "Mix.Inputs.Pin [0]");
   // A stored link names a list pin, and reaches it.
   auto* src = TComponent::Create<TLinkAudioIn>(form.get());
   src->SetName("Src");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/OWPinNames.h"
 #include "framework/OWStateDispatcher.h"
 
 #include <algorithm>
@@ -75,6 +76,12 @@ struct EventRecorder : IOWPinListener {
   void PinDestroying(TOWBasicPin* p, bool) override { Add("destroying " + N(p)); }
 };
 
+std::vector<TOWBasicPin*> Sinks(TOWSourcePin& APin) {
+  std::vector<TOWBasicPin*> r;
+  for (int i = 0; i < APin.SinkCount(); ++i) r.push_back(APin.GetSinkPin(i));
+  return r;
+}
+
 struct ListenerScope {
   explicit ListenerScope(Ref<IOWPinListener> l) : listener(std::move(l)) { AddPinListener(listener); }
   ~ListenerScope() { RemovePinListener(listener); }
@@ -91,6 +98,7 @@ TEST_F(OWPins, ShortNameTable) {
   } cases[] = {
       {"OutputPin", "Out"},        {"InputPin", "In"},       {"MyOutputPin", "MyOutput"}, {"Pin", ""},
       {"Filter.OutputPin", "Out"}, {"PinOfPin", "PinOfPin"}, {"output", "output"},        {"Output", "Out"},
+      {"Outputs", "Outputs"},      {"InputsPin", "Inputs"},  {"XInput", "XInput"},
   };
   auto pin = Sink("x");
   EXPECT_FALSE(pin->NamesValid());  // nothing read yet
@@ -115,6 +123,24 @@ TEST_F(OWPins, ADesignedPinNeverLinksWithARunningPinUnlessOneBelongsToAConverter
   Ref<IOWFormatConverter> conv = TAToBConverter::CreateConverter();
   TTestSinkPin designedSink(designed.get(), "d", &log, {TypeB});
   EXPECT_TRUE(designedSink.CanConnectTo(conv->Instance()->OutputPin(), true));
+}
+
+TEST_F(OWPins, WhileLinksAreReadAPinIsAtDesignTimeOnlyWhenAskedEvenThen) {
+  auto designed = TComponent::CreateUnowned<TTestOwner>();
+  designed->SetDesigning(true);
+  TTestSourcePin src(designed.get(), {TypeA});
+  auto sink = Sink("s");
+  EXPECT_TRUE(src.IsDesignTime(false));
+  {
+    TOWFormLinkReading reading;
+    EXPECT_FALSE(src.IsDesignTime(false));
+    EXPECT_TRUE(src.IsDesignTime(true));
+    EXPECT_FALSE(sink->IsDesignTime(true));
+    // Links stored in a designed form are made whatever runs beside it.
+    EXPECT_TRUE(sink->CanConnectTo(&src, true));
+  }
+  EXPECT_TRUE(src.IsDesignTime(false));
+  EXPECT_FALSE(sink->CanConnectTo(&src, true));
 }
 
 // ---------------------------------------------------------------------------
@@ -180,6 +206,38 @@ TEST_F(OWPins, AConverterAlreadyInTheLinksIsReusedBeforeANewOne) {
   EXPECT_EQ(s1->FormatConverter(), s2->FormatConverter());
 }
 
+TEST_F(OWPins, ConvertersAlreadyInTheLinksAreTriedLastAddedFirst) {
+  RegisterTypeConverter(TypeA, TypeB, &TAToBConverter::CreateConverter);
+  RegisterTypeConverter(TypeA, TypeC, &TAToCConverter::CreateConverter);
+  auto src = Source({TypeA});
+  auto b = Sink("b", {TypeB});
+  auto c = Sink("c", {TypeC});
+  ASSERT_TRUE(b->Connect(src.get()));
+  ASSERT_TRUE(c->Connect(src.get()));
+  ASSERT_EQ(src->ConverterCount(), 2);
+  // Both converters fit a sink of B and C: the one placed last serves it.
+  auto both = Sink("both", {TypeB, TypeC});
+  TOWNegotiation n = NegotiateDataType(src.get(), both.get(), true, false);
+  ASSERT_TRUE(n.Converter);
+  EXPECT_EQ(n.Converter, c->FormatConverter());
+  ASSERT_TRUE(both->Connect(src.get()));
+  EXPECT_EQ(both->FormatConverter(), c->FormatConverter());
+  EXPECT_EQ(both->UpStreamID(), TypeC);
+}
+
+TEST_F(OWPins, TheFirstPinToOrderACandidateListDecidesItsOrder) {
+  auto first = Source({TypeB, TypeC});
+  auto second = Source({TypeC, TypeA});
+  TOWPinTypeRestricted list;
+  for (const Guid& t : {TypeA, TypeB, TypeC}) list.AddType(t, {});
+  first->OrderByPreference(list);
+  EXPECT_TRUE(list.Ordered);
+  second->OrderByPreference(list);
+  std::vector<Guid> order;
+  for (int i = 0; i < list.Count(); ++i) order.push_back(list.GetID(i));
+  EXPECT_EQ(order, (std::vector<Guid>{TypeB, TypeC, TypeA}));
+}
+
 TEST_F(OWPins, ALinkNobodyCanCarryIsRefused) {
   auto src = Source({TypeC});
   auto sink = Sink("s", {TypeB});
@@ -199,6 +257,20 @@ TEST_F(OWPins, IgnoreUpstreamAcceptsAnySourceThatCanNegotiate) {
   EXPECT_FALSE(sink->CanConnectTo(&src, true));
   sink->SetIgnoreUpstream(true);
   EXPECT_TRUE(sink->Connect(&src));
+}
+
+TEST_F(OWPins, ASinkWithoutTypesOfItsOwnIgnoresWhatLiesUpstream) {
+  struct SendOnly : TTestSourcePin {
+    using TTestSourcePin::TTestSourcePin;
+    bool SupportsStreamInterface(const Guid& IID) override { return IID == IID_IOWStream; }
+  };
+  SendOnly src(owner.get(), {TypeA});
+  auto typeless = Sink("t", {});
+  auto typed = Sink("s");
+  EXPECT_TRUE(typeless->IsUpstreamIgnored());
+  EXPECT_FALSE(typed->IsUpstreamIgnored());
+  EXPECT_TRUE(typeless->CanAcceptFrom(&src, true));
+  EXPECT_FALSE(typed->CanAcceptFrom(&src, true));
 }
 
 TEST_F(OWPins, DataTypeSourcesRestrictTheCandidatesUpstream) {
@@ -546,6 +618,48 @@ TEST_F(OWPins, LinkingAgainToTheSameSourceChangesNothing) {
   EXPECT_FALSE(a->Connect(a.get()));
 }
 
+TEST_F(OWPins, RelinkingToTheCurrentSourceMovesOnlyALinkThroughAConverter) {
+  RegisterTypeConverter(TypeA, TypeB, &TAToBConverter::CreateConverter);
+  auto a = Source();
+  auto s1 = Sink("s1");
+  auto s = Sink("s");
+  auto b = Sink("b", {TypeB});
+  ASSERT_TRUE(s1->Connect(a.get()));
+  ASSERT_TRUE(s->Connect(a.get()));
+  ASSERT_TRUE(b->Connect(a.get()));
+  TOWBasicPin* out = b->ConnectionSourcePin();
+  ASSERT_NE(out, a.get());
+  auto rec = MakeRef<EventRecorder>();
+  ListenerScope scope(rec);
+  // A sink linked to the pin that delivers to it has nothing to do; one
+  // whose data comes through a converter moves after the pin it names.
+  struct Step {
+    const char* what;
+    TTestSinkPin* sink;
+    TOWBasicPin* to;
+    TOWBasicPin* after;
+    bool relinked;
+    TOWBasicPin* afterNow;
+  } steps[] = {
+      {"direct, after s1", s.get(), a.get(), s1.get(), false, nullptr},
+      {"through the converter, after none", b.get(), a.get(), nullptr, false, nullptr},
+      {"through the converter, after s1", b.get(), a.get(), s1.get(), true, s1.get()},
+      {"through the converter, after s1 again", b.get(), a.get(), s1.get(), false, s1.get()},
+      {"to the converter's output", b.get(), nullptr, s.get(), false, s1.get()},
+  };
+  for (const Step& st : steps) {
+    rec->events.clear();
+    TOWBasicPin* to = st.to ? st.to : st.sink->ConnectionSourcePin();
+    EXPECT_TRUE(st.sink->ConnectAfter(to, st.after)) << st.what;
+    EXPECT_EQ(a->GetAfterPin(st.sink), st.afterNow) << st.what;
+    // The sink answers what its source keeps for it.
+    EXPECT_EQ(st.sink->GetAfterPin(a.get()), st.afterNow) << st.what;
+    EXPECT_EQ(!rec->events.empty(), st.relinked) << st.what;
+    EXPECT_EQ(st.sink->SourcePin(), a.get()) << st.what;
+    EXPECT_EQ(a->SinkCount(), 3) << st.what;
+  }
+}
+
 TEST_F(OWPins, ConnectNilUnlinksAndReportsOnlyWhenThereWasALink) {
   auto a = Source();
   auto s = Sink("s");
@@ -689,25 +803,92 @@ TEST_F(OWPins, MaxConnectionsOneDropsTheFirstLinkButKeepsARelinkedSink) {
   EXPECT_FALSE(s1->IsConnected());
 }
 
+TEST_F(OWPins, AFullPinGivesUpTheLinkThatStandsFirst) {
+  auto a = Source({TypeA}, 2);
+  auto s1 = Sink("s1");
+  auto s2 = Sink("s2");
+  auto s3 = Sink("s3");
+  ASSERT_TRUE(s1->Connect(a.get()));
+  ASSERT_TRUE(s2->Connect(a.get()));
+  Deliver(*a);  // two links of equal level change places
+  ASSERT_EQ(a->GetSinkPin(0), s2.get());
+  ASSERT_TRUE(a->Connect(s3.get()));
+  EXPECT_EQ(Sinks(*a), (std::vector<TOWBasicPin*>{s1.get(), s3.get()}));
+  EXPECT_FALSE(s2->IsConnected());
+}
+
+TEST_F(OWPins, AnOutputsPrimaryTypeIsTheTypeOfTheLinkThatStandsFirst) {
+  auto a = Source({TypeA, TypeB});
+  auto sa = Sink("sa", {TypeA});
+  auto sb = Sink("sb", {TypeB});
+  EXPECT_EQ(a->GetPrimaryConnectionID(), Guid{});
+  ASSERT_TRUE(sa->Connect(a.get()));
+  ASSERT_TRUE(sb->Connect(a.get()));
+  for (int round = 0; round < 2; ++round) {
+    TOWBasicPin* first = a->GetSinkPin(0);
+    EXPECT_EQ(a->GetPrimaryConnectionID(), first == sa.get() ? TypeA : TypeB) << round;
+    Deliver(*a);  // the two links change places
+  }
+}
+
+TEST_F(OWPins, AnOutputLinksOnlyToInputStateAndPlaceholderPins) {
+  auto a = Source();
+  auto other = Source();
+  struct Plain : TOWPin {
+    explicit Plain(TComponent* o) : TOWPin(o, nullptr, nullptr) { AddType(TypeA); }
+  } plain(owner.get());
+  for (TOWBasicPin* p : std::initializer_list<TOWBasicPin*>{other.get(), &plain}) {
+    EXPECT_FALSE(a->CanConnectTo(p, true));
+    EXPECT_FALSE(a->DoConnectAfter(p, nullptr));
+    EXPECT_FALSE(a->Connect(p));
+  }
+  EXPECT_EQ(a->SinkCount(), 0);
+  // An after-pin that is none of the output's links is no place to link.
+  auto s = Sink("s");
+  auto elsewhere = Sink("e");
+  EXPECT_FALSE(a->CanConnectAfter(s.get(), elsewhere.get(), true));
+  EXPECT_FALSE(plain.CanConnectAfter(s.get(), elsewhere.get(), true));
+}
+
 TEST_F(OWPins, DestroyingALinkedPinClearsEveryReferenceToIt) {
   auto a = Source();
+  auto b = Source();
   auto s1 = Sink("s1");
   auto s2 = Sink("s2");
   ASSERT_TRUE(a->Connect(s1.get()));
   ASSERT_TRUE(a->ConnectAfter(s2.get(), s1.get()));
   EXPECT_EQ(a->GetAfterPin(s2.get()), s1.get());
+  // An editor may order a link after a pin of another output.
+  auto s3 = Sink("s3");
+  b->SetInEditor(true);
+  ASSERT_TRUE(b->ConnectAfter(s3.get(), s1.get()));
+  b->SetInEditor(false);
+  ASSERT_EQ(b->GetAfterPin(s3.get()), s1.get());
   a->FunctionSources().Add(s1.get());
   TOWBasicPin* editor = s1.get();
   s1->CurrentEditorPtr = &editor;
   auto rec = MakeRef<EventRecorder>();
   rec->names[s1.get()] = "s1";
+  // Tools hear that the pin goes while it can still be found.
+  struct Registered : IOWPinListener {
+    TOWBasicPin* watched = nullptr;
+    bool found = false;
+    void PinDestroying(TOWBasicPin* p, bool) override {
+      auto all = RegisteredPins();
+      if (p == watched) found = std::find(all.begin(), all.end(), p) != all.end();
+    }
+  };
+  auto registered = MakeRef<Registered>();
+  registered->watched = s1.get();
   {
-    ListenerScope scope(rec);
+    ListenerScope scope(rec), look(registered);
     s1.reset();
   }
+  EXPECT_TRUE(registered->found);
   EXPECT_EQ(editor, nullptr);
   EXPECT_EQ(a->SinkCount(), 1);
   EXPECT_EQ(a->GetAfterPin(s2.get()), nullptr);
+  EXPECT_EQ(b->GetAfterPin(s3.get()), nullptr);
   EXPECT_EQ(a->FunctionSources().Count(), 0);
   // Every link was gone before the pin reported that it goes.
   ASSERT_FALSE(rec->events.empty());
@@ -715,23 +896,75 @@ TEST_F(OWPins, DestroyingALinkedPinClearsEveryReferenceToIt) {
   EXPECT_NE(std::find(rec->events.begin(), rec->events.end(), "unlinked s1-src"), rec->events.end());
 }
 
-TEST_F(OWPins, ListenersAreCalledInOrderAndAFailingOneDoesNotStopTheNext) {
-  struct Throwing : IOWPinListener {
-    int calls = 0;
-    void PinChanged(TOWBasicPin*) override {
-      ++calls;
-      throw std::runtime_error("listener");
+TEST_F(OWPins, ListenersHearForwardOrBackwardAndAFailingOneStopsNoOther) {
+  // A, a listener that fails at every report, then B: whichever way a
+  // report goes, the listener after the failing one still hears it.
+  std::vector<std::string> heard;
+  struct Named : IOWPinListener {
+    Named(std::string n, std::vector<std::string>* h) : name(std::move(n)), heard(h) {}
+    std::string name;
+    std::vector<std::string>* heard;
+    void Put(const char* what) {
+      heard->push_back(name + " " + what);
+      if (name == "T") throw std::runtime_error("listener");
     }
+    void PinCreated(TOWBasicPin*) override { Put("created"); }
+    void PinDestroying(TOWBasicPin*, bool) override { Put("destroying"); }
+    void PinChanged(TOWBasicPin*) override { Put("changed"); }
+    void PinLinked(TOWBasicPin*, TOWPinObject*) override { Put("linked"); }
+    void PinUnlinked(TOWBasicPin*, TOWPinObject*) override { Put("unlinked"); }
   };
-  auto first = MakeRef<Throwing>();
-  auto second = MakeRef<EventRecorder>();
   auto a = Source();
   auto s = Sink("s");
-  ASSERT_TRUE(s->Connect(a.get()));
-  ListenerScope s1(first), s2(second);
-  EXPECT_NO_THROW(s->Connect(nullptr));
-  EXPECT_EQ(first->calls, 2);
-  EXPECT_EQ(second->events, (std::vector<std::string>{"changed src", "unlinked s-src", "changed s"}));
+  ListenerScope la(MakeRef<Named>("A", &heard)), lt(MakeRef<Named>("T", &heard)), lb(MakeRef<Named>("B", &heard));
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    V heard;
+  } cases[] = {
+      {"a pin is made and goes",
+       [&] { Sink("x"); },
+       {"A created", "T created", "B created", "B destroying", "T destroying", "A destroying"}},
+      {"a link is made",
+       [&] { ASSERT_TRUE(s->Connect(a.get())); },
+       {"B changed", "T changed", "A changed", "A linked", "T linked", "B linked", "B changed", "T changed",
+        "A changed"}},
+      {"a link is dropped",
+       [&] { EXPECT_NO_THROW(s->Connect(nullptr)); },
+       {"B changed", "T changed", "A changed", "B unlinked", "T unlinked", "A unlinked", "B changed", "T changed",
+        "A changed"}},
+  };
+  for (const Case& c : cases) {
+    heard.clear();
+    c.act();
+    EXPECT_EQ(heard, c.heard) << c.what;
+  }
+}
+
+TEST_F(OWPins, ANewOwnerIsReportedAsThePinGoingAndComingAgain) {
+  auto other = TComponent::CreateUnowned<TTestOwner>();
+  auto s = Sink("s");
+  auto rec = MakeRef<EventRecorder>();
+  struct Created : IOWPinListener {
+    int count = 0;
+    void PinCreated(TOWBasicPin*) override { ++count; }
+  };
+  auto created = MakeRef<Created>();
+  ListenerScope scope(rec), scope2(created);
+  s->SetOwnerComponent(owner.get());  // the owner it has
+  EXPECT_TRUE(rec->events.empty());
+  EXPECT_EQ(created->count, 0);
+  s->SetRootAndName(other.get(), "fmOther.Panel.InputPin");
+  s->SetOwnerComponent(other.get());
+  EXPECT_EQ(rec->events, std::vector<std::string>{"destroying s"});
+  EXPECT_EQ(created->count, 1);
+  EXPECT_EQ(s->Owner(), other.get());
+  // An owner clears what a form being read gave the pin.
+  EXPECT_EQ(s->LoadName(), "");
+  s->SetOwnerComponent(nullptr);
+  EXPECT_EQ(s->GetFullName(true), "(No owner)");
+  EXPECT_EQ(s->GetRoot(), nullptr);
 }
 
 TEST_F(OWPins, SinkListsIgnoreNilAndAbsentPinsAndRegisterDependants) {
@@ -885,44 +1118,45 @@ TEST_F(OWPins, AnUnlinkedOrTypelessDeliveryIsASilentNoOp) {
 // Heard by a listener the owner's locks are given up as sections, else on
 // the stack: either way the same holds go and come back.
 TEST_F(OWPins, ASubmitFunctionRunsWithoutTheSendersLocksWhichComeBackInputFirst) {
-  for (bool listened : {true, false}) testing_locks::WithWatchdog([&] {
-    SCOPED_TRACE(listened ? "listened" : "silent");
-    auto f = TComponent::CreateUnowned<TTestFilter>("f", &log);
-    auto s = Sink("s");
-    ASSERT_TRUE(f->Output->Connect(s.get()));
-    uint32_t self = GetCurrentThreadId();
-    bool probed = false;
-    uint32_t ownerDuring = 1;
-    s->reaction = [&](IOWNotifyOperation*, TOWNotifyState) {
-      ownerDuring = Owner(f->InputLock) | Owner(f->OutputLock);
-      std::thread probe([&] {
-        auto i = f->InputLock->WriteLock();
-        auto o = f->OutputLock->WriteLock();
-        probed = i && o;
-      });
-      probe.join();
-      return TOWNotifyResult{};
-    };
-    auto in1 = f->InputLock->WriteLock();
-    auto in2 = f->InputLock->ReadLock();
-    auto out1 = f->OutputLock->WriteLock();
-    auto rec = MakeRef<testing_locks::Recorder>();
-    if (listened) AddLockListener(rec);
-    Deliver(*f->Output);
-    if (listened) RemoveLockListener(rec);
-    EXPECT_TRUE(probed);
-    EXPECT_EQ(ownerDuring, 0u);
-    EXPECT_EQ(Owner(f->InputLock), self);
-    EXPECT_EQ(Holds(f->InputLock), 2);
-    EXPECT_EQ(Owner(f->OutputLock), self);
-    EXPECT_EQ(Holds(f->OutputLock), 1);
-    if (!listened) return;
-    auto back = rec->LocksOf(TOWLockEvent::UnlockDestroy);
-    std::vector<TOWLock*> owners;
-    for (TOWLock* l : back)
-      if (l == f->InputLock->Instance() || l == f->OutputLock->Instance()) owners.push_back(l);
-    EXPECT_EQ(owners, (std::vector<TOWLock*>{f->InputLock->Instance(), f->OutputLock->Instance()}));
-  });
+  for (bool listened : {true, false})
+    testing_locks::WithWatchdog([&] {
+      SCOPED_TRACE(listened ? "listened" : "silent");
+      auto f = TComponent::CreateUnowned<TTestFilter>("f", &log);
+      auto s = Sink("s");
+      ASSERT_TRUE(f->Output->Connect(s.get()));
+      uint32_t self = GetCurrentThreadId();
+      bool probed = false;
+      uint32_t ownerDuring = 1;
+      s->reaction = [&](IOWNotifyOperation*, TOWNotifyState) {
+        ownerDuring = Owner(f->InputLock) | Owner(f->OutputLock);
+        std::thread probe([&] {
+          auto i = f->InputLock->WriteLock();
+          auto o = f->OutputLock->WriteLock();
+          probed = i && o;
+        });
+        probe.join();
+        return TOWNotifyResult{};
+      };
+      auto in1 = f->InputLock->WriteLock();
+      auto in2 = f->InputLock->ReadLock();
+      auto out1 = f->OutputLock->WriteLock();
+      auto rec = MakeRef<testing_locks::Recorder>();
+      if (listened) AddLockListener(rec);
+      Deliver(*f->Output);
+      if (listened) RemoveLockListener(rec);
+      EXPECT_TRUE(probed);
+      EXPECT_EQ(ownerDuring, 0u);
+      EXPECT_EQ(Owner(f->InputLock), self);
+      EXPECT_EQ(Holds(f->InputLock), 2);
+      EXPECT_EQ(Owner(f->OutputLock), self);
+      EXPECT_EQ(Holds(f->OutputLock), 1);
+      if (!listened) return;
+      auto back = rec->LocksOf(TOWLockEvent::UnlockDestroy);
+      std::vector<TOWLock*> owners;
+      for (TOWLock* l : back)
+        if (l == f->InputLock->Instance() || l == f->OutputLock->Instance()) owners.push_back(l);
+      EXPECT_EQ(owners, (std::vector<TOWLock*>{f->InputLock->Instance(), f->OutputLock->Instance()}));
+    });
 }
 
 TEST_F(OWPins, ADeliveryReturningToItsPinIsRefusedAtDepth201) {
@@ -1148,6 +1382,61 @@ class TWatchingSource : public TTestSourcePin {
   }
 };
 
+TEST_F(OWPins, EachUnlinkRunsEveryDisconnectHookOnce) {
+  std::vector<std::string> hooks;
+  bool listening = false;
+  struct HookedSource : TTestSourcePin {
+    HookedSource(TComponent* o, std::vector<std::string>* h, bool* on) : TTestSourcePin(o, {TypeA}), hooks(h), on(on) {}
+    std::vector<std::string>* hooks;
+    bool* on;
+    void DoDisconnect() override {
+      if (*on) hooks->push_back("src.DoDisconnect");
+    }
+    void DoDisconnectPin(TOWBasicPin* p) override {
+      if (*on) hooks->push_back("src.DoDisconnectPin " + dynamic_cast<TTestSinkPin*>(p)->PinName());
+    }
+  };
+  struct HookedSink : TTestSinkPin {
+    HookedSink(TComponent* o, const std::string& n, std::vector<std::string>* h, bool* on)
+        : TTestSinkPin(o, n, nullptr, {TypeA}), hooks(h), on(on) {}
+    std::vector<std::string>* hooks;
+    bool* on;
+    void DoDisconnect() override {
+      if (*on) hooks->push_back(PinName() + ".DoDisconnect");
+    }
+    void DoDisconnectPin(TOWBasicPin*) override {
+      if (*on) hooks->push_back(PinName() + ".DoDisconnectPin src");
+    }
+  };
+  HookedSource a(owner.get(), &hooks, &listening);
+  HookedSink s1(owner.get(), "s1", &hooks, &listening), s2(owner.get(), "s2", &hooks, &listening);
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    V hooks;
+  } cases[] = {
+      {"the output drops every link, the last first",
+       [&] { a.Disconnect(); },
+       {"src.DoDisconnect", "src.DoDisconnectPin s2", "s2.DoDisconnect", "src.DoDisconnectPin s1", "s1.DoDisconnect"}},
+      {"the output drops one link", [&] { a.DisconnectFrom(&s1); }, {"src.DoDisconnect", "src.DoDisconnectPin s1"}},
+      {"the input drops its link",
+       [&] { s1.Disconnect(); },
+       {"s1.DoDisconnect", "s1.DoDisconnectPin src", "src.DoDisconnect"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(s1.Connect(&a));
+    ASSERT_TRUE(s2.Connect(&a));
+    hooks.clear();
+    listening = true;
+    c.act();
+    listening = false;
+    EXPECT_EQ(hooks, c.hooks) << c.what;
+    EXPECT_FALSE(s1.IsConnected()) << c.what;
+    a.Disconnect();
+  }
+}
+
 TEST_F(OWPins, DropSinkLinkDropsOneLinkAtBothEndsAndASubclassSeesItFirst) {
   RegisterTypeConverter(TypeA, TypeB, &TAToBConverter::CreateConverter);
   TWatchingSource a(owner.get(), {TypeA});
@@ -1184,11 +1473,10 @@ TEST_F(OWPins, DropSinkLinkDropsOneLinkAtBothEndsAndASubclassSeesItFirst) {
       ListenerScope listening(rec);
       a.DropSinkLink(c.sink);
     }
-    // The subclass heard of the link first, while it still stood; the
-    // second call is the base removal.
-    ASSERT_EQ(a.removals.size(), 2u);
+    // The subclass heard of the link once, while it still stood (a
+    // signal source sends its stop then); the entry went by the base.
+    ASSERT_EQ(a.removals.size(), 1u);
     EXPECT_EQ(a.removals[0], std::make_pair(static_cast<TOWBasicPin*>(c.sink), true));
-    EXPECT_EQ(a.removals[1].first, c.sink);
     EXPECT_EQ(c.sink->SourcePin(), nullptr);
     EXPECT_FALSE(a.IsConnectedTo(c.sink));
     std::vector<TOWBasicPin*> left;

@@ -20,8 +20,9 @@ namespace {
 using testing_pins::TTestOwner;
 using testing_pins::TypeA;
 
-// A state pin that logs what reaches it, by name.
-class TLogStatePin : public TOWStatePin, public IOWBasicStream {
+// A state pin that logs what reaches it, by name; it sends to state pins
+// and to the test pins' receivers (sinks, a converter's input).
+class TLogStatePin : public TOWStatePin, public IOWBasicStream, public testing_pins::ITestReceiver {
  public:
   TLogStatePin(TComponent* owner, std::string name, std::vector<std::string>* log)
       : TOWStatePin(owner, nullptr), name_(std::move(name)), log_(log) {
@@ -32,10 +33,15 @@ class TLogStatePin : public TOWStatePin, public IOWBasicStream {
     log_->push_back(name_ + (s.Contains(nsLastIteration) ? "*" : "") + (s.Contains(nsNewLink) ? "+" : ""));
     return {};
   }
+  TOWNotifyResult Receive(const Guid& id, IOWNotifyOperation* op, TOWNotifyState s) override {
+    return DispatchData(id, op, s);
+  }
 
  private:
   TOWNotifyResult Submit(IOWStream* h, const TDataTypeID& id, IOWNotifyOperation* op, TOWNotifyState s) {
-    return dynamic_cast<IOWBasicStream*>(h)->DispatchData(id, op, s);
+    if (auto* b = dynamic_cast<IOWBasicStream*>(h)) return b->DispatchData(id, op, s);
+    auto* r = dynamic_cast<testing_pins::ITestReceiver*>(h);
+    return r ? r->Receive(id, op, s) : TOWNotifyResult{};
   }
   std::string name_;
   std::vector<std::string>* log_;
@@ -63,23 +69,132 @@ TEST_F(StateLinksTest, UnnamedLinksAreNamedAfterTheFormWithTheSmallestFreeNumber
   EXPECT_EQ(TOWStateDispatcher::GetByName("fmMainLink2", true), design);
   EXPECT_EQ(TOWStateDispatcher::GetByName("fmMainLink2", false), d2);
   EXPECT_EQ(TOWStateDispatcher::GetByName("fmMainLink9", false), nullptr);
+  Ref<TOWStateDispatcher> designOnly = TOWStateDispatcher::CreateNamed("DesignOnly", true);
+  Ref<TOWStateDispatcher> runOnly = TOWStateDispatcher::CreateNamed("RunOnly", false);
+  EXPECT_EQ(TOWStateDispatcher::GetByName("DesignOnly", false), nullptr);
+  EXPECT_EQ(TOWStateDispatcher::GetByName("RunOnly", true), nullptr);
+  EXPECT_EQ(TOWStateDispatcher::GetByName("RunOnly", false), runOnly);
 }
 
-TEST_F(StateLinksTest, AnOperationReachesEveryOtherMemberOnceInJoiningOrder) {
+TEST_F(StateLinksTest, AnOperationReachesEveryOtherMemberOnceInJoiningOrderOrOnlyTheOneNamed) {
   TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log), c(form.get(), "c", &log);
+  TLogStatePin outsider(form.get(), "x", &log);
   ASSERT_TRUE(a.Connect(&b));
   ASSERT_TRUE(c.ConnectToState(a.Dispatcher()));
   EXPECT_EQ(a.Dispatcher()->Name(), "fmMainLink1");
   struct Case {
     TLogStatePin* sender;
+    TLogStatePin* target;  // NotifyPin; nil: Notify
     std::vector<std::string> heard;
-  } cases[] = {{&a, {"b", "c*"}}, {&b, {"a", "c*"}}, {&c, {"a", "b*"}}};
+  } cases[] = {
+      {&a, nullptr, {"b", "c*"}}, {&b, nullptr, {"a", "c*"}}, {&c, nullptr, {"a", "b*"}},
+      {&a, &b, {"b*"}},           {&a, &c, {"c*"}},           {&b, &b, {}},
+      {&a, &outsider, {}},
+  };
   for (auto& k : cases) {
     log.clear();
     Ref<IOWNotifyOperation> op = MakeRef<TOWNotifyOperation>();
-    k.sender->Notify(op.get());
-    EXPECT_EQ(log, k.heard);
+    if (k.target)
+      k.sender->NotifyPin(k.target, op.get());
+    else
+      k.sender->Notify(op.get());
+    EXPECT_EQ(log, k.heard) << k.sender->Label() << " to " << (k.target ? k.target->Label() : "all");
   }
+}
+
+TEST_F(StateLinksTest, AnOutputInAStateLinkSendsToItsMembersAndToItsSinks) {
+  testing_pins::Log sinks;
+  testing_pins::TTestSourcePin src(form.get(), {TypeA});
+  TLogStatePin l(form.get(), "l", &log);
+  testing_pins::TTestSinkPin m(form.get(), "m", &sinks, {TypeA}), s(form.get(), "s", &sinks, {TypeA});
+  ASSERT_TRUE(l.Connect(&src));
+  ASSERT_TRUE(m.ConnectToState(l.Dispatcher()));
+  ASSERT_TRUE(s.Connect(&src));
+  ASSERT_EQ(l.PinCount(), 3);
+  struct Case {
+    const char* what;
+    TOWBasicPin* target;
+    std::vector<std::string> members, linked;
+  } cases[] = {
+      // The members first, each once (m last of them), then the sink.
+      {"everyone", nullptr, {"l"}, {"m*", "s*"}},
+      {"a member", &m, {}, {"m*"}},
+      {"a sink", &s, {}, {"s*"}},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    sinks.Clear();
+    Ref<IOWNotifyOperation> op = MakeRef<TOWNotifyOperation>();
+    src.NotifyPin(c.target, op.get());
+    EXPECT_EQ(log, c.members) << c.what;
+    EXPECT_EQ(sinks.Order(), c.linked) << c.what;
+  }
+  l.Disconnect();
+  m.Disconnect();
+}
+
+TEST_F(StateLinksTest, MembersFedThroughOneConverterGetOneDeliveryBetweenThem) {
+  ClearStreamTypeRegistries();
+  RegisterTypeConverter(TypeA, testing_pins::TypeB, &testing_pins::TAToBConverter::CreateConverter);
+  testing_pins::TAToBConverter::calls = 0;
+  testing_pins::Log sinks;
+  TLogStatePin p(form.get(), "p", &log), q(form.get(), "q", &log);
+  testing_pins::TTestSinkPin b1(form.get(), "b1", &sinks, {testing_pins::TypeB});
+  testing_pins::TTestSinkPin b2(form.get(), "b2", &sinks, {testing_pins::TypeB});
+  ASSERT_TRUE(p.Connect(&q));
+  ASSERT_TRUE(p.Connect(&b1));
+  ASSERT_TRUE(p.Connect(&b2));
+  ASSERT_EQ(p.Dispatcher()->FormatConverterCount(), 1);
+  log.clear();
+  Ref<IOWNotifyOperation> op = MakeRef<TOWNotifyOperation>();
+  p.Notify(op.get());
+  EXPECT_EQ(log, std::vector<std::string>{"q"});
+  EXPECT_EQ(testing_pins::TAToBConverter::calls, 1);
+  EXPECT_EQ(b1.received, 1);
+  EXPECT_EQ(b2.received, 1);
+  for (TOWPin* pin : std::initializer_list<TOWPin*>{&b1, &b2, &p, &q}) pin->Disconnect();
+  ClearStreamTypeRegistries();
+}
+
+TEST_F(StateLinksTest, AMemberAddedAgainChangesNothing) {
+  TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log), c(form.get(), "c", &log);
+  ASSERT_TRUE(a.Connect(&b));
+  Ref<TOWStateDispatcher> d = a.Dispatcher();
+  struct Changed : IOWPinListener {
+    int count = 0;
+    void DispatcherChanged(TOWStateDispatcher*) override { ++count; }
+  };
+  auto changed = MakeRef<Changed>();
+  AddPinListener(changed);
+  d->AddPinAfter(&b, &b, &a);
+  d->AddPinAfter(&a, &c, nullptr);  // a connection pin that is a member already
+  RemovePinListener(changed);
+  EXPECT_EQ(changed->count, 0);
+  EXPECT_EQ(d->PinCount(), 2);
+  EXPECT_EQ(d->GetAfterPinOf(&b), nullptr);
+  EXPECT_EQ(c.Dispatcher(), nullptr);
+}
+
+TEST_F(StateLinksTest, ALinkKnowsTheFormsOfItsMembersByNameAndCountsEverySave) {
+  TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log);
+  ASSERT_TRUE(a.Connect(&b));
+  Ref<TOWStateDispatcher> d = a.Dispatcher();
+  auto namesake = TComponent::CreateUnowned<TTestOwner>();
+  namesake->SetName("fmMain");
+  auto other = TComponent::CreateUnowned<TTestOwner>();
+  other->SetName("fmOther");
+  EXPECT_TRUE(d->ConnectedToForm(form.get()));
+  EXPECT_TRUE(d->ConnectedToForm(namesake.get()));  // forms are told apart by name
+  EXPECT_FALSE(d->ConnectedToForm(other.get()));
+  EXPECT_FALSE(d->ConnectedToForm(nullptr));
+  d->AddSavedForm(form.get());
+  d->AddSavedForm(form.get());
+  EXPECT_EQ(d->CountSaved(), 2);
+  EXPECT_TRUE(d->IsFormSaved(form.get()));
+  EXPECT_FALSE(d->IsFormSaved(other.get()));
+  d->ClearSavedForms();
+  EXPECT_EQ(d->CountSaved(), 0);
+  EXPECT_FALSE(d->IsFormSaved(form.get()));
 }
 
 TEST_F(StateLinksTest, ALinkLeftWithOneMemberDissolvesAndItsDispatcherGoes) {

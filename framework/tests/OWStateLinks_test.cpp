@@ -255,6 +255,15 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
        false,
        "X:d1 Y:- Z:- W:- L:- B:- T:-",
        {}},
+      {"a pin taken into a link another member of which refuses it answers False",
+       [](Pins& p) {
+         p.L.ConnectToState(p.d2);
+         p.M.ConnectToState(p.d2);
+       },
+       [](Pins& p) { return p.M.Connect(&p.S); },
+       false,
+       "X:- Y:- Z:- W:- L:d2 B:- T:-",
+       {}},
       {"a sink refused by a link of another type keeps the link it is in",
        [](Pins& p) {
          p.X.ConnectToState(p.d1);
