@@ -18,8 +18,9 @@ namespace tavrel {
 
 namespace {
 
+// Recursive: a listener may change links, and hear of that change itself.
 struct PinListeners {
-  std::mutex guard;
+  std::recursive_mutex guard;
   std::vector<Ref<IOWPinListener>> list;
 };
 

@@ -475,7 +475,9 @@ class TOWPin : public TOWBasicPin {
   TOWNotifyResult NotifyPin(TOWBasicPin* APin, IOWNotifyOperation* Operation) override {
     return NotifyDispatcher(Operation, {}, APin);
   }
-  void StateLinkChanged();
+  // Announces a change of the pin's state link to its members; a pin of
+  // no class that can state something says nothing.
+  virtual void StateLinkChanged() {}
 
   // Form data of links (OWPinStreaming.cpp): "Form" and "State", then the
   // class's own.
@@ -632,6 +634,8 @@ class TOWSourcePin : public TOWStreamPin {
   bool CanNegotiateWith(TOWBasicSinkPin* ASinkPin, bool UseConverters);
   void NotifyNewLink(TOWBasicPin* ASinkPin, TOWSubmit ASubmit);
   void NotifyNewLinkTo(TOWBasicPin* APin);
+  // A new link operation to every other member of the pin's state link.
+  void StateLinkChanged() override;
 
   bool ConnectAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin) override;
   bool CanConnectAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin, bool UseConverters) override;
@@ -901,6 +905,8 @@ class TOWSinkPin : public TOWBasicSinkPin {
   bool InternalCanConnectToState(const Ref<TOWStateDispatcher>& ADispatcher, bool UseConverters) override;
   // Leaving a link reached through a converter drops the converter's link too.
   void LeaveStateLink() override;
+  // The link's members that can state something tell this pin (the dispatcher's StateLinkChanged).
+  void StateLinkChanged() override;
   // Drops the source link (joining a state link).
   void UnlinkSource();
   bool StoreStateConverter() override;

@@ -81,6 +81,12 @@ TEST_F(PinLinksTest, APinWhoseOwnerLeavesItsFormKeepsTheFormsName) {
   EXPECT_EQ(pin->GetFullIdentName(true), "fmMain.Panel.OutputPin");
   EXPECT_EQ(pin->GetFullName(false), "Panel.OutputPin");
   EXPECT_EQ(pin->GetRoot(), panel);
+  // A form being read names the root it gives the pin.
+  auto reading = NamedForm("fmReading");
+  pin->SetRootAndName(reading.get(), "");
+  EXPECT_EQ(pin->GetRootName(), "fmReading");
+  EXPECT_EQ(pin->GetRoot(), reading.get());
+  pin->SetRootAndName(nullptr, "");
   // In another form it answers that one.
   auto other = NamedForm("fmOther");
   other->InsertComponent(alone.release());
@@ -99,17 +105,40 @@ struct DesignedForm {
   }
 };
 
+// Pins made and pins going while a form closes.
+struct LifeEvents : IOWPinListener {
+  int placeholdersMade = 0;
+  std::vector<std::string> rootDestroying;  // pins that went with a designed root
+  void PinCreated(TOWBasicPin* p) override {
+    if (!p->GetIsRealPin()) ++placeholdersMade;
+  }
+  void PinDestroying(TOWBasicPin* p, bool ARootDestroying) override {
+    if (ARootDestroying) rootDestroying.push_back(p->GetFullName(true));
+  }
+};
+
 TEST_F(PinLinksTest, ADesignedFormThatClosesLeavesItsLinksToOtherFormsOnPlaceholders) {
-  DesignedForm<TLinkAudioIn> a("fmA", "PanelA");
+  // In fmA, Early is made before PanelA and Near after it, so that fmA's
+  // links between them are dropped from either end as it closes.
+  auto fmA = NamedForm("fmA");
+  fmA->SetDesigning(true);
+  auto* early = AddNamed<TLinkFilter>(fmA.get(), "Early");
+  auto* panelA = AddNamed<TLinkAudioIn>(fmA.get(), "PanelA");
+  auto* near = AddNamed<TLinkFilter>(fmA.get(), "Near");
   DesignedForm<TLinkFilter> b("fmB", "PanelB");
-  auto* near = AddNamed<TLinkFilter>(a.form.get(), "Near");
-  ASSERT_TRUE(b.part->InputPin()->Connect(a.part->OutputPin()));
-  ASSERT_TRUE(near->InputPin()->Connect(a.part->OutputPin()));
+  ASSERT_TRUE(b.part->InputPin()->Connect(panelA->OutputPin()));
+  ASSERT_TRUE(near->InputPin()->Connect(panelA->OutputPin()));
+  ASSERT_TRUE(early->InputPin()->Connect(panelA->OutputPin()));
   ASSERT_TRUE(b.part->OutputPin()->Connect(near->InputPin()));
 
   // fmA closes: fmB's pins keep placeholders named after fmA's; the links
   // inside fmA leave nothing.
-  a.form.reset();
+  auto life = MakeRef<LifeEvents>();
+  AddPinListener(life);
+  fmA.reset();
+  RemovePinListener(life);
+  EXPECT_EQ(life->placeholdersMade, 2);
+  EXPECT_EQ(life->rootDestroying.size(), 5u);  // fmA's five pins
   TOWBasicPin* source = b.part->InputPin()->SourcePin();
   ASSERT_NE(source, nullptr);
   EXPECT_FALSE(source->GetIsRealPin());
@@ -143,7 +172,11 @@ TEST_F(PinLinksTest, ARunningFormThatClosesLeavesNoPlaceholder) {
   auto b = NamedForm("fmB");
   auto* f = AddNamed<TLinkFilter>(b.get(), "PanelB");
   ASSERT_TRUE(f->InputPin()->Connect(in->OutputPin()));
+  auto life = MakeRef<LifeEvents>();
+  AddPinListener(life);
   a.reset();
+  RemovePinListener(life);
+  EXPECT_TRUE(life->rootDestroying.empty());
   EXPECT_EQ(f->InputPin()->SourcePin(), nullptr);
   EXPECT_TRUE(UnloadedPins().empty());
 }
@@ -166,6 +199,22 @@ TEST_F(PinLinksTest, AnOutputUnlinkedFromAPlaceholderLeavesItTheOthersLinks) {
   EXPECT_EQ(Sinks(a->OutputPin()), std::vector<TOWBasicPin*>{});
 }
 
+TEST_F(PinLinksTest, APlaceholderForgetsAnAfterPinThatGoes) {
+  auto form = NamedForm("fmMain");
+  auto* a = AddNamed<TLinkAudioIn>(form.get(), "A");
+  auto* first = AddNamed<TLinkFilter>(form.get(), "First");
+  const std::string name = "fmMain.Later.InputPin";
+  TOWBasicPin* p = PinGetByNameCreate(form.get(), TOWPinType::ptSink, name, name, "");
+  ASSERT_TRUE(a->OutputPin()->Connect(first->InputPin()));
+  ASSERT_TRUE(a->OutputPin()->ConnectAfter(p, first->InputPin()));
+  ASSERT_EQ(p->GetAfterPin(a->OutputPin()), first->InputPin());
+  form->RemoveComponent(first);
+  first->Destroy();
+  ASSERT_EQ(UnloadedPins().size(), 1u);
+  EXPECT_EQ(p->GetAfterPin(a->OutputPin()), nullptr);
+  EXPECT_EQ(a->OutputPin()->GetAfterPin(p), nullptr);
+}
+
 TEST_F(PinLinksTest, ASourceNamedByIdentifierAndDisplayNameKeepsBoth) {
   auto form = TComponent::CreateUnowned<TLinkForm>();
   ReadRootComponent(*form, ObjectTextToBinary(R"(
@@ -184,6 +233,24 @@ end
   EXPECT_EQ(s->GetFullName(true), "fmMain.Mix.Outs[0].Pin");
   EXPECT_TRUE(Contains(WriteRootComponent(*form),
                        Join({{1}, Ident("fmMain.Mix.Outs._Item0.Pin"), Str("fmMain.Mix.Outs[0].Pin"), {0}})));
+  // The same inside a source value with an after-pin.
+  auto after = TComponent::CreateUnowned<TLinkForm>();
+  ReadRootComponent(*after, ObjectTextToBinary(R"(
+object fmAfter: TLinkForm
+  object B: TLinkAudioOut
+    InputPin.Form = fmAfter
+    InputPin.SourcePin = ((
+      (fmAfter.Mix.Outs._Item1.Pin 'fmAfter.Mix.Outs[1].Pin')
+      fmAfter.F.InputPin))
+  end
+end
+)"));
+  TLinkAudioOut* b = Find<TLinkAudioOut>(after.get(), "B");
+  s = b->InputPin()->SourcePin();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetFullName(true), "fmAfter.Mix.Outs[1].Pin");
+  ASSERT_NE(s->GetAfterPin(b->InputPin()), nullptr);
+  EXPECT_EQ(s->GetAfterPin(b->InputPin())->GetFullName(true), "fmAfter.F.InputPin");
 }
 
 TEST_F(PinLinksTest, AForwardReferenceMakesOnePlaceholderThatTheRealPinAdopts) {

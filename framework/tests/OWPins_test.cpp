@@ -834,14 +834,18 @@ TEST_F(OWPins, AnOutputsPrimaryTypeIsTheTypeOfTheLinkThatStandsFirst) {
 TEST_F(OWPins, AnOutputLinksOnlyToInputStateAndPlaceholderPins) {
   auto a = Source();
   auto other = Source();
+  // A pin of no kind an output links to is not even asked to make the link.
   struct Plain : TOWPin {
     explicit Plain(TComponent* o) : TOWPin(o, nullptr, nullptr) { AddType(TypeA); }
+    int asked = 0;
+    bool ConnectAfter(TOWBasicPin*, TOWBasicPin*) override { return ++asked > 0; }
   } plain(owner.get());
   for (TOWBasicPin* p : std::initializer_list<TOWBasicPin*>{other.get(), &plain}) {
     EXPECT_FALSE(a->CanConnectTo(p, true));
     EXPECT_FALSE(a->DoConnectAfter(p, nullptr));
     EXPECT_FALSE(a->Connect(p));
   }
+  EXPECT_EQ(plain.asked, 0);
   EXPECT_EQ(a->SinkCount(), 0);
   // An after-pin that is none of the output's links is no place to link.
   auto s = Sink("s");
@@ -869,22 +873,25 @@ TEST_F(OWPins, DestroyingALinkedPinClearsEveryReferenceToIt) {
   s1->CurrentEditorPtr = &editor;
   auto rec = MakeRef<EventRecorder>();
   rec->names[s1.get()] = "s1";
-  // Tools hear that the pin goes while it can still be found.
-  struct Registered : IOWPinListener {
+  // Tools hear that the pin goes before the pins still registered drop
+  // their references to it (a listener must not take the registry's
+  // section: reports are made inside it).
+  struct StillKnown : IOWPinListener {
     TOWBasicPin* watched = nullptr;
-    bool found = false;
+    std::function<bool()> known;
+    bool heard = false;
     void PinDestroying(TOWBasicPin* p, bool) override {
-      auto all = RegisteredPins();
-      if (p == watched) found = std::find(all.begin(), all.end(), p) != all.end();
+      if (p == watched) heard = known();
     }
   };
-  auto registered = MakeRef<Registered>();
-  registered->watched = s1.get();
+  auto still = MakeRef<StillKnown>();
+  still->watched = s1.get();
+  still->known = [&, s1p = s1.get()] { return b->GetAfterPin(s3.get()) == s1p; };
   {
-    ListenerScope scope(rec), look(registered);
+    ListenerScope scope(rec), look(still);
     s1.reset();
   }
-  EXPECT_TRUE(registered->found);
+  EXPECT_TRUE(still->heard);
   EXPECT_EQ(editor, nullptr);
   EXPECT_EQ(a->SinkCount(), 1);
   EXPECT_EQ(a->GetAfterPin(s2.get()), nullptr);
@@ -940,6 +947,30 @@ TEST_F(OWPins, ListenersHearForwardOrBackwardAndAFailingOneStopsNoOther) {
     c.act();
     EXPECT_EQ(heard, c.heard) << c.what;
   }
+}
+
+TEST_F(OWPins, AListenerMayChangeLinksAndHearOfIt) {
+  testing_locks::WithWatchdog([&] {
+    auto a = Source();
+    auto s = Sink("s");
+    auto t = Sink("t");
+    // Whenever s is linked, t follows it to the same source.
+    struct Follower : IOWPinListener {
+      TTestSinkPin *leader = nullptr, *follower = nullptr;
+      int heard = 0;
+      void PinLinked(TOWBasicPin* p, TOWPinObject* o) override {
+        ++heard;
+        if (p == leader) follower->Connect(dynamic_cast<TOWBasicPin*>(o));
+      }
+    };
+    auto f = MakeRef<Follower>();
+    f->leader = s.get();
+    f->follower = t.get();
+    ListenerScope scope(f);
+    ASSERT_TRUE(s->Connect(a.get()));
+    EXPECT_EQ(t->SourcePin(), a.get());
+    EXPECT_EQ(f->heard, 2);
+  });
 }
 
 TEST_F(OWPins, ANewOwnerIsReportedAsThePinGoingAndComingAgain) {
@@ -1304,6 +1335,9 @@ TEST_F(OWPins, AConverterIsPlacedWhenNoTypeIsShared) {
   ASSERT_TRUE(a->Connect(b.get()));
   ASSERT_TRUE(a->Connect(direct.get()));
   EXPECT_EQ(a->ConverterCount(), 1);
+  EXPECT_TRUE(a->IsConnectedByConverterTo(b.get()));
+  EXPECT_FALSE(a->IsConnectedByConverterTo(direct.get()));
+  EXPECT_FALSE(a->IsConnectedByConverterTo(Sink("unlinked").get()));
   EXPECT_EQ(a->GetConnectionID(b.get()), TypeA);
   EXPECT_EQ(b->DownStreamID(), TypeA);
   RegisterStreamTypeName(TypeA, "A");

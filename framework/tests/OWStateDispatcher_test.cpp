@@ -133,6 +133,22 @@ TEST_F(StateLinksTest, AnOutputInAStateLinkSendsToItsMembersAndToItsSinks) {
   m.Disconnect();
 }
 
+TEST_F(StateLinksTest, AnOutputThatJoinsTellsEveryOtherMember) {
+  testing_pins::Log sinks;
+  testing_pins::TTestSourcePin src(form.get(), {TypeA});
+  TLogStatePin l(form.get(), "l", &log);
+  testing_pins::TTestSinkPin m(form.get(), "m", &sinks, {TypeA});
+  ASSERT_TRUE(l.Connect(&m));
+  log.clear();
+  sinks.Clear();
+  ASSERT_TRUE(src.ConnectToState(l.Dispatcher()));
+  EXPECT_EQ(log, std::vector<std::string>{"l+"});
+  ASSERT_EQ(sinks.Announcements().size(), 1u);
+  EXPECT_TRUE(sinks.Announcements()[0].last);
+  l.Disconnect();
+  m.Disconnect();
+}
+
 TEST_F(StateLinksTest, MembersFedThroughOneConverterGetOneDeliveryBetweenThem) {
   ClearStreamTypeRegistries();
   RegisterTypeConverter(TypeA, testing_pins::TypeB, &testing_pins::TAToBConverter::CreateConverter);
