@@ -259,10 +259,9 @@ void TOWSourcePin::AddSinkEntry(TOWBasicPin* ASinkPin, TOWBasicPin* ANotifyAfter
 void TOWSourcePin::RemoveConnection(TOWBasicPin* APin, bool AKeepUnloaded) {
   if (FInDisconnect || !APin) return;
   // The sink's form closes at design time: a placeholder of its name takes
-  // the link (after the same pin) until that form is loaded again.
+  // the link until that form is loaded again.
   TOWBasicPin* placeholder =
       AKeepUnloaded && !IsDestroying() ? UnloadedPinFor(TOWPinType::ptSink, APin, this) : nullptr;
-  TOWBasicPin* after = nullptr;
   bool removed = false;
   std::vector<Ref<IOWFormatConverter>> dropped;
   {
@@ -271,7 +270,6 @@ void TOWSourcePin::RemoveConnection(TOWBasicPin* APin, bool AKeepUnloaded) {
     for (int i = FSinkPins.Count() - 1; i >= 0; --i) {
       TOWPinEntry* e = FSinkPins.Items(i);
       if (e->RealPin != APin) continue;
-      after = e->NotifyAfterPin;
       if (e->ConnectionPin != e->RealPin) {
         for (size_t k = FFormatConverters.size(); k-- > 0;) {
           TOWSourcePin* out = FFormatConverters[k]->Instance()->OutputPin();
@@ -292,7 +290,7 @@ void TOWSourcePin::RemoveConnection(TOWBasicPin* APin, bool AKeepUnloaded) {
   dropped.clear();  // a converter goes with its last reference, outside the pin lock
   if (placeholder) {
     if (removed)
-      ConnectAfter(placeholder, after);
+      Connect(placeholder);
     else
       placeholder->RemoveIfUnused();
   }

@@ -108,9 +108,13 @@ struct DesignedForm {
 // Pins made and pins going while a form closes.
 struct LifeEvents : IOWPinListener {
   int placeholdersMade = 0;
+  int linkedToPlaceholders = 0;             // input pins that took a placeholder as source
   std::vector<std::string> rootDestroying;  // pins that went with a designed root
   void PinCreated(TOWBasicPin* p) override {
     if (!p->GetIsRealPin()) ++placeholdersMade;
+  }
+  void PinLinked(TOWBasicPin*, TOWPinObject* o) override {
+    if (auto* other = dynamic_cast<TOWBasicPin*>(o); other && !other->GetIsRealPin()) ++linkedToPlaceholders;
   }
   void PinDestroying(TOWBasicPin* p, bool ARootDestroying) override {
     if (ARootDestroying) rootDestroying.push_back(p->GetFullName(true));
@@ -125,11 +129,12 @@ TEST_F(PinLinksTest, ADesignedFormThatClosesLeavesItsLinksToOtherFormsOnPlacehol
   auto* early = AddNamed<TLinkFilter>(fmA.get(), "Early");
   auto* panelA = AddNamed<TLinkAudioIn>(fmA.get(), "PanelA");
   auto* near = AddNamed<TLinkFilter>(fmA.get(), "Near");
+  auto* out = AddNamed<TLinkAudioOut>(fmA.get(), "Out");
   DesignedForm<TLinkFilter> b("fmB", "PanelB");
-  ASSERT_TRUE(b.part->InputPin()->Connect(panelA->OutputPin()));
-  ASSERT_TRUE(near->InputPin()->Connect(panelA->OutputPin()));
   ASSERT_TRUE(early->InputPin()->Connect(panelA->OutputPin()));
-  ASSERT_TRUE(b.part->OutputPin()->Connect(near->InputPin()));
+  ASSERT_TRUE(near->InputPin()->Connect(panelA->OutputPin()));
+  ASSERT_TRUE(b.part->InputPin()->Connect(panelA->OutputPin()));
+  ASSERT_TRUE(b.part->OutputPin()->Connect(out->InputPin()));
 
   // fmA closes: fmB's pins keep placeholders named after fmA's; the links
   // inside fmA leave nothing.
@@ -138,7 +143,8 @@ TEST_F(PinLinksTest, ADesignedFormThatClosesLeavesItsLinksToOtherFormsOnPlacehol
   fmA.reset();
   RemovePinListener(life);
   EXPECT_EQ(life->placeholdersMade, 2);
-  EXPECT_EQ(life->rootDestroying.size(), 5u);  // fmA's five pins
+  EXPECT_EQ(life->linkedToPlaceholders, 1);
+  EXPECT_EQ(life->rootDestroying.size(), 6u);  // fmA's six pins
   TOWBasicPin* source = b.part->InputPin()->SourcePin();
   ASSERT_NE(source, nullptr);
   EXPECT_FALSE(source->GetIsRealPin());
@@ -146,24 +152,24 @@ TEST_F(PinLinksTest, ADesignedFormThatClosesLeavesItsLinksToOtherFormsOnPlacehol
   EXPECT_EQ(source->GetPinType(), TOWPinType::ptSource);
   ASSERT_EQ(Sinks(b.part->OutputPin()).size(), 1u);
   TOWBasicPin* sink = b.part->OutputPin()->GetSinkPin(0);
-  EXPECT_EQ(sink->GetFullIdentName(true), "fmA.Near.InputPin");
+  EXPECT_EQ(sink->GetFullIdentName(true), "fmA.Out.InputPin");
   EXPECT_EQ(sink->GetPinType(), TOWPinType::ptSink);
   EXPECT_EQ(UnloadedPins().size(), 2u);
 
   // Loaded again, fmA's pins take their links back.
   DesignedForm<TLinkAudioIn> again("fmA", "PanelA");
-  auto* nearAgain = AddNamed<TLinkFilter>(again.form.get(), "Near");
+  auto* outAgain = AddNamed<TLinkAudioOut>(again.form.get(), "Out");
   again.part->OutputPin()->AdoptUnloadedPin();
-  nearAgain->InputPin()->AdoptUnloadedPin();
+  outAgain->InputPin()->AdoptUnloadedPin();
   EXPECT_EQ(b.part->InputPin()->SourcePin(), again.part->OutputPin());
-  EXPECT_EQ(Sinks(b.part->OutputPin()), std::vector<TOWBasicPin*>{nearAgain->InputPin()});
+  EXPECT_EQ(Sinks(b.part->OutputPin()), std::vector<TOWBasicPin*>{outAgain->InputPin()});
   EXPECT_TRUE(UnloadedPins().empty());
 
   // Closing the sink's form leaves a placeholder on the source's side.
   b.form.reset();
   ASSERT_EQ(Sinks(again.part->OutputPin()).size(), 1u);
   EXPECT_EQ(again.part->OutputPin()->GetSinkPin(0)->GetFullName(true), "fmB.PanelB.InputPin");
-  EXPECT_EQ(nearAgain->InputPin()->SourcePin()->GetFullName(true), "fmB.PanelB.OutputPin");
+  EXPECT_EQ(outAgain->InputPin()->SourcePin()->GetFullName(true), "fmB.PanelB.OutputPin");
 }
 
 TEST_F(PinLinksTest, ARunningFormThatClosesLeavesNoPlaceholder) {
@@ -266,6 +272,9 @@ TEST_F(PinLinksTest, AForwardReferenceMakesOnePlaceholderThatTheRealPinAdopts) {
   EXPECT_EQ(p->GetFullName(false), "ALLowPass1.OutputPin");
   EXPECT_EQ(PinGetByNameCreate(form.get(), TOWPinType::ptSource, name, name, "x"), p);
   EXPECT_EQ(PinGetByNameCreate(form.get(), TOWPinType::ptSource, "", name, "x"), nullptr);
+  // A placeholder accepts any link, but no place after another pin.
+  EXPECT_TRUE(p->CanConnectAfter(out->InputPin(), nullptr, true));
+  EXPECT_FALSE(p->CanConnectAfter(out->InputPin(), out->InputPin(), true));
   ASSERT_TRUE(out->InputPin()->Connect(p));
   EXPECT_EQ(out->InputPin()->SourcePin(), p);
   EXPECT_TRUE(p->IsConnectedTo(out->InputPin()));
