@@ -347,7 +347,7 @@ std::string TOWBasicPin::GetFullIdentName(bool IncludeRootForm) {
 
 std::string TOWBasicPin::GetRootName() { return FirstSegment(GetFullIdentName(true)); }
 
-std::string TOWBasicPin::GetSaveName() { return WithoutFirstSegment(GetFullIdentName(false)); }
+std::string TOWPin::GetSaveName() { return WithoutFirstSegment(GetFullIdentName(false)); }
 
 std::string TOWBasicPin::GetOwnerName() { return FirstSegment(GetFullIdentName(false)); }
 
@@ -453,6 +453,11 @@ TOWUnloadedPin* TOWUnloadedPin::Create(TComponent* ARoot, TOWPinType AType, cons
 
 std::string TOWUnloadedPin::GetFullName(bool IncludeRootForm) {
   return IncludeRootForm ? FDisplayName : WithoutFirstSegment(FIdentName);
+}
+
+std::string TOWUnloadedPin::BuildName() {
+  size_t dot = FDisplayName.rfind('.');
+  return dot == std::string::npos ? FDisplayName : FDisplayName.substr(dot + 1);
 }
 
 std::string TOWUnloadedPin::GetFullIdentName(bool IncludeRootForm) {

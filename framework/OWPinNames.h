@@ -138,6 +138,8 @@ class TOWUnloadedPin : public TOWBasicPin {
   std::string GetFullIdentName(bool IncludeRootForm) override;
   TComponent* GetRoot() override { return nullptr; }
   TOWPinType GetPinType() override { return FType; }
+  // Its Name (and save name) is the last segment of its display name.
+  std::string BuildName() override;
   const std::string& CreatedFrom() const { return FCreatedFrom; }
   TComponent* LoadRoot() const { return FRoot; }
   bool IsDesignTime(bool AEvenWhileLoading) override;

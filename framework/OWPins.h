@@ -241,7 +241,9 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   virtual TComponent* GetRoot();
   // The first segment of the identifier name with root ("" without ".").
   virtual std::string GetRootName();
-  std::string GetSaveName();  // identifier path without the owner segment
+  // The name a pin is stored under: its Name here; a TOWPin's identifier
+  // path without the owner segment.
+  virtual std::string GetSaveName() { return Name(); }
   std::string GetOwnerName();
   // Takes over the links of the placeholders that stand for this pin.
   void AdoptUnloadedPin();
@@ -359,6 +361,7 @@ class TOWPin : public TOWBasicPin {
   // answers ARoot, and a pin without owner is named AName.
   void SetRootAndName(TComponent* ARoot, const std::string& AName) override;
   const std::string& LoadName() const { return FLoadName; }
+  std::string GetSaveName() override;
   // The root given by SetRootAndName, else the owner's root.
   TComponent* GetRoot() override;
   // The name of the root the pin last saw: a pin whose owner has lost its

@@ -58,12 +58,17 @@ TEST_F(PinLinksTest, NamesFollowThePropertyPathFromTheOwner) {
   }
   EXPECT_EQ(loaded.GetRoot(), form.get());
   EXPECT_EQ(orphan.GetRoot(), nullptr);
+  // The owner segment of the identifier name.
+  EXPECT_EQ(lp->OutputPin()->GetOwnerName(), "ALLowPass1");
+  EXPECT_EQ(mixer->Channel(3)->GetOwnerName(), "Mix");
+  EXPECT_EQ(orphan.GetOwnerName(), "");
   // A pin of a component that is the root itself carries no extra root
   // segment; its root name is its owner's.
   auto alone = TComponent::CreateUnowned<TLinkFilter>();
   alone->SetName("Solo");
   EXPECT_EQ(alone->InputPin()->GetFullName(true), "Solo.InputPin");
   EXPECT_EQ(alone->InputPin()->GetRootName(), "Solo");
+  EXPECT_EQ(alone->InputPin()->GetOwnerName(), "Solo");
   // Looked up under another root, its name without the first segment is
   // its full name.
   EXPECT_EQ(PinGetByIdentName(nullptr, "fmOther.Solo.InputPin"), alone->InputPin());
@@ -237,6 +242,10 @@ end
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->GetFullIdentName(true), "fmMain.Mix.Outs._Item0.Pin");
   EXPECT_EQ(s->GetFullName(true), "fmMain.Mix.Outs[0].Pin");
+  EXPECT_EQ(s->GetFullName(false), "Mix.Outs._Item0.Pin");
+  // A placeholder is named by the last segment of its display name.
+  EXPECT_EQ(s->Name(), "Pin");
+  EXPECT_EQ(s->GetSaveName(), "Pin");
   EXPECT_TRUE(Contains(WriteRootComponent(*form),
                        Join({{1}, Ident("fmMain.Mix.Outs._Item0.Pin"), Str("fmMain.Mix.Outs[0].Pin"), {0}})));
   // The same inside a source value with an after-pin.

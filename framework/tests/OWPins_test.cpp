@@ -5,6 +5,7 @@
 
 #include "framework/OWPinNames.h"
 #include "framework/OWStateDispatcher.h"
+#include "framework/OWStdPins.h"
 
 #include <algorithm>
 #include <functional>
@@ -109,6 +110,22 @@ TEST_F(OWPins, ShortNameTable) {
     // Held once read, unless the short name is empty.
     EXPECT_EQ(pin->NamesValid(), *c.shortName != 0) << c.name;
   }
+}
+
+TEST_F(OWPins, EveryPinAnswersItsKind) {
+  EXPECT_EQ(int(TOWPinType::ptSource), 0);
+  EXPECT_EQ(int(TOWPinType::ptDispatcher), 4);
+  TOWBoolStatePin state(owner.get(), nullptr, {});
+  EXPECT_EQ(Source()->GetPinType(), TOWPinType::ptSource);
+  EXPECT_EQ(Sink("s")->GetPinType(), TOWPinType::ptSink);
+  EXPECT_EQ(state.GetPinType(), TOWPinType::ptState);
+  // A placeholder is of the kind it was made for.
+  for (TOWPinType t : {TOWPinType::ptSource, TOWPinType::ptMultiSink, TOWPinType::ptState}) {
+    TOWBasicPin* p = PinGetByNameCreate(nullptr, t, "fmGone.X.Pin", "fmGone.X.Pin", "");
+    EXPECT_EQ(p->GetPinType(), t);
+    p->RemoveIfUnused();
+  }
+  EXPECT_TRUE(UnloadedPins().empty());
 }
 
 TEST_F(OWPins, ADesignedPinNeverLinksWithARunningPinUnlessOneBelongsToAConverter) {
