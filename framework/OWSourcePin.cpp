@@ -243,8 +243,10 @@ void TOWSourcePin::AddSinkEntry(TOWBasicPin* ASinkPin, TOWBasicPin* ANotifyAfter
     TOWFormatConverter* c = conv->Instance();
     e->ConnectionPin = c->InputPin();
     // The converter's output makes its own link to the sink; the sink then
-    // records that output as the pin delivering to it.
-    c->OutputPin()->ConnectAfter(ASinkPin, ANotifyAfterPin);
+    // records that output as the pin delivering to it. The after-pin orders
+    // this pin's links: among the output's links it names none, and the
+    // output would refuse the link for it.
+    c->OutputPin()->Connect(ASinkPin);
     if (sink) {
       auto sw = sink->WriteLock();
       sink->FConnectionSourcePin = c->OutputPin();

@@ -208,6 +208,25 @@ TEST_F(PinLinksTest, AnOutputUnlinkedFromAPlaceholderLeavesItTheOthersLinks) {
   later->InputPin()->AdoptUnloadedPin();
   EXPECT_EQ(later->InputPin()->SourcePin(), b->OutputPin());
   EXPECT_EQ(Sinks(a->OutputPin()), std::vector<TOWBasicPin*>{});
+  // A placeholder whose last link goes, goes too.
+  TOWBasicPin* q = PinGetByNameCreate(form.get(), TOWPinType::ptSink, "fmMain.Never.InputPin", "", "");
+  ASSERT_TRUE(a->OutputPin()->Connect(q));
+  a->OutputPin()->DisconnectFrom(q);
+  EXPECT_TRUE(UnloadedPins().empty());
+}
+
+TEST_F(PinLinksTest, LinksServedAfterAPlaceholderAreServedAfterThePinThatAdoptsIt) {
+  auto form = NamedForm("fmMain");
+  auto* a = AddNamed<TLinkAudioIn>(form.get(), "A");
+  auto* second = AddNamed<TLinkFilter>(form.get(), "Second");
+  const std::string name = "fmMain.Later.InputPin";
+  TOWBasicPin* p = PinGetByNameCreate(form.get(), TOWPinType::ptSink, name, name, "");
+  ASSERT_TRUE(a->OutputPin()->Connect(p));
+  ASSERT_TRUE(a->OutputPin()->ConnectAfter(second->InputPin(), p));
+  auto* later = AddNamed<TLinkFilter>(form.get(), "Later");
+  later->InputPin()->AdoptUnloadedPin();
+  EXPECT_TRUE(UnloadedPins().empty());
+  EXPECT_EQ(a->OutputPin()->GetAfterPin(second->InputPin()), later->InputPin());
 }
 
 TEST_F(PinLinksTest, APlaceholderForgetsAnAfterPinThatGoes) {
@@ -666,6 +685,11 @@ TEST_F(PinLinksTest, LinkTextsNameTheOtherEndWithItsRootOnlyWhenItDiffers) {
   ASSERT_TRUE(out->Connect(far->InputPin()));
   EXPECT_EQ(GetLinkDisplayName(out), "fmB.Far.InputPin");
   EXPECT_EQ(GetLinkDisplayName(far->InputPin()), "fmA.In.OutputPin");
+  // A pin of another root is linked only under its name with root.
+  EXPECT_TRUE(out->IsLinkedTo("fmB.Far.InputPin"));
+  EXPECT_FALSE(out->IsLinkedTo("Far.InputPin"));
+  EXPECT_TRUE(far->InputPin()->IsLinkedTo("fmA.In.OutputPin"));
+  EXPECT_FALSE(far->InputPin()->IsLinkedTo("In.OutputPin"));
   ASSERT_TRUE(out->Connect(near->InputPin()));
   EXPECT_EQ(GetLinkDisplayName(out), "( 2 Links )");
 }

@@ -99,7 +99,7 @@ TEST_F(OWPins, ShortNameTable) {
   } cases[] = {
       {"OutputPin", "Out"},        {"InputPin", "In"},       {"MyOutputPin", "MyOutput"}, {"Pin", ""},
       {"Filter.OutputPin", "Out"}, {"PinOfPin", "PinOfPin"}, {"output", "output"},        {"Output", "Out"},
-      {"Outputs", "Outputs"},      {"InputsPin", "Inputs"},  {"XInput", "XInput"},
+      {"Outputs", "Outputs"},      {"InputsPin", "Inputs"},  {"XInput", "XInput"},        {"A.B.OutputPin", "Out"},
   };
   auto pin = Sink("x");
   EXPECT_FALSE(pin->NamesValid());  // nothing read yet
@@ -311,6 +311,11 @@ TEST_F(OWPins, DataTypeSourcesRestrictTheCandidatesUpstream) {
   auto upB = Source({TypeB});
   ASSERT_TRUE(x->Input->Connect(upB.get()));
   EXPECT_EQ(NegotiateDataType(x->Output.get(), z.get(), true, true).ID, TypeB);
+  // A link keeps the type agreed for it; a state link would carry C.
+  ASSERT_TRUE(z->Connect(x->Output.get()));
+  EXPECT_EQ(x->Output->GetConnectionID(z.get()), TypeB);
+  EXPECT_EQ(x->Output->NegotiateStreamType(z.get()), TypeC);
+  z->Disconnect();
   // The output refuses, for upstream traffic, a type its input does not list.
   auto y = TComponent::CreateUnowned<TTestFilter>("y", &log);
   y->Output->AddType(TypeB);
@@ -674,6 +679,10 @@ TEST_F(OWPins, RelinkingToTheCurrentSourceMovesOnlyALinkThroughAConverter) {
     EXPECT_EQ(!rec->events.empty(), st.relinked) << st.what;
     EXPECT_EQ(st.sink->SourcePin(), a.get()) << st.what;
     EXPECT_EQ(a->SinkCount(), 3) << st.what;
+    // Every link still carries.
+    log.Clear();
+    Deliver(*a);
+    EXPECT_EQ(log.Deliveries().size(), 3u) << st.what;
   }
 }
 
@@ -804,7 +813,26 @@ TEST_F(OWPins, ASourceThatDependsOnTheSinkIsRefused) {
   g->Output->FunctionSources().Add(g->Input.get());
   ASSERT_TRUE(g->Input->Connect(f->Output.get()));
   EXPECT_TRUE(g->Output->DependsOn(f->Input.get()));
+  EXPECT_FALSE(g->Output->DirectDependsOn(f->Input.get()));
+  EXPECT_TRUE(g->Output->DirectDependsOn(g->Input.get()));
+  EXPECT_TRUE(g->Input->DependsOn(f->Output.get()));
   EXPECT_FALSE(f->Input->Connect(g->Output.get()));
+}
+
+TEST_F(OWPins, ADependencyQuestionEndsWhereItComesBack) {
+  // Two filters feeding each other, linked before their outputs declared
+  // that they follow their inputs.
+  auto f = TComponent::CreateUnowned<TTestFilter>("f", &log);
+  auto g = TComponent::CreateUnowned<TTestFilter>("g", &log);
+  ASSERT_TRUE(g->Input->Connect(f->Output.get()));
+  ASSERT_TRUE(f->Input->Connect(g->Output.get()));
+  f->Output->FunctionSources().Add(f->Input.get());
+  g->Output->FunctionSources().Add(g->Input.get());
+  auto stranger = Sink("x");
+  EXPECT_FALSE(f->Output->DependsOn(stranger.get()));
+  EXPECT_TRUE(f->Output->DependsOn(g->Input.get()));
+  f->Input->Disconnect();
+  g->Input->Disconnect();
 }
 
 TEST_F(OWPins, MaxConnectionsOneDropsTheFirstLinkButKeepsARelinkedSink) {
@@ -812,7 +840,12 @@ TEST_F(OWPins, MaxConnectionsOneDropsTheFirstLinkButKeepsARelinkedSink) {
   auto s1 = Sink("s1");
   auto s2 = Sink("s2");
   ASSERT_TRUE(a->Connect(s1.get()));
-  ASSERT_TRUE(a->Connect(s1.get()));
+  {
+    auto rec = MakeRef<EventRecorder>();
+    ListenerScope scope(rec);
+    ASSERT_TRUE(a->Connect(s1.get()));
+    EXPECT_TRUE(rec->events.empty());
+  }
   EXPECT_EQ(a->SinkCount(), 1);
   ASSERT_TRUE(s2->Connect(a.get()));
   EXPECT_EQ(a->SinkCount(), 1);
@@ -863,6 +896,19 @@ TEST_F(OWPins, AnOutputLinksOnlyToInputStateAndPlaceholderPins) {
     EXPECT_FALSE(a->Connect(p));
   }
   EXPECT_EQ(plain.asked, 0);
+  EXPECT_FALSE(a->IsCompatible(&plain, true));
+  EXPECT_FALSE(a->IsCompatible(other.get(), true));
+  // A placeholder accepts every link; it counts as designed, except while
+  // links are read.
+  TOWBasicPin* p = PinGetByNameCreate(nullptr, TOWPinType::ptSink, "fmGone.X.InputPin", "fmGone.X.InputPin", "");
+  EXPECT_FALSE(a->CanConnectTo(p, true));
+  {
+    TOWFormLinkReading reading;
+    EXPECT_TRUE(a->CanConnectTo(p, true));
+    EXPECT_TRUE(plain.CanConnectTo(p, true));
+  }
+  EXPECT_FALSE(p->DependsOn(a.get()));
+  p->RemoveIfUnused();
   EXPECT_EQ(a->SinkCount(), 0);
   // An after-pin that is none of the output's links is no place to link.
   auto s = Sink("s");
@@ -918,6 +964,25 @@ TEST_F(OWPins, DestroyingALinkedPinClearsEveryReferenceToIt) {
   ASSERT_FALSE(rec->events.empty());
   EXPECT_EQ(rec->events.back(), "destroying s1");
   EXPECT_NE(std::find(rec->events.begin(), rec->events.end(), "unlinked s1-src"), rec->events.end());
+}
+
+TEST_F(OWPins, ThePinsStillRegisteredAreAskedLastFirst) {
+  std::vector<std::string> asked;
+  struct Asked : TTestSinkPin {
+    Asked(TComponent* o, const std::string& n, std::vector<std::string>* a)
+        : TTestSinkPin(o, n, nullptr, {TypeA}), asked(a) {}
+    std::vector<std::string>* asked;
+    TOWBasicPin* going = nullptr;
+    void RemovePinReferences(TOWBasicPin* APin) override {
+      if (APin == going) asked->push_back(PinName());
+      TTestSinkPin::RemovePinReferences(APin);
+    }
+  };
+  auto gone = Sink("gone");
+  Asked first(owner.get(), "first", &asked), second(owner.get(), "second", &asked);
+  first.going = second.going = gone.get();
+  gone.reset();
+  EXPECT_EQ(asked, (std::vector<std::string>{"second", "first"}));
 }
 
 TEST_F(OWPins, ListenersHearForwardOrBackwardAndAFailingOneStopsNoOther) {
@@ -1101,6 +1166,11 @@ TEST_F(OWPins, ReorderingTable) {
   Deliver(*a);
   Deliver(*a);
   EXPECT_EQ(a->ModificationLevel(s1.get()), 0);
+  // A link that always changes data rises to 10000 and no further.
+  s1->reaction = [](IOWNotifyOperation*, TOWNotifyState) { return TOWNotifyResult{nrDataChanged}; };
+  for (int i = 0; i < 4000; ++i) Deliver(*a);
+  EXPECT_GE(a->ModificationLevel(s1.get()), 9999);
+  EXPECT_LE(a->ModificationLevel(s1.get()), 10003);
 }
 
 TEST_F(OWPins, MoreLinksThanTheSnapshotKeepsOnTheStack) {
@@ -1125,11 +1195,52 @@ TEST_F(OWPins, ALinkWithAnAfterPinIsServedAfterThatPin) {
   ASSERT_TRUE(a->Connect(s1.get()));
   ASSERT_TRUE(a->ConnectAfter(s2.get(), s1.get()));
   ASSERT_TRUE(a->Connect(s3.get()));
+  EXPECT_TRUE(a->IsConnectedAfter(s2.get(), s1.get()));
+  EXPECT_FALSE(a->IsConnectedAfter(s2.get(), nullptr));
+  EXPECT_TRUE(a->IsConnectedAfter(s3.get(), nullptr));
   for (int i = 0; i < 4; ++i) {
     Deliver(*a);
     auto order = LinkOrder(*a);
     EXPECT_LT(std::find(order.begin(), order.end(), "1"), std::find(order.begin(), order.end(), "2")) << i;
   }
+  // Unlinked, s1 orders nothing any more.
+  s1->Connect(nullptr);
+  EXPECT_EQ(a->GetAfterPin(s2.get()), nullptr);
+  EXPECT_FALSE(a->IsConnectedAfter(s2.get(), s1.get()));
+}
+
+TEST_F(OWPins, APlaceAfterAPinFollowsTheChainOfAfterPins) {
+  auto a = Source();
+  auto s1 = Sink("1");
+  auto s2 = Sink("2");
+  auto s3 = Sink("3");
+  ASSERT_TRUE(a->Connect(s1.get()));
+  ASSERT_TRUE(a->ConnectAfter(s2.get(), s1.get()));
+  struct Case {
+    const char* what;
+    TTestSinkPin *pin, *after;
+    bool can;
+  } cases[] = {
+      {"a new pin after the end of a chain", s3.get(), s2.get(), true},
+      {"a pin after a link after it", s1.get(), s2.get(), false},
+      {"a pin after itself", s2.get(), s2.get(), false},
+  };
+  for (bool editor : {false, true}) {
+    a->SetInEditor(editor);
+    for (const Case& c : cases) {
+      if (editor && c.pin != c.after) continue;  // an editor places any link anywhere else
+      EXPECT_EQ(a->CanConnectAfter(c.pin, c.after, true), c.can) << c.what << editor;
+    }
+    // In an editor, any place but after itself.
+    EXPECT_FALSE(a->CanConnectAfter(s2.get(), s2.get(), true)) << editor;
+  }
+  a->SetInEditor(false);
+  // While the owner loads, a link may stand after a pin read later.
+  auto elsewhere = Sink("e");
+  EXPECT_FALSE(a->CanConnectAfter(s3.get(), elsewhere.get(), true));
+  owner->BeginLoading();
+  EXPECT_TRUE(a->CanConnectAfter(s3.get(), elsewhere.get(), true));
+  owner->AbortLoading();
 }
 
 TEST_F(OWPins, NotifyPinCallsOnlyThatLinkWithTheFlagOnlyWhenItIsLast) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/OWPinNames.h"
 #include "framework/OWStateDispatcher.h"
 #include "framework/OWStdPins.h"
 #include "framework/tests/pin_links_fixtures.h"
@@ -129,8 +130,96 @@ TEST_F(StateLinksTest, AnOutputInAStateLinkSendsToItsMembersAndToItsSinks) {
     EXPECT_EQ(log, c.members) << c.what;
     EXPECT_EQ(sinks.Order(), c.linked) << c.what;
   }
+  // Its state link is one of its links.
+  s.Disconnect();
+  EXPECT_TRUE(src.IsConnected());
+  EXPECT_TRUE(src.IsConnectedTo(&l));
+  EXPECT_FALSE(src.IsConnectedTo(&s));
+  ASSERT_TRUE(s.Connect(&src));
+  src.Disconnect();
+  EXPECT_FALSE(src.IsConnected());
+  EXPECT_EQ(src.Dispatcher(), nullptr);
+  EXPECT_EQ(s.SourcePin(), nullptr);
   l.Disconnect();
   m.Disconnect();
+}
+
+TEST_F(StateLinksTest, AnOutputThatMovesToAnotherLinkDropsItsSinks) {
+  testing_pins::Log sinks;
+  testing_pins::TTestSourcePin src(form.get(), {TypeA});
+  TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log);
+  testing_pins::TTestSinkPin s(form.get(), "s", &sinks, {TypeA});
+  Ref<TOWStateDispatcher> first = TOWStateDispatcher::CreateNamed("First", false);
+  Ref<TOWStateDispatcher> second = TOWStateDispatcher::CreateNamed("Second", false);
+  ASSERT_TRUE(a.ConnectToState(first));
+  ASSERT_TRUE(b.ConnectToState(second));
+  ASSERT_TRUE(src.ConnectToState(first));
+  ASSERT_TRUE(s.Connect(&src));
+  // Joining the link it is in already changes nothing.
+  EXPECT_FALSE(src.ConnectToState(first));
+  EXPECT_EQ(s.SourcePin(), &src);
+  ASSERT_TRUE(src.ConnectToState(second));
+  EXPECT_EQ(s.SourcePin(), nullptr);
+  EXPECT_EQ(src.SinkCount(), 0);
+  EXPECT_EQ(a.Dispatcher(), nullptr);  // left alone, first dissolved
+  EXPECT_EQ(src.Dispatcher(), second);
+  src.Disconnect();
+  b.Disconnect();
+}
+
+TEST_F(StateLinksTest, TwoMembersOfOneLinkAreLinkedAlready) {
+  TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log), c(form.get(), "c", &log);
+  ASSERT_TRUE(a.Connect(&b));
+  ASSERT_TRUE(c.ConnectToState(a.Dispatcher()));
+  Ref<TOWStateDispatcher> d = a.Dispatcher();
+  EXPECT_TRUE(b.Connect(&c));
+  EXPECT_EQ(b.Dispatcher(), d);
+  EXPECT_EQ(d->PinCount(), 3);
+  // A pin is always acceptable to the link it is in.
+  EXPECT_TRUE(a.CanConnectToState(d));
+  // Without an after-pin, a place in a state link is the link test itself.
+  struct Other : TOWStatePin {
+    explicit Other(TComponent* o) : TOWStatePin(o, nullptr) { AddType(testing_pins::TypeB); }
+  } other(form.get());
+  EXPECT_FALSE(a.CanConnectAfter(&other, nullptr, true));
+  EXPECT_TRUE(a.CanConnectAfter(&c, nullptr, true));
+}
+
+TEST_F(StateLinksTest, DispatcherReportsGoForwardExceptTheLast) {
+  std::vector<std::string> heard;
+  struct Named : IOWPinListener {
+    Named(std::string n, std::vector<std::string>* h) : name(std::move(n)), heard(h) {}
+    std::string name;
+    std::vector<std::string>* heard;
+    void DispatcherCreated(TOWStateDispatcher*) override { heard->push_back(name + " created"); }
+    void DispatcherChanged(TOWStateDispatcher*) override { heard->push_back(name + " changed"); }
+    void DispatcherDestroying(TOWStateDispatcher*, bool) override { heard->push_back(name + " destroying"); }
+  };
+  auto x = MakeRef<Named>("x", &heard), y = MakeRef<Named>("y", &heard);
+  AddPinListener(x);
+  AddPinListener(y);
+  {
+    TLogStatePin a(form.get(), "a", &log);
+    Ref<TOWStateDispatcher> d = TOWStateDispatcher::CreateNamed("Reported", false);
+    a.ConnectToState(d);
+  }
+  RemovePinListener(x);
+  RemovePinListener(y);
+  EXPECT_EQ(heard, (std::vector<std::string>{"x created", "y created", "x changed", "y changed", "x changed",
+                                             "y changed", "y destroying", "x destroying"}));
+}
+
+TEST_F(StateLinksTest, ALinkNamedWhileADesignedFormIsReadIsADesignTimeLink) {
+  form->SetDesigning(true);
+  TOWBoolStatePin a(form.get(), nullptr, {});
+  {
+    TOWFormLinkReading reading;
+    ASSERT_FALSE(a.IsDesignTime(false));
+    a.ConnectToStateName("Designed");
+  }
+  EXPECT_NE(TOWStateDispatcher::GetByName("Designed", true), nullptr);
+  EXPECT_EQ(TOWStateDispatcher::GetByName("Designed", false), nullptr);
+  a.Disconnect();
 }
 
 TEST_F(StateLinksTest, AnOutputThatJoinsTellsEveryOtherMember) {
