@@ -747,6 +747,10 @@ class TOWSourcePin : public TOWStreamPin {
   bool FInDependOn = false;
   bool FInDisconnect = false;
   bool FInEditor = false;
+  // A renegotiation running on this pin: one that comes back round a loop
+  // of data-type dependencies stops here.
+  bool FInRenegotiation = false;
+  bool FInUpdateLinks = false;
   int32_t FMaxConnections = 0;
   uint64_t FNextSerial = 1;
 };
@@ -863,6 +867,10 @@ class TOWSinkPin : public TOWBasicSinkPin {
   void CollectUpstreamDependantTypes(TOWPinTypeRestricted& AList, TOWTypeWalk& AWalk) override;
   HRESULT QueryDependantSourceInterface(const Guid& IID, TOWTypeWalk& AWalk) override;
   HRESULT QueryDependantSinkInterface(const Guid& IID, TOWTypeWalk& AWalk) override;
+  // The data type here changed: the pin that delivers here agrees its links
+  // again from where the types come (RenegotiateLinks); without one, this
+  // pin works out its own type.
+  void RenegotiateLink(const Guid& ID) override;
   void UpdateConnectedID(const Guid& ID) override;
 
   bool IsConnected() override;

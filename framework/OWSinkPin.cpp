@@ -524,14 +524,26 @@ HRESULT TOWSinkPin::QueryDependantSinkInterface(const Guid& IID, TOWTypeWalk& AW
   return QueryDependants(IID, AWalk);
 }
 
+void TOWSinkPin::RenegotiateLink(const Guid& ID) {
+  // Asked without this pin's lock: the source takes its own, then this one.
+  if (TOWSourcePin* s = FeedingSource())
+    s->RenegotiateLinks(ID);
+  else
+    UpdateConnectedID(ID);
+}
+
 void TOWSinkPin::UpdateConnectedID(const Guid& ID) {
   TOWBasicPin* upstream = ConnectionSourcePin();
   Guid t = NegotiateDataType(upstream, this, true, false).ID;
   Guid id = ResolveConnectedID(upstream, t.isNil() ? ID : t);
   TOWSubmit submit = GetTypeSubmitFunction(id);
-  WriteHold w(this);
-  FConnectedID = id;
-  FSubmitFunction = submit;
+  {
+    WriteHold w(this);
+    FConnectedID = id;
+    FSubmitFunction = submit;
+  }
+  // The change goes on down through the outputs whose types follow this pin.
+  for (TOWSourcePin* d : DataTypeDependants()) d->UpdateLinks(ID);
 }
 
 Guid TOWSinkPin::GetPrimaryConnectionID() {

@@ -807,8 +807,23 @@ void TOWSourcePin::NotifyNewLinkTo(TOWBasicPin* APin) {
   NotifyNewLink(APin, submit);
 }
 
+namespace {
+
+// Set while it lives, on a flag its pin's write hold guards.
+struct Running {
+  bool& flag;
+  explicit Running(bool& f) : flag(f) { flag = true; }
+  ~Running() { flag = false; }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+};
+
+}  // namespace
+
 void TOWSourcePin::RenegotiateLinks(const Guid& ID) {
   WriteHold w(this);
+  if (FInRenegotiation) return;
+  Running running(FInRenegotiation);
   if (FDataTypeSources.Count() > 0) {
     for (int i = 0; i < FDataTypeSources.Count(); ++i) FDataTypeSources.Items(i)->RenegotiateLink(ID);
   } else {
@@ -818,6 +833,8 @@ void TOWSourcePin::RenegotiateLinks(const Guid& ID) {
 
 void TOWSourcePin::UpdateLinks(const Guid& ID) {
   WriteHold w(this);
+  if (FInUpdateLinks) return;
+  Running running(FInUpdateLinks);
   for (int i = 0; i < FSinkPins.Count(); ++i) {
     RenegotiateEntry(i, ID);
     if (auto* s = dynamic_cast<TOWBasicSinkPin*>(FSinkPins.Items(i)->ConnectionPin)) s->UpdateConnectedID(ID);
@@ -828,7 +845,10 @@ void TOWSourcePin::RenegotiateEntry(int Index, const Guid& ID) {
   WriteHold w(this);
   TOWPinEntry* e = FSinkPins.Items(Index);
   if (e->ConnectedID == ID) return;
-  e->ConnectedID = NegotiateDataType(this, dynamic_cast<TOWBasicSinkPin*>(e->RealPin), true, false).ID;
+  Guid id = NegotiateDataType(this, dynamic_cast<TOWBasicSinkPin*>(e->RealPin), true, false).ID;
+  // A link whose type stays is no new link: its sink heard of it already.
+  if (id == e->ConnectedID) return;
+  e->ConnectedID = id;
   e->SubmitFunction = GetTypeSubmitFunction(e->ConnectedID);
   NotifyNewLink(e->RealPin, e->SubmitFunction);
 }

@@ -320,6 +320,12 @@ TEST(CandidatePins, AFailedCollectionIsReported) {
   EXPECT_FALSE(CollectCandidatePins(list, form.get(), me, 1, "", "."));
   // What was found before the failing getter stays.
   EXPECT_EQ(Paths(list), (std::vector<std::string>{"Broken.Own", "After.Pin"}));
+  // A name not found in a list not built completely may be a pin the
+  // failing part holds: linking by name does not answer False then.
+  auto* in = AddNamed<TLinkAudioIn>(form.get(), "In");
+  EXPECT_TRUE(in->OutputPin()->ConnectByName(nullptr, "Nowhere.InputPin"));
+  EXPECT_TRUE(me->TryLinkTo(nullptr, "Nowhere.Pin"));
+  EXPECT_EQ(in->OutputPin()->SinkCount(), 0);
 }
 
 TEST(LinkTexts, DisplayTextTable) {

@@ -589,6 +589,35 @@ TEST_F(OWPins, AnInputPinsOwnTypesForAWalkAreWhatItsDependantListsOrTakesBack) {
   }
 }
 
+TEST_F(OWPins, ALinkFollowsWhatTheOutputAboveItCanSendNow) {
+  // up -> x (whose output follows its input) -> z.
+  auto upB = Source({TypeB});
+  auto upA = Source({TypeA});
+  auto x = Follower("x");
+  auto z = Sink("z", {TypeA, TypeB});
+  ASSERT_TRUE(x->Input->Connect(upB.get()));
+  ASSERT_TRUE(z->Connect(x->Output.get()));
+  ASSERT_EQ(x->Output->GetConnectionID(z.get()), TypeB);
+  auto announced = [&] {
+    std::vector<std::string> r;
+    for (auto& c : log.Announcements()) r.push_back(c.pin + (c.id == TypeA ? " A" : " B"));
+    return r;
+  };
+  // Fed by an output of A only, x's output agrees A with z and tells it.
+  log.Clear();
+  ASSERT_TRUE(x->Input->Connect(upA.get()));
+  EXPECT_EQ(announced(), (std::vector<std::string>{"x A", "z A"}));
+  EXPECT_EQ(x->Output->GetConnectionID(z.get()), TypeA);
+  EXPECT_EQ(z->UpStreamID(), TypeA);
+  // Asked again, links that keep their type are not announced again.
+  log.Clear();
+  x->Output->RenegotiateLinks(TypeB);
+  upA->RenegotiateLinks(TypeA);
+  EXPECT_EQ(announced(), std::vector<std::string>{});
+  z->Disconnect();
+  x->Input->Disconnect();
+}
+
 TEST_F(OWPins, DependencyChainsBranchAtEveryFunctionSourceAfterTheFirst) {
   auto up1 = Source();
   auto up2 = Source();
