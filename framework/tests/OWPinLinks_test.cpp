@@ -74,6 +74,69 @@ TEST_F(PinLinksTest, NamesFollowThePropertyPathFromTheOwner) {
   EXPECT_EQ(PinGetByIdentName(nullptr, "fmOther.Solo.InputPin"), alone->InputPin());
 }
 
+// An application object: the components it owns are roots of their own.
+class TLinkApplication : public TComponent {
+  TAVREL_CLASS_INFO
+ public:
+  explicit TLinkApplication(TComponent* owner) : TComponent(owner) {}
+};
+const ClassInfo& TLinkApplication::Class() {
+  static const ClassInfo ci =
+      ClassBuilder<TLinkApplication>("TLinkApplication", TComponent::Class()).application().build();
+  return ci;
+}
+
+TEST_F(PinLinksTest, AComponentBeingDestroyedIsNotWalked) {
+  auto form = NamedForm("fmMain");
+  auto* panel = AddNamed<TLinkFilter>(form.get(), "Panel");
+  EXPECT_EQ(FindPinPropertyPath(panel, "TOWPin", panel->OutputPin(), false), "OutputPin");
+  struct Walk : IOWPinListener {
+    TLinkFilter* panel = nullptr;
+    TOWBasicPin* first = nullptr;
+    std::string path = "not asked";
+    void PinDestroying(TOWBasicPin* p, bool) override {
+      if (p == first) path = FindPinPropertyPath(panel, "TOWPin", panel->OutputPin(), false);
+    }
+  };
+  auto walk = MakeRef<Walk>();
+  walk->panel = panel;
+  walk->first = panel->InputPin();  // goes first, while the output pin stands
+  AddPinListener(walk);
+  form->RemoveComponent(panel);
+  panel->Destroy();
+  RemovePinListener(walk);
+  EXPECT_EQ(walk->path, "");
+}
+
+TEST_F(PinLinksTest, AComponentOwnedByTheApplicationIsItsOwnRoot) {
+  auto app = TComponent::CreateUnowned<TLinkApplication>();
+  app->SetName("App");
+  auto* panel = AddNamed<TLinkFilter>(app.get(), "Panel");
+  TOWPin* pin = panel->OutputPin();
+  EXPECT_EQ(pin->GetRoot(), panel);
+  EXPECT_EQ(pin->GetRootName(), "Panel");
+  EXPECT_EQ(pin->GetFullName(true), "Panel.OutputPin");
+}
+
+TEST_F(PinLinksTest, APlaceholderOfOneRootIsNotAdoptedByAPinOfAnother) {
+  auto a = NamedForm("fmA");
+  const std::string name = "fmA.X.InputPin";
+  TOWBasicPin* p = PinGetByNameCreate(a.get(), TOWPinType::ptSink, name, name, "");
+  auto* src = AddNamed<TLinkAudioIn>(a.get(), "Src");
+  {
+    TOWFormLinkReading reading;
+    ASSERT_TRUE(src->OutputPin()->Connect(p));
+  }
+  auto b = NamedForm("fmB");
+  auto* x = AddNamed<TLinkFilter>(b.get(), "X");
+  x->InputPin()->AdoptUnloadedPin();
+  EXPECT_EQ(x->InputPin()->SourcePin(), nullptr);
+  EXPECT_EQ(UnloadedPins().size(), 1u);
+  auto* mine = AddNamed<TLinkFilter>(a.get(), "X");
+  mine->InputPin()->AdoptUnloadedPin();
+  EXPECT_EQ(mine->InputPin()->SourcePin(), src->OutputPin());
+}
+
 TEST_F(PinLinksTest, APinWhoseOwnerLeavesItsFormKeepsTheFormsName) {
   auto form = NamedForm("fmMain");
   auto* panel = AddNamed<TLinkFilter>(form.get(), "Panel");

@@ -715,6 +715,37 @@ TEST_F(OWPins, RelinkingToTheCurrentSourceMovesOnlyALinkThroughAConverter) {
   }
 }
 
+TEST_F(OWPins, AnInputAnswersForItsSourceLink) {
+  auto a = Source();
+  auto s = Sink("s");
+  auto stranger = Sink("x");
+  EXPECT_TRUE(s->CanConnectAfter(nullptr, nullptr, true));  // unlinking is always possible
+  EXPECT_EQ(s->GetPrimaryConnectionID(), Guid{});
+  ASSERT_TRUE(s->Connect(a.get()));
+  EXPECT_EQ(s->GetPrimaryConnectionID(), TypeA);
+  EXPECT_FALSE(s->DirectDependsOn(stranger.get()));
+  // Disconnecting from its source unlinks it; from another pin, nothing.
+  s->DisconnectFrom(stranger.get());
+  EXPECT_EQ(s->SourcePin(), a.get());
+  s->DisconnectFrom(a.get());
+  EXPECT_EQ(s->SourcePin(), nullptr);
+  EXPECT_EQ(a->SinkCount(), 0);
+}
+
+TEST_F(OWPins, AnInputHearsThatItWasLinkedThroughItsOwnHook) {
+  struct Hooked : TTestSinkPin {
+    using TTestSinkPin::TTestSinkPin;
+    std::vector<std::pair<TOWBasicPin*, TOWBasicPin*>> entries;
+    void AddSinkEntry(TOWBasicPin* ASource, TOWBasicPin* AAfter) override { entries.emplace_back(ASource, AAfter); }
+  };
+  auto a = Source();
+  auto first = Sink("first");
+  Hooked s(owner.get(), "s", &log, {TypeA});
+  ASSERT_TRUE(first->Connect(a.get()));
+  ASSERT_TRUE(s.ConnectAfter(a.get(), first.get()));
+  EXPECT_EQ(s.entries, (std::vector<std::pair<TOWBasicPin*, TOWBasicPin*>>{{a.get(), first.get()}}));
+}
+
 TEST_F(OWPins, ConnectNilUnlinksAndReportsOnlyWhenThereWasALink) {
   auto a = Source();
   auto s = Sink("s");

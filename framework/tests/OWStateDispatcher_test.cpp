@@ -75,6 +75,7 @@ TEST_F(StateLinksTest, UnnamedLinksAreNamedAfterTheFormWithTheSmallestFreeNumber
   EXPECT_EQ(TOWStateDispatcher::GetByName("DesignOnly", false), nullptr);
   EXPECT_EQ(TOWStateDispatcher::GetByName("RunOnly", true), nullptr);
   EXPECT_EQ(TOWStateDispatcher::GetByName("RunOnly", false), runOnly);
+  EXPECT_EQ(TOWStateDispatcher::GetByName("runonly", false), nullptr);  // names are compared exactly
 }
 
 TEST_F(StateLinksTest, AnOperationReachesEveryOtherMemberOnceInJoiningOrderOrOnlyTheOneNamed) {
@@ -131,6 +132,7 @@ TEST_F(StateLinksTest, AnOutputInAStateLinkSendsToItsMembersAndToItsSinks) {
     EXPECT_EQ(sinks.Order(), c.linked) << c.what;
   }
   // Its state link is one of its links.
+  EXPECT_TRUE(m.IsConnected());
   s.Disconnect();
   EXPECT_TRUE(src.IsConnected());
   EXPECT_TRUE(src.IsConnectedTo(&l));
@@ -220,6 +222,58 @@ TEST_F(StateLinksTest, ALinkNamedWhileADesignedFormIsReadIsADesignTimeLink) {
   EXPECT_NE(TOWStateDispatcher::GetByName("Designed", true), nullptr);
   EXPECT_EQ(TOWStateDispatcher::GetByName("Designed", false), nullptr);
   a.Disconnect();
+}
+
+// An input pin that could send over a state link, and logs what it sends.
+class TSpeakingSink : public testing_pins::TTestSinkPin {
+ public:
+  TSpeakingSink(TComponent* owner, std::vector<std::string>* said)
+      : TTestSinkPin(owner, "speaker", nullptr, {TypeA}), said_(said) {
+    AddType(TypeA, TOWSubmit::Of<&TSpeakingSink::Say>(this));
+  }
+
+ private:
+  TOWNotifyResult Say(IOWStream*, const TDataTypeID&, IOWNotifyOperation*, TOWNotifyState) {
+    said_->push_back("speaker");
+    return {};
+  }
+  std::vector<std::string>* said_;
+};
+
+TEST_F(StateLinksTest, WhoTellsAJoiningPin) {
+  // Without an output, the state pins speak and input pins listen; with
+  // one, the output alone speaks.
+  testing_pins::Log sinks;
+  std::vector<std::string> said;
+  TLogStatePin a(form.get(), "a", &log), c(form.get(), "c", &log);
+  TSpeakingSink speaker(form.get(), &said);
+  ASSERT_TRUE(a.Connect(&speaker));
+  log.clear();
+  ASSERT_TRUE(c.ConnectToState(a.Dispatcher()));
+  EXPECT_TRUE(said.empty());
+  EXPECT_EQ(log, (std::vector<std::string>{"c*+", "a+"}));
+  testing_pins::TTestSourcePin src(form.get(), {TypeA});
+  ASSERT_TRUE(src.ConnectToState(a.Dispatcher()));
+  testing_pins::TTestSinkPin m(form.get(), "m", &sinks, {TypeA});
+  log.clear();
+  ASSERT_TRUE(m.ConnectToState(a.Dispatcher()));
+  EXPECT_EQ(sinks.Announcements().size(), 1u);  // from the output only
+  EXPECT_EQ(log, std::vector<std::string>{});
+  for (TOWPin* p : std::initializer_list<TOWPin*>{&m, &src, &speaker, &c, &a}) p->Disconnect();
+}
+
+TEST_F(StateLinksTest, ALinkCrossesFormsWhenItsMembersRootsDiffer) {
+  auto other = TComponent::CreateUnowned<TTestOwner>();
+  other->SetName("fmOther");
+  TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log), c(other.get(), "c", &log);
+  ASSERT_TRUE(a.Connect(&b));
+  EXPECT_FALSE(a.Dispatcher()->IsCrosForm());
+  ASSERT_TRUE(c.ConnectToState(a.Dispatcher()));
+  EXPECT_TRUE(a.Dispatcher()->IsCrosForm());
+  // A state pin unlinked by nil leaves its link.
+  EXPECT_TRUE(c.Connect(nullptr));
+  EXPECT_EQ(c.Dispatcher(), nullptr);
+  EXPECT_FALSE(a.Dispatcher()->IsCrosForm());
 }
 
 TEST_F(StateLinksTest, AnOutputThatJoinsTellsEveryOtherMember) {

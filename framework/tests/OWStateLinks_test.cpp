@@ -418,6 +418,22 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
   }
 }
 
+TEST(StateLinkOperations, AStatePinLinksWithWhatBothWaysCanCarry) {
+  ClearStreamTypeRegistries();
+  UnregisterStandardTypes();
+  RegisterStandardTypes();
+  Pins p;
+  // R sends Integer and takes Boolean; X sends and takes Boolean.
+  EXPECT_FALSE(p.X.IsCompatible(&p.R, true));
+  EXPECT_FALSE(p.R.IsCompatible(&p.X, true));
+  EXPECT_TRUE(p.X.IsCompatible(&p.Y, true));
+  // With an output, what the output sends decides.
+  testing_pins::TTestSourcePin flag(p.panel, {IID_IOWBoolStream});
+  EXPECT_TRUE(p.R.CanConnectTo(&flag, true));
+  EXPECT_TRUE(p.R.IsCompatible(&flag, true));
+  EXPECT_FALSE(p.L.CanConnectTo(&flag, true));
+}
+
 std::string YesNo(bool b) { return b ? "yes" : "no"; }
 std::string NameOf(TOWBasicPin* p) { return p ? p->GetFullName(false) : "-"; }
 std::string NameOf(const Ref<TOWStateDispatcher>& d) { return d ? d->Name() : "-"; }
