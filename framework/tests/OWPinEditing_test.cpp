@@ -193,6 +193,28 @@ TEST(PinPaths, PinsOfAListAreNamedByLineOrByIndex) {
   sink.Disconnect();
 }
 
+TEST(PinPaths, APinTakesOverEveryPlaceholderThatNamesItWhicheverName) {
+  auto form = NamedForm("fmX");
+  auto* holder = AddNamed<TListHolder>(form.get(), "H");
+  holder->inputs.Add(std::make_unique<TTestSinkPin>(holder, "l", nullptr, std::vector<Guid>{TypeA}), "Left");
+  holder->inputs.Add(std::make_unique<TTestSinkPin>(holder, "m", nullptr, std::vector<Guid>{TypeA}));
+  auto* back = holder->inputs.Add(std::make_unique<TTestSourcePin>(holder, std::vector<Guid>{TypeA}), "Back");
+  // Two links read before the pin was made, one naming it by its line, one
+  // by its index.
+  auto* s1 = AddNamed<TLinkFilter>(form.get(), "S1");
+  auto* s2 = AddNamed<TLinkFilter>(form.get(), "S2");
+  for (auto [sink, name] : {std::pair{s1, "fmX.H.Inputs.Back"}, std::pair{s2, "fmX.H.Inputs._Pin2"}}) {
+    TOWBasicPin* p = TOWUnloadedPin::Create(nullptr, TOWPinType::ptSource, name, name, "");
+    TOWFormLinkReading reading;
+    ASSERT_TRUE(sink->InputPin()->Connect(p)) << name;
+  }
+  ASSERT_EQ(UnloadedPins().size(), 2u);
+  back->AdoptUnloadedPin();
+  EXPECT_EQ(s1->InputPin()->SourcePin(), back);
+  EXPECT_EQ(s2->InputPin()->SourcePin(), back);
+  EXPECT_TRUE(UnloadedPins().empty());
+}
+
 // What the hooks were last asked, and what they answer.
 struct HookCalls {
   static inline std::string className;
@@ -326,6 +348,30 @@ TEST(CandidatePins, AFailedCollectionIsReported) {
   EXPECT_TRUE(in->OutputPin()->ConnectByName(nullptr, "Nowhere.InputPin"));
   EXPECT_TRUE(me->TryLinkTo(nullptr, "Nowhere.Pin"));
   EXPECT_EQ(in->OutputPin()->SinkCount(), 0);
+}
+
+// A component that publishes a pin another component owns.
+class TBorrower : public TComponent {
+  TAVREL_CLASS_INFO
+ public:
+  explicit TBorrower(TComponent* owner) : TComponent(owner) {}
+  TOWBasicPin* lent = nullptr;
+  TOWBasicPin* Lent() const { return lent; }
+};
+const ClassInfo& TBorrower::Class() {
+  static const ClassInfo ci =
+      ClassBuilder<TBorrower>("TBorrower", TComponent::Class()).prop("Lent", &TBorrower::Lent).build();
+  return ci;
+}
+
+TEST(CandidatePins, APinIsOfferedUnderItsOwnerOnly) {
+  auto form = NamedForm("fmMain");
+  TTypedStatePin* me = AddNamed<TStateHolder>(form.get(), "Me")->Pin();
+  auto* owner = AddNamed<TStateHolder>(form.get(), "Owner");
+  AddNamed<TBorrower>(form.get(), "Borrower")->lent = owner->Pin();
+  TOWPinPaths list;
+  EXPECT_TRUE(CollectCandidatePins(list, form.get(), me, 1, "", "."));
+  EXPECT_EQ(Paths(list), std::vector<std::string>{"Owner.Pin"});
 }
 
 TEST(LinkTexts, DisplayTextTable) {

@@ -363,6 +363,15 @@ TEST_F(PinLinksTest, AForwardReferenceMakesOnePlaceholderThatTheRealPinAdopts) {
   EXPECT_EQ(p->GetFullName(false), "ALLowPass1.OutputPin");
   EXPECT_EQ(PinGetByNameCreate(form.get(), TOWPinType::ptSource, name, name, "x"), p);
   EXPECT_EQ(PinGetByNameCreate(form.get(), TOWPinType::ptSource, "", name, "x"), nullptr);
+  // A pin found by its display name when its identifier name is not the one given.
+  EXPECT_EQ(PinGetByNameCreate(form.get(), TOWPinType::ptSink, "fmMain.ALAudioOut1.Other", "ALAudioOut1.InputPin", "x"),
+            out->InputPin());
+  EXPECT_EQ(UnloadedPins().size(), 1u);
+  // A placeholder keeps the root that made it only when it names that root.
+  EXPECT_EQ(static_cast<TOWUnloadedPin*>(p)->LoadRoot(), form.get());
+  auto* elsewhere = PinGetByNameCreate(form.get(), TOWPinType::ptSink, "fmOther.X.Pin", "fmOther.X.Pin", "");
+  EXPECT_EQ(static_cast<TOWUnloadedPin*>(elsewhere)->LoadRoot(), nullptr);
+  elsewhere->RemoveIfUnused();
   // A placeholder accepts any link, but no place after another pin.
   EXPECT_TRUE(p->CanConnectAfter(out->InputPin(), nullptr, true));
   EXPECT_FALSE(p->CanConnectAfter(out->InputPin(), out->InputPin(), true));
@@ -379,6 +388,46 @@ TEST_F(PinLinksTest, AForwardReferenceMakesOnePlaceholderThatTheRealPinAdopts) {
   auto all = RegisteredPins();
   EXPECT_EQ(std::find(all.begin(), all.end(), p), all.end());
   EXPECT_EQ(PinGetByIdentName(form.get(), name), lp->OutputPin());
+}
+
+TEST_F(PinLinksTest, APlaceholderRecordsALinkOnceAndHandsItsLinksOverLastFirst) {
+  auto form = NamedForm("fmMain");
+  auto* s1 = AddNamed<TLinkFilter>(form.get(), "S1");
+  auto* s2 = AddNamed<TLinkFilter>(form.get(), "S2");
+  const std::string name = "fmMain.Later.OutputPin";
+  TOWBasicPin* p = PinGetByNameCreate(form.get(), TOWPinType::ptSource, name, name, "");
+  {
+    TOWFormLinkReading reading;
+    ASSERT_TRUE(p->Connect(s1->InputPin()));
+    ASSERT_TRUE(p->Connect(s1->InputPin()));
+    ASSERT_TRUE(s2->InputPin()->Connect(p));
+  }
+  EXPECT_EQ(p->ConnectedPinCount(), 2);
+  std::vector<std::string> linked;
+  struct Linked : IOWPinListener {
+    std::vector<std::string>* linked;
+    void PinLinked(TOWBasicPin* pin, TOWPinObject*) override { linked->push_back(pin->GetFullName(false)); }
+  };
+  auto l = MakeRef<Linked>();
+  l->linked = &linked;
+  auto* later = AddNamed<TLinkFilter>(form.get(), "Later");
+  AddPinListener(l);
+  later->OutputPin()->AdoptUnloadedPin();
+  RemovePinListener(l);
+  EXPECT_EQ(linked, (std::vector<std::string>{"S2.InputPin", "S1.InputPin"}));
+}
+
+TEST_F(PinLinksTest, APlaceholderHeldByAnEditorStaysWithoutLinks) {
+  auto form = NamedForm("fmMain");
+  auto* out = AddNamed<TLinkAudioOut>(form.get(), "Out");
+  auto* p = static_cast<TOWUnloadedPin*>(
+      PinGetByNameCreate(form.get(), TOWPinType::ptSource, "fmMain.Gone.OutputPin", "fmMain.Gone.OutputPin", ""));
+  p->SetInEditor(true);
+  ASSERT_TRUE(out->InputPin()->Connect(p));
+  out->InputPin()->Disconnect();
+  EXPECT_EQ(UnloadedPins().size(), 1u);
+  p->SetInEditor(false);
+  EXPECT_TRUE(UnloadedPins().empty());
 }
 
 TEST_F(PinLinksTest, APlaceholderWithoutLinksGoesWhenItsLastLinkIsDropped) {

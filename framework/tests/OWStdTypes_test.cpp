@@ -319,6 +319,20 @@ TEST_F(StdTypesTest, ValuePinsSendOnChangeAndOnNewLinks) {
   sink.Disconnect();
 }
 
+TEST_F(StdTypesTest, AStringSourceSendsATextOnlyWhenItChanged) {
+  TOWStringSourcePin src(owner.get());
+  std::vector<std::string> got;
+  TOWStringSinkPin sink(owner.get(), nullptr,
+                        TOWStringChangeEvent([&](TOWPin*, std::string v, bool) { got.push_back(std::move(v)); }));
+  ASSERT_TRUE(sink.Connect(&src));
+  got.clear();
+  src.SetValue("a");
+  src.SetValue("a");
+  src.SetValue("b");
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "b"}));
+  sink.Disconnect();
+}
+
 TEST_F(StdTypesTest, RealValuesNarrowForFloatSinksAndSinglesWidenForRealSinks) {
   TOWRealSourcePin real(owner.get());
   TOWFloatSinkPin floatSink(owner.get(), nullptr, {});
