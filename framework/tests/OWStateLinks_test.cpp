@@ -432,6 +432,14 @@ TEST(StateLinkOperations, AStatePinLinksWithWhatBothWaysCanCarry) {
   EXPECT_TRUE(p.R.CanConnectTo(&flag, true));
   EXPECT_TRUE(p.R.IsCompatible(&flag, true));
   EXPECT_FALSE(p.L.CanConnectTo(&flag, true));
+  // X may join R's link (R takes what X sends), though R could not join
+  // X's: a pin's own link passes its test all the same.
+  ASSERT_TRUE(p.R.ConnectToState(p.empty));
+  ASSERT_TRUE(p.X.ConnectToState(p.empty));
+  EXPECT_TRUE(p.R.CanConnectToState(p.empty));
+  ASSERT_TRUE(p.Y.ConnectToState(p.d1));
+  EXPECT_FALSE(p.R.CanConnectToState(p.d1));
+  p.R.Disconnect();
 }
 
 std::string YesNo(bool b) { return b ? "yes" : "no"; }
