@@ -618,6 +618,42 @@ TEST_F(OWPins, ALinkFollowsWhatTheOutputAboveItCanSendNow) {
   x->Input->Disconnect();
 }
 
+TEST_F(OWPins, RenegotiationGoesUpToWhereTheTypesComeFromAndLeavesAgreedLinks) {
+  // A sink whose taste can change after it was linked.
+  struct Picky : TTestSinkPin {
+    using TTestSinkPin::TTestSinkPin;
+    std::vector<Guid> takes{TypeA, TypeB};
+    HRESULT QueryStreamInterface(const Guid& IID) override {
+      return std::find(takes.begin(), takes.end(), IID) != takes.end() ? TTestSinkPin::QueryStreamInterface(IID)
+                                                                       : E_NOINTERFACE;
+    }
+  };
+  // up feeds x (whose output follows its input) and p.
+  auto up = Source({TypeA, TypeB});
+  auto x = Follower("x");
+  Picky p(owner.get(), "p", &log, {TypeA, TypeB});
+  ASSERT_TRUE(x->Input->Connect(up.get()));
+  ASSERT_TRUE(p.Connect(up.get()));
+  ASSERT_EQ(up->GetConnectionID(&p), TypeB);
+  p.takes = {TypeA};
+  // Asked for the type p's link has, nothing is agreed again.
+  log.Clear();
+  up->RenegotiateLinks(TypeB);
+  EXPECT_EQ(up->GetConnectionID(&p), TypeB);
+  EXPECT_TRUE(log.Announcements().empty());
+  // A sink of A below x: the request goes up through x's input to up, which
+  // agrees its links again; p's now carries A, and p is told.
+  auto zA = Sink("zA", {TypeA});
+  ASSERT_TRUE(zA->Connect(x->Output.get()));
+  EXPECT_EQ(up->GetConnectionID(&p), TypeA);
+  bool told = false;
+  for (auto& c : log.Announcements()) told = told || (c.pin == "p" && c.id == TypeA);
+  EXPECT_TRUE(told);
+  zA->Disconnect();
+  p.Disconnect();
+  x->Input->Disconnect();
+}
+
 TEST_F(OWPins, DependencyChainsBranchAtEveryFunctionSourceAfterTheFirst) {
   auto up1 = Source();
   auto up2 = Source();
