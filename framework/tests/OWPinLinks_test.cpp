@@ -403,6 +403,16 @@ TEST_F(PinLinksTest, APlaceholderRecordsALinkOnceAndHandsItsLinksOverLastFirst) 
     ASSERT_TRUE(s2->InputPin()->Connect(p));
   }
   EXPECT_EQ(p->ConnectedPinCount(), 2);
+  // An output linked to a placeholder twice has one link to it.
+  auto* out = AddNamed<TLinkAudioIn>(form.get(), "Out");
+  TOWBasicPin* q = PinGetByNameCreate(form.get(), TOWPinType::ptSink, "fmMain.Later.InputPin", "", "");
+  {
+    TOWFormLinkReading reading;
+    ASSERT_TRUE(out->OutputPin()->Connect(q));
+    ASSERT_TRUE(out->OutputPin()->Connect(q));
+  }
+  EXPECT_EQ(out->OutputPin()->SinkCount(), 1);
+  EXPECT_EQ(q->ConnectedPinCount(), 1);
   std::vector<std::string> linked;
   struct Linked : IOWPinListener {
     std::vector<std::string>* linked;
