@@ -116,6 +116,11 @@ TEST_F(PinLinksTest, AComponentOwnedByTheApplicationIsItsOwnRoot) {
   EXPECT_EQ(pin->GetRoot(), panel);
   EXPECT_EQ(pin->GetRootName(), "Panel");
   EXPECT_EQ(pin->GetFullName(true), "Panel.OutputPin");
+  // Its root was itself: away from the application it is named as before.
+  app->RemoveComponent(panel);
+  ComponentPtr<TLinkFilter> alone(panel);
+  EXPECT_EQ(pin->GetRootName(), "Panel");
+  EXPECT_EQ(pin->GetFullName(true), "Panel.OutputPin");
 }
 
 TEST_F(PinLinksTest, APlaceholderOfOneRootIsNotAdoptedByAPinOfAnother) {
@@ -199,9 +204,11 @@ TEST_F(PinLinksTest, ADesignedFormThatClosesLeavesItsLinksToOtherFormsOnPlacehol
   auto* near = AddNamed<TLinkFilter>(fmA.get(), "Near");
   auto* out = AddNamed<TLinkAudioOut>(fmA.get(), "Out");
   DesignedForm<TLinkFilter> b("fmB", "PanelB");
+  auto* b2 = AddNamed<TLinkAudioOut>(b.form.get(), "PanelB2");
   ASSERT_TRUE(early->InputPin()->Connect(panelA->OutputPin()));
   ASSERT_TRUE(near->InputPin()->Connect(panelA->OutputPin()));
   ASSERT_TRUE(b.part->InputPin()->Connect(panelA->OutputPin()));
+  ASSERT_TRUE(b2->InputPin()->Connect(panelA->OutputPin()));
   ASSERT_TRUE(b.part->OutputPin()->Connect(out->InputPin()));
 
   // fmA closes: fmB's pins keep placeholders named after fmA's; the links
@@ -210,14 +217,15 @@ TEST_F(PinLinksTest, ADesignedFormThatClosesLeavesItsLinksToOtherFormsOnPlacehol
   AddPinListener(life);
   fmA.reset();
   RemovePinListener(life);
-  EXPECT_EQ(life->placeholdersMade, 2);
-  EXPECT_EQ(life->linkedToPlaceholders, 1);
+  EXPECT_EQ(life->placeholdersMade, 2);  // one for PanelA.OutputPin, whichever sink keeps it
+  EXPECT_EQ(life->linkedToPlaceholders, 2);
   EXPECT_EQ(life->rootDestroying.size(), 6u);  // fmA's six pins
   TOWBasicPin* source = b.part->InputPin()->SourcePin();
   ASSERT_NE(source, nullptr);
   EXPECT_FALSE(source->GetIsRealPin());
   EXPECT_EQ(source->GetFullName(true), "fmA.PanelA.OutputPin");
   EXPECT_EQ(source->GetPinType(), TOWPinType::ptSource);
+  EXPECT_EQ(b2->InputPin()->SourcePin(), source);
   ASSERT_EQ(Sinks(b.part->OutputPin()).size(), 1u);
   TOWBasicPin* sink = b.part->OutputPin()->GetSinkPin(0);
   EXPECT_EQ(sink->GetFullIdentName(true), "fmA.Out.InputPin");
@@ -230,13 +238,14 @@ TEST_F(PinLinksTest, ADesignedFormThatClosesLeavesItsLinksToOtherFormsOnPlacehol
   again.part->OutputPin()->AdoptUnloadedPin();
   outAgain->InputPin()->AdoptUnloadedPin();
   EXPECT_EQ(b.part->InputPin()->SourcePin(), again.part->OutputPin());
+  EXPECT_EQ(b2->InputPin()->SourcePin(), again.part->OutputPin());
   EXPECT_EQ(Sinks(b.part->OutputPin()), std::vector<TOWBasicPin*>{outAgain->InputPin()});
   EXPECT_TRUE(UnloadedPins().empty());
 
-  // Closing the sink's form leaves a placeholder on the source's side.
+  // Closing the sink's form leaves placeholders on the source's side.
   b.form.reset();
-  ASSERT_EQ(Sinks(again.part->OutputPin()).size(), 1u);
-  EXPECT_EQ(again.part->OutputPin()->GetSinkPin(0)->GetFullName(true), "fmB.PanelB.InputPin");
+  ASSERT_EQ(Sinks(again.part->OutputPin()).size(), 2u);
+  EXPECT_EQ(again.part->OutputPin()->GetSinkPin(1)->GetFullName(true), "fmB.PanelB.InputPin");
   EXPECT_EQ(outAgain->InputPin()->SourcePin()->GetFullName(true), "fmB.PanelB.OutputPin");
 }
 

@@ -434,6 +434,10 @@ TEST_F(OWPins, ALoopOfDataTypeDependenciesEndsTheWalkWhereItCloses) {
   EXPECT_EQ(sink->UpStreamID(), TypeA);
   EXPECT_EQ(g->Output->QueryStreamInterface(TypeA), S_OK);
   EXPECT_EQ(f->Input->QueryStreamInterface(TypeA), S_OK);
+  // A change carried down the loop stops where it started.
+  f->Output->UpdateLinks(TypeA);
+  f->Output->RenegotiateLinks(TypeA);
+  EXPECT_EQ(sink->UpStreamID(), TypeA);
   sink->Disconnect();
   f->Input->Disconnect();
 }
@@ -1736,6 +1740,7 @@ TEST_F(OWPins, DropSinkLinkDropsOneLinkAtBothEndsAndASubclassSeesItFirst) {
     ASSERT_EQ(a.removals.size(), 1u);
     EXPECT_EQ(a.removals[0], std::make_pair(static_cast<TOWBasicPin*>(c.sink), true));
     EXPECT_EQ(c.sink->SourcePin(), nullptr);
+    EXPECT_EQ(c.sink->GetPrimaryConnectionID(), Guid{});  // unlinked, it has no type
     EXPECT_FALSE(a.IsConnectedTo(c.sink));
     std::vector<TOWBasicPin*> left;
     for (int i = 0; i < a.SinkCount(); ++i) left.push_back(a.GetSinkPin(i));
