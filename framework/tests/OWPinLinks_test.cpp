@@ -853,8 +853,8 @@ TEST_F(PinLinksTest, BrokenLinkEntriesRaiseReadErrors) {
       // a sink entry list without its identifier
       "object fmMain: TLinkForm\n object A: TLinkAudioIn\n  OutputPin.SinkPins = (('x'))\n end\nend\n",
       // a source list with a number for the after-pin
-      "object fmMain: TLinkForm\n object A: TLinkAudioOut\n  InputPin.SourcePin = ((fmMain.B.OutputPin 3))\n "
-      "end\nend\n",
+      ("object fmMain: TLinkForm\n object A: TLinkAudioOut\n  InputPin.SourcePin = ((fmMain.B.OutputPin 3))\n "
+       "end\nend\n"),
   };
   for (const char* text : cases) {
     auto form = TComponent::CreateUnowned<TLinkForm>();
