@@ -17,6 +17,9 @@
 // that a link still exists before each call, and holds a use token of the
 // pin during the call, so DisconnectFrom or the sink's destruction waits for
 // the call and no call reaches a sink after its disconnect returned.
+// An output pin in a state link hands each operation to the link's other
+// members first (NotifyPin: to the member named, if it is one), then to its
+// own links.
 // After each delivery the links are re-ordered: levels decay by 1, a link
 // that answered nrDataChanged gains 4, and an unstable quicksort by level
 // makes links of equal level take turns; later code must not rely on the
@@ -30,6 +33,10 @@
 // A pin class whose receiving code uses members of its own calls Disconnect()
 // first in its destructor: a delivery running inside the pin then ends
 // before those members go (the base destructors run too late for that).
+// A pin that goes is reported (PinDestroying) while it can still be found;
+// then every pin still registered drops its references to it. Pins are
+// made and destroyed on the thread that links them; only a converter's,
+// which no other pin names, may go on a delivering thread.
 //
 // Upstream (a sink's Notify) goes to the pin that delivers to the sink: the
 // source itself, or the output pin of the converter in the link, which
