@@ -160,7 +160,7 @@ void TOWPinList::SetPinName(TOWBasicPin* APin, const std::string& AName) {
   if (i >= 0) SetPinNameAt(i, AName);
 }
 
-std::string TOWPinList::GetName() { return FindPinPropertyPath(FOwner, this, false); }
+std::string TOWPinList::GetName() { return FindPinPropertyPath(FOwner, "TOWPinList", this, false); }
 
 int TOWPinList::IndexOf(const TOWBasicPin* Item) {
   std::lock_guard lines(FLinesGuard);
@@ -519,7 +519,8 @@ void TOWPinList::ReadNamedConnections(TReader& Reader, int AIndex, const std::st
 }
 
 std::string TOWPinList::EntryName(int AIndex) {
-  std::string name = FOwner->Name() + "." + FindPinPropertyPath(FOwner, this, true) + "._Pin" + std::to_string(AIndex);
+  std::string name =
+      FOwner->Name() + "." + FindPinPropertyPath(FOwner, "TOWPinList", this, true) + "._Pin" + std::to_string(AIndex);
   TComponent* root = ComponentRoot(FOwner);
   return root && root != FOwner ? root->Name() + "." + name : name;
 }

@@ -65,11 +65,15 @@ void EnterPinRegistry(TOWBasicPin* APin) {
   if (std::find(v.begin(), v.end(), APin) == v.end()) v.push_back(APin);
 }
 
-void LeavePinRegistry(TOWBasicPin* APin) {
+void LeavePinRegistry(TOWBasicPin* APin, bool AForget) {
   std::lock_guard hold(Registries().section);
   auto& v = Registries().pins;
   auto it = std::find(v.begin(), v.end(), APin);
-  if (it != v.end()) v.erase(it);
+  if (it == v.end()) return;
+  v.erase(it);
+  if (!AForget) return;
+  for (size_t i = v.size(); i-- > 0;)
+    if (i < v.size()) v[i]->RemovePinReferences(APin);
 }
 
 TOWBasicPin* PinGetByIdentName(TComponent* ARoot, const std::string& APinName) {
@@ -113,6 +117,16 @@ TOWUnloadedPin* UnloadedGetByIdentName(TComponent* ARoot, const std::string& APi
   return ScanIdentName(Registries().unloaded, ARoot, APinName);
 }
 
+TOWUnloadedPin* UnloadedPinFor(TOWPinType AType, TOWBasicPin* APin, TOWBasicPin* AFrom) {
+  TComponent* root = AFrom->GetRoot();
+  std::string ident = APin->GetFullIdentName(true);
+  std::string display = APin->GetFullName(true);
+  std::string from = AFrom->GetFullName(true);
+  std::lock_guard hold(Registries().section);
+  if (TOWUnloadedPin* p = UnloadedGetByIdentName(root, ident)) return p;
+  return TOWUnloadedPin::Create(root, AType, ident, display, from);
+}
+
 std::vector<TOWBasicPin*> RegisteredPins() {
   std::lock_guard hold(Registries().section);
   return Registries().pins;
@@ -151,6 +165,7 @@ TComponent* ComponentRoot(TComponent* AComponent) {
 namespace {
 
 struct PathSearch {
+  std::string_view className;
   const TObject* target;
   bool identMode;
   std::vector<const TObject*> visited;
@@ -166,7 +181,7 @@ struct PathSearch {
       }
       if (auto* list = dynamic_cast<TOWPinList*>(value)) {
         int i = list->IndexOf(dynamic_cast<const TOWBasicPin*>(target));
-        if (i < 0) continue;
+        if (i < 0 || !target->ClassType().isNamedOrDerived(className)) continue;
         result = prefix + p->name + "." + (identMode ? "_Pin" + std::to_string(i) : list->GetPinName(i));
         return true;
       }
@@ -234,7 +249,12 @@ struct PinCollector {
 
 }  // namespace
 
+std::atomic<TOWPinPathFinder> PinPathFinderHook{nullptr};
+std::atomic<TOWPinCollector> PinCollectorHook{nullptr};
+
 bool CollectPinPaths(TComponent* AComponent, std::string_view AClassName, bool IdentMode, TOWPinPaths& AList) {
+  if (TOWPinCollector hook = PinCollectorHook.load(); hook && hook(AComponent, AClassName, IdentMode, AList))
+    return true;
   if (!AComponent || AComponent->HasState(csDestroying)) return true;
   PinCollector c{AClassName, IdentMode, AList, {}};
   try {
@@ -272,10 +292,15 @@ bool CollectLinkCandidates(TOWBasicPin* APin, TComponent* ARoot, TOWPinPaths& AL
   return CollectCandidatePins(AList, own, APin, 1, "", ".");
 }
 
-std::string FindPinPropertyPath(TComponent* AComponent, const TObject* ATarget, bool IdentMode) {
+std::string FindPinPropertyPath(TComponent* AComponent, std::string_view AClassName, const TObject* ATarget,
+                                bool IdentMode) {
+  if (TOWPinPathFinder hook = PinPathFinderHook.load()) {
+    std::string path;
+    if (hook(AComponent, AClassName, ATarget, IdentMode, path)) return path;
+  }
   if (!AComponent || AComponent->HasState(csDestroying)) return {};
   try {
-    PathSearch s{ATarget, IdentMode, {}};
+    PathSearch s{AClassName, ATarget, IdentMode, {}};
     std::string result;
     return s.Search(AComponent, "", result) ? result : std::string();
   } catch (...) {
@@ -286,16 +311,29 @@ std::string FindPinPropertyPath(TComponent* AComponent, const TObject* ATarget, 
 TComponent* TOWBasicPin::GetRoot() { return ComponentRoot(FOwner); }
 
 static std::string BuildFullName(TOWBasicPin* pin, TComponent* owner, bool ident, bool withRoot) {
-  if (!owner) return "(No owner)";
-  std::string name;
-  TOWPinList* list = pin->OwnerPinList();
-  if (int i = list && list->Owner() == owner ? list->IndexOf(pin) : -1; i >= 0)
-    name = owner->Name() + "." + FindPinPropertyPath(owner, list, ident) + "." +
-           (ident ? "_Pin" + std::to_string(i) : list->GetPinName(i));
-  else
-    name = owner->Name() + "." + FindPinPropertyPath(owner, pin, ident);
-  TComponent* root = ComponentRoot(owner);
-  if (withRoot && root && root != owner) name = root->Name() + "." + name;
+  auto* real = dynamic_cast<TOWPin*>(pin);
+  if (!owner) return real && !real->LoadName().empty() ? real->LoadName() : "(No owner)";
+  std::string path;
+  if (owner->HasState(csDestroying)) {
+    // Its properties cannot be walked any more: the path it last had.
+    path = pin->LastPath(ident);
+  } else {
+    TOWPinList* list = pin->OwnerPinList();
+    std::string found;
+    if (int i = list && list->Owner() == owner ? list->IndexOf(pin) : -1; i >= 0) {
+      found = FindPinPropertyPath(owner, "TOWPinList", list, ident);
+      path = found + "." + (ident ? "_Pin" + std::to_string(i) : list->GetPinName(i));
+    } else {
+      path = found = FindPinPropertyPath(owner, "TOWPin", pin, ident);
+    }
+    if (!found.empty()) pin->RememberPath(ident, path);
+  }
+  std::string name = owner->Name() + "." + path;
+  if (!withRoot) return name;
+  TComponent* root = pin->GetRoot();
+  if (root && root != owner) return root->Name() + "." + name;
+  // An owner that has lost its own owner still names the root it had.
+  if (std::string lost = real ? real->LostRootName() : std::string(); !lost.empty()) return lost + "." + name;
   return name;
 }
 
@@ -309,7 +347,7 @@ std::string TOWBasicPin::GetFullIdentName(bool IncludeRootForm) {
 
 std::string TOWBasicPin::GetRootName() { return FirstSegment(GetFullIdentName(true)); }
 
-std::string TOWBasicPin::GetSaveName() { return WithoutFirstSegment(GetFullIdentName(false)); }
+std::string TOWPin::GetSaveName() { return WithoutFirstSegment(GetFullIdentName(false)); }
 
 std::string TOWBasicPin::GetOwnerName() { return FirstSegment(GetFullIdentName(false)); }
 
@@ -417,6 +455,11 @@ std::string TOWUnloadedPin::GetFullName(bool IncludeRootForm) {
   return IncludeRootForm ? FDisplayName : WithoutFirstSegment(FIdentName);
 }
 
+std::string TOWUnloadedPin::BuildName() {
+  size_t dot = FDisplayName.rfind('.');
+  return dot == std::string::npos ? FDisplayName : FDisplayName.substr(dot + 1);
+}
+
 std::string TOWUnloadedPin::GetFullIdentName(bool IncludeRootForm) {
   return IncludeRootForm ? FIdentName : WithoutFirstSegment(FIdentName);
 }
@@ -463,6 +506,9 @@ void TOWUnloadedPin::RemoveConnection(TOWBasicPin* APin, bool) {
 void TOWUnloadedPin::RemovePinReferences(TOWBasicPin* APin) {
   std::lock_guard hold(FLinksGuard);
   std::erase_if(FConnectedPins, [&](const Link& l) { return l.Pin == APin; });
+  // A link recorded after APin is served after none once APin has gone.
+  for (Link& l : FConnectedPins)
+    if (l.After == APin) l.After = nullptr;
 }
 
 void TOWUnloadedPin::ReplacePinReferences(TOWBasicPin* AOldPin, TOWBasicPin* ANewPin) {
@@ -519,15 +565,14 @@ void TOWUnloadedPin::RemoveIfUnused() {
 
 void TOWUnloadedPin::Release() {
   FInRemove = true;
-  // Pins still linked to the placeholder drop that link first.
+  // Pins still linked to the placeholder drop that link first; the others
+  // drop their references when it leaves the pin registry.
   for (const Link& l : Links()) {
     if (auto* src = dynamic_cast<TOWSourcePin*>(l.Pin))
       src->RemoveConnection(this, false);
     else if (auto* sink = dynamic_cast<TOWSinkPin*>(l.Pin); sink && sink->SourcePin() == this)
       sink->Disconnect();
   }
-  for (TOWBasicPin* p : RegisteredPins())
-    if (p != this) p->RemovePinReferences(this);
   std::lock_guard hold(Registries().section);
   auto& v = Registries().unloaded;
   auto it = std::find(v.begin(), v.end(), this);

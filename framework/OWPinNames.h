@@ -17,8 +17,10 @@
 // goes; the unloaded-pin registry owns the placeholders. Both are guarded
 // by one recursive pin-structure section; look-ups are linear scans and
 // build names on the fly (nothing is cached).
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/OWPins.h"
@@ -33,16 +35,29 @@ std::recursive_mutex& PinStructureSection();
 // by the application object, or of a form or frame class.
 TComponent* ComponentRoot(TComponent* AComponent);
 
-// The published property path from AComponent to ATarget ("" when not
-// found); IdentMode names collection items Coll._Item<i> instead of Coll[i].
-std::string FindPinPropertyPath(TComponent* AComponent, const TObject* ATarget, bool IdentMode);
-
 // A pin found under a component, with its property path (or its name).
 struct TOWPinPath {
   std::string Path;
   TOWBasicPin* Pin;
 };
 using TOWPinPaths = std::vector<TOWPinPath>;
+
+// The published property path from AComponent to ATarget ("" when not
+// found); IdentMode names collection items Coll._Item<i> instead of Coll[i].
+// A pin in a pin list is found only when its class is named AClassName or
+// derives from one.
+std::string FindPinPropertyPath(TComponent* AComponent, std::string_view AClassName, const TObject* ATarget,
+                                bool IdentMode);
+
+// Hooks for a tool that knows its components' paths better than their
+// published properties (nothing in the program sets them). A hook that
+// answers True stands in for the walk, with what it gave.
+using TOWPinPathFinder = bool (*)(TComponent* AComponent, std::string_view AClassName, const TObject* ATarget,
+                                  bool IdentMode, std::string& APath);
+using TOWPinCollector = bool (*)(TComponent* AComponent, std::string_view AClassName, bool IdentMode,
+                                 TOWPinPaths& AList);
+extern std::atomic<TOWPinPathFinder> PinPathFinderHook;
+extern std::atomic<TOWPinCollector> PinCollectorHook;
 
 // Appends every pin under AComponent whose class is named AClassName or
 // derives from it, depth first over the published object properties in
@@ -62,9 +77,11 @@ bool CollectCandidatePins(TOWPinPaths& AList, TComponent* AComponent, TOWBasicPi
 // prefixed with its name when ARoot is another root.
 bool CollectLinkCandidates(TOWBasicPin* APin, TComponent* ARoot, TOWPinPaths& AList);
 
-// Every pin's constructor and destructor (OWPins.cpp).
+// Every pin's constructor and destructor (OWPins.cpp). Leaving, with
+// AForget every pin still registered, last first, drops its references
+// to APin, inside the section.
 void EnterPinRegistry(TOWBasicPin* APin);
-void LeavePinRegistry(TOWBasicPin* APin);
+void LeavePinRegistry(TOWBasicPin* APin, bool AForget = true);
 
 // What an editor shows for a pin's link: "(Disconnected)", the other
 // pin's name (with root only when the roots differ), "( n Links )" for a
@@ -83,6 +100,10 @@ TOWBasicPin* PinGetByNameCreate(TComponent* ARoot, TOWPinType AType, const std::
 // The placeholder of the unloaded-pin registry that matches, or null.
 class TOWUnloadedPin;
 TOWUnloadedPin* UnloadedGetByIdentName(TComponent* ARoot, const std::string& APinName);
+// A placeholder of type AType standing for APin, whose form closes while
+// AFrom, linked to it, stays: in AFrom's root, named with APin's full
+// names with root, made from AFrom's. The one of that name when it exists.
+TOWUnloadedPin* UnloadedPinFor(TOWPinType AType, TOWBasicPin* APin, TOWBasicPin* AFrom);
 
 // Snapshots for tests and tools.
 std::vector<TOWBasicPin*> RegisteredPins();
@@ -117,6 +138,8 @@ class TOWUnloadedPin : public TOWBasicPin {
   std::string GetFullIdentName(bool IncludeRootForm) override;
   TComponent* GetRoot() override { return nullptr; }
   TOWPinType GetPinType() override { return FType; }
+  // Its Name (and save name) is the last segment of its display name.
+  std::string BuildName() override;
   const std::string& CreatedFrom() const { return FCreatedFrom; }
   TComponent* LoadRoot() const { return FRoot; }
   bool IsDesignTime(bool AEvenWhileLoading) override;

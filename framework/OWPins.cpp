@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "framework/OWConverter.h"
 #include "framework/OWPinList.h"
@@ -17,8 +18,9 @@ namespace tavrel {
 
 namespace {
 
+// Recursive: a listener may change links, and hear of that change itself.
 struct PinListeners {
-  std::mutex guard;
+  std::recursive_mutex guard;
   std::vector<Ref<IOWPinListener>> list;
 };
 
@@ -95,21 +97,34 @@ TOWBasicPin::TOWBasicPin(TComponent* AOwner, TObject* ACustomData)
 }
 
 TOWBasicPin::~TOWBasicPin() {
-  ForgetPinInPinLists(this);
-  LeavePinRegistry(this);
-  // Links of a designed form that closes are kept as placeholders; tools
-  // learn that the pin goes with its form.
-  bool rootDestroying = FOwner && FOwner->HasState(csDesigning) && FOwner->HasState(csDestroying);
-  Broadcast([&](IOWPinListener& l) { l.PinDestroying(this, rootDestroying); }, true);
+  // A placeholder, or a pin whose own classes did not leave already.
+  Leave(false);
   if (CurrentEditorPtr) *CurrentEditorPtr = nullptr;
 }
 
-void TOWBasicPin::SetOwnerComponent(TComponent* AComponent) {
-  auto w = WriteLock();
-  if (AComponent == FOwner) return;
-  Broadcast([&](IOWPinListener& l) { l.PinDestroying(this, false); }, true);
-  FOwner = AComponent;
-  Broadcast([&](IOWPinListener& l) { l.PinCreated(this); });
+void TOWBasicPin::Leave(bool ARootDestroying) {
+  if (std::exchange(FLeft, true)) return;
+  ForgetPinInPinLists(this);
+  // Tools hear of it while the pin can still be found by name.
+  Broadcast([&](IOWPinListener& l) { l.PinDestroying(this, ARootDestroying); }, true);
+  // A converter's pins have no name another pin could keep; they may go on
+  // a delivering thread, where no other pin is asked.
+  LeavePinRegistry(this, !IsConverterPin());
+}
+
+void TOWBasicPin::RememberNames() {
+  GetFullName(false);
+  GetFullIdentName(false);
+}
+
+std::string TOWBasicPin::LastPath(bool IdentMode) {
+  std::lock_guard hold(FPathGuard);
+  return FLastPath[IdentMode];
+}
+
+void TOWBasicPin::RememberPath(bool IdentMode, const std::string& APath) {
+  std::lock_guard hold(FPathGuard);
+  FLastPath[IdentMode] = APath;
 }
 
 void TOWBasicPin::BroadcastLinked(TOWPinObject* AOther) {
@@ -171,14 +186,7 @@ std::string TOWBasicPin::ShortName() {
   return FShortName;
 }
 
-bool TOWBasicPin::IsDesignTime(bool) {
-  auto r = ReadLock();
-  return FOwner && FOwner->HasState(csDesigning);
-}
-
 bool TOWBasicPin::IsOwnerLoading() { return FOwner && FOwner->IsLoadingInChain(); }
-
-bool TOWBasicPin::IsDestroying() { return FOwner && FOwner->HasState(csDestroying); }
 
 bool TOWBasicPin::IsConverterPin() const { return dynamic_cast<TOWFormatConverter*>(FOwner) != nullptr; }
 
@@ -208,12 +216,63 @@ bool DesignMismatch(TOWBasicPin* a, TOWBasicPin* b) {
 // TOWPin
 
 TOWPin::TOWPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TObject* ACustomData)
-    : TOWBasicPin(AOwner, ACustomData), FOwnerLock(std::move(AOwnerLock)) {}
+    : TOWBasicPin(AOwner, ACustomData), FOwnerLock(std::move(AOwnerLock)) {
+  // The root name cache, filled without building names: the owner is
+  // usually still being made.
+  if (FOwner && FOwner->Owner())
+    if (TComponent* root = ComponentRoot(FOwner)) FLastRootName = root->Name();
+}
 
 TOWPin::~TOWPin() {
   LeaveStateLink();
   // Members of a link this pin left may still be served after it.
   TOWStateDispatcher::ForgetPin(this);
+  Leave(IsDesignTime(false) && IsDestroying());
+}
+
+void TOWPin::SetOwnerComponent(TComponent* AComponent) {
+  WriteHold w(this);
+  if (AComponent == FOwner) return;
+  Broadcast([&](IOWPinListener& l) { l.PinDestroying(this, false); }, true);
+  FOwner = AComponent;
+  if (FOwner) {
+    FRoot = nullptr;
+    FLoadName.clear();
+  }
+  Broadcast([&](IOWPinListener& l) { l.PinCreated(this); });
+}
+
+void TOWPin::SetRootAndName(TComponent* ARoot, const std::string& AName) {
+  FRoot = ARoot;
+  FLoadName = AName;
+}
+
+TComponent* TOWPin::GetRoot() { return FRoot ? FRoot : TOWBasicPin::GetRoot(); }
+
+std::string TOWPin::GetRootName() {
+  if (FRoot) return FLastRootName = FRoot->Name();
+  if (!FOwner) return TOWBasicPin::GetRootName();
+  if (FOwner->Owner())
+    if (TComponent* root = GetRoot()) FLastRootName = root->Name();
+  // A pin of a root that never had an owner has seen no other root.
+  return FLastRootName.empty() ? TOWBasicPin::GetRootName() : FLastRootName;
+}
+
+std::string TOWPin::LostRootName() {
+  if (FRoot || !FOwner || FOwner->Owner() || FLastRootName == FOwner->Name()) return {};
+  return FLastRootName;
+}
+
+bool TOWPin::IsDesignTime(bool AEvenWhileLoading) {
+  ReadHold r(this);
+  if (IsReadingFormLinks() && !AEvenWhileLoading) return false;
+  return FOwner && FOwner->HasState(csDesigning);
+}
+
+bool TOWPin::IsDestroying() {
+  WriteHold w(this);
+  TComponent* root = GetRoot();
+  return root && root->HasState(csDestroying);
 }
 
 Ref<IOWLockSection> TOWPin::ReadLock() { return MakeRef<TOWSimpleReadLockSection>(FIntLock, FOwnerLock); }

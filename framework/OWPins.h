@@ -17,6 +17,9 @@
 // that a link still exists before each call, and holds a use token of the
 // pin during the call, so DisconnectFrom or the sink's destruction waits for
 // the call and no call reaches a sink after its disconnect returned.
+// An output pin in a state link hands each operation to the link's other
+// members first (NotifyPin: to the member named, if it is one), then to its
+// own links.
 // After each delivery the links are re-ordered: levels decay by 1, a link
 // that answered nrDataChanged gains 4, and an unstable quicksort by level
 // makes links of equal level take turns; later code must not rely on the
@@ -30,6 +33,10 @@
 // A pin class whose receiving code uses members of its own calls Disconnect()
 // first in its destructor: a delivery running inside the pin then ends
 // before those members go (the base destructors run too late for that).
+// A pin that goes is reported (PinDestroying) while it can still be found;
+// then every pin still registered drops its references to it. Pins are
+// made and destroyed on the thread that links them; only a converter's,
+// which no other pin names, may go on a delivering thread.
 //
 // Upstream (a sink's Notify) goes to the pin that delivers to the sink: the
 // source itself, or the output pin of the converter in the link, which
@@ -39,6 +46,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -209,8 +217,10 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   // The pin list of the owner that holds this pin as a named member.
   TOWPinList* OwnerPinList() const { return FOwnerPinList; }
   void SetOwnerPinList(TOWPinList* AList) { FOwnerPinList = AList; }
-  // A new owner: reported as the pin going and coming again.
-  virtual void SetOwnerComponent(TComponent* AComponent);
+  // A new owner (TOWPin); nothing here.
+  virtual void SetOwnerComponent(TComponent*) {}
+  // The root and name of a pin made while its form is read (TOWPin).
+  virtual void SetRootAndName(TComponent*, const std::string&) {}
   TObject* CustomData() const { return FCustomData; }
   void SetCustomData(TObject* data) { FCustomData = data; }
   // An editor's pointer to this pin, cleared when the pin goes.
@@ -231,20 +241,33 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
 
   // Full names (OWPinNames.cpp): root "." owner "." property path; the
   // root only when it differs from the owner. Identifier names spell
-  // collection items Coll._Item<i>, display names Coll[i].
+  // collection items Coll._Item<i>, display names Coll[i]. A pin without
+  // owner is "(No owner)" (a TOWPin with a load name is that name).
   virtual std::string GetFullName(bool IncludeRootForm);
   virtual std::string GetFullIdentName(bool IncludeRootForm);
   virtual TComponent* GetRoot();
-  std::string GetRootName();  // first segment of the identifier name with root
-  std::string GetSaveName();  // identifier path without the owner segment
+  // The first segment of the identifier name with root ("" without ".").
+  virtual std::string GetRootName();
+  // The name a pin is stored under: its Name here; a TOWPin's identifier
+  // path without the owner segment.
+  virtual std::string GetSaveName() { return Name(); }
   std::string GetOwnerName();
   // Takes over the links of the placeholders that stand for this pin.
   void AdoptUnloadedPin();
+  // The property path last found from the owner, which a pin of a
+  // component being destroyed is named with (the walk cannot run then).
+  std::string LastPath(bool IdentMode);
+  void RememberPath(bool IdentMode, const std::string& APath);
+  // Builds both names once, so that a pin of a designed form knows them
+  // when the form closes.
+  void RememberNames();
 
   virtual TOWPinType GetPinType() { return TOWPinType::ptUnknown; }
-  virtual bool IsDesignTime(bool AEvenWhileLoading);
+  // The pin belongs to a component being designed; False here.
+  virtual bool IsDesignTime(bool) { return false; }
   bool IsOwnerLoading();
-  bool IsDestroying();
+  // The pin's root is being destroyed; False here.
+  virtual bool IsDestroying() { return false; }
   bool IsConverterPin() const;  // the owner is a format converter
 
   bool CanConnectTo(TOWBasicPin* OtherPin, bool UseConverters);
@@ -310,12 +333,22 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   TOWBasicPin(TComponent* AOwner, TObject* ACustomData);
   void UpdateNames();
   virtual std::string BuildName();
+  // The end of a pin: tools hear PinDestroying, then the pin leaves the
+  // pin registry and every pin still registered, last first, drops its
+  // references to it. Run by the first destructor of the pin's classes
+  // that knows whether its root goes, once.
+  void Leave(bool ARootDestroying);
 
   TComponent* FOwner;
   TOWPinList* FOwnerPinList = nullptr;
   TObject* FCustomData;
   Ref<IOWDestroyLock> FDestroyLock;
   std::string FName, FShortName, FOverrideName;
+
+ private:
+  bool FLeft = false;
+  std::mutex FPathGuard;
+  std::string FLastPath[2];  // display, identifier
 };
 
 class TOWPin : public TOWBasicPin {
@@ -327,6 +360,26 @@ class TOWPin : public TOWBasicPin {
   Ref<IOWLockSection> ReadLock() override;
   Ref<IOWLockSection> WriteLock() override;
   const Ref<IOWLock>& OwnerLock() const { return FOwnerLock; }
+
+  // A new owner: tools hear the pin go and come again; an owner clears
+  // the root and load name a form being read gave the pin.
+  void SetOwnerComponent(TComponent* AComponent) override;
+  // Set while a form is read, before the pin has its place: GetRoot
+  // answers ARoot, and a pin without owner is named AName.
+  void SetRootAndName(TComponent* ARoot, const std::string& AName) override;
+  const std::string& LoadName() const { return FLoadName; }
+  std::string GetSaveName() override;
+  // The root given by SetRootAndName, else the owner's root.
+  TComponent* GetRoot() override;
+  // The name of the root the pin last saw: a pin whose owner has lost its
+  // own owner (its form being destroyed) still answers its form's name.
+  std::string GetRootName() override;
+  // What the last root name stands in for in full names with root: the
+  // root of an owner that has lost its own owner ("" when none).
+  std::string LostRootName();
+  // Never while a form's links are read, unless AEvenWhileLoading.
+  bool IsDesignTime(bool AEvenWhileLoading) override;
+  bool IsDestroying() override;
 
   void AddType(const Guid& ID, TOWSubmit SubmitFunction = {});
   TOWSubmit GetTypeSubmitFunction(const Guid& ID);
@@ -427,7 +480,14 @@ class TOWPin : public TOWBasicPin {
   // To every other member (or only the one whose pin is ATarget), in
   // joining order, nsLastIteration on the last.
   TOWNotifyResult NotifyDispatcher(IOWNotifyOperation* Operation, TOWNotifyState State, TOWBasicPin* ATarget);
-  void StateLinkChanged();
+  // Over the state link: to every other member, or only to member APin.
+  TOWNotifyResult Notify(IOWNotifyOperation* Operation) override { return NotifyDispatcher(Operation, {}, nullptr); }
+  TOWNotifyResult NotifyPin(TOWBasicPin* APin, IOWNotifyOperation* Operation) override {
+    return NotifyDispatcher(Operation, {}, APin);
+  }
+  // Announces a change of the pin's state link to its members; a pin of
+  // no class that can state something says nothing.
+  virtual void StateLinkChanged() {}
 
   // Form data of links (OWPinStreaming.cpp): "Form" and "State", then the
   // class's own.
@@ -455,6 +515,11 @@ class TOWPin : public TOWBasicPin {
   TOWPinStreamType StreamType;
   int32_t FInSending = 0;
   std::string FLoadFormName;
+  std::string FLastRootName;
+  TComponent* FRoot = nullptr;
+  std::string FLoadName;
+  // The pin is in a state link; the caller holds the pin.
+  bool InStateLink() const { return FDispatcher != nullptr; }
 
  private:
   friend class TOWStateDispatcher;
@@ -579,6 +644,8 @@ class TOWSourcePin : public TOWStreamPin {
   bool CanNegotiateWith(TOWBasicSinkPin* ASinkPin, bool UseConverters);
   void NotifyNewLink(TOWBasicPin* ASinkPin, TOWSubmit ASubmit);
   void NotifyNewLinkTo(TOWBasicPin* APin);
+  // A new link operation to every other member of the pin's state link.
+  void StateLinkChanged() override;
 
   bool ConnectAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin) override;
   bool CanConnectAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin, bool UseConverters) override;
@@ -687,6 +754,10 @@ class TOWSourcePin : public TOWStreamPin {
   bool FInDependOn = false;
   bool FInDisconnect = false;
   bool FInEditor = false;
+  // A renegotiation running on this pin: one that comes back round a loop
+  // of data-type dependencies stops here.
+  bool FInRenegotiation = false;
+  bool FInUpdateLinks = false;
   int32_t FMaxConnections = 0;
   uint64_t FNextSerial = 1;
 };
@@ -803,6 +874,10 @@ class TOWSinkPin : public TOWBasicSinkPin {
   void CollectUpstreamDependantTypes(TOWPinTypeRestricted& AList, TOWTypeWalk& AWalk) override;
   HRESULT QueryDependantSourceInterface(const Guid& IID, TOWTypeWalk& AWalk) override;
   HRESULT QueryDependantSinkInterface(const Guid& IID, TOWTypeWalk& AWalk) override;
+  // The data type here changed: the pin that delivers here agrees its links
+  // again from where the types come (RenegotiateLinks); without one, this
+  // pin works out its own type.
+  void RenegotiateLink(const Guid& ID) override;
   void UpdateConnectedID(const Guid& ID) override;
 
   bool IsConnected() override;
@@ -848,6 +923,8 @@ class TOWSinkPin : public TOWBasicSinkPin {
   bool InternalCanConnectToState(const Ref<TOWStateDispatcher>& ADispatcher, bool UseConverters) override;
   // Leaving a link reached through a converter drops the converter's link too.
   void LeaveStateLink() override;
+  // The link's members that can state something tell this pin (the dispatcher's StateLinkChanged).
+  void StateLinkChanged() override;
   // Drops the source link (joining a state link).
   void UnlinkSource();
   bool StoreStateConverter() override;

@@ -319,6 +319,11 @@ bool TOWSinkPin::ConnectAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin
   Guid t2 = NegotiateDataType(src, this, true, false).ID;
   RenegotiateLink(t2);
   AddSinkEntry(src, NotifyAfterPin);  // the sink's own hook, as its class defines it
+  if (IsDesignTime(true) || src->IsDesignTime(true)) {
+    // A designed form that closes keeps this link under these names.
+    RememberNames();
+    src->RememberNames();
+  }
   BroadcastLinked(OtherPin);
   BroadcastChanged();
   return true;
@@ -372,10 +377,24 @@ void TOWSinkPin::DisconnectFrom(TOWBasicPin* OtherPin) {
     TOWPin::DisconnectFrom(OtherPin);
 }
 
-void TOWSinkPin::RemoveConnection(TOWBasicPin*, bool) {
-  auto d = FDestroyLock->DestroyLock();
-  WriteHold w(this);
-  ClearSource();
+void TOWSinkPin::RemoveConnection(TOWBasicPin*, bool AKeepUnloaded) {
+  // A sink has one source, whatever pin asks.
+  TOWBasicPin* source = LinkedSource();
+  // The source's form closes at design time: a placeholder of its name
+  // stands for it until that form is loaded again.
+  TOWUnloadedPin* placeholder =
+      AKeepUnloaded && source && !IsDestroying() ? UnloadedPinFor(TOWPinType::ptSource, source, this) : nullptr;
+  {
+    auto d = FDestroyLock->DestroyLock();
+    WriteHold w(this);
+    ClearSource();
+    FSubmitFunction = {};
+    FConnectedID = {};
+  }
+  if (!placeholder) return;
+  source->RemoveIfUnused();
+  placeholder->Connect(this);
+  BroadcastChanged();
 }
 
 void TOWSinkPin::RemovePinReferences(TOWBasicPin* APin) {
@@ -505,14 +524,26 @@ HRESULT TOWSinkPin::QueryDependantSinkInterface(const Guid& IID, TOWTypeWalk& AW
   return QueryDependants(IID, AWalk);
 }
 
+void TOWSinkPin::RenegotiateLink(const Guid& ID) {
+  // Asked without this pin's lock: the source takes its own, then this one.
+  if (TOWSourcePin* s = FeedingSource())
+    s->RenegotiateLinks(ID);
+  else
+    UpdateConnectedID(ID);
+}
+
 void TOWSinkPin::UpdateConnectedID(const Guid& ID) {
   TOWBasicPin* upstream = ConnectionSourcePin();
   Guid t = NegotiateDataType(upstream, this, true, false).ID;
   Guid id = ResolveConnectedID(upstream, t.isNil() ? ID : t);
   TOWSubmit submit = GetTypeSubmitFunction(id);
-  WriteHold w(this);
-  FConnectedID = id;
-  FSubmitFunction = submit;
+  {
+    WriteHold w(this);
+    FConnectedID = id;
+    FSubmitFunction = submit;
+  }
+  // The change goes on down through the outputs whose types follow this pin.
+  for (TOWSourcePin* d : DataTypeDependants()) d->UpdateLinks(ID);
 }
 
 Guid TOWSinkPin::GetPrimaryConnectionID() {

@@ -243,8 +243,10 @@ void TOWSourcePin::AddSinkEntry(TOWBasicPin* ASinkPin, TOWBasicPin* ANotifyAfter
     TOWFormatConverter* c = conv->Instance();
     e->ConnectionPin = c->InputPin();
     // The converter's output makes its own link to the sink; the sink then
-    // records that output as the pin delivering to it.
-    c->OutputPin()->ConnectAfter(ASinkPin, ANotifyAfterPin);
+    // records that output as the pin delivering to it. The after-pin orders
+    // this pin's links: among the output's links it names none, and the
+    // output would refuse the link for it.
+    c->OutputPin()->Connect(ASinkPin);
     if (sink) {
       auto sw = sink->WriteLock();
       sink->FConnectionSourcePin = c->OutputPin();
@@ -256,10 +258,12 @@ void TOWSourcePin::AddSinkEntry(TOWBasicPin* ASinkPin, TOWBasicPin* ANotifyAfter
   e->ModificationLevel = 0;
 }
 
-void TOWSourcePin::RemoveConnection(TOWBasicPin* APin, bool) {
-  // Placeholders for links kept while a form is closed come with the pin
-  // registries; here a link is simply removed.
-  if (FInDisconnect) return;
+void TOWSourcePin::RemoveConnection(TOWBasicPin* APin, bool AKeepUnloaded) {
+  if (FInDisconnect || !APin) return;
+  // The sink's form closes at design time: a placeholder of its name takes
+  // the link until that form is loaded again.
+  TOWBasicPin* placeholder =
+      AKeepUnloaded && !IsDestroying() ? UnloadedPinFor(TOWPinType::ptSink, APin, this) : nullptr;
   bool removed = false;
   std::vector<Ref<IOWFormatConverter>> dropped;
   {
@@ -286,6 +290,12 @@ void TOWSourcePin::RemoveConnection(TOWBasicPin* APin, bool) {
       if (FSinkPins.Items(i)->NotifyAfterPin == APin) FSinkPins.Items(i)->NotifyAfterPin = nullptr;
   }
   dropped.clear();  // a converter goes with its last reference, outside the pin lock
+  if (placeholder) {
+    if (removed)
+      Connect(placeholder);
+    else
+      placeholder->RemoveIfUnused();
+  }
   if (removed) {
     BroadcastChanged();
     APin->RemoveIfUnused();
@@ -313,7 +323,8 @@ void TOWSourcePin::DropSinkLink(TOWBasicPin* APin) {
     RemoveConnection(APin, keep);
   }
   APin->RemoveConnection(this, keep);
-  RemoveConnection(APin, false);
+  // The entry goes; a subclass has seen the call already.
+  TOWSourcePin::RemoveConnection(APin, false);
 }
 
 void TOWSourcePin::DisconnectFrom(TOWBasicPin* OtherPin) {
@@ -321,13 +332,16 @@ void TOWSourcePin::DisconnectFrom(TOWBasicPin* OtherPin) {
   if (!HasSinkLink(OtherPin)) return TOWPin::DisconnectFrom(OtherPin);
   DoDisconnect();
   DoDisconnectPin(OtherPin);
-  // The sink's Disconnect takes this pin's destroy hold and write lock in
-  // that order, once no delivery through this pin runs.
-  OtherPin->Disconnect();
+  // Once no delivery through this pin runs.
+  auto d = FDestroyLock->DestroyLock();
+  DropSinkLink(OtherPin);
 }
 
 void TOWSourcePin::Disconnect() {
+  // No delivery through this pin runs while its links go.
+  auto d = FDestroyLock->DestroyLock();
   DoDisconnect();
+  LeaveStateLink();
   for (;;) {
     TOWBasicPin* p;
     {
@@ -337,13 +351,11 @@ void TOWSourcePin::Disconnect() {
     }
     DoDisconnectPin(p);
     p->DoDisconnect();
-    p->Disconnect();
-    // A sink that did not drop its link (not a TOWSinkPin) leaves it here.
+    DropSinkLink(p);
+    // A link a subclass kept goes all the same.
     WriteHold w(this);
-    TOWPinEntry* e = FSinkPins.GetItemByPin(p);
-    if (e) FSinkPins.Remove(e);
+    if (TOWPinEntry* e = FSinkPins.GetItemByPin(p)) FSinkPins.Remove(e);
   }
-  LeaveStateLink();
 }
 
 void TOWSourcePin::RemovePinReferences(TOWBasicPin* APin) {
@@ -647,6 +659,16 @@ TOWNotifyResult TOWSourcePin::NotifyHeld(TOWBasicPin* APin, IOWNotifyOperation* 
   }
   ++FInSending;
   raised = true;
+  if (InStateLink()) {
+    // The members of the pin's state link hear it first, without the pin held.
+    read.reset();
+    struct Retake {
+      TOWSourcePin* pin;
+      std::optional<ReadHold>& read;
+      ~Retake() { read.emplace(pin); }
+    } retake{this, read};
+    TOWPin::NotifyPin(APin, Operation);
+  }
   // Its id only while the trace is on: asked for once, not per sink.
   TOWNotifyOperation* const traced = TraceOn(TraceModule::Framework) ? Operation->Instance() : nullptr;
 
@@ -785,8 +807,23 @@ void TOWSourcePin::NotifyNewLinkTo(TOWBasicPin* APin) {
   NotifyNewLink(APin, submit);
 }
 
+namespace {
+
+// Set while it lives, on a flag its pin's write hold guards.
+struct Running {
+  bool& flag;
+  explicit Running(bool& f) : flag(f) { flag = true; }
+  ~Running() { flag = false; }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+};
+
+}  // namespace
+
 void TOWSourcePin::RenegotiateLinks(const Guid& ID) {
   WriteHold w(this);
+  if (FInRenegotiation) return;
+  Running running(FInRenegotiation);
   if (FDataTypeSources.Count() > 0) {
     for (int i = 0; i < FDataTypeSources.Count(); ++i) FDataTypeSources.Items(i)->RenegotiateLink(ID);
   } else {
@@ -796,6 +833,8 @@ void TOWSourcePin::RenegotiateLinks(const Guid& ID) {
 
 void TOWSourcePin::UpdateLinks(const Guid& ID) {
   WriteHold w(this);
+  if (FInUpdateLinks) return;
+  Running running(FInUpdateLinks);
   for (int i = 0; i < FSinkPins.Count(); ++i) {
     RenegotiateEntry(i, ID);
     if (auto* s = dynamic_cast<TOWBasicSinkPin*>(FSinkPins.Items(i)->ConnectionPin)) s->UpdateConnectedID(ID);
@@ -806,7 +845,10 @@ void TOWSourcePin::RenegotiateEntry(int Index, const Guid& ID) {
   WriteHold w(this);
   TOWPinEntry* e = FSinkPins.Items(Index);
   if (e->ConnectedID == ID) return;
-  e->ConnectedID = NegotiateDataType(this, dynamic_cast<TOWBasicSinkPin*>(e->RealPin), true, false).ID;
+  Guid id = NegotiateDataType(this, dynamic_cast<TOWBasicSinkPin*>(e->RealPin), true, false).ID;
+  // A link whose type stays is no new link: its sink heard of it already.
+  if (id == e->ConnectedID) return;
+  e->ConnectedID = id;
   e->SubmitFunction = GetTypeSubmitFunction(e->ConnectedID);
   NotifyNewLink(e->RealPin, e->SubmitFunction);
 }

@@ -575,8 +575,18 @@ TOWNotifyResult TOWPin::NotifyDispatcher(IOWNotifyOperation* Operation, TOWNotif
   return {};
 }
 
-void TOWPin::StateLinkChanged() {
+void TOWStatePin::StateLinkChanged() {
   if (Ref<TOWStateDispatcher> d = Dispatcher()) d->StateLinkChanged(this);
+}
+
+void TOWSinkPin::StateLinkChanged() {
+  if (Ref<TOWStateDispatcher> d = Dispatcher()) d->StateLinkChanged(this);
+}
+
+void TOWSourcePin::StateLinkChanged() {
+  if (!IsStateConnected()) return;
+  Ref<IOWNotifyOperation> op = MakeRef<TOWNotifyOperation>();
+  NotifyDispatcher(op.get(), {nsNewLink}, nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -62,6 +62,8 @@ class TOWStatePin : public TOWPin {
   // leaves the link.
   bool ConnectAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin) override;
   void Disconnect() override { LeaveStateLink(); }
+  // The dispatcher's announcement of a change (TOWStateDispatcher::StateLinkChanged).
+  void StateLinkChanged() override;
   // By data type: what a source sends this pin, else what this pin sends
   // the other (through a converter for an input pin).
   bool InternalCanConnectTo(TOWBasicPin* OtherPin, bool UseConverters) override;
@@ -78,8 +80,6 @@ class TOWStatePin : public TOWPin {
   // A design-time state link of that name, else TryLinkTo; "" or
   // "(Disconnected)" unlinks.
   bool ConnectByName(TComponent* ARoot, const std::string& AName) override;
-
-  TOWNotifyResult Notify(IOWNotifyOperation* Operation) override { return NotifyDispatcher(Operation, {}, nullptr); }
 };
 
 class TOWStateDispatcher : public TOWPinObject, public RefCounted {

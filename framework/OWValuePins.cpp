@@ -30,7 +30,7 @@ namespace {
 template <class T>
 bool SameValue(const T& a, const T& b) {
   if constexpr (std::is_floating_point_v<T>)
-    return a == b || std::isnan(b);  // NaN never counts as a change
+    return a == b || std::isnan(a) || std::isnan(b);  // NaN on either side is no change
   else
     return a == b;
 }

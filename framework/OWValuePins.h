@@ -8,7 +8,7 @@
 //   TOWFloatSourcePin level(owner);
 //   TOWFloatSinkPin meter(other, nullptr, TOWFloatChangeEvent([](TOWPin*, float v, bool onConnect) { ... }));
 //   meter.Connect(&level);      // the sink hears the current value, onConnect true
-//   level.SetValue(2.5f);       // sent only when it changed (NaN never counts)
+//   level.SetValue(2.5f);       // sent only when it changed (a NaN either side never does)
 //   level.Send(2.5f);           // always sent
 //
 // Every value source is a clock source too (TOWStdSourcePin): it lists the
@@ -74,7 +74,7 @@ class TOWValueSourcePin : public TOWStdSourcePin {
     ReadHold r(this);
     return FValue;
   }
-  // Sends only a changed value; NaN never counts as a change.
+  // Sends only a changed value; a NaN, new or held, is no change.
   void SetValue(T AValue);
   void Send(T AValue);
   // Asked per sink before the default delivery; Handled left true replaces it.
@@ -147,7 +147,7 @@ class TOWRealRangedSourcePin : public TOWValueSourcePin<double> {
   ~TOWRealRangedSourcePin() override { Disconnect(); }
   double Min();
   double Max();
-  // Each sends only a changed bound (NaN never counts), with the other bound.
+  // Each sends only a changed bound (a NaN either side never is), with the other bound.
   void SetMin(double AMin);
   void SetMax(double AMax);
   void SubmitValueRange(double AValue, double AMin, double AMax);

@@ -107,8 +107,8 @@ TEST(PinPaths, ASubObjectReachedAgainThroughACycleIsVisitedOnce) {
   ASSERT_TRUE(CollectPinPaths(holder.get(), "TOWPin", false, list));
   EXPECT_EQ(Paths(list), (std::vector<std::string>{"Own", Nexts(1), Nexts(2), Nexts(3)}));
   TOWSinkPin stranger(nullptr);
-  EXPECT_EQ(FindPinPropertyPath(holder.get(), &stranger, false), "");
-  EXPECT_EQ(FindPinPropertyPath(holder.get(), holder->chain[2]->Pin(), false), "First.Next.Next.Pin");
+  EXPECT_EQ(FindPinPropertyPath(holder.get(), "TOWPin", &stranger, false), "");
+  EXPECT_EQ(FindPinPropertyPath(holder.get(), "TOWPin", holder->chain[2]->Pin(), false), "First.Next.Next.Pin");
 }
 
 TEST(PinPaths, ClassNamesFilterTheCollection) {
@@ -176,6 +176,92 @@ TEST(PinPaths, PinsOfAListAreNamedByLineOrByIndex) {
     ASSERT_TRUE(CollectPinPaths(holder.get(), c.cls, c.ident, list));
     EXPECT_EQ(Paths(list), c.expected) << c.cls << c.ident;
   }
+  // One pin's path: found in the list only when it is of the class asked for.
+  TOWBasicPin* middle = holder->inputs.GetPin(1);
+  TOWBasicPin* back = holder->inputs.GetPin(2);
+  EXPECT_EQ(FindPinPropertyPath(holder.get(), "TOWPin", middle, false), "Inputs.Pin [1]");
+  EXPECT_EQ(FindPinPropertyPath(holder.get(), "TOWSourcePin", middle, false), "");
+  EXPECT_EQ(FindPinPropertyPath(holder.get(), "TOWSourcePin", back, true), "Inputs._Pin2");
+  // A sink names a source of a list by the source's identifier name.
+  holder->SetName("H");
+  TTestSinkPin sink(nullptr, "s", nullptr, {TypeA});
+  ASSERT_TRUE(sink.Connect(back));
+  EXPECT_EQ(sink.GetSourceLinkName(), "H.Inputs._Pin2");
+  EXPECT_EQ(GetLinkDisplayName(&sink), "H.Inputs._Pin2");
+  EXPECT_TRUE(sink.IsLinkedTo("H.Inputs._Pin2"));
+  EXPECT_FALSE(sink.IsLinkedTo("H.Inputs.Back"));
+  sink.Disconnect();
+}
+
+TEST(PinPaths, APinTakesOverEveryPlaceholderThatNamesItWhicheverName) {
+  auto form = NamedForm("fmX");
+  auto* holder = AddNamed<TListHolder>(form.get(), "H");
+  holder->inputs.Add(std::make_unique<TTestSinkPin>(holder, "l", nullptr, std::vector<Guid>{TypeA}), "Left");
+  holder->inputs.Add(std::make_unique<TTestSinkPin>(holder, "m", nullptr, std::vector<Guid>{TypeA}));
+  auto* back = holder->inputs.Add(std::make_unique<TTestSourcePin>(holder, std::vector<Guid>{TypeA}), "Back");
+  // Two links read before the pin was made, one naming it by its line, one
+  // by its index.
+  auto* s1 = AddNamed<TLinkFilter>(form.get(), "S1");
+  auto* s2 = AddNamed<TLinkFilter>(form.get(), "S2");
+  for (auto [sink, name] : {std::pair{s1, "fmX.H.Inputs.Back"}, std::pair{s2, "fmX.H.Inputs._Pin2"}}) {
+    TOWBasicPin* p = TOWUnloadedPin::Create(nullptr, TOWPinType::ptSource, name, name, "");
+    TOWFormLinkReading reading;
+    ASSERT_TRUE(sink->InputPin()->Connect(p)) << name;
+  }
+  ASSERT_EQ(UnloadedPins().size(), 2u);
+  back->AdoptUnloadedPin();
+  EXPECT_EQ(s1->InputPin()->SourcePin(), back);
+  EXPECT_EQ(s2->InputPin()->SourcePin(), back);
+  EXPECT_TRUE(UnloadedPins().empty());
+}
+
+// What the hooks were last asked, and what they answer.
+struct HookCalls {
+  static inline std::string className;
+  static inline const TObject* target = nullptr;
+  static inline bool answer = false;
+  static bool Find(TComponent*, std::string_view AClassName, const TObject* ATarget, bool, std::string& APath) {
+    className = AClassName;
+    target = ATarget;
+    APath = "Hooked";
+    return answer;
+  }
+  static bool Collect(TComponent*, std::string_view AClassName, bool, TOWPinPaths& AList) {
+    className = AClassName;
+    if (answer) AList.push_back({"Hooked", nullptr});
+    return answer;
+  }
+  HookCalls() {
+    PinPathFinderHook = &Find;
+    PinCollectorHook = &Collect;
+  }
+  ~HookCalls() {
+    PinPathFinderHook = nullptr;
+    PinCollectorHook = nullptr;
+  }
+};
+
+TEST(PinPaths, AHookThatAnswersStandsInForTheWalk) {
+  auto holder = TComponent::CreateUnowned<TNestHolder>();
+  holder->MakeChain(1);
+  EXPECT_EQ(PinPathFinderHook.load(), nullptr);
+  EXPECT_EQ(PinCollectorHook.load(), nullptr);
+  HookCalls hooks;
+  for (bool answer : {false, true}) {
+    HookCalls::answer = answer;
+    EXPECT_EQ(FindPinPropertyPath(holder.get(), "TOWSinkPin", holder->Own(), false), answer ? "Hooked" : "Own")
+        << answer;
+    EXPECT_EQ(HookCalls::className, "TOWSinkPin");
+    EXPECT_EQ(HookCalls::target, holder->Own());
+    TOWPinPaths list;
+    ASSERT_TRUE(CollectPinPaths(holder.get(), "TOWSourcePin", false, list));
+    EXPECT_EQ(Paths(list), answer ? std::vector<std::string>{"Hooked"} : std::vector<std::string>{"Own"}) << answer;
+    EXPECT_EQ(HookCalls::className, "TOWSourcePin");
+  }
+  // Pin names go through the same hook.
+  HookCalls::answer = true;
+  EXPECT_EQ(holder->Own()->GetFullName(false), ".Hooked");
+  EXPECT_EQ(HookCalls::className, "TOWPin");
 }
 
 TEST(PinPaths, AFailingGetterEndsTheWalkAsNotFound) {
@@ -185,9 +271,9 @@ TEST(PinPaths, AFailingGetterEndsTheWalkAsNotFound) {
   TOWPinPaths list;
   EXPECT_FALSE(CollectPinPaths(holder.get(), "TOWPin", false, list));
   EXPECT_EQ(Paths(list), (std::vector<std::string>{"Own", Nexts(1)}));  // found before the failure
-  EXPECT_EQ(FindPinPropertyPath(holder.get(), holder->Own(), false), "Own");
+  EXPECT_EQ(FindPinPropertyPath(holder.get(), "TOWPin", holder->Own(), false), "Own");
   TOWSinkPin stranger(nullptr);
-  EXPECT_EQ(FindPinPropertyPath(holder.get(), &stranger, false), "");
+  EXPECT_EQ(FindPinPropertyPath(holder.get(), "TOWPin", &stranger, false), "");
 }
 
 // ---------------------------------------------------------------------------
@@ -256,6 +342,36 @@ TEST(CandidatePins, AFailedCollectionIsReported) {
   EXPECT_FALSE(CollectCandidatePins(list, form.get(), me, 1, "", "."));
   // What was found before the failing getter stays.
   EXPECT_EQ(Paths(list), (std::vector<std::string>{"Broken.Own", "After.Pin"}));
+  // A name not found in a list not built completely may be a pin the
+  // failing part holds: linking by name does not answer False then.
+  auto* in = AddNamed<TLinkAudioIn>(form.get(), "In");
+  EXPECT_TRUE(in->OutputPin()->ConnectByName(nullptr, "Nowhere.InputPin"));
+  EXPECT_TRUE(me->TryLinkTo(nullptr, "Nowhere.Pin"));
+  EXPECT_EQ(in->OutputPin()->SinkCount(), 0);
+}
+
+// A component that publishes a pin another component owns.
+class TBorrower : public TComponent {
+  TAVREL_CLASS_INFO
+ public:
+  explicit TBorrower(TComponent* owner) : TComponent(owner) {}
+  TOWBasicPin* lent = nullptr;
+  TOWBasicPin* Lent() const { return lent; }
+};
+const ClassInfo& TBorrower::Class() {
+  static const ClassInfo ci =
+      ClassBuilder<TBorrower>("TBorrower", TComponent::Class()).prop("Lent", &TBorrower::Lent).build();
+  return ci;
+}
+
+TEST(CandidatePins, APinIsOfferedUnderItsOwnerOnly) {
+  auto form = NamedForm("fmMain");
+  TTypedStatePin* me = AddNamed<TStateHolder>(form.get(), "Me")->Pin();
+  auto* owner = AddNamed<TStateHolder>(form.get(), "Owner");
+  AddNamed<TBorrower>(form.get(), "Borrower")->lent = owner->Pin();
+  TOWPinPaths list;
+  EXPECT_TRUE(CollectCandidatePins(list, form.get(), me, 1, "", "."));
+  EXPECT_EQ(Paths(list), std::vector<std::string>{"Owner.Pin"});
 }
 
 TEST(LinkTexts, DisplayTextTable) {

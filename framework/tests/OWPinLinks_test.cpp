@@ -34,6 +34,9 @@ TEST_F(PinLinksTest, NamesFollowThePropertyPathFromTheOwner) {
   mixer->SetName("Mix");
   for (int i = 0; i < 4; ++i) mixer->Channels()->Add();
   TOWSinkPin orphan(nullptr);
+  // Made while a form is read, before it has an owner.
+  TOWSinkPin loaded(nullptr);
+  loaded.SetRootAndName(form.get(), "fmMain.Later.InputPin");
 
   struct Case {
     TOWBasicPin* pin;
@@ -44,6 +47,7 @@ TEST_F(PinLinksTest, NamesFollowThePropertyPathFromTheOwner) {
       {mixer->Channel(3), "fmMain.Mix.Channels[3].Pin", "Mix.Channels[3].Pin", "fmMain.Mix.Channels._Item3.Pin",
        "Channels._Item3.Pin", "fmMain"},
       {&orphan, "(No owner)", "(No owner)", "(No owner)", "(No owner)", ""},
+      {&loaded, "fmMain.Later.InputPin", "fmMain.Later.InputPin", "fmMain.Later.InputPin", "Later.InputPin", "fmMain"},
   };
   for (auto& c : cases) {
     EXPECT_EQ(c.pin->GetFullName(true), c.display);
@@ -52,10 +56,307 @@ TEST_F(PinLinksTest, NamesFollowThePropertyPathFromTheOwner) {
     EXPECT_EQ(c.pin->GetSaveName(), c.save);
     EXPECT_EQ(c.pin->GetRootName(), c.root);
   }
-  // A pin of a component that is the root itself carries no extra root segment.
+  EXPECT_EQ(loaded.GetRoot(), form.get());
+  EXPECT_EQ(orphan.GetRoot(), nullptr);
+  // The owner segment of the identifier name.
+  EXPECT_EQ(lp->OutputPin()->GetOwnerName(), "ALLowPass1");
+  EXPECT_EQ(mixer->Channel(3)->GetOwnerName(), "Mix");
+  EXPECT_EQ(orphan.GetOwnerName(), "");
+  // A pin of a component that is the root itself carries no extra root
+  // segment; its root name is its owner's.
   auto alone = TComponent::CreateUnowned<TLinkFilter>();
   alone->SetName("Solo");
   EXPECT_EQ(alone->InputPin()->GetFullName(true), "Solo.InputPin");
+  EXPECT_EQ(alone->InputPin()->GetRootName(), "Solo");
+  EXPECT_EQ(alone->InputPin()->GetOwnerName(), "Solo");
+  // Looked up under another root, its name without the first segment is
+  // its full name.
+  EXPECT_EQ(PinGetByIdentName(nullptr, "fmOther.Solo.InputPin"), alone->InputPin());
+}
+
+// An application object: the components it owns are roots of their own.
+class TLinkApplication : public TComponent {
+  TAVREL_CLASS_INFO
+ public:
+  explicit TLinkApplication(TComponent* owner) : TComponent(owner) {}
+};
+const ClassInfo& TLinkApplication::Class() {
+  static const ClassInfo ci =
+      ClassBuilder<TLinkApplication>("TLinkApplication", TComponent::Class()).application().build();
+  return ci;
+}
+
+TEST_F(PinLinksTest, AComponentBeingDestroyedIsNotWalked) {
+  auto form = NamedForm("fmMain");
+  auto* panel = AddNamed<TLinkFilter>(form.get(), "Panel");
+  EXPECT_EQ(FindPinPropertyPath(panel, "TOWPin", panel->OutputPin(), false), "OutputPin");
+  struct Walk : IOWPinListener {
+    TLinkFilter* panel = nullptr;
+    TOWBasicPin* first = nullptr;
+    std::string path = "not asked";
+    void PinDestroying(TOWBasicPin* p, bool) override {
+      if (p == first) path = FindPinPropertyPath(panel, "TOWPin", panel->OutputPin(), false);
+    }
+  };
+  auto walk = MakeRef<Walk>();
+  walk->panel = panel;
+  walk->first = panel->InputPin();  // goes first, while the output pin stands
+  AddPinListener(walk);
+  form->RemoveComponent(panel);
+  panel->Destroy();
+  RemovePinListener(walk);
+  EXPECT_EQ(walk->path, "");
+}
+
+TEST_F(PinLinksTest, AComponentOwnedByTheApplicationIsItsOwnRoot) {
+  auto app = TComponent::CreateUnowned<TLinkApplication>();
+  app->SetName("App");
+  auto* panel = AddNamed<TLinkFilter>(app.get(), "Panel");
+  TOWPin* pin = panel->OutputPin();
+  EXPECT_EQ(pin->GetRoot(), panel);
+  EXPECT_EQ(pin->GetRootName(), "Panel");
+  EXPECT_EQ(pin->GetFullName(true), "Panel.OutputPin");
+  // Its root was itself: away from the application it is named as before.
+  app->RemoveComponent(panel);
+  ComponentPtr<TLinkFilter> alone(panel);
+  EXPECT_EQ(pin->GetRootName(), "Panel");
+  EXPECT_EQ(pin->GetFullName(true), "Panel.OutputPin");
+}
+
+TEST_F(PinLinksTest, APlaceholderOfOneRootIsNotAdoptedByAPinOfAnother) {
+  auto a = NamedForm("fmA");
+  const std::string name = "fmA.X.InputPin";
+  TOWBasicPin* p = PinGetByNameCreate(a.get(), TOWPinType::ptSink, name, name, "");
+  auto* src = AddNamed<TLinkAudioIn>(a.get(), "Src");
+  {
+    TOWFormLinkReading reading;
+    ASSERT_TRUE(src->OutputPin()->Connect(p));
+  }
+  auto b = NamedForm("fmB");
+  auto* x = AddNamed<TLinkFilter>(b.get(), "X");
+  x->InputPin()->AdoptUnloadedPin();
+  EXPECT_EQ(x->InputPin()->SourcePin(), nullptr);
+  EXPECT_EQ(UnloadedPins().size(), 1u);
+  auto* mine = AddNamed<TLinkFilter>(a.get(), "X");
+  mine->InputPin()->AdoptUnloadedPin();
+  EXPECT_EQ(mine->InputPin()->SourcePin(), src->OutputPin());
+}
+
+TEST_F(PinLinksTest, APinWhoseOwnerLeavesItsFormKeepsTheFormsName) {
+  auto form = NamedForm("fmMain");
+  auto* panel = AddNamed<TLinkFilter>(form.get(), "Panel");
+  TOWPin* pin = panel->OutputPin();
+  EXPECT_EQ(pin->GetRootName(), "fmMain");
+  form->RemoveComponent(panel);
+  ComponentPtr<TLinkFilter> alone(panel);
+  EXPECT_EQ(pin->GetRootName(), "fmMain");
+  EXPECT_EQ(pin->GetFullName(true), "fmMain.Panel.OutputPin");
+  EXPECT_EQ(pin->GetFullIdentName(true), "fmMain.Panel.OutputPin");
+  EXPECT_EQ(pin->GetFullName(false), "Panel.OutputPin");
+  EXPECT_EQ(pin->GetRoot(), panel);
+  // A form being read names the root it gives the pin.
+  auto reading = NamedForm("fmReading");
+  pin->SetRootAndName(reading.get(), "");
+  EXPECT_EQ(pin->GetRootName(), "fmReading");
+  EXPECT_EQ(pin->GetRoot(), reading.get());
+  pin->SetRootAndName(nullptr, "");
+  // In another form it answers that one.
+  auto other = NamedForm("fmOther");
+  other->InsertComponent(alone.release());
+  EXPECT_EQ(pin->GetRootName(), "fmOther");
+  EXPECT_EQ(pin->GetFullName(true), "fmOther.Panel.OutputPin");
+}
+
+// A form and one component of class T in it, being designed.
+template <class T>
+struct DesignedForm {
+  ComponentPtr<TLinkForm> form;
+  T* part;
+  DesignedForm(const char* AForm, const char* APart) : form(NamedForm(AForm)) {
+    form->SetDesigning(true);
+    part = AddNamed<T>(form.get(), APart);
+  }
+};
+
+// Pins made and pins going while a form closes.
+struct LifeEvents : IOWPinListener {
+  int placeholdersMade = 0;
+  int linkedToPlaceholders = 0;             // input pins that took a placeholder as source
+  std::vector<std::string> rootDestroying;  // pins that went with a designed root
+  void PinCreated(TOWBasicPin* p) override {
+    if (!p->GetIsRealPin()) ++placeholdersMade;
+  }
+  void PinLinked(TOWBasicPin*, TOWPinObject* o) override {
+    if (auto* other = dynamic_cast<TOWBasicPin*>(o); other && !other->GetIsRealPin()) ++linkedToPlaceholders;
+  }
+  void PinDestroying(TOWBasicPin* p, bool ARootDestroying) override {
+    if (ARootDestroying) rootDestroying.push_back(p->GetFullName(true));
+  }
+};
+
+TEST_F(PinLinksTest, ADesignedFormThatClosesLeavesItsLinksToOtherFormsOnPlaceholders) {
+  // In fmA, Early is made before PanelA and Near after it, so that fmA's
+  // links between them are dropped from either end as it closes.
+  auto fmA = NamedForm("fmA");
+  fmA->SetDesigning(true);
+  auto* early = AddNamed<TLinkFilter>(fmA.get(), "Early");
+  auto* panelA = AddNamed<TLinkAudioIn>(fmA.get(), "PanelA");
+  auto* near = AddNamed<TLinkFilter>(fmA.get(), "Near");
+  auto* out = AddNamed<TLinkAudioOut>(fmA.get(), "Out");
+  DesignedForm<TLinkFilter> b("fmB", "PanelB");
+  auto* b2 = AddNamed<TLinkAudioOut>(b.form.get(), "PanelB2");
+  ASSERT_TRUE(early->InputPin()->Connect(panelA->OutputPin()));
+  ASSERT_TRUE(near->InputPin()->Connect(panelA->OutputPin()));
+  ASSERT_TRUE(b.part->InputPin()->Connect(panelA->OutputPin()));
+  ASSERT_TRUE(b2->InputPin()->Connect(panelA->OutputPin()));
+  ASSERT_TRUE(b.part->OutputPin()->Connect(out->InputPin()));
+
+  // fmA closes: fmB's pins keep placeholders named after fmA's; the links
+  // inside fmA leave nothing.
+  auto life = MakeRef<LifeEvents>();
+  AddPinListener(life);
+  fmA.reset();
+  RemovePinListener(life);
+  EXPECT_EQ(life->placeholdersMade, 2);  // one for PanelA.OutputPin, whichever sink keeps it
+  EXPECT_EQ(life->linkedToPlaceholders, 2);
+  EXPECT_EQ(life->rootDestroying.size(), 6u);  // fmA's six pins
+  TOWBasicPin* source = b.part->InputPin()->SourcePin();
+  ASSERT_NE(source, nullptr);
+  EXPECT_FALSE(source->GetIsRealPin());
+  EXPECT_EQ(source->GetFullName(true), "fmA.PanelA.OutputPin");
+  EXPECT_EQ(source->GetPinType(), TOWPinType::ptSource);
+  EXPECT_EQ(b2->InputPin()->SourcePin(), source);
+  ASSERT_EQ(Sinks(b.part->OutputPin()).size(), 1u);
+  TOWBasicPin* sink = b.part->OutputPin()->GetSinkPin(0);
+  EXPECT_EQ(sink->GetFullIdentName(true), "fmA.Out.InputPin");
+  EXPECT_EQ(sink->GetPinType(), TOWPinType::ptSink);
+  EXPECT_EQ(UnloadedPins().size(), 2u);
+
+  // Loaded again, fmA's pins take their links back.
+  DesignedForm<TLinkAudioIn> again("fmA", "PanelA");
+  auto* outAgain = AddNamed<TLinkAudioOut>(again.form.get(), "Out");
+  again.part->OutputPin()->AdoptUnloadedPin();
+  outAgain->InputPin()->AdoptUnloadedPin();
+  EXPECT_EQ(b.part->InputPin()->SourcePin(), again.part->OutputPin());
+  EXPECT_EQ(b2->InputPin()->SourcePin(), again.part->OutputPin());
+  EXPECT_EQ(Sinks(b.part->OutputPin()), std::vector<TOWBasicPin*>{outAgain->InputPin()});
+  EXPECT_TRUE(UnloadedPins().empty());
+
+  // Closing the sink's form leaves placeholders on the source's side.
+  b.form.reset();
+  ASSERT_EQ(Sinks(again.part->OutputPin()).size(), 2u);
+  EXPECT_EQ(again.part->OutputPin()->GetSinkPin(1)->GetFullName(true), "fmB.PanelB.InputPin");
+  EXPECT_EQ(outAgain->InputPin()->SourcePin()->GetFullName(true), "fmB.PanelB.OutputPin");
+}
+
+TEST_F(PinLinksTest, ARunningFormThatClosesLeavesNoPlaceholder) {
+  auto a = NamedForm("fmA");
+  auto* in = AddNamed<TLinkAudioIn>(a.get(), "PanelA");
+  auto b = NamedForm("fmB");
+  auto* f = AddNamed<TLinkFilter>(b.get(), "PanelB");
+  ASSERT_TRUE(f->InputPin()->Connect(in->OutputPin()));
+  auto life = MakeRef<LifeEvents>();
+  AddPinListener(life);
+  a.reset();
+  RemovePinListener(life);
+  EXPECT_TRUE(life->rootDestroying.empty());
+  EXPECT_EQ(f->InputPin()->SourcePin(), nullptr);
+  EXPECT_TRUE(UnloadedPins().empty());
+}
+
+TEST_F(PinLinksTest, AnOutputUnlinkedFromAPlaceholderLeavesItTheOthersLinks) {
+  auto form = NamedForm("fmMain");
+  auto* a = AddNamed<TLinkAudioIn>(form.get(), "A");
+  auto* b = AddNamed<TLinkAudioIn>(form.get(), "B");
+  const std::string name = "fmMain.Later.InputPin";
+  TOWBasicPin* p = PinGetByNameCreate(form.get(), TOWPinType::ptSink, name, name, "");
+  ASSERT_TRUE(a->OutputPin()->Connect(p));
+  ASSERT_TRUE(b->OutputPin()->Connect(p));
+  a->OutputPin()->Disconnect();
+  ASSERT_EQ(UnloadedPins().size(), 1u);
+  EXPECT_TRUE(p->IsConnectedTo(b->OutputPin()));
+  EXPECT_FALSE(p->IsConnectedTo(a->OutputPin()));
+  auto* later = AddNamed<TLinkFilter>(form.get(), "Later");
+  later->InputPin()->AdoptUnloadedPin();
+  EXPECT_EQ(later->InputPin()->SourcePin(), b->OutputPin());
+  EXPECT_EQ(Sinks(a->OutputPin()), std::vector<TOWBasicPin*>{});
+  // A placeholder whose last link goes, goes too.
+  TOWBasicPin* q = PinGetByNameCreate(form.get(), TOWPinType::ptSink, "fmMain.Never.InputPin", "", "");
+  ASSERT_TRUE(a->OutputPin()->Connect(q));
+  a->OutputPin()->DisconnectFrom(q);
+  EXPECT_TRUE(UnloadedPins().empty());
+}
+
+TEST_F(PinLinksTest, LinksServedAfterAPlaceholderAreServedAfterThePinThatAdoptsIt) {
+  auto form = NamedForm("fmMain");
+  auto* a = AddNamed<TLinkAudioIn>(form.get(), "A");
+  auto* second = AddNamed<TLinkFilter>(form.get(), "Second");
+  const std::string name = "fmMain.Later.InputPin";
+  TOWBasicPin* p = PinGetByNameCreate(form.get(), TOWPinType::ptSink, name, name, "");
+  ASSERT_TRUE(a->OutputPin()->Connect(p));
+  ASSERT_TRUE(a->OutputPin()->ConnectAfter(second->InputPin(), p));
+  auto* later = AddNamed<TLinkFilter>(form.get(), "Later");
+  later->InputPin()->AdoptUnloadedPin();
+  EXPECT_TRUE(UnloadedPins().empty());
+  EXPECT_EQ(a->OutputPin()->GetAfterPin(second->InputPin()), later->InputPin());
+}
+
+TEST_F(PinLinksTest, APlaceholderForgetsAnAfterPinThatGoes) {
+  auto form = NamedForm("fmMain");
+  auto* a = AddNamed<TLinkAudioIn>(form.get(), "A");
+  auto* first = AddNamed<TLinkFilter>(form.get(), "First");
+  const std::string name = "fmMain.Later.InputPin";
+  TOWBasicPin* p = PinGetByNameCreate(form.get(), TOWPinType::ptSink, name, name, "");
+  ASSERT_TRUE(a->OutputPin()->Connect(first->InputPin()));
+  ASSERT_TRUE(a->OutputPin()->ConnectAfter(p, first->InputPin()));
+  ASSERT_EQ(p->GetAfterPin(a->OutputPin()), first->InputPin());
+  form->RemoveComponent(first);
+  first->Destroy();
+  ASSERT_EQ(UnloadedPins().size(), 1u);
+  EXPECT_EQ(p->GetAfterPin(a->OutputPin()), nullptr);
+  EXPECT_EQ(a->OutputPin()->GetAfterPin(p), nullptr);
+}
+
+TEST_F(PinLinksTest, ASourceNamedByIdentifierAndDisplayNameKeepsBoth) {
+  auto form = TComponent::CreateUnowned<TLinkForm>();
+  ReadRootComponent(*form, ObjectTextToBinary(R"(
+object fmMain: TLinkForm
+  object A: TLinkAudioOut
+    InputPin.Form = fmMain
+    InputPin.SourcePin = (
+      fmMain.Mix.Outs._Item0.Pin
+      'fmMain.Mix.Outs[0].Pin')
+  end
+end
+)"));
+  TOWBasicPin* s = Find<TLinkAudioOut>(form.get(), "A")->InputPin()->SourcePin();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetFullIdentName(true), "fmMain.Mix.Outs._Item0.Pin");
+  EXPECT_EQ(s->GetFullName(true), "fmMain.Mix.Outs[0].Pin");
+  EXPECT_EQ(s->GetFullName(false), "Mix.Outs._Item0.Pin");
+  // A placeholder is named by the last segment of its display name.
+  EXPECT_EQ(s->Name(), "Pin");
+  EXPECT_EQ(s->GetSaveName(), "Pin");
+  EXPECT_TRUE(Contains(WriteRootComponent(*form),
+                       Join({{1}, Ident("fmMain.Mix.Outs._Item0.Pin"), Str("fmMain.Mix.Outs[0].Pin"), {0}})));
+  // The same inside a source value with an after-pin.
+  auto after = TComponent::CreateUnowned<TLinkForm>();
+  ReadRootComponent(*after, ObjectTextToBinary(R"(
+object fmAfter: TLinkForm
+  object B: TLinkAudioOut
+    InputPin.Form = fmAfter
+    InputPin.SourcePin = ((
+      (fmAfter.Mix.Outs._Item1.Pin 'fmAfter.Mix.Outs[1].Pin')
+      fmAfter.F.InputPin))
+  end
+end
+)"));
+  TLinkAudioOut* b = Find<TLinkAudioOut>(after.get(), "B");
+  s = b->InputPin()->SourcePin();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetFullName(true), "fmAfter.Mix.Outs[1].Pin");
+  ASSERT_NE(s->GetAfterPin(b->InputPin()), nullptr);
+  EXPECT_EQ(s->GetAfterPin(b->InputPin())->GetFullName(true), "fmAfter.F.InputPin");
 }
 
 TEST_F(PinLinksTest, AForwardReferenceMakesOnePlaceholderThatTheRealPinAdopts) {
@@ -71,6 +372,18 @@ TEST_F(PinLinksTest, AForwardReferenceMakesOnePlaceholderThatTheRealPinAdopts) {
   EXPECT_EQ(p->GetFullName(false), "ALLowPass1.OutputPin");
   EXPECT_EQ(PinGetByNameCreate(form.get(), TOWPinType::ptSource, name, name, "x"), p);
   EXPECT_EQ(PinGetByNameCreate(form.get(), TOWPinType::ptSource, "", name, "x"), nullptr);
+  // A pin found by its display name when its identifier name is not the one given.
+  EXPECT_EQ(PinGetByNameCreate(form.get(), TOWPinType::ptSink, "fmMain.ALAudioOut1.Other", "ALAudioOut1.InputPin", "x"),
+            out->InputPin());
+  EXPECT_EQ(UnloadedPins().size(), 1u);
+  // A placeholder keeps the root that made it only when it names that root.
+  EXPECT_EQ(static_cast<TOWUnloadedPin*>(p)->LoadRoot(), form.get());
+  auto* elsewhere = PinGetByNameCreate(form.get(), TOWPinType::ptSink, "fmOther.X.Pin", "fmOther.X.Pin", "");
+  EXPECT_EQ(static_cast<TOWUnloadedPin*>(elsewhere)->LoadRoot(), nullptr);
+  elsewhere->RemoveIfUnused();
+  // A placeholder accepts any link, but no place after another pin.
+  EXPECT_TRUE(p->CanConnectAfter(out->InputPin(), nullptr, true));
+  EXPECT_FALSE(p->CanConnectAfter(out->InputPin(), out->InputPin(), true));
   ASSERT_TRUE(out->InputPin()->Connect(p));
   EXPECT_EQ(out->InputPin()->SourcePin(), p);
   EXPECT_TRUE(p->IsConnectedTo(out->InputPin()));
@@ -84,6 +397,56 @@ TEST_F(PinLinksTest, AForwardReferenceMakesOnePlaceholderThatTheRealPinAdopts) {
   auto all = RegisteredPins();
   EXPECT_EQ(std::find(all.begin(), all.end(), p), all.end());
   EXPECT_EQ(PinGetByIdentName(form.get(), name), lp->OutputPin());
+}
+
+TEST_F(PinLinksTest, APlaceholderRecordsALinkOnceAndHandsItsLinksOverLastFirst) {
+  auto form = NamedForm("fmMain");
+  auto* s1 = AddNamed<TLinkFilter>(form.get(), "S1");
+  auto* s2 = AddNamed<TLinkFilter>(form.get(), "S2");
+  const std::string name = "fmMain.Later.OutputPin";
+  TOWBasicPin* p = PinGetByNameCreate(form.get(), TOWPinType::ptSource, name, name, "");
+  {
+    TOWFormLinkReading reading;
+    ASSERT_TRUE(p->Connect(s1->InputPin()));
+    ASSERT_TRUE(p->Connect(s1->InputPin()));
+    ASSERT_TRUE(s2->InputPin()->Connect(p));
+  }
+  EXPECT_EQ(p->ConnectedPinCount(), 2);
+  // An output linked to a placeholder twice has one link to it.
+  auto* out = AddNamed<TLinkAudioIn>(form.get(), "Out");
+  TOWBasicPin* q = PinGetByNameCreate(form.get(), TOWPinType::ptSink, "fmMain.Later.InputPin", "", "");
+  {
+    TOWFormLinkReading reading;
+    ASSERT_TRUE(out->OutputPin()->Connect(q));
+    ASSERT_TRUE(out->OutputPin()->Connect(q));
+  }
+  EXPECT_EQ(out->OutputPin()->SinkCount(), 1);
+  EXPECT_EQ(q->ConnectedPinCount(), 1);
+  std::vector<std::string> linked;
+  struct Linked : IOWPinListener {
+    std::vector<std::string>* linked;
+    void PinLinked(TOWBasicPin* pin, TOWPinObject*) override { linked->push_back(pin->GetFullName(false)); }
+  };
+  auto l = MakeRef<Linked>();
+  l->linked = &linked;
+  auto* later = AddNamed<TLinkFilter>(form.get(), "Later");
+  AddPinListener(l);
+  later->OutputPin()->AdoptUnloadedPin();
+  RemovePinListener(l);
+  EXPECT_EQ(linked, (std::vector<std::string>{"S2.InputPin", "S1.InputPin"}));
+}
+
+TEST_F(PinLinksTest, APlaceholderHeldByAnEditorStaysWithoutLinks) {
+  auto form = NamedForm("fmMain");
+  auto* out = AddNamed<TLinkAudioOut>(form.get(), "Out");
+  auto* p = static_cast<TOWUnloadedPin*>(
+      PinGetByNameCreate(form.get(), TOWPinType::ptSource, "fmMain.Gone.OutputPin", "fmMain.Gone.OutputPin", ""));
+  p->SetInEditor(true);
+  ASSERT_TRUE(out->InputPin()->Connect(p));
+  out->InputPin()->Disconnect();
+  EXPECT_EQ(UnloadedPins().size(), 1u);
+  p->SetInEditor(false);
+  EXPECT_TRUE(UnloadedPins().empty());
 }
 
 TEST_F(PinLinksTest, APlaceholderWithoutLinksGoesWhenItsLastLinkIsDropped) {
@@ -453,6 +816,11 @@ TEST_F(PinLinksTest, LinkTextsNameTheOtherEndWithItsRootOnlyWhenItDiffers) {
   ASSERT_TRUE(out->Connect(far->InputPin()));
   EXPECT_EQ(GetLinkDisplayName(out), "fmB.Far.InputPin");
   EXPECT_EQ(GetLinkDisplayName(far->InputPin()), "fmA.In.OutputPin");
+  // A pin of another root is linked only under its name with root.
+  EXPECT_TRUE(out->IsLinkedTo("fmB.Far.InputPin"));
+  EXPECT_FALSE(out->IsLinkedTo("Far.InputPin"));
+  EXPECT_TRUE(far->InputPin()->IsLinkedTo("fmA.In.OutputPin"));
+  EXPECT_FALSE(far->InputPin()->IsLinkedTo("In.OutputPin"));
   ASSERT_TRUE(out->Connect(near->InputPin()));
   EXPECT_EQ(GetLinkDisplayName(out), "( 2 Links )");
 }
@@ -485,8 +853,8 @@ TEST_F(PinLinksTest, BrokenLinkEntriesRaiseReadErrors) {
       // a sink entry list without its identifier
       "object fmMain: TLinkForm\n object A: TLinkAudioIn\n  OutputPin.SinkPins = (('x'))\n end\nend\n",
       // a source list with a number for the after-pin
-      "object fmMain: TLinkForm\n object A: TLinkAudioOut\n  InputPin.SourcePin = ((fmMain.B.OutputPin 3))\n "
-      "end\nend\n",
+      ("object fmMain: TLinkForm\n object A: TLinkAudioOut\n  InputPin.SourcePin = ((fmMain.B.OutputPin 3))\n "
+       "end\nend\n"),
   };
   for (const char* text : cases) {
     auto form = TComponent::CreateUnowned<TLinkForm>();

@@ -259,6 +259,16 @@ TEST_F(PinListTest, ANonOwningListLeavesItsPinsAliveAndForgetsThem) {
     list.Add(&brief);
   }
   EXPECT_EQ(Entries(list), std::vector<TOWBasicPin*>{&mine});
+  // Removing a pin removes every line that holds it; putting one in a
+  // line is a change of that pin.
+  list.Add(&foreign);
+  list.Add(&foreign);
+  list.Remove(&foreign);
+  EXPECT_EQ(Entries(list), std::vector<TOWBasicPin*>{&mine});
+  log.clear();
+  list.SetPin(0, &foreign);
+  EXPECT_EQ(log, (Log{"Changed m", "Changed f"}));  // m leaves the list, f comes
+  list.SetPin(0, &mine);
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(mine.OwnerPinList(), nullptr);
@@ -322,6 +332,9 @@ TEST_F(PinListTest, ListPinsAreNamedAfterTheListAndFoundByThoseNames) {
   in->Swap(0, 2);
   EXPECT_EQ(mix->Input(0)->GetFullIdentName(true), "fmMain.Mix.Inputs._Pin0");
   EXPECT_EQ(mix->Input(2)->GetFullName(false), "Mix.Inputs.Left");
+  // The pin given the default text has no name: its text follows its index.
+  EXPECT_EQ(in->GetPinName(0), "Pin [0]");
+  EXPECT_EQ(mix->Input(0)->GetFullName(false), "Mix.Inputs.Pin [0]");
   // A stored link names a list pin, and reaches it.
   auto* src = TComponent::Create<TLinkAudioIn>(form.get());
   src->SetName("Src");
@@ -435,6 +448,15 @@ TEST_F(PinListTest, APinAddedToTheListTakesTheFirstPlaceholdersEntryAndLinks) {
   EXPECT_EQ(second->SourcePin(), src->OutputPin());
   // Each takes its placeholder's place among the source's links (p1 was linked first).
   EXPECT_EQ(Sinks(src->OutputPin()), (std::vector<TOWBasicPin*>{second, first}));
+  EXPECT_TRUE(UnloadedPins().empty());
+  // Inserted at the end, a pin is added: it takes a placeholder's entry too.
+  TOWBasicPin* p2 = Placeholder(form.get(), "fmMain.Mix.Inputs._Pin2");
+  in->Add(p2);
+  ASSERT_EQ(in->Count(), 2);
+  auto made = std::make_unique<TTestSinkPin>(mix, "third", nullptr, std::vector<Guid>{TypeA});
+  TTestSinkPin* third = made.get();
+  in->InsertNamed(2, made.release(), "Third");  // the list owns its pins
+  EXPECT_EQ(in->IndexOf(third), 2);
   EXPECT_TRUE(UnloadedPins().empty());
   form->AbortLoading();
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/OWPinNames.h"
 #include "framework/OWStateDispatcher.h"
+#include "framework/OWStdPins.h"
 
 #include <algorithm>
 #include <functional>
@@ -75,6 +77,12 @@ struct EventRecorder : IOWPinListener {
   void PinDestroying(TOWBasicPin* p, bool) override { Add("destroying " + N(p)); }
 };
 
+std::vector<TOWBasicPin*> Sinks(TOWSourcePin& APin) {
+  std::vector<TOWBasicPin*> r;
+  for (int i = 0; i < APin.SinkCount(); ++i) r.push_back(APin.GetSinkPin(i));
+  return r;
+}
+
 struct ListenerScope {
   explicit ListenerScope(Ref<IOWPinListener> l) : listener(std::move(l)) { AddPinListener(listener); }
   ~ListenerScope() { RemovePinListener(listener); }
@@ -91,6 +99,7 @@ TEST_F(OWPins, ShortNameTable) {
   } cases[] = {
       {"OutputPin", "Out"},        {"InputPin", "In"},       {"MyOutputPin", "MyOutput"}, {"Pin", ""},
       {"Filter.OutputPin", "Out"}, {"PinOfPin", "PinOfPin"}, {"output", "output"},        {"Output", "Out"},
+      {"Outputs", "Outputs"},      {"InputsPin", "Inputs"},  {"XInput", "XInput"},        {"A.B.OutputPin", "Out"},
   };
   auto pin = Sink("x");
   EXPECT_FALSE(pin->NamesValid());  // nothing read yet
@@ -101,6 +110,22 @@ TEST_F(OWPins, ShortNameTable) {
     // Held once read, unless the short name is empty.
     EXPECT_EQ(pin->NamesValid(), *c.shortName != 0) << c.name;
   }
+}
+
+TEST_F(OWPins, EveryPinAnswersItsKind) {
+  EXPECT_EQ(int(TOWPinType::ptSource), 0);
+  EXPECT_EQ(int(TOWPinType::ptDispatcher), 4);
+  TOWBoolStatePin state(owner.get(), nullptr, {});
+  EXPECT_EQ(Source()->GetPinType(), TOWPinType::ptSource);
+  EXPECT_EQ(Sink("s")->GetPinType(), TOWPinType::ptSink);
+  EXPECT_EQ(state.GetPinType(), TOWPinType::ptState);
+  // A placeholder is of the kind it was made for.
+  for (TOWPinType t : {TOWPinType::ptSource, TOWPinType::ptMultiSink, TOWPinType::ptState}) {
+    TOWBasicPin* p = PinGetByNameCreate(nullptr, t, "fmGone.X.Pin", "fmGone.X.Pin", "");
+    EXPECT_EQ(p->GetPinType(), t);
+    p->RemoveIfUnused();
+  }
+  EXPECT_TRUE(UnloadedPins().empty());
 }
 
 TEST_F(OWPins, ADesignedPinNeverLinksWithARunningPinUnlessOneBelongsToAConverter) {
@@ -115,6 +140,24 @@ TEST_F(OWPins, ADesignedPinNeverLinksWithARunningPinUnlessOneBelongsToAConverter
   Ref<IOWFormatConverter> conv = TAToBConverter::CreateConverter();
   TTestSinkPin designedSink(designed.get(), "d", &log, {TypeB});
   EXPECT_TRUE(designedSink.CanConnectTo(conv->Instance()->OutputPin(), true));
+}
+
+TEST_F(OWPins, WhileLinksAreReadAPinIsAtDesignTimeOnlyWhenAskedEvenThen) {
+  auto designed = TComponent::CreateUnowned<TTestOwner>();
+  designed->SetDesigning(true);
+  TTestSourcePin src(designed.get(), {TypeA});
+  auto sink = Sink("s");
+  EXPECT_TRUE(src.IsDesignTime(false));
+  {
+    TOWFormLinkReading reading;
+    EXPECT_FALSE(src.IsDesignTime(false));
+    EXPECT_TRUE(src.IsDesignTime(true));
+    EXPECT_FALSE(sink->IsDesignTime(true));
+    // Links stored in a designed form are made whatever runs beside it.
+    EXPECT_TRUE(sink->CanConnectTo(&src, true));
+  }
+  EXPECT_TRUE(src.IsDesignTime(false));
+  EXPECT_FALSE(sink->CanConnectTo(&src, true));
 }
 
 // ---------------------------------------------------------------------------
@@ -180,6 +223,38 @@ TEST_F(OWPins, AConverterAlreadyInTheLinksIsReusedBeforeANewOne) {
   EXPECT_EQ(s1->FormatConverter(), s2->FormatConverter());
 }
 
+TEST_F(OWPins, ConvertersAlreadyInTheLinksAreTriedLastAddedFirst) {
+  RegisterTypeConverter(TypeA, TypeB, &TAToBConverter::CreateConverter);
+  RegisterTypeConverter(TypeA, TypeC, &TAToCConverter::CreateConverter);
+  auto src = Source({TypeA});
+  auto b = Sink("b", {TypeB});
+  auto c = Sink("c", {TypeC});
+  ASSERT_TRUE(b->Connect(src.get()));
+  ASSERT_TRUE(c->Connect(src.get()));
+  ASSERT_EQ(src->ConverterCount(), 2);
+  // Both converters fit a sink of B and C: the one placed last serves it.
+  auto both = Sink("both", {TypeB, TypeC});
+  TOWNegotiation n = NegotiateDataType(src.get(), both.get(), true, false);
+  ASSERT_TRUE(n.Converter);
+  EXPECT_EQ(n.Converter, c->FormatConverter());
+  ASSERT_TRUE(both->Connect(src.get()));
+  EXPECT_EQ(both->FormatConverter(), c->FormatConverter());
+  EXPECT_EQ(both->UpStreamID(), TypeC);
+}
+
+TEST_F(OWPins, TheFirstPinToOrderACandidateListDecidesItsOrder) {
+  auto first = Source({TypeB, TypeC});
+  auto second = Source({TypeC, TypeA});
+  TOWPinTypeRestricted list;
+  for (const Guid& t : {TypeA, TypeB, TypeC}) list.AddType(t, {});
+  first->OrderByPreference(list);
+  EXPECT_TRUE(list.Ordered);
+  second->OrderByPreference(list);
+  std::vector<Guid> order;
+  for (int i = 0; i < list.Count(); ++i) order.push_back(list.GetID(i));
+  EXPECT_EQ(order, (std::vector<Guid>{TypeB, TypeC, TypeA}));
+}
+
 TEST_F(OWPins, ALinkNobodyCanCarryIsRefused) {
   auto src = Source({TypeC});
   auto sink = Sink("s", {TypeB});
@@ -199,6 +274,20 @@ TEST_F(OWPins, IgnoreUpstreamAcceptsAnySourceThatCanNegotiate) {
   EXPECT_FALSE(sink->CanConnectTo(&src, true));
   sink->SetIgnoreUpstream(true);
   EXPECT_TRUE(sink->Connect(&src));
+}
+
+TEST_F(OWPins, ASinkWithoutTypesOfItsOwnIgnoresWhatLiesUpstream) {
+  struct SendOnly : TTestSourcePin {
+    using TTestSourcePin::TTestSourcePin;
+    bool SupportsStreamInterface(const Guid& IID) override { return IID == IID_IOWStream; }
+  };
+  SendOnly src(owner.get(), {TypeA});
+  auto typeless = Sink("t", {});
+  auto typed = Sink("s");
+  EXPECT_TRUE(typeless->IsUpstreamIgnored());
+  EXPECT_FALSE(typed->IsUpstreamIgnored());
+  EXPECT_TRUE(typeless->CanAcceptFrom(&src, true));
+  EXPECT_FALSE(typed->CanAcceptFrom(&src, true));
 }
 
 TEST_F(OWPins, DataTypeSourcesRestrictTheCandidatesUpstream) {
@@ -222,6 +311,11 @@ TEST_F(OWPins, DataTypeSourcesRestrictTheCandidatesUpstream) {
   auto upB = Source({TypeB});
   ASSERT_TRUE(x->Input->Connect(upB.get()));
   EXPECT_EQ(NegotiateDataType(x->Output.get(), z.get(), true, true).ID, TypeB);
+  // A link keeps the type agreed for it; a state link would carry C.
+  ASSERT_TRUE(z->Connect(x->Output.get()));
+  EXPECT_EQ(x->Output->GetConnectionID(z.get()), TypeB);
+  EXPECT_EQ(x->Output->NegotiateStreamType(z.get()), TypeC);
+  z->Disconnect();
   // The output refuses, for upstream traffic, a type its input does not list.
   auto y = TComponent::CreateUnowned<TTestFilter>("y", &log);
   y->Output->AddType(TypeB);
@@ -340,6 +434,10 @@ TEST_F(OWPins, ALoopOfDataTypeDependenciesEndsTheWalkWhereItCloses) {
   EXPECT_EQ(sink->UpStreamID(), TypeA);
   EXPECT_EQ(g->Output->QueryStreamInterface(TypeA), S_OK);
   EXPECT_EQ(f->Input->QueryStreamInterface(TypeA), S_OK);
+  // A change carried down the loop stops where it started.
+  f->Output->UpdateLinks(TypeA);
+  f->Output->RenegotiateLinks(TypeA);
+  EXPECT_EQ(sink->UpStreamID(), TypeA);
   sink->Disconnect();
   f->Input->Disconnect();
 }
@@ -495,6 +593,71 @@ TEST_F(OWPins, AnInputPinsOwnTypesForAWalkAreWhatItsDependantListsOrTakesBack) {
   }
 }
 
+TEST_F(OWPins, ALinkFollowsWhatTheOutputAboveItCanSendNow) {
+  // up -> x (whose output follows its input) -> z.
+  auto upB = Source({TypeB});
+  auto upA = Source({TypeA});
+  auto x = Follower("x");
+  auto z = Sink("z", {TypeA, TypeB});
+  ASSERT_TRUE(x->Input->Connect(upB.get()));
+  ASSERT_TRUE(z->Connect(x->Output.get()));
+  ASSERT_EQ(x->Output->GetConnectionID(z.get()), TypeB);
+  auto announced = [&] {
+    std::vector<std::string> r;
+    for (auto& c : log.Announcements()) r.push_back(c.pin + (c.id == TypeA ? " A" : " B"));
+    return r;
+  };
+  // Fed by an output of A only, x's output agrees A with z and tells it.
+  log.Clear();
+  ASSERT_TRUE(x->Input->Connect(upA.get()));
+  EXPECT_EQ(announced(), (std::vector<std::string>{"x A", "z A"}));
+  EXPECT_EQ(x->Output->GetConnectionID(z.get()), TypeA);
+  EXPECT_EQ(z->UpStreamID(), TypeA);
+  // Asked again, links that keep their type are not announced again.
+  log.Clear();
+  x->Output->RenegotiateLinks(TypeB);
+  upA->RenegotiateLinks(TypeA);
+  EXPECT_EQ(announced(), std::vector<std::string>{});
+  z->Disconnect();
+  x->Input->Disconnect();
+}
+
+TEST_F(OWPins, RenegotiationGoesUpToWhereTheTypesComeFromAndLeavesAgreedLinks) {
+  // A sink whose taste can change after it was linked.
+  struct Picky : TTestSinkPin {
+    using TTestSinkPin::TTestSinkPin;
+    std::vector<Guid> takes{TypeA, TypeB};
+    HRESULT QueryStreamInterface(const Guid& IID) override {
+      return std::find(takes.begin(), takes.end(), IID) != takes.end() ? TTestSinkPin::QueryStreamInterface(IID)
+                                                                       : E_NOINTERFACE;
+    }
+  };
+  // up feeds x (whose output follows its input) and p.
+  auto up = Source({TypeA, TypeB});
+  auto x = Follower("x");
+  Picky p(owner.get(), "p", &log, {TypeA, TypeB});
+  ASSERT_TRUE(x->Input->Connect(up.get()));
+  ASSERT_TRUE(p.Connect(up.get()));
+  ASSERT_EQ(up->GetConnectionID(&p), TypeB);
+  p.takes = {TypeA};
+  // Asked for the type p's link has, nothing is agreed again.
+  log.Clear();
+  up->RenegotiateLinks(TypeB);
+  EXPECT_EQ(up->GetConnectionID(&p), TypeB);
+  EXPECT_TRUE(log.Announcements().empty());
+  // A sink of A below x: the request goes up through x's input to up, which
+  // agrees its links again; p's now carries A, and p is told.
+  auto zA = Sink("zA", {TypeA});
+  ASSERT_TRUE(zA->Connect(x->Output.get()));
+  EXPECT_EQ(up->GetConnectionID(&p), TypeA);
+  bool told = false;
+  for (auto& c : log.Announcements()) told = told || (c.pin == "p" && c.id == TypeA);
+  EXPECT_TRUE(told);
+  zA->Disconnect();
+  p.Disconnect();
+  x->Input->Disconnect();
+}
+
 TEST_F(OWPins, DependencyChainsBranchAtEveryFunctionSourceAfterTheFirst) {
   auto up1 = Source();
   auto up2 = Source();
@@ -544,6 +707,83 @@ TEST_F(OWPins, LinkingAgainToTheSameSourceChangesNothing) {
   EXPECT_EQ(a->SinkCount(), 1);
   EXPECT_FALSE(s->Connect(s.get()));
   EXPECT_FALSE(a->Connect(a.get()));
+}
+
+TEST_F(OWPins, RelinkingToTheCurrentSourceMovesOnlyALinkThroughAConverter) {
+  RegisterTypeConverter(TypeA, TypeB, &TAToBConverter::CreateConverter);
+  auto a = Source();
+  auto s1 = Sink("s1");
+  auto s = Sink("s");
+  auto b = Sink("b", {TypeB});
+  ASSERT_TRUE(s1->Connect(a.get()));
+  ASSERT_TRUE(s->Connect(a.get()));
+  ASSERT_TRUE(b->Connect(a.get()));
+  TOWBasicPin* out = b->ConnectionSourcePin();
+  ASSERT_NE(out, a.get());
+  auto rec = MakeRef<EventRecorder>();
+  ListenerScope scope(rec);
+  // A sink linked to the pin that delivers to it has nothing to do; one
+  // whose data comes through a converter moves after the pin it names.
+  struct Step {
+    const char* what;
+    TTestSinkPin* sink;
+    TOWBasicPin* to;
+    TOWBasicPin* after;
+    bool relinked;
+    TOWBasicPin* afterNow;
+  } steps[] = {
+      {"direct, after s1", s.get(), a.get(), s1.get(), false, nullptr},
+      {"through the converter, after none", b.get(), a.get(), nullptr, false, nullptr},
+      {"through the converter, after s1", b.get(), a.get(), s1.get(), true, s1.get()},
+      {"through the converter, after s1 again", b.get(), a.get(), s1.get(), false, s1.get()},
+      {"to the converter's output", b.get(), nullptr, s.get(), false, s1.get()},
+  };
+  for (const Step& st : steps) {
+    rec->events.clear();
+    TOWBasicPin* to = st.to ? st.to : st.sink->ConnectionSourcePin();
+    EXPECT_TRUE(st.sink->ConnectAfter(to, st.after)) << st.what;
+    EXPECT_EQ(a->GetAfterPin(st.sink), st.afterNow) << st.what;
+    // The sink answers what its source keeps for it.
+    EXPECT_EQ(st.sink->GetAfterPin(a.get()), st.afterNow) << st.what;
+    EXPECT_EQ(!rec->events.empty(), st.relinked) << st.what;
+    EXPECT_EQ(st.sink->SourcePin(), a.get()) << st.what;
+    EXPECT_EQ(a->SinkCount(), 3) << st.what;
+    // Every link still carries.
+    log.Clear();
+    Deliver(*a);
+    EXPECT_EQ(log.Deliveries().size(), 3u) << st.what;
+  }
+}
+
+TEST_F(OWPins, AnInputAnswersForItsSourceLink) {
+  auto a = Source();
+  auto s = Sink("s");
+  auto stranger = Sink("x");
+  EXPECT_TRUE(s->CanConnectAfter(nullptr, nullptr, true));  // unlinking is always possible
+  EXPECT_EQ(s->GetPrimaryConnectionID(), Guid{});
+  ASSERT_TRUE(s->Connect(a.get()));
+  EXPECT_EQ(s->GetPrimaryConnectionID(), TypeA);
+  EXPECT_FALSE(s->DirectDependsOn(stranger.get()));
+  // Disconnecting from its source unlinks it; from another pin, nothing.
+  s->DisconnectFrom(stranger.get());
+  EXPECT_EQ(s->SourcePin(), a.get());
+  s->DisconnectFrom(a.get());
+  EXPECT_EQ(s->SourcePin(), nullptr);
+  EXPECT_EQ(a->SinkCount(), 0);
+}
+
+TEST_F(OWPins, AnInputHearsThatItWasLinkedThroughItsOwnHook) {
+  struct Hooked : TTestSinkPin {
+    using TTestSinkPin::TTestSinkPin;
+    std::vector<std::pair<TOWBasicPin*, TOWBasicPin*>> entries;
+    void AddSinkEntry(TOWBasicPin* ASource, TOWBasicPin* AAfter) override { entries.emplace_back(ASource, AAfter); }
+  };
+  auto a = Source();
+  auto first = Sink("first");
+  Hooked s(owner.get(), "s", &log, {TypeA});
+  ASSERT_TRUE(first->Connect(a.get()));
+  ASSERT_TRUE(s.ConnectAfter(a.get(), first.get()));
+  EXPECT_EQ(s.entries, (std::vector<std::pair<TOWBasicPin*, TOWBasicPin*>>{{a.get(), first.get()}}));
 }
 
 TEST_F(OWPins, ConnectNilUnlinksAndReportsOnlyWhenThereWasALink) {
@@ -673,7 +913,26 @@ TEST_F(OWPins, ASourceThatDependsOnTheSinkIsRefused) {
   g->Output->FunctionSources().Add(g->Input.get());
   ASSERT_TRUE(g->Input->Connect(f->Output.get()));
   EXPECT_TRUE(g->Output->DependsOn(f->Input.get()));
+  EXPECT_FALSE(g->Output->DirectDependsOn(f->Input.get()));
+  EXPECT_TRUE(g->Output->DirectDependsOn(g->Input.get()));
+  EXPECT_TRUE(g->Input->DependsOn(f->Output.get()));
   EXPECT_FALSE(f->Input->Connect(g->Output.get()));
+}
+
+TEST_F(OWPins, ADependencyQuestionEndsWhereItComesBack) {
+  // Two filters feeding each other, linked before their outputs declared
+  // that they follow their inputs.
+  auto f = TComponent::CreateUnowned<TTestFilter>("f", &log);
+  auto g = TComponent::CreateUnowned<TTestFilter>("g", &log);
+  ASSERT_TRUE(g->Input->Connect(f->Output.get()));
+  ASSERT_TRUE(f->Input->Connect(g->Output.get()));
+  f->Output->FunctionSources().Add(f->Input.get());
+  g->Output->FunctionSources().Add(g->Input.get());
+  auto stranger = Sink("x");
+  EXPECT_FALSE(f->Output->DependsOn(stranger.get()));
+  EXPECT_TRUE(f->Output->DependsOn(g->Input.get()));
+  f->Input->Disconnect();
+  g->Input->Disconnect();
 }
 
 TEST_F(OWPins, MaxConnectionsOneDropsTheFirstLinkButKeepsARelinkedSink) {
@@ -681,7 +940,12 @@ TEST_F(OWPins, MaxConnectionsOneDropsTheFirstLinkButKeepsARelinkedSink) {
   auto s1 = Sink("s1");
   auto s2 = Sink("s2");
   ASSERT_TRUE(a->Connect(s1.get()));
-  ASSERT_TRUE(a->Connect(s1.get()));
+  {
+    auto rec = MakeRef<EventRecorder>();
+    ListenerScope scope(rec);
+    ASSERT_TRUE(a->Connect(s1.get()));
+    EXPECT_TRUE(rec->events.empty());
+  }
   EXPECT_EQ(a->SinkCount(), 1);
   ASSERT_TRUE(s2->Connect(a.get()));
   EXPECT_EQ(a->SinkCount(), 1);
@@ -689,25 +953,112 @@ TEST_F(OWPins, MaxConnectionsOneDropsTheFirstLinkButKeepsARelinkedSink) {
   EXPECT_FALSE(s1->IsConnected());
 }
 
+TEST_F(OWPins, AFullPinGivesUpTheLinkThatStandsFirst) {
+  auto a = Source({TypeA}, 2);
+  auto s1 = Sink("s1");
+  auto s2 = Sink("s2");
+  auto s3 = Sink("s3");
+  ASSERT_TRUE(s1->Connect(a.get()));
+  ASSERT_TRUE(s2->Connect(a.get()));
+  Deliver(*a);  // two links of equal level change places
+  ASSERT_EQ(a->GetSinkPin(0), s2.get());
+  ASSERT_TRUE(a->Connect(s3.get()));
+  EXPECT_EQ(Sinks(*a), (std::vector<TOWBasicPin*>{s1.get(), s3.get()}));
+  EXPECT_FALSE(s2->IsConnected());
+}
+
+TEST_F(OWPins, AnOutputsPrimaryTypeIsTheTypeOfTheLinkThatStandsFirst) {
+  auto a = Source({TypeA, TypeB});
+  auto sa = Sink("sa", {TypeA});
+  auto sb = Sink("sb", {TypeB});
+  EXPECT_EQ(a->GetPrimaryConnectionID(), Guid{});
+  ASSERT_TRUE(sa->Connect(a.get()));
+  ASSERT_TRUE(sb->Connect(a.get()));
+  for (int round = 0; round < 2; ++round) {
+    TOWBasicPin* first = a->GetSinkPin(0);
+    EXPECT_EQ(a->GetPrimaryConnectionID(), first == sa.get() ? TypeA : TypeB) << round;
+    Deliver(*a);  // the two links change places
+  }
+}
+
+TEST_F(OWPins, AnOutputLinksOnlyToInputStateAndPlaceholderPins) {
+  auto a = Source();
+  auto other = Source();
+  // A pin of no kind an output links to is not even asked to make the link.
+  struct Plain : TOWPin {
+    explicit Plain(TComponent* o) : TOWPin(o, nullptr, nullptr) { AddType(TypeA); }
+    int asked = 0;
+    bool ConnectAfter(TOWBasicPin*, TOWBasicPin*) override { return ++asked > 0; }
+  } plain(owner.get());
+  for (TOWBasicPin* p : std::initializer_list<TOWBasicPin*>{other.get(), &plain}) {
+    EXPECT_FALSE(a->CanConnectTo(p, true));
+    EXPECT_FALSE(a->DoConnectAfter(p, nullptr));
+    EXPECT_FALSE(a->Connect(p));
+  }
+  EXPECT_EQ(plain.asked, 0);
+  EXPECT_FALSE(a->IsCompatible(&plain, true));
+  EXPECT_FALSE(a->IsCompatible(other.get(), true));
+  // A placeholder accepts every link; it counts as designed, except while
+  // links are read.
+  TOWBasicPin* p = PinGetByNameCreate(nullptr, TOWPinType::ptSink, "fmGone.X.InputPin", "fmGone.X.InputPin", "");
+  EXPECT_FALSE(a->CanConnectTo(p, true));
+  {
+    TOWFormLinkReading reading;
+    EXPECT_TRUE(a->CanConnectTo(p, true));
+    EXPECT_TRUE(plain.CanConnectTo(p, true));
+  }
+  EXPECT_FALSE(p->DependsOn(a.get()));
+  p->RemoveIfUnused();
+  EXPECT_EQ(a->SinkCount(), 0);
+  // An after-pin that is none of the output's links is no place to link.
+  auto s = Sink("s");
+  auto elsewhere = Sink("e");
+  EXPECT_FALSE(a->CanConnectAfter(s.get(), elsewhere.get(), true));
+  EXPECT_FALSE(plain.CanConnectAfter(s.get(), elsewhere.get(), true));
+}
+
 TEST_F(OWPins, DestroyingALinkedPinClearsEveryReferenceToIt) {
   auto a = Source();
+  auto b = Source();
   auto s1 = Sink("s1");
   auto s2 = Sink("s2");
   ASSERT_TRUE(a->Connect(s1.get()));
   ASSERT_TRUE(a->ConnectAfter(s2.get(), s1.get()));
   EXPECT_EQ(a->GetAfterPin(s2.get()), s1.get());
+  // An editor may order a link after a pin of another output.
+  auto s3 = Sink("s3");
+  b->SetInEditor(true);
+  ASSERT_TRUE(b->ConnectAfter(s3.get(), s1.get()));
+  b->SetInEditor(false);
+  ASSERT_EQ(b->GetAfterPin(s3.get()), s1.get());
   a->FunctionSources().Add(s1.get());
   TOWBasicPin* editor = s1.get();
   s1->CurrentEditorPtr = &editor;
   auto rec = MakeRef<EventRecorder>();
   rec->names[s1.get()] = "s1";
+  // Tools hear that the pin goes before the pins still registered drop
+  // their references to it (a listener must not take the registry's
+  // section: reports are made inside it).
+  struct StillKnown : IOWPinListener {
+    TOWBasicPin* watched = nullptr;
+    std::function<bool()> known;
+    bool heard = false;
+    void PinDestroying(TOWBasicPin* p, bool) override {
+      if (p == watched) heard = known();
+    }
+  };
+  auto still = MakeRef<StillKnown>();
+  still->watched = s1.get();
+  still->known = [&, s1p = s1.get()] { return b->GetAfterPin(s3.get()) == s1p; };
   {
-    ListenerScope scope(rec);
+    ListenerScope scope(rec), look(still);
     s1.reset();
   }
+  EXPECT_TRUE(still->heard);
   EXPECT_EQ(editor, nullptr);
   EXPECT_EQ(a->SinkCount(), 1);
   EXPECT_EQ(a->GetAfterPin(s2.get()), nullptr);
+  EXPECT_EQ(b->GetAfterPin(s3.get()), nullptr);
   EXPECT_EQ(a->FunctionSources().Count(), 0);
   // Every link was gone before the pin reported that it goes.
   ASSERT_FALSE(rec->events.empty());
@@ -715,23 +1066,118 @@ TEST_F(OWPins, DestroyingALinkedPinClearsEveryReferenceToIt) {
   EXPECT_NE(std::find(rec->events.begin(), rec->events.end(), "unlinked s1-src"), rec->events.end());
 }
 
-TEST_F(OWPins, ListenersAreCalledInOrderAndAFailingOneDoesNotStopTheNext) {
-  struct Throwing : IOWPinListener {
-    int calls = 0;
-    void PinChanged(TOWBasicPin*) override {
-      ++calls;
-      throw std::runtime_error("listener");
+TEST_F(OWPins, ThePinsStillRegisteredAreAskedLastFirst) {
+  std::vector<std::string> asked;
+  struct Asked : TTestSinkPin {
+    Asked(TComponent* o, const std::string& n, std::vector<std::string>* a)
+        : TTestSinkPin(o, n, nullptr, {TypeA}), asked(a) {}
+    std::vector<std::string>* asked;
+    TOWBasicPin* going = nullptr;
+    void RemovePinReferences(TOWBasicPin* APin) override {
+      if (APin == going) asked->push_back(PinName());
+      TTestSinkPin::RemovePinReferences(APin);
     }
   };
-  auto first = MakeRef<Throwing>();
-  auto second = MakeRef<EventRecorder>();
+  auto gone = Sink("gone");
+  Asked first(owner.get(), "first", &asked), second(owner.get(), "second", &asked);
+  first.going = second.going = gone.get();
+  gone.reset();
+  EXPECT_EQ(asked, (std::vector<std::string>{"second", "first"}));
+}
+
+TEST_F(OWPins, ListenersHearForwardOrBackwardAndAFailingOneStopsNoOther) {
+  // A, a listener that fails at every report, then B: whichever way a
+  // report goes, the listener after the failing one still hears it.
+  std::vector<std::string> heard;
+  struct Named : IOWPinListener {
+    Named(std::string n, std::vector<std::string>* h) : name(std::move(n)), heard(h) {}
+    std::string name;
+    std::vector<std::string>* heard;
+    void Put(const char* what) {
+      heard->push_back(name + " " + what);
+      if (name == "T") throw std::runtime_error("listener");
+    }
+    void PinCreated(TOWBasicPin*) override { Put("created"); }
+    void PinDestroying(TOWBasicPin*, bool) override { Put("destroying"); }
+    void PinChanged(TOWBasicPin*) override { Put("changed"); }
+    void PinLinked(TOWBasicPin*, TOWPinObject*) override { Put("linked"); }
+    void PinUnlinked(TOWBasicPin*, TOWPinObject*) override { Put("unlinked"); }
+  };
   auto a = Source();
   auto s = Sink("s");
-  ASSERT_TRUE(s->Connect(a.get()));
-  ListenerScope s1(first), s2(second);
-  EXPECT_NO_THROW(s->Connect(nullptr));
-  EXPECT_EQ(first->calls, 2);
-  EXPECT_EQ(second->events, (std::vector<std::string>{"changed src", "unlinked s-src", "changed s"}));
+  ListenerScope la(MakeRef<Named>("A", &heard)), lt(MakeRef<Named>("T", &heard)), lb(MakeRef<Named>("B", &heard));
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    V heard;
+  } cases[] = {
+      {"a pin is made and goes",
+       [&] { Sink("x"); },
+       {"A created", "T created", "B created", "B destroying", "T destroying", "A destroying"}},
+      {"a link is made",
+       [&] { ASSERT_TRUE(s->Connect(a.get())); },
+       {"B changed", "T changed", "A changed", "A linked", "T linked", "B linked", "B changed", "T changed",
+        "A changed"}},
+      {"a link is dropped",
+       [&] { EXPECT_NO_THROW(s->Connect(nullptr)); },
+       {"B changed", "T changed", "A changed", "B unlinked", "T unlinked", "A unlinked", "B changed", "T changed",
+        "A changed"}},
+  };
+  for (const Case& c : cases) {
+    heard.clear();
+    c.act();
+    EXPECT_EQ(heard, c.heard) << c.what;
+  }
+}
+
+TEST_F(OWPins, AListenerMayChangeLinksAndHearOfIt) {
+  testing_locks::WithWatchdog([&] {
+    auto a = Source();
+    auto s = Sink("s");
+    auto t = Sink("t");
+    // Whenever s is linked, t follows it to the same source.
+    struct Follower : IOWPinListener {
+      TTestSinkPin *leader = nullptr, *follower = nullptr;
+      int heard = 0;
+      void PinLinked(TOWBasicPin* p, TOWPinObject* o) override {
+        ++heard;
+        if (p == leader) follower->Connect(dynamic_cast<TOWBasicPin*>(o));
+      }
+    };
+    auto f = MakeRef<Follower>();
+    f->leader = s.get();
+    f->follower = t.get();
+    ListenerScope scope(f);
+    ASSERT_TRUE(s->Connect(a.get()));
+    EXPECT_EQ(t->SourcePin(), a.get());
+    EXPECT_EQ(f->heard, 2);
+  });
+}
+
+TEST_F(OWPins, ANewOwnerIsReportedAsThePinGoingAndComingAgain) {
+  auto other = TComponent::CreateUnowned<TTestOwner>();
+  auto s = Sink("s");
+  auto rec = MakeRef<EventRecorder>();
+  struct Created : IOWPinListener {
+    int count = 0;
+    void PinCreated(TOWBasicPin*) override { ++count; }
+  };
+  auto created = MakeRef<Created>();
+  ListenerScope scope(rec), scope2(created);
+  s->SetOwnerComponent(owner.get());  // the owner it has
+  EXPECT_TRUE(rec->events.empty());
+  EXPECT_EQ(created->count, 0);
+  s->SetRootAndName(other.get(), "fmOther.Panel.InputPin");
+  s->SetOwnerComponent(other.get());
+  EXPECT_EQ(rec->events, std::vector<std::string>{"destroying s"});
+  EXPECT_EQ(created->count, 1);
+  EXPECT_EQ(s->Owner(), other.get());
+  // An owner clears what a form being read gave the pin.
+  EXPECT_EQ(s->LoadName(), "");
+  s->SetOwnerComponent(nullptr);
+  EXPECT_EQ(s->GetFullName(true), "(No owner)");
+  EXPECT_EQ(s->GetRoot(), nullptr);
 }
 
 TEST_F(OWPins, SinkListsIgnoreNilAndAbsentPinsAndRegisterDependants) {
@@ -820,6 +1266,11 @@ TEST_F(OWPins, ReorderingTable) {
   Deliver(*a);
   Deliver(*a);
   EXPECT_EQ(a->ModificationLevel(s1.get()), 0);
+  // A link that always changes data rises to 10000 and no further.
+  s1->reaction = [](IOWNotifyOperation*, TOWNotifyState) { return TOWNotifyResult{nrDataChanged}; };
+  for (int i = 0; i < 4000; ++i) Deliver(*a);
+  EXPECT_GE(a->ModificationLevel(s1.get()), 9999);
+  EXPECT_LE(a->ModificationLevel(s1.get()), 10003);
 }
 
 TEST_F(OWPins, MoreLinksThanTheSnapshotKeepsOnTheStack) {
@@ -844,11 +1295,52 @@ TEST_F(OWPins, ALinkWithAnAfterPinIsServedAfterThatPin) {
   ASSERT_TRUE(a->Connect(s1.get()));
   ASSERT_TRUE(a->ConnectAfter(s2.get(), s1.get()));
   ASSERT_TRUE(a->Connect(s3.get()));
+  EXPECT_TRUE(a->IsConnectedAfter(s2.get(), s1.get()));
+  EXPECT_FALSE(a->IsConnectedAfter(s2.get(), nullptr));
+  EXPECT_TRUE(a->IsConnectedAfter(s3.get(), nullptr));
   for (int i = 0; i < 4; ++i) {
     Deliver(*a);
     auto order = LinkOrder(*a);
     EXPECT_LT(std::find(order.begin(), order.end(), "1"), std::find(order.begin(), order.end(), "2")) << i;
   }
+  // Unlinked, s1 orders nothing any more.
+  s1->Connect(nullptr);
+  EXPECT_EQ(a->GetAfterPin(s2.get()), nullptr);
+  EXPECT_FALSE(a->IsConnectedAfter(s2.get(), s1.get()));
+}
+
+TEST_F(OWPins, APlaceAfterAPinFollowsTheChainOfAfterPins) {
+  auto a = Source();
+  auto s1 = Sink("1");
+  auto s2 = Sink("2");
+  auto s3 = Sink("3");
+  ASSERT_TRUE(a->Connect(s1.get()));
+  ASSERT_TRUE(a->ConnectAfter(s2.get(), s1.get()));
+  struct Case {
+    const char* what;
+    TTestSinkPin *pin, *after;
+    bool can;
+  } cases[] = {
+      {"a new pin after the end of a chain", s3.get(), s2.get(), true},
+      {"a pin after a link after it", s1.get(), s2.get(), false},
+      {"a pin after itself", s2.get(), s2.get(), false},
+  };
+  for (bool editor : {false, true}) {
+    a->SetInEditor(editor);
+    for (const Case& c : cases) {
+      if (editor && c.pin != c.after) continue;  // an editor places any link anywhere else
+      EXPECT_EQ(a->CanConnectAfter(c.pin, c.after, true), c.can) << c.what << editor;
+    }
+    // In an editor, any place but after itself.
+    EXPECT_FALSE(a->CanConnectAfter(s2.get(), s2.get(), true)) << editor;
+  }
+  a->SetInEditor(false);
+  // While the owner loads, a link may stand after a pin read later.
+  auto elsewhere = Sink("e");
+  EXPECT_FALSE(a->CanConnectAfter(s3.get(), elsewhere.get(), true));
+  owner->BeginLoading();
+  EXPECT_TRUE(a->CanConnectAfter(s3.get(), elsewhere.get(), true));
+  owner->AbortLoading();
 }
 
 TEST_F(OWPins, NotifyPinCallsOnlyThatLinkWithTheFlagOnlyWhenItIsLast) {
@@ -885,44 +1377,45 @@ TEST_F(OWPins, AnUnlinkedOrTypelessDeliveryIsASilentNoOp) {
 // Heard by a listener the owner's locks are given up as sections, else on
 // the stack: either way the same holds go and come back.
 TEST_F(OWPins, ASubmitFunctionRunsWithoutTheSendersLocksWhichComeBackInputFirst) {
-  for (bool listened : {true, false}) testing_locks::WithWatchdog([&] {
-    SCOPED_TRACE(listened ? "listened" : "silent");
-    auto f = TComponent::CreateUnowned<TTestFilter>("f", &log);
-    auto s = Sink("s");
-    ASSERT_TRUE(f->Output->Connect(s.get()));
-    uint32_t self = GetCurrentThreadId();
-    bool probed = false;
-    uint32_t ownerDuring = 1;
-    s->reaction = [&](IOWNotifyOperation*, TOWNotifyState) {
-      ownerDuring = Owner(f->InputLock) | Owner(f->OutputLock);
-      std::thread probe([&] {
-        auto i = f->InputLock->WriteLock();
-        auto o = f->OutputLock->WriteLock();
-        probed = i && o;
-      });
-      probe.join();
-      return TOWNotifyResult{};
-    };
-    auto in1 = f->InputLock->WriteLock();
-    auto in2 = f->InputLock->ReadLock();
-    auto out1 = f->OutputLock->WriteLock();
-    auto rec = MakeRef<testing_locks::Recorder>();
-    if (listened) AddLockListener(rec);
-    Deliver(*f->Output);
-    if (listened) RemoveLockListener(rec);
-    EXPECT_TRUE(probed);
-    EXPECT_EQ(ownerDuring, 0u);
-    EXPECT_EQ(Owner(f->InputLock), self);
-    EXPECT_EQ(Holds(f->InputLock), 2);
-    EXPECT_EQ(Owner(f->OutputLock), self);
-    EXPECT_EQ(Holds(f->OutputLock), 1);
-    if (!listened) return;
-    auto back = rec->LocksOf(TOWLockEvent::UnlockDestroy);
-    std::vector<TOWLock*> owners;
-    for (TOWLock* l : back)
-      if (l == f->InputLock->Instance() || l == f->OutputLock->Instance()) owners.push_back(l);
-    EXPECT_EQ(owners, (std::vector<TOWLock*>{f->InputLock->Instance(), f->OutputLock->Instance()}));
-  });
+  for (bool listened : {true, false})
+    testing_locks::WithWatchdog([&] {
+      SCOPED_TRACE(listened ? "listened" : "silent");
+      auto f = TComponent::CreateUnowned<TTestFilter>("f", &log);
+      auto s = Sink("s");
+      ASSERT_TRUE(f->Output->Connect(s.get()));
+      uint32_t self = GetCurrentThreadId();
+      bool probed = false;
+      uint32_t ownerDuring = 1;
+      s->reaction = [&](IOWNotifyOperation*, TOWNotifyState) {
+        ownerDuring = Owner(f->InputLock) | Owner(f->OutputLock);
+        std::thread probe([&] {
+          auto i = f->InputLock->WriteLock();
+          auto o = f->OutputLock->WriteLock();
+          probed = i && o;
+        });
+        probe.join();
+        return TOWNotifyResult{};
+      };
+      auto in1 = f->InputLock->WriteLock();
+      auto in2 = f->InputLock->ReadLock();
+      auto out1 = f->OutputLock->WriteLock();
+      auto rec = MakeRef<testing_locks::Recorder>();
+      if (listened) AddLockListener(rec);
+      Deliver(*f->Output);
+      if (listened) RemoveLockListener(rec);
+      EXPECT_TRUE(probed);
+      EXPECT_EQ(ownerDuring, 0u);
+      EXPECT_EQ(Owner(f->InputLock), self);
+      EXPECT_EQ(Holds(f->InputLock), 2);
+      EXPECT_EQ(Owner(f->OutputLock), self);
+      EXPECT_EQ(Holds(f->OutputLock), 1);
+      if (!listened) return;
+      auto back = rec->LocksOf(TOWLockEvent::UnlockDestroy);
+      std::vector<TOWLock*> owners;
+      for (TOWLock* l : back)
+        if (l == f->InputLock->Instance() || l == f->OutputLock->Instance()) owners.push_back(l);
+      EXPECT_EQ(owners, (std::vector<TOWLock*>{f->InputLock->Instance(), f->OutputLock->Instance()}));
+    });
 }
 
 TEST_F(OWPins, ADeliveryReturningToItsPinIsRefusedAtDepth201) {
@@ -1070,6 +1563,9 @@ TEST_F(OWPins, AConverterIsPlacedWhenNoTypeIsShared) {
   ASSERT_TRUE(a->Connect(b.get()));
   ASSERT_TRUE(a->Connect(direct.get()));
   EXPECT_EQ(a->ConverterCount(), 1);
+  EXPECT_TRUE(a->IsConnectedByConverterTo(b.get()));
+  EXPECT_FALSE(a->IsConnectedByConverterTo(direct.get()));
+  EXPECT_FALSE(a->IsConnectedByConverterTo(Sink("unlinked").get()));
   EXPECT_EQ(a->GetConnectionID(b.get()), TypeA);
   EXPECT_EQ(b->DownStreamID(), TypeA);
   RegisterStreamTypeName(TypeA, "A");
@@ -1148,6 +1644,61 @@ class TWatchingSource : public TTestSourcePin {
   }
 };
 
+TEST_F(OWPins, EachUnlinkRunsEveryDisconnectHookOnce) {
+  std::vector<std::string> hooks;
+  bool listening = false;
+  struct HookedSource : TTestSourcePin {
+    HookedSource(TComponent* o, std::vector<std::string>* h, bool* on) : TTestSourcePin(o, {TypeA}), hooks(h), on(on) {}
+    std::vector<std::string>* hooks;
+    bool* on;
+    void DoDisconnect() override {
+      if (*on) hooks->push_back("src.DoDisconnect");
+    }
+    void DoDisconnectPin(TOWBasicPin* p) override {
+      if (*on) hooks->push_back("src.DoDisconnectPin " + dynamic_cast<TTestSinkPin*>(p)->PinName());
+    }
+  };
+  struct HookedSink : TTestSinkPin {
+    HookedSink(TComponent* o, const std::string& n, std::vector<std::string>* h, bool* on)
+        : TTestSinkPin(o, n, nullptr, {TypeA}), hooks(h), on(on) {}
+    std::vector<std::string>* hooks;
+    bool* on;
+    void DoDisconnect() override {
+      if (*on) hooks->push_back(PinName() + ".DoDisconnect");
+    }
+    void DoDisconnectPin(TOWBasicPin*) override {
+      if (*on) hooks->push_back(PinName() + ".DoDisconnectPin src");
+    }
+  };
+  HookedSource a(owner.get(), &hooks, &listening);
+  HookedSink s1(owner.get(), "s1", &hooks, &listening), s2(owner.get(), "s2", &hooks, &listening);
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    V hooks;
+  } cases[] = {
+      {"the output drops every link, the last first",
+       [&] { a.Disconnect(); },
+       {"src.DoDisconnect", "src.DoDisconnectPin s2", "s2.DoDisconnect", "src.DoDisconnectPin s1", "s1.DoDisconnect"}},
+      {"the output drops one link", [&] { a.DisconnectFrom(&s1); }, {"src.DoDisconnect", "src.DoDisconnectPin s1"}},
+      {"the input drops its link",
+       [&] { s1.Disconnect(); },
+       {"s1.DoDisconnect", "s1.DoDisconnectPin src", "src.DoDisconnect"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(s1.Connect(&a));
+    ASSERT_TRUE(s2.Connect(&a));
+    hooks.clear();
+    listening = true;
+    c.act();
+    listening = false;
+    EXPECT_EQ(hooks, c.hooks) << c.what;
+    EXPECT_FALSE(s1.IsConnected()) << c.what;
+    a.Disconnect();
+  }
+}
+
 TEST_F(OWPins, DropSinkLinkDropsOneLinkAtBothEndsAndASubclassSeesItFirst) {
   RegisterTypeConverter(TypeA, TypeB, &TAToBConverter::CreateConverter);
   TWatchingSource a(owner.get(), {TypeA});
@@ -1184,12 +1735,12 @@ TEST_F(OWPins, DropSinkLinkDropsOneLinkAtBothEndsAndASubclassSeesItFirst) {
       ListenerScope listening(rec);
       a.DropSinkLink(c.sink);
     }
-    // The subclass heard of the link first, while it still stood; the
-    // second call is the base removal.
-    ASSERT_EQ(a.removals.size(), 2u);
+    // The subclass heard of the link once, while it still stood (a
+    // signal source sends its stop then); the entry went by the base.
+    ASSERT_EQ(a.removals.size(), 1u);
     EXPECT_EQ(a.removals[0], std::make_pair(static_cast<TOWBasicPin*>(c.sink), true));
-    EXPECT_EQ(a.removals[1].first, c.sink);
     EXPECT_EQ(c.sink->SourcePin(), nullptr);
+    EXPECT_EQ(c.sink->GetPrimaryConnectionID(), Guid{});  // unlinked, it has no type
     EXPECT_FALSE(a.IsConnectedTo(c.sink));
     std::vector<TOWBasicPin*> left;
     for (int i = 0; i < a.SinkCount(); ++i) left.push_back(a.GetSinkPin(i));

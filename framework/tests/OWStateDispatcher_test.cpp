@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/OWPinNames.h"
 #include "framework/OWStateDispatcher.h"
 #include "framework/OWStdPins.h"
 #include "framework/tests/pin_links_fixtures.h"
@@ -20,8 +21,9 @@ namespace {
 using testing_pins::TTestOwner;
 using testing_pins::TypeA;
 
-// A state pin that logs what reaches it, by name.
-class TLogStatePin : public TOWStatePin, public IOWBasicStream {
+// A state pin that logs what reaches it, by name; it sends to state pins
+// and to the test pins' receivers (sinks, a converter's input).
+class TLogStatePin : public TOWStatePin, public IOWBasicStream, public testing_pins::ITestReceiver {
  public:
   TLogStatePin(TComponent* owner, std::string name, std::vector<std::string>* log)
       : TOWStatePin(owner, nullptr), name_(std::move(name)), log_(log) {
@@ -32,10 +34,15 @@ class TLogStatePin : public TOWStatePin, public IOWBasicStream {
     log_->push_back(name_ + (s.Contains(nsLastIteration) ? "*" : "") + (s.Contains(nsNewLink) ? "+" : ""));
     return {};
   }
+  TOWNotifyResult Receive(const Guid& id, IOWNotifyOperation* op, TOWNotifyState s) override {
+    return DispatchData(id, op, s);
+  }
 
  private:
   TOWNotifyResult Submit(IOWStream* h, const TDataTypeID& id, IOWNotifyOperation* op, TOWNotifyState s) {
-    return dynamic_cast<IOWBasicStream*>(h)->DispatchData(id, op, s);
+    if (auto* b = dynamic_cast<IOWBasicStream*>(h)) return b->DispatchData(id, op, s);
+    auto* r = dynamic_cast<testing_pins::ITestReceiver*>(h);
+    return r ? r->Receive(id, op, s) : TOWNotifyResult{};
   }
   std::string name_;
   std::vector<std::string>* log_;
@@ -63,23 +70,290 @@ TEST_F(StateLinksTest, UnnamedLinksAreNamedAfterTheFormWithTheSmallestFreeNumber
   EXPECT_EQ(TOWStateDispatcher::GetByName("fmMainLink2", true), design);
   EXPECT_EQ(TOWStateDispatcher::GetByName("fmMainLink2", false), d2);
   EXPECT_EQ(TOWStateDispatcher::GetByName("fmMainLink9", false), nullptr);
+  Ref<TOWStateDispatcher> designOnly = TOWStateDispatcher::CreateNamed("DesignOnly", true);
+  Ref<TOWStateDispatcher> runOnly = TOWStateDispatcher::CreateNamed("RunOnly", false);
+  EXPECT_EQ(TOWStateDispatcher::GetByName("DesignOnly", false), nullptr);
+  EXPECT_EQ(TOWStateDispatcher::GetByName("RunOnly", true), nullptr);
+  EXPECT_EQ(TOWStateDispatcher::GetByName("RunOnly", false), runOnly);
+  EXPECT_EQ(TOWStateDispatcher::GetByName("runonly", false), nullptr);  // names are compared exactly
 }
 
-TEST_F(StateLinksTest, AnOperationReachesEveryOtherMemberOnceInJoiningOrder) {
+TEST_F(StateLinksTest, AnOperationReachesEveryOtherMemberOnceInJoiningOrderOrOnlyTheOneNamed) {
   TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log), c(form.get(), "c", &log);
+  TLogStatePin outsider(form.get(), "x", &log);
   ASSERT_TRUE(a.Connect(&b));
   ASSERT_TRUE(c.ConnectToState(a.Dispatcher()));
   EXPECT_EQ(a.Dispatcher()->Name(), "fmMainLink1");
   struct Case {
     TLogStatePin* sender;
+    TLogStatePin* target;  // NotifyPin; nil: Notify
     std::vector<std::string> heard;
-  } cases[] = {{&a, {"b", "c*"}}, {&b, {"a", "c*"}}, {&c, {"a", "b*"}}};
+  } cases[] = {
+      {&a, nullptr, {"b", "c*"}}, {&b, nullptr, {"a", "c*"}}, {&c, nullptr, {"a", "b*"}},
+      {&a, &b, {"b*"}},           {&a, &c, {"c*"}},           {&b, &b, {}},
+      {&a, &outsider, {}},
+  };
   for (auto& k : cases) {
     log.clear();
     Ref<IOWNotifyOperation> op = MakeRef<TOWNotifyOperation>();
-    k.sender->Notify(op.get());
-    EXPECT_EQ(log, k.heard);
+    if (k.target)
+      k.sender->NotifyPin(k.target, op.get());
+    else
+      k.sender->Notify(op.get());
+    EXPECT_EQ(log, k.heard) << k.sender->Label() << " to " << (k.target ? k.target->Label() : "all");
   }
+}
+
+TEST_F(StateLinksTest, AnOutputInAStateLinkSendsToItsMembersAndToItsSinks) {
+  testing_pins::Log sinks;
+  testing_pins::TTestSourcePin src(form.get(), {TypeA});
+  TLogStatePin l(form.get(), "l", &log);
+  testing_pins::TTestSinkPin m(form.get(), "m", &sinks, {TypeA}), s(form.get(), "s", &sinks, {TypeA});
+  ASSERT_TRUE(l.Connect(&src));
+  ASSERT_TRUE(m.ConnectToState(l.Dispatcher()));
+  ASSERT_TRUE(s.Connect(&src));
+  ASSERT_EQ(l.PinCount(), 3);
+  struct Case {
+    const char* what;
+    TOWBasicPin* target;
+    std::vector<std::string> members, linked;
+  } cases[] = {
+      // The members first, each once (m last of them), then the sink.
+      {"everyone", nullptr, {"l"}, {"m*", "s*"}},
+      {"a member", &m, {}, {"m*"}},
+      {"a sink", &s, {}, {"s*"}},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    sinks.Clear();
+    Ref<IOWNotifyOperation> op = MakeRef<TOWNotifyOperation>();
+    src.NotifyPin(c.target, op.get());
+    EXPECT_EQ(log, c.members) << c.what;
+    EXPECT_EQ(sinks.Order(), c.linked) << c.what;
+  }
+  // Its state link is one of its links.
+  EXPECT_TRUE(m.IsConnected());
+  s.Disconnect();
+  EXPECT_TRUE(src.IsConnected());
+  EXPECT_TRUE(src.IsConnectedTo(&l));
+  EXPECT_FALSE(src.IsConnectedTo(&s));
+  ASSERT_TRUE(s.Connect(&src));
+  src.Disconnect();
+  EXPECT_FALSE(src.IsConnected());
+  EXPECT_EQ(src.Dispatcher(), nullptr);
+  EXPECT_EQ(s.SourcePin(), nullptr);
+  l.Disconnect();
+  m.Disconnect();
+}
+
+TEST_F(StateLinksTest, AnOutputThatMovesToAnotherLinkDropsItsSinks) {
+  testing_pins::Log sinks;
+  testing_pins::TTestSourcePin src(form.get(), {TypeA});
+  TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log);
+  testing_pins::TTestSinkPin s(form.get(), "s", &sinks, {TypeA});
+  Ref<TOWStateDispatcher> first = TOWStateDispatcher::CreateNamed("First", false);
+  Ref<TOWStateDispatcher> second = TOWStateDispatcher::CreateNamed("Second", false);
+  ASSERT_TRUE(a.ConnectToState(first));
+  ASSERT_TRUE(b.ConnectToState(second));
+  ASSERT_TRUE(src.ConnectToState(first));
+  ASSERT_TRUE(s.Connect(&src));
+  // Joining the link it is in already changes nothing.
+  EXPECT_FALSE(src.ConnectToState(first));
+  EXPECT_EQ(s.SourcePin(), &src);
+  ASSERT_TRUE(src.ConnectToState(second));
+  EXPECT_EQ(s.SourcePin(), nullptr);
+  EXPECT_EQ(src.SinkCount(), 0);
+  EXPECT_EQ(a.Dispatcher(), nullptr);  // left alone, first dissolved
+  EXPECT_EQ(src.Dispatcher(), second);
+  src.Disconnect();
+  b.Disconnect();
+}
+
+TEST_F(StateLinksTest, TwoMembersOfOneLinkAreLinkedAlready) {
+  TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log), c(form.get(), "c", &log);
+  ASSERT_TRUE(a.Connect(&b));
+  ASSERT_TRUE(c.ConnectToState(a.Dispatcher()));
+  Ref<TOWStateDispatcher> d = a.Dispatcher();
+  EXPECT_TRUE(b.Connect(&c));
+  EXPECT_EQ(b.Dispatcher(), d);
+  EXPECT_EQ(d->PinCount(), 3);
+  // A pin is always acceptable to the link it is in.
+  EXPECT_TRUE(a.CanConnectToState(d));
+  // Without an after-pin, a place in a state link is the link test itself.
+  struct Other : TOWStatePin {
+    explicit Other(TComponent* o) : TOWStatePin(o, nullptr) { AddType(testing_pins::TypeB); }
+  } other(form.get());
+  EXPECT_FALSE(a.CanConnectAfter(&other, nullptr, true));
+  EXPECT_TRUE(a.CanConnectAfter(&c, nullptr, true));
+}
+
+TEST_F(StateLinksTest, DispatcherReportsGoForwardExceptTheLast) {
+  std::vector<std::string> heard;
+  struct Named : IOWPinListener {
+    Named(std::string n, std::vector<std::string>* h) : name(std::move(n)), heard(h) {}
+    std::string name;
+    std::vector<std::string>* heard;
+    void DispatcherCreated(TOWStateDispatcher*) override { heard->push_back(name + " created"); }
+    void DispatcherChanged(TOWStateDispatcher*) override { heard->push_back(name + " changed"); }
+    void DispatcherDestroying(TOWStateDispatcher*, bool) override { heard->push_back(name + " destroying"); }
+  };
+  auto x = MakeRef<Named>("x", &heard), y = MakeRef<Named>("y", &heard);
+  AddPinListener(x);
+  AddPinListener(y);
+  {
+    TLogStatePin a(form.get(), "a", &log);
+    Ref<TOWStateDispatcher> d = TOWStateDispatcher::CreateNamed("Reported", false);
+    a.ConnectToState(d);
+  }
+  RemovePinListener(x);
+  RemovePinListener(y);
+  EXPECT_EQ(heard, (std::vector<std::string>{"x created", "y created", "x changed", "y changed", "x changed",
+                                             "y changed", "y destroying", "x destroying"}));
+}
+
+TEST_F(StateLinksTest, ALinkNamedWhileADesignedFormIsReadIsADesignTimeLink) {
+  form->SetDesigning(true);
+  TOWBoolStatePin a(form.get(), nullptr, {});
+  {
+    TOWFormLinkReading reading;
+    ASSERT_FALSE(a.IsDesignTime(false));
+    a.ConnectToStateName("Designed");
+  }
+  EXPECT_NE(TOWStateDispatcher::GetByName("Designed", true), nullptr);
+  EXPECT_EQ(TOWStateDispatcher::GetByName("Designed", false), nullptr);
+  a.Disconnect();
+}
+
+// An input pin that could send over a state link, and logs what it sends.
+class TSpeakingSink : public testing_pins::TTestSinkPin {
+ public:
+  TSpeakingSink(TComponent* owner, std::vector<std::string>* said)
+      : TTestSinkPin(owner, "speaker", nullptr, {TypeA}), said_(said) {
+    AddType(TypeA, TOWSubmit::Of<&TSpeakingSink::Say>(this));
+  }
+
+ private:
+  TOWNotifyResult Say(IOWStream*, const TDataTypeID&, IOWNotifyOperation*, TOWNotifyState) {
+    said_->push_back("speaker");
+    return {};
+  }
+  std::vector<std::string>* said_;
+};
+
+TEST_F(StateLinksTest, WhoTellsAJoiningPin) {
+  // Without an output, the state pins speak and input pins listen; with
+  // one, the output alone speaks.
+  testing_pins::Log sinks;
+  std::vector<std::string> said;
+  TLogStatePin a(form.get(), "a", &log), c(form.get(), "c", &log);
+  TSpeakingSink speaker(form.get(), &said);
+  ASSERT_TRUE(a.Connect(&speaker));
+  log.clear();
+  ASSERT_TRUE(c.ConnectToState(a.Dispatcher()));
+  EXPECT_TRUE(said.empty());
+  EXPECT_EQ(log, (std::vector<std::string>{"c*+", "a+"}));
+  testing_pins::TTestSourcePin src(form.get(), {TypeA});
+  ASSERT_TRUE(src.ConnectToState(a.Dispatcher()));
+  testing_pins::TTestSinkPin m(form.get(), "m", &sinks, {TypeA});
+  log.clear();
+  ASSERT_TRUE(m.ConnectToState(a.Dispatcher()));
+  EXPECT_EQ(sinks.Announcements().size(), 1u);  // from the output only
+  EXPECT_EQ(log, std::vector<std::string>{});
+  for (TOWPin* p : std::initializer_list<TOWPin*>{&m, &src, &speaker, &c, &a}) p->Disconnect();
+}
+
+TEST_F(StateLinksTest, ALinkCrossesFormsWhenItsMembersRootsDiffer) {
+  auto other = TComponent::CreateUnowned<TTestOwner>();
+  other->SetName("fmOther");
+  TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log), c(other.get(), "c", &log);
+  ASSERT_TRUE(a.Connect(&b));
+  EXPECT_FALSE(a.Dispatcher()->IsCrosForm());
+  ASSERT_TRUE(c.ConnectToState(a.Dispatcher()));
+  EXPECT_TRUE(a.Dispatcher()->IsCrosForm());
+  // A state pin unlinked by nil leaves its link.
+  EXPECT_TRUE(c.Connect(nullptr));
+  EXPECT_EQ(c.Dispatcher(), nullptr);
+  EXPECT_FALSE(a.Dispatcher()->IsCrosForm());
+}
+
+TEST_F(StateLinksTest, AnOutputThatJoinsTellsEveryOtherMember) {
+  testing_pins::Log sinks;
+  testing_pins::TTestSourcePin src(form.get(), {TypeA});
+  TLogStatePin l(form.get(), "l", &log);
+  testing_pins::TTestSinkPin m(form.get(), "m", &sinks, {TypeA});
+  ASSERT_TRUE(l.Connect(&m));
+  log.clear();
+  sinks.Clear();
+  ASSERT_TRUE(src.ConnectToState(l.Dispatcher()));
+  EXPECT_EQ(log, std::vector<std::string>{"l+"});
+  ASSERT_EQ(sinks.Announcements().size(), 1u);
+  EXPECT_TRUE(sinks.Announcements()[0].last);
+  l.Disconnect();
+  m.Disconnect();
+}
+
+TEST_F(StateLinksTest, MembersFedThroughOneConverterGetOneDeliveryBetweenThem) {
+  ClearStreamTypeRegistries();
+  RegisterTypeConverter(TypeA, testing_pins::TypeB, &testing_pins::TAToBConverter::CreateConverter);
+  testing_pins::TAToBConverter::calls = 0;
+  testing_pins::Log sinks;
+  TLogStatePin p(form.get(), "p", &log), q(form.get(), "q", &log);
+  testing_pins::TTestSinkPin b1(form.get(), "b1", &sinks, {testing_pins::TypeB});
+  testing_pins::TTestSinkPin b2(form.get(), "b2", &sinks, {testing_pins::TypeB});
+  ASSERT_TRUE(p.Connect(&q));
+  ASSERT_TRUE(p.Connect(&b1));
+  ASSERT_TRUE(p.Connect(&b2));
+  ASSERT_EQ(p.Dispatcher()->FormatConverterCount(), 1);
+  log.clear();
+  Ref<IOWNotifyOperation> op = MakeRef<TOWNotifyOperation>();
+  p.Notify(op.get());
+  EXPECT_EQ(log, std::vector<std::string>{"q"});
+  EXPECT_EQ(testing_pins::TAToBConverter::calls, 1);
+  EXPECT_EQ(b1.received, 1);
+  EXPECT_EQ(b2.received, 1);
+  for (TOWPin* pin : std::initializer_list<TOWPin*>{&b1, &b2, &p, &q}) pin->Disconnect();
+  ClearStreamTypeRegistries();
+}
+
+TEST_F(StateLinksTest, AMemberAddedAgainChangesNothing) {
+  TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log), c(form.get(), "c", &log);
+  ASSERT_TRUE(a.Connect(&b));
+  Ref<TOWStateDispatcher> d = a.Dispatcher();
+  struct Changed : IOWPinListener {
+    int count = 0;
+    void DispatcherChanged(TOWStateDispatcher*) override { ++count; }
+  };
+  auto changed = MakeRef<Changed>();
+  AddPinListener(changed);
+  d->AddPinAfter(&b, &b, &a);
+  d->AddPinAfter(&a, &c, nullptr);  // a connection pin that is a member already
+  RemovePinListener(changed);
+  EXPECT_EQ(changed->count, 0);
+  EXPECT_EQ(d->PinCount(), 2);
+  EXPECT_EQ(d->GetAfterPinOf(&b), nullptr);
+  EXPECT_EQ(c.Dispatcher(), nullptr);
+}
+
+TEST_F(StateLinksTest, ALinkKnowsTheFormsOfItsMembersByNameAndCountsEverySave) {
+  TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log);
+  ASSERT_TRUE(a.Connect(&b));
+  Ref<TOWStateDispatcher> d = a.Dispatcher();
+  auto namesake = TComponent::CreateUnowned<TTestOwner>();
+  namesake->SetName("fmMain");
+  auto other = TComponent::CreateUnowned<TTestOwner>();
+  other->SetName("fmOther");
+  EXPECT_TRUE(d->ConnectedToForm(form.get()));
+  EXPECT_TRUE(d->ConnectedToForm(namesake.get()));  // forms are told apart by name
+  EXPECT_FALSE(d->ConnectedToForm(other.get()));
+  EXPECT_FALSE(d->ConnectedToForm(nullptr));
+  d->AddSavedForm(form.get());
+  d->AddSavedForm(form.get());
+  EXPECT_EQ(d->CountSaved(), 2);
+  EXPECT_TRUE(d->IsFormSaved(form.get()));
+  EXPECT_FALSE(d->IsFormSaved(other.get()));
+  d->ClearSavedForms();
+  EXPECT_EQ(d->CountSaved(), 0);
+  EXPECT_FALSE(d->IsFormSaved(form.get()));
 }
 
 TEST_F(StateLinksTest, ALinkLeftWithOneMemberDissolvesAndItsDispatcherGoes) {

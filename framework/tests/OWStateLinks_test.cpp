@@ -255,6 +255,15 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
        false,
        "X:d1 Y:- Z:- W:- L:- B:- T:-",
        {}},
+      {"a pin taken into a link another member of which refuses it answers False",
+       [](Pins& p) {
+         p.L.ConnectToState(p.d2);
+         p.M.ConnectToState(p.d2);
+       },
+       [](Pins& p) { return p.M.Connect(&p.S); },
+       false,
+       "X:- Y:- Z:- W:- L:d2 B:- T:-",
+       {}},
       {"a sink refused by a link of another type keeps the link it is in",
        [](Pins& p) {
          p.X.ConnectToState(p.d1);
@@ -407,6 +416,30 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
     // Every link and converter made goes with its pins.
     EXPECT_EQ(TOWStateDispatcher::Alive(), dispatchers);
   }
+}
+
+TEST(StateLinkOperations, AStatePinLinksWithWhatBothWaysCanCarry) {
+  ClearStreamTypeRegistries();
+  UnregisterStandardTypes();
+  RegisterStandardTypes();
+  Pins p;
+  // R sends Integer and takes Boolean; X sends and takes Boolean.
+  EXPECT_FALSE(p.X.IsCompatible(&p.R, true));
+  EXPECT_FALSE(p.R.IsCompatible(&p.X, true));
+  EXPECT_TRUE(p.X.IsCompatible(&p.Y, true));
+  // With an output, what the output sends decides.
+  testing_pins::TTestSourcePin flag(p.panel, {IID_IOWBoolStream});
+  EXPECT_TRUE(p.R.CanConnectTo(&flag, true));
+  EXPECT_TRUE(p.R.IsCompatible(&flag, true));
+  EXPECT_FALSE(p.L.CanConnectTo(&flag, true));
+  // X may join R's link (R takes what X sends), though R could not join
+  // X's: a pin's own link passes its test all the same.
+  ASSERT_TRUE(p.R.ConnectToState(p.empty));
+  ASSERT_TRUE(p.X.ConnectToState(p.empty));
+  EXPECT_TRUE(p.R.CanConnectToState(p.empty));
+  ASSERT_TRUE(p.Y.ConnectToState(p.d1));
+  EXPECT_FALSE(p.R.CanConnectToState(p.d1));
+  p.R.Disconnect();
 }
 
 std::string YesNo(bool b) { return b ? "yes" : "no"; }

@@ -62,6 +62,11 @@ TEST_F(OWStdPins, AStandardSinkWithoutDispatchEventDropsWhatItGets) {
   ASSERT_TRUE(sink.Connect(&clock));
   EXPECT_NO_THROW(clock.Clock());
   EXPECT_EQ(sink.DispatchData(IID_OWClockStream, MakeRef<TOWClockOperation>().get(), {}), TOWNotifyResult{});
+  // With one, what the event answers is the answer.
+  TClockSink answering(owner.get(), TOWPinDispatchEvent([](const TDataTypeID&, IOWNotifyOperation*, TOWNotifyState,
+                                                           bool&) { return TOWNotifyResult{nrDataChanged}; }));
+  EXPECT_EQ(answering.DispatchData(IID_OWClockStream, MakeRef<TOWClockOperation>().get(), {}),
+            TOWNotifyResult{nrDataChanged});
 }
 
 // A Boolean source for the sink tests.

@@ -305,6 +305,10 @@ TEST_F(StdTypesTest, ValuePinsSendOnChangeAndOnNewLinks) {
       {"NaN", [&] { src.SetValue(std::nanf("")); }, 0},
       {"new value", [&] { src.SetValue(3.0f); }, 1},
       {"Send of the same value", [&] { src.Send(3.0f); }, 1},
+      {"Send of NaN", [&] { src.Send(std::nanf("")); }, 1},
+      // A NaN held is no number to differ from.
+      {"a value while NaN is held", [&] { src.SetValue(2.5f); }, 0},
+      {"NaN while NaN is held", [&] { src.SetValue(std::nanf("")); }, 0},
   };
   for (auto& s : steps) {
     got.clear();
@@ -312,6 +316,20 @@ TEST_F(StdTypesTest, ValuePinsSendOnChangeAndOnNewLinks) {
     EXPECT_EQ(got.size(), s.deliveries) << s.what;
     for (auto& g : got) EXPECT_FALSE(g.onConnect) << s.what;
   }
+  sink.Disconnect();
+}
+
+TEST_F(StdTypesTest, AStringSourceSendsATextOnlyWhenItChanged) {
+  TOWStringSourcePin src(owner.get());
+  std::vector<std::string> got;
+  TOWStringSinkPin sink(owner.get(), nullptr,
+                        TOWStringChangeEvent([&](TOWPin*, std::string v, bool) { got.push_back(std::move(v)); }));
+  ASSERT_TRUE(sink.Connect(&src));
+  got.clear();
+  src.SetValue("a");
+  src.SetValue("a");
+  src.SetValue("b");
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "b"}));
   sink.Disconnect();
 }
 

@@ -152,9 +152,13 @@ class TAToBConverter : public TOWFormatConverter {
   static inline std::atomic<int> calls{0};
   TAToBConverter() { ++alive; }
   ~TAToBConverter() override { --alive; }
-  static Ref<IOWFormatConverter> CreateConverter() {
+  static Ref<IOWFormatConverter> CreateConverter() { return Make(TypeB); }
+
+ protected:
+  // A converter from A to AOutput.
+  static Ref<IOWFormatConverter> Make(const Guid& AOutput) {
     Ref<TAToBConverter> c = MakeRef<TAToBConverter>();
-    auto out = std::make_unique<TTestSourcePin>(c.get(), std::vector<Guid>{TypeB}, c->Lock());
+    auto out = std::make_unique<TTestSourcePin>(c.get(), std::vector<Guid>{AOutput}, c->Lock());
     auto in = std::make_unique<Input>(c.get(), c->Lock());
     Input* raw = in.get();
     c->CreatePins(std::move(in), std::move(out));
@@ -173,6 +177,12 @@ class TAToBConverter : public TOWFormatConverter {
     }
     TAToBConverter* converter = nullptr;
   };
+};
+
+// Turns A into C, counted with the A-to-B converters.
+class TAToCConverter : public TAToBConverter {
+ public:
+  static Ref<IOWFormatConverter> CreateConverter() { return Make(TypeC); }
 };
 
 // A second converter for the same pair, to see which one negotiation picks.
