@@ -294,13 +294,23 @@ class TApplication : public TComponent {
  public:
   TApplication(TComponent* owner, std::shared_ptr<TWindowBackend> backend);
 
+  // The first form made becomes the main form. It counts as the main form
+  // from its construction on: a close asked of it while it is being made
+  // (its OnCreate runs messages, which may bring the window manager's close
+  // or an end signal) is held until it is made, then carried out as a
+  // close of the main form, and Run returns without showing it. A form made
+  // meanwhile is not the main form.
   template <class T>
   T* CreateForm() {
+    if (main_form_ || making_main_) return TComponent::Create<T>(this);
+    MakingMainForm making(*this);
     T* f = TComponent::Create<T>(this);
-    if (!main_form_) main_form_ = f;
+    making.Made(f);
     return f;
   }
   TForm* MainForm() const { return main_form_; }
+  // The form CreateForm is making into the main form, while it does; null otherwise.
+  TForm* MainFormBeingMade() const { return main_being_made_; }
   // The application's window handle: its own hidden window unless another
   // is assigned (a dialog placed over a foreign window does that).
   HWND Handle() const { return handle_; }
@@ -315,7 +325,8 @@ class TApplication : public TComponent {
   void HandleMessage();
   // Runs OnUpdate of every action linked to a control of a showing form (actions.h).
   void UpdateActions();
-  // Runs the loop until Terminate or the main form closes.
+  // Runs the loop until Terminate or the main form closes; returns at once,
+  // showing nothing, when the application ended before it ran.
   void Run();
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
@@ -388,12 +399,28 @@ class TApplication : public TComponent {
 
  private:
   friend class TForm;
+  // While the main form is made; a close held meanwhile runs once it is.
+  class MakingMainForm {
+   public:
+    explicit MakingMainForm(TApplication& app) : app_(app) { app_.making_main_ = true; }
+    ~MakingMainForm();
+    MakingMainForm(const MakingMainForm&) = delete;
+    MakingMainForm& operator=(const MakingMainForm&) = delete;
+    void Made(TForm* form);
+
+   private:
+    bool End();  // whether a close was held
+    TApplication& app_;
+  };
   void HintTimer();
   // Arms the refresh timer `wait` ms ahead, or stops it (none).
   void ScheduleRefresh(std::optional<uint32_t> wait);
   std::shared_ptr<TWindowBackend> backend_;
   std::unique_ptr<TScreen> screen_;
   TForm* main_form_ = nullptr;
+  bool making_main_ = false;          // inside the CreateForm that makes the main form
+  TForm* main_being_made_ = nullptr;  // the form it makes, from its construction on
+  bool close_held_ = false;           // a close was asked of it meanwhile
   bool terminated_ = false;
   bool show_hint_ = true;
   int hint_pause_ = 500;

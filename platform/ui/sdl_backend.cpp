@@ -304,10 +304,10 @@ void SdlBackend::CheckEndings() {
   if (lost_ && !lost_told_) lost_told_ = close_wanted_ = true;
   TApplication* app = Application();
   if (!close_wanted_ || !app) return;
-  // The main form closes as its close button would; while it is still
-  // being created (it is not the main form until its creation ends) the
-  // request waits for it. A modal loop without a main form just ends.
-  if (TForm* main = app->MainForm()) {
+  // The main form closes as its close button would, the one being made
+  // included (it holds the close until it is whole). Before there is any,
+  // the request waits for it; a modal loop without a main form just ends.
+  if (TForm* main = app->MainForm() ? app->MainForm() : app->MainFormBeingMade()) {
     PostMessage(main->Handle(), WM_CLOSE, 0, 0);
     close_wanted_ = false;
   } else if (app->ModalForm()) {
