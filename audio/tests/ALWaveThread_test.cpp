@@ -110,6 +110,26 @@ TEST(ALWaveThread, ClearedRecordsAreNeverHandled) {
   EXPECT_EQ(rec.handled[1].handle, 4u);
 }
 
+// While the queue's lock is held the thread takes no record: whatever is
+// pushed and cleared meanwhile is never handled. The lock is re-entrant,
+// and left as often as taken it lets the thread go on.
+TEST(ALWaveThread, TheQueueLockKeepsTheThreadFromTheRecords) {
+  Recorder rec;
+  TALWaveThread thread(nullptr, rec.Handler());
+  constexpr int kHeld = 500;  // each a wake-up of the thread while the lock is held
+  thread.Lock();
+  thread.Lock();
+  for (int i = 0; i < kHeld; ++i) thread.PushRecord(WIM_DATA, 1, nullptr);
+  thread.ClearRecords();
+  thread.Unlock();
+  thread.PushRecord(WIM_DATA, 2, nullptr);
+  thread.Unlock();
+  ASSERT_TRUE(rec.WaitCount(1));
+  thread.Terminate();
+  ASSERT_EQ(rec.handled.size(), 1u);
+  EXPECT_EQ(rec.handled[0].handle, 2u);
+}
+
 TEST(ALWaveThread, PushAfterTerminateIsDropped) {
   Recorder rec;
   TALWaveThread thread(nullptr, rec.Handler());
