@@ -116,10 +116,15 @@ TEST(ALWaveThread, ClearedRecordsAreNeverHandled) {
 TEST(ALWaveThread, TheQueueLockKeepsTheThreadFromTheRecords) {
   Recorder rec;
   TALWaveThread thread(nullptr, rec.Handler());
-  constexpr int kHeld = 500;  // each a wake-up of the thread while the lock is held
   thread.Lock();
   thread.Lock();
-  for (int i = 0; i < kHeld; ++i) thread.PushRecord(WIM_DATA, 1, nullptr);
+  // Each record wakes the thread; the pauses only give a lock that let it
+  // through the time to take one. Nothing is measured.
+  for (int i = 0; i < 100; ++i) {
+    thread.PushRecord(WIM_DATA, 1, nullptr);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_EQ(rec.Count(), 0u);
   thread.ClearRecords();
   thread.Unlock();
   thread.PushRecord(WIM_DATA, 2, nullptr);
