@@ -14,8 +14,6 @@ constexpr uint32_t kFirstDelay = 400, kRepeatDelay = 100;
 
 const EnumInfo kDirectionInfo{"TSpinDirection", {"spVertical", "spHorizontal"}};
 
-bool WindowsXPOrLater() { return PlatformMajorVersion > 5 || (PlatformMajorVersion == 5 && PlatformMinorVersion >= 1); }
-
 TBitmap DefaultGlyph(bool up) { return LoadBitmap(HInstance(), up ? "AdvSpinUp" : "AdvSpinDown"); }
 
 }  // namespace
@@ -27,7 +25,7 @@ const ClassInfo& TAdvTimerSpeedButton::Class() {
   return ci;
 }
 
-TAdvTimerSpeedButton::TAdvTimerSpeedButton(TComponent* owner) : TSpeedButton(owner), is_win_xp_(WindowsXPOrLater()) {}
+TAdvTimerSpeedButton::TAdvTimerSpeedButton(TComponent* owner) : TSpeedButton(owner), is_win_xp_(PlatformIsXPOrLater) {}
 
 void TAdvTimerSpeedButton::SetButtonDirection(TButtonDirection v) {
   if (v == direction_) return;
