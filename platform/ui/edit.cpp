@@ -152,8 +152,6 @@ void TCustomEdit::SetSelText(const std::string& v) {
   TCustomControl::SetText(text);
 }
 
-void TCustomEdit::ClearSelection() { Perform(WM_CLEAR); }
-
 void TCustomEdit::MoveCaret(int to, bool extend) { SetSelection(extend ? anchor_ : to, to); }
 
 // ---- geometry --------------------------------------------------------------

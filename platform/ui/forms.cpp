@@ -856,11 +856,6 @@ void TApplication::HandleException(TObject* sender) {
   }
 }
 
-void TApplication::SetShowHint(bool v) {
-  show_hint_ = v;
-  if (!v) CancelHint();
-}
-
 void TApplication::SetMouseControl(TControl* c, TPoint screenPos) {
   hint_pos_ = screenPos;
   if (c == mouse_control_) return;
@@ -870,9 +865,9 @@ void TApplication::SetMouseControl(TControl* c, TPoint screenPos) {
   if (old) old->Perform(CM_MOUSELEAVE);
   if (c && mouse_control_ == c) {
     c->Perform(CM_MOUSEENTER);
-    if (show_hint_ && c->ShowHint() && !c->Hint().empty()) {
+    if (c->ShowHint() && !c->Hint().empty()) {
       hint_control_ = c;
-      SetTimer(hidden_window_, kHintShowTimer, static_cast<UINT>(hint_pause_));
+      SetTimer(hidden_window_, kHintShowTimer, static_cast<UINT>(kHintPause));
     }
   }
 }
@@ -888,13 +883,13 @@ void TApplication::CancelHint() {
 
 void TApplication::ActivateHint(TPoint screenPos) {
   TControl* c = hint_control_ ? hint_control_ : mouse_control_;
-  if (!c || !show_hint_) return;
+  if (!c) return;
   THintInfo info;
   info.HintControl = c;
   info.CursorPos = c->ScreenToClient(screenPos);
   info.CursorRect = c->ClientRect();
   info.HintStr = ShortHint(c->Hint());
-  info.HideTimeout = hint_hide_pause_;
+  info.HideTimeout = kHintHidePause;
   if (c->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) != 0) return;
   bool canShow = true;
   if (OnShowHint) OnShowHint(info.HintStr, canShow, info);

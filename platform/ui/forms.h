@@ -335,16 +335,12 @@ class TApplication : public TComponent {
   void HandleException(TObject* sender);
   TExceptionEvent OnException;
 
-  // Hints.
-  bool ShowHint() const { return show_hint_; }
-  void SetShowHint(bool v);
-  int HintPause() const { return hint_pause_; }
-  void SetHintPause(int ms) { hint_pause_ = ms; }
-  int HintHidePause() const { return hint_hide_pause_; }
-  void SetHintHidePause(int ms) { hint_hide_pause_ = ms; }
+  // Hints: a control's shows after HintPause ms under the mouse, for
+  // HintHidePause ms unless it asks otherwise (THintInfo).
+  int HintPause() const { return kHintPause; }
+  int HintHidePause() const { return kHintHidePause; }
   bool HintShowing() const { return hint_showing_; }
   const std::string& HintText() const { return hint_text_; }
-  TControl* HintControl() const { return hint_control_; }
   THintWindow* HintWindow() const { return hint_window_; }
   void CancelHint();
   void ActivateHint(TPoint screenPos);
@@ -412,7 +408,6 @@ class TApplication : public TComponent {
     bool End();  // whether a close was held
     TApplication& app_;
   };
-  void HintTimer();
   // Arms the refresh timer `wait` ms ahead, or stops it (none).
   void ScheduleRefresh(std::optional<uint32_t> wait);
   std::shared_ptr<TWindowBackend> backend_;
@@ -422,9 +417,8 @@ class TApplication : public TComponent {
   TForm* main_being_made_ = nullptr;  // the form it makes, from its construction on
   bool close_held_ = false;           // a close was asked of it meanwhile
   bool terminated_ = false;
-  bool show_hint_ = true;
-  int hint_pause_ = 500;
-  int hint_hide_pause_ = 2500;
+  static constexpr int kHintPause = 500;
+  static constexpr int kHintHidePause = 2500;
   bool hint_showing_ = false;
   std::string hint_text_;
   TControl* hint_control_ = nullptr;
@@ -454,7 +448,6 @@ class TScreen {
   TWinControl* ActiveControl() const;
   int Width() const;
   int Height() const;
-  int PixelsPerInch() const { return ScreenPixelsPerInch; }
   // The program's cursor table, one for the run: a positive cursor value
   // is an index into it, and a control whose cursor is that index shows
   // the shape (or loaded cursor, resources.h) kept there. crDefault
@@ -491,7 +484,6 @@ class TClipboard {
  public:
   std::string AsText() const;
   void SetAsText(const std::string& text);
-  bool HasText() const { return !AsText().empty(); }
 };
 TClipboard Clipboard();
 
