@@ -484,6 +484,8 @@ SdlWindow::SdlWindow(SdlBackend& backend, TForm& form) : backend_(backend), form
   if (form.BorderStyle() == TFormBorderStyle::bsNone) flags |= SDL_WINDOW_BORDERLESS;
   if (form.BorderStyle() == TFormBorderStyle::bsSizeable || form.BorderStyle() == TFormBorderStyle::bsSizeToolWin)
     flags |= SDL_WINDOW_RESIZABLE;
+  // A form asks for this in its constructor, before it has a window.
+  if (form.FormStyle() == TFormStyle::fsStayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   const std::string title = form.Caption();
   const char* caption = title.c_str();
   const int x = form.Left(), y = form.Top(), w = std::max(form.Width(), 1), h = std::max(form.Height(), 1);
