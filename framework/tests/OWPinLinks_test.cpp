@@ -484,9 +484,9 @@ TEST_F(PinLinksTest, BrokenLinkEntriesRaiseReadErrors) {
       "object fmMain: TLinkForm\n object A: TLinkAudioOut\n  InputPin.SourcePin = 12\n end\nend\n",
       // a sink entry list without its identifier
       "object fmMain: TLinkForm\n object A: TLinkAudioIn\n  OutputPin.SinkPins = (('x'))\n end\nend\n",
-      // a source list with a number for the after-pin
-      "object fmMain: TLinkForm\n object A: TLinkAudioOut\n  InputPin.SourcePin = ((fmMain.B.OutputPin 3))\n "
-      "end\nend\n",
+      // a source list with a number for the after-pin (one text over two lines)
+      ("object fmMain: TLinkForm\n object A: TLinkAudioOut\n  InputPin.SourcePin = ((fmMain.B.OutputPin 3))\n "
+       "end\nend\n"),
   };
   for (const char* text : cases) {
     auto form = TComponent::CreateUnowned<TLinkForm>();
