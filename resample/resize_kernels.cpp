@@ -233,7 +233,8 @@ template <class T, int C>
 TAVREL_INLINE ptrdiff_t NearestWords(const T* s, const T* s2, T* d, T* d2, const std::ptrdiff_t* off, ptrdiff_t w) {
   constexpr int bytes = sizeof(T) * C;
   static_assert(bytes == 1 || bytes == 2 || bytes == 4);
-  using Pixel = std::conditional_t<bytes == 1, std::uint8_t, std::conditional_t<bytes == 2, std::uint16_t, std::uint32_t>>;
+  using Pixel =
+      std::conditional_t<bytes == 1, std::uint8_t, std::conditional_t<bytes == 2, std::uint16_t, std::uint32_t>>;
   constexpr int per = 8 / bytes;
   auto at = [](const T* row, std::ptrdiff_t o) __attribute__((always_inline)) {
     Pixel p;

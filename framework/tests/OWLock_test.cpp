@@ -223,9 +223,9 @@ TEST(TOWLock, UnlockAllAgainstAnotherOwnerChangesNothingButTakesTheFirstLock) {
 // hold, F the first one still held, T the last one on another thread.
 TEST(TOWLock, EveryStepCountsAlikeOnTheGuardedRoad) {
   const char* scripts[] = {
-      "WWRPPP", "WUWPPP", "UWPP",   "WWUPWPPP", "UUPP", "WSPP",   "SWWPPP", "WWWFPP", "WRTP",
-      "WUTP",   "SURPPP", "wwrPPP", "wuwPPP",   "uwPP", "WwUPrPPP", "uUPP", "wSPP",   "SwwPPP",
-      "wwWFPP", "wrTP",   "wuTP",   "SurPPP",   "UwPP", "wUrPPP", "RuTrPP",
+      "WWRPPP", "WUWPPP", "UWPP",   "WWUPWPPP", "UUPP", "WSPP",     "SWWPPP", "WWWFPP", "WRTP",
+      "WUTP",   "SURPPP", "wwrPPP", "wuwPPP",   "uwPP", "WwUPrPPP", "uUPP",   "wSPP",   "SwwPPP",
+      "wwWFPP", "wrTP",   "wuTP",   "SurPPP",   "UwPP", "wUrPPP",   "RuTrPP",
   };
   // A hold of either kind, and whether it holds (a section may be null).
   struct Held {

@@ -885,44 +885,45 @@ TEST_F(OWPins, AnUnlinkedOrTypelessDeliveryIsASilentNoOp) {
 // Heard by a listener the owner's locks are given up as sections, else on
 // the stack: either way the same holds go and come back.
 TEST_F(OWPins, ASubmitFunctionRunsWithoutTheSendersLocksWhichComeBackInputFirst) {
-  for (bool listened : {true, false}) testing_locks::WithWatchdog([&] {
-    SCOPED_TRACE(listened ? "listened" : "silent");
-    auto f = TComponent::CreateUnowned<TTestFilter>("f", &log);
-    auto s = Sink("s");
-    ASSERT_TRUE(f->Output->Connect(s.get()));
-    uint32_t self = GetCurrentThreadId();
-    bool probed = false;
-    uint32_t ownerDuring = 1;
-    s->reaction = [&](IOWNotifyOperation*, TOWNotifyState) {
-      ownerDuring = Owner(f->InputLock) | Owner(f->OutputLock);
-      std::thread probe([&] {
-        auto i = f->InputLock->WriteLock();
-        auto o = f->OutputLock->WriteLock();
-        probed = i && o;
-      });
-      probe.join();
-      return TOWNotifyResult{};
-    };
-    auto in1 = f->InputLock->WriteLock();
-    auto in2 = f->InputLock->ReadLock();
-    auto out1 = f->OutputLock->WriteLock();
-    auto rec = MakeRef<testing_locks::Recorder>();
-    if (listened) AddLockListener(rec);
-    Deliver(*f->Output);
-    if (listened) RemoveLockListener(rec);
-    EXPECT_TRUE(probed);
-    EXPECT_EQ(ownerDuring, 0u);
-    EXPECT_EQ(Owner(f->InputLock), self);
-    EXPECT_EQ(Holds(f->InputLock), 2);
-    EXPECT_EQ(Owner(f->OutputLock), self);
-    EXPECT_EQ(Holds(f->OutputLock), 1);
-    if (!listened) return;
-    auto back = rec->LocksOf(TOWLockEvent::UnlockDestroy);
-    std::vector<TOWLock*> owners;
-    for (TOWLock* l : back)
-      if (l == f->InputLock->Instance() || l == f->OutputLock->Instance()) owners.push_back(l);
-    EXPECT_EQ(owners, (std::vector<TOWLock*>{f->InputLock->Instance(), f->OutputLock->Instance()}));
-  });
+  for (bool listened : {true, false})
+    testing_locks::WithWatchdog([&] {
+      SCOPED_TRACE(listened ? "listened" : "silent");
+      auto f = TComponent::CreateUnowned<TTestFilter>("f", &log);
+      auto s = Sink("s");
+      ASSERT_TRUE(f->Output->Connect(s.get()));
+      uint32_t self = GetCurrentThreadId();
+      bool probed = false;
+      uint32_t ownerDuring = 1;
+      s->reaction = [&](IOWNotifyOperation*, TOWNotifyState) {
+        ownerDuring = Owner(f->InputLock) | Owner(f->OutputLock);
+        std::thread probe([&] {
+          auto i = f->InputLock->WriteLock();
+          auto o = f->OutputLock->WriteLock();
+          probed = i && o;
+        });
+        probe.join();
+        return TOWNotifyResult{};
+      };
+      auto in1 = f->InputLock->WriteLock();
+      auto in2 = f->InputLock->ReadLock();
+      auto out1 = f->OutputLock->WriteLock();
+      auto rec = MakeRef<testing_locks::Recorder>();
+      if (listened) AddLockListener(rec);
+      Deliver(*f->Output);
+      if (listened) RemoveLockListener(rec);
+      EXPECT_TRUE(probed);
+      EXPECT_EQ(ownerDuring, 0u);
+      EXPECT_EQ(Owner(f->InputLock), self);
+      EXPECT_EQ(Holds(f->InputLock), 2);
+      EXPECT_EQ(Owner(f->OutputLock), self);
+      EXPECT_EQ(Holds(f->OutputLock), 1);
+      if (!listened) return;
+      auto back = rec->LocksOf(TOWLockEvent::UnlockDestroy);
+      std::vector<TOWLock*> owners;
+      for (TOWLock* l : back)
+        if (l == f->InputLock->Instance() || l == f->OutputLock->Instance()) owners.push_back(l);
+      EXPECT_EQ(owners, (std::vector<TOWLock*>{f->InputLock->Instance(), f->OutputLock->Instance()}));
+    });
 }
 
 TEST_F(OWPins, ADeliveryReturningToItsPinIsRefusedAtDepth201) {
