@@ -25,6 +25,8 @@ install_packages() {
 product_packages=(g++ cmake ninja-build pkgconf libasound2-dev libsdl2-dev libsdl2-image-dev libx11-dev libcairo2-dev
                   fonts-dejavu-core fonts-liberation
                   libglib2.0-dev shared-mime-info adwaita-icon-theme hicolor-icon-theme)
+# scripts/check-format's clang-format, the version the tree is formatted with.
+format_packages=(clang-format-14)
 test_packages=(libgtest-dev libgmock-dev libjpeg-dev xvfb xauth libbenchmark-dev
                libfftw3-dev libkissfft-dev libopencv-imgproc-dev
                libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-good
