@@ -56,14 +56,18 @@ function(tavrel_link_tree root)
   endforeach()
 endfunction()
 
-# tavrel_library(<name> [EXCLUDE file...] [DEPS lib...])
+# tavrel_library(<name> [EXCLUDE file...] [APART file...] [DEPS lib...])
 # One static library, tavrel_<name>, of every .cpp in its folders in the
 # layer table but the excluded files (relative to the current source
 # folder), linked with the libraries the table says it uses and the outside
 # libraries in DEPS. A library with headers only so far is an interface
-# library.
+# library. With TAVREL_UNITY its files are compiled eight to a translation
+# unit, so the names in their anonymous namespaces must differ from file to
+# file; the APART files are compiled alone: those that define a class their
+# header declares with a member whose type is in their anonymous namespace,
+# which GCC warns of (-Wsubobject-linkage) once the file is not the main one.
 function(tavrel_library name)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;APART;DEPS" ${ARGN})
   if(NOT name IN_LIST TAVREL_LAYERS)
     message(FATAL_ERROR "tavrel_${name} is not in cmake/layers.txt")
   endif()
@@ -96,6 +100,12 @@ function(tavrel_library name)
     set(scope INTERFACE)
   endif()
   target_include_directories(tavrel_${name} ${scope} ${root})
+  if(sources AND TAVREL_UNITY)
+    set_target_properties(tavrel_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(file ${ARG_APART})
+      set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
   target_link_libraries(tavrel_${name} ${scope} ${uses} ${ARG_DEPS})
 endfunction()
 

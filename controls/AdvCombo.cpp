@@ -12,8 +12,6 @@ namespace {
 // The frame of a themed combo box that is disabled without DisabledBorder.
 constexpr TColor kThemedDisabledFrame = RGB(127, 157, 185);
 
-bool WindowsXPOrLater() { return PlatformMajorVersion > 5 || (PlatformMajorVersion == 5 && PlatformMinorVersion >= 1); }
-
 TRect Shrunk(TRect r, int by) { return InflateRect(r, -by, -by); }
 
 }  // namespace

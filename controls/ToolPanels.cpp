@@ -9,9 +9,9 @@ namespace tavrel {
 
 namespace {
 
-const EnumInfo kPositionInfo{"TTPBackGroundPosition",
-                             {"bpTopLeft", "bpTopRight", "bpBottomLeft", "bpBottomRight", "bpTiled", "bpStretched",
-                              "bpCenter"}};
+const EnumInfo kBackGroundPositionInfo{"TTPBackGroundPosition",
+                                       {"bpTopLeft", "bpTopRight", "bpBottomLeft", "bpBottomRight", "bpTiled",
+                                        "bpStretched", "bpCenter"}};
 
 constexpr uint32_t kVersion = 0x01050200;
 
@@ -28,7 +28,7 @@ const ClassInfo& TAdvToolPanel::Class() {
           .prop("Background", &P::BackgroundData)
           .prop("BackgroundTransparent", &P::BackgroundTransparent, &P::SetBackgroundTransparent)
           .prop("BackGroundPosition", &P::BackGroundPosition, &P::SetBackGroundPosition)
-          .enumType(kPositionInfo)
+          .enumType(kBackGroundPositionInfo)
           .prop("BevelWidth", &P::BevelWidth, &P::SetBevelWidth)
           .defaultValue(int64_t{1})
           .prop("BorderWidth", &P::BorderWidth, &P::SetBorderWidth)

@@ -23,8 +23,6 @@ int ThemedBoxState(TCheckBoxState state, bool enabled, bool down, bool hot) {
   return base + 1;
 }
 
-bool WindowsXPOrLater() { return PlatformMajorVersion > 5 || (PlatformMajorVersion == 5 && PlatformMinorVersion >= 1); }
-
 bool IsAddress(const std::string& anchor) {
   return anchor.find("://") != std::string::npos || anchor.find("mailto:") != std::string::npos;
 }

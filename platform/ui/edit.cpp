@@ -13,8 +13,8 @@ namespace {
 
 constexpr uintptr_t kCaretTimer = 1;
 
-const EnumInfo kCharCaseInfo{"TEditCharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"}};
-const EnumInfo kBorderStyleInfo{"TBorderStyle", {"bsNone", "bsSingle"}};
+const EnumInfo kEditCharCaseInfo{"TEditCharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"}};
+const EnumInfo kEditBorderStyleInfo{"TBorderStyle", {"bsNone", "bsSingle"}};
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t' || c == 0xA0; }
 
@@ -47,10 +47,10 @@ const ClassInfo& TCustomEdit::Class() {
           .prop("AutoSelect", &TCustomEdit::AutoSelect, &TCustomEdit::SetAutoSelect)
           .defaultValue(true)
           .prop("BorderStyle", &TCustomEdit::BorderStyle, &TCustomEdit::SetBorderStyle)
-          .enumType(kBorderStyleInfo)
+          .enumType(kEditBorderStyleInfo)
           .defaultValue(int64_t{bsSingle})
           .prop("CharCase", &TCustomEdit::CharCase, &TCustomEdit::SetCharCase)
-          .enumType(kCharCaseInfo)
+          .enumType(kEditCharCaseInfo)
           .defaultValue(int64_t{ecNormal})
           .publish({"Ctl3D"})
           .prop("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength)
