@@ -8,7 +8,9 @@ as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# install_packages pkg... : apt-get update once, then install what is missing.
+# install_packages pkg... : installs what is missing, having run apt-get
+# update once in the script's run.
+apt_updated=
 install_packages() {
   local missing=()
   for p in "$@"; do
@@ -16,7 +18,10 @@ install_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "installing: ${missing[*]}"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  if [ -z "$apt_updated" ]; then
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    apt_updated=1
+  fi
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
