@@ -43,14 +43,15 @@ TEST_F(ResizeBinding, StepRunsBetweenTheLoadersAndLibC) {
   EXPECT_LT(at("ResizeBinding"), at("LibCDispatcher"));
 }
 
+// Installed at start-up, and kept after exit.
 TEST_F(ResizeBinding, WithoutTheLibraryOurRoutinesAreInstalled) {
   Libraries(false);
-  ModuleRun run(MathModuleSteps(ResampleModuleSteps()));
+  { ModuleRun run(MathModuleSteps(ResampleModuleSteps())); }
   EXPECT_EQ(ResizeDispatcher::ippiResize_8u_C3R, &kernels::ippiResize_8u_C3R);
   EXPECT_EQ(ResizeDispatcher::ippiResize_8u_C4R, &kernels::ippiResize_8u_C4R);
-  EXPECT_EQ(ResizeDispatcher::ippiResize_8u_C1R, &kernels::ippiResize_8u_C1R);
   EXPECT_EQ(ResizeDispatcher::ippiResize_16u_C1R, &kernels::ippiResize_16u_C1R);
   EXPECT_EQ(ResizeDispatcher::ippiResizeCenter_8u_C4R, &kernels::ippiResizeCenter_8u_C4R);
+  ASSERT_EQ(ResizeDispatcher::ippiResize_8u_C1R, &kernels::ippiResize_8u_C1R);
   const Ipp8u px[4] = {1, 2, 3, 4};
   Ipp8u out = 0;
   EXPECT_EQ(ResizeDispatcher::ippiResize_8u_C1R(px, {2, 2}, 2, {0, 0, 2, 2}, &out, 1, {1, 1}, 0.5, 0.5,

@@ -102,6 +102,31 @@ const CheckRow kRows[] = {
        a.interpolation = IPPI_INTER_SUPER;
      }),
      ippStsInterpolationErr},
+    // Supersampling upwards is refused only after every check before it.
+    {"supersampling upwards, null source", With([](Args& a) {
+       a.fy = 1.5;
+       a.interpolation = IPPI_INTER_SUPER;
+       a.nullSrc = true;
+     }),
+     ippStsNullPtrErr},
+    {"supersampling upwards, region past the image", With([](Args& a) {
+       a.fx = 1.5;
+       a.interpolation = IPPI_INTER_SUPER;
+       a.roi.y = 8;
+     }),
+     ippStsWrongIntersectROI},
+    {"supersampling upwards, destination height 0", With([](Args& a) {
+       a.fx = 1.5;
+       a.interpolation = IPPI_INTER_SUPER;
+       a.dst.height = 0;
+     }),
+     ippStsSizeErr},
+    {"supersampling upwards, y factor 0", With([](Args& a) {
+       a.fx = 1.5;
+       a.fy = 0;
+       a.interpolation = IPPI_INTER_SUPER;
+     }),
+     ippStsResizeFactorErr},
     {"scaled region below half a pixel", With([](Args& a) {
        a.roi = {0, 0, 3, 8};
        a.fx = 0.1;
@@ -138,6 +163,48 @@ TEST(ResizeChecks, FirstFailingCheckDecidesAndNothingIsWritten) {
     EXPECT_TRUE(c4.GuardIntactOutside(0, 0));
     EXPECT_TRUE(w1.GuardIntactOutside(0, 0));
   }
+}
+
+// Each entry point resizes pixels of its own format, from a picture stored
+// top down or bottom up (a negative step, which nothing refuses), through
+// the driver its interpolation and factors choose.
+template <class T>
+void ResizesItsOwnFormat(IppStatus (*fn)(const T*, IppiSize, int, IppiRect, T*, int, IppiSize, double, double, int),
+                         int C) {
+  const struct {
+    int interpolation;
+    double fx, fy;
+  } cases[] = {{IPPI_INTER_LINEAR, 1.5, 0.75}, {IPPI_INTER_NN, 0.6, 1.7}, {IPPI_INTER_SUPER, 0.5, 0.25}};
+  const Image<T> src = RandomImage<T>(12, 8, C, 21);
+  Image<T> flipped = src;
+  for (int y = 0; y < src.h; ++y)
+    for (int x = 0; x < src.w; ++x)
+      for (int c = 0; c < C; ++c) flipped.at(x, y, c) = src.at(x, src.h - 1 - y, c);
+  const T* lastRow = flipped.px.data() + static_cast<std::ptrdiff_t>(src.h - 1) * flipped.stride;
+  const IppiRect roi{1, 1, 10, 6};
+  const IppiSize req{20, 16};
+  for (const auto& c : cases)
+    for (bool bottomUp : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "C" << C << " interpolation " << c.interpolation << " bottom up "
+                                        << bottomUp);
+      const RefResult ref = c.interpolation == IPPI_INTER_SUPER
+                                ? RefSuper(src, roi, req, c.fx, c.fy)
+                                : RefGeneral(src, roi, req, c.fx, c.fy, 0, 0, c.interpolation);
+      ASSERT_EQ(ref.status, ippStsNoErr);
+      Canvas<T> dst(req.width, req.height, C);
+      ASSERT_EQ(fn(bottomUp ? lastRow : src.px.data(), {src.w, src.h}, bottomUp ? -src.StepBytes() : src.StepBytes(),
+                   roi, dst.Region(), dst.StepBytes(), req, c.fx, c.fy, c.interpolation),
+                ippStsNoErr);
+      EXPECT_TRUE(Matches(dst, ref, 0.0));
+      EXPECT_TRUE(dst.GuardIntactOutside(ref.W, ref.H));
+    }
+}
+
+TEST(ResizeChecks, EachEntryPointResizesItsOwnPixelFormat) {
+  ResizesItsOwnFormat(ippiResize_8u_C1R, 1);
+  ResizesItsOwnFormat(ippiResize_8u_C3R, 3);
+  ResizesItsOwnFormat(ippiResize_8u_C4R, 4);
+  ResizesItsOwnFormat(ippiResize_16u_C1R, 1);
 }
 
 TEST(ResizeChecks, SupersamplingDownwardsAveragesAreas) {
@@ -281,6 +348,24 @@ TEST(ResizeChecks, CenterStatuses) {
               r.want);
     EXPECT_TRUE(dst.GuardIntactOutside(0, 0));
   }
+}
+
+// A region 50 wide at x 10, its centre x at 35, doubled onto 200 columns:
+// the sub-rectangle from column 50 is 120 wide, reaching to where the
+// region's right edge lands, and the driver fills the 100 the region gives.
+TEST(ResizeChecks, CenterFillsOnlyWhatTheRegionSupplies) {
+  const Image<Ipp8u> src = RandomImage<Ipp8u>(64, 10, 4, 9);
+  const IppiRect roi{10, 0, 50, 10};
+  Canvas<Ipp8u> dst(200, 20, 4);
+  ASSERT_EQ(Center(src, src.px.data(), roi, dst, dst.Region(), 2.0, 2.0, 35.0, 5.0, IPPI_INTER_LINEAR), ippStsNoErr);
+  const RefResult ref = RefGeneral(src, roi, {120, 20}, 2.0, 2.0, 0.0, 0.0, IPPI_INTER_LINEAR);
+  ASSERT_EQ(ref.W, 100);
+  ASSERT_EQ(ref.H, 20);
+  EXPECT_TRUE(dst.GuardIntactOutside(100, 20, 50, 0));
+  for (int y = 0; y < ref.H; ++y)
+    for (int x = 0; x < ref.W; ++x)
+      for (int c = 0; c < 4; ++c)
+        ASSERT_EQ(dst.at(50 + x, y, c), ref.v[(static_cast<std::size_t>(y) * ref.W + x) * 4 + c]) << x << "," << y;
 }
 
 TEST(ResizeChecks, CenterDrawsTheRegionAroundThePoint) {
