@@ -156,6 +156,15 @@ TEST_F(PoolTest, OwnerAndTransportCounts) {
   EXPECT_EQ(pool_.FreeBlocks(128), 0u);
   raw->RemoveReff(true);  // destroys it: the block is back in the pool
   EXPECT_EQ(pool_.FreeBlocks(128), 1u);
+
+  // The last transport decides, even with an owner not given back.
+  Ref<TSLSmartBuffer> kept = TSLSmartBuffer::Create(100, TSLContainerKind::Memory, pool_);
+  raw = kept.get();
+  raw->AddReff(true);
+  kept.reset();
+  EXPECT_EQ(pool_.FreeBlocks(128), 0u);
+  raw->RemoveReff(false);
+  EXPECT_EQ(pool_.FreeBlocks(128), 1u);
 }
 
 // Each count steps down on its own and never below 0: a RemoveReff with no
@@ -261,6 +270,7 @@ TEST_F(PoolTest, TimeDataPartsAndWholes) {
   EXPECT_EQ(c->TimeStampBegin(), 7);
   EXPECT_EQ(c->TimeStampEnd(), int64_t{1} << 50);
   Ref<TSLSmartBuffer> other = TSLSmartBuffer::Create(16, TSLContainerKind::Media, pool_);
+  other->SetTimeData(TMLTimeData{true, 1, 2});
   other->SetTimeData(*c);
   EXPECT_EQ(other->TimeData(), c->TimeData());
 }
@@ -421,7 +431,8 @@ TEST(Speakers, EachPositionIsItsBitInTheChannelMask) {
   for (const auto& c : cases) EXPECT_EQ(TALSpeakers{1} << uint32_t(c.speaker), c.mask) << c.mask;
 }
 
-// The pool's own timer trims every 200 ms while its thread pumps messages.
+// The pool's own timer trims every 200 ms while its thread pumps messages:
+// pumped every 100 ms, it trims on every other pump.
 TEST(PoolTimer, TrimsFromTheMessageLoop) {
   auto clock = std::make_shared<ManualClock>(1000);
   SetMessageClock(clock);
@@ -429,12 +440,12 @@ TEST(PoolTimer, TrimsFromTheMessageLoop) {
     TSLSmartBufferManager pool;
     pool.StartTrimTimer();
     pool.Deallocate(pool.Allocate(64), 64);
-    for (int tick = 1; tick <= 8; ++tick) {
-      clock->Advance(200);
+    for (int pump = 1; pump <= 17; ++pump) {
+      clock->Advance(100);
       ProcessMessages();
     }
-    EXPECT_EQ(pool.FreeBlocks(64), 1u);
-    clock->Advance(200);
+    EXPECT_EQ(pool.FreeBlocks(64), 1u);  // 8 ticks in 1.7 s
+    clock->Advance(100);
     ProcessMessages();
     EXPECT_TRUE(pool.ListSizes().empty());
   }
