@@ -208,13 +208,19 @@ TEST(ResizeChecks, EachEntryPointResizesItsOwnPixelFormat) {
 }
 
 TEST(ResizeChecks, SupersamplingDownwardsAveragesAreas) {
-  // 0.5 x 1.0 with interpolation 8 goes to the area average, not to -22.
+  // Interpolation 8 with neither factor above 1 goes to the area average,
+  // not to -22.
   const Image<Ipp8u> src = RandomImage<Ipp8u>(10, 6, 3, 11);
-  Canvas<Ipp8u> dst(5, 6, 3);
-  ASSERT_EQ(ippiResize_8u_C3R(src.px.data(), {10, 6}, src.StepBytes(), {0, 0, 10, 6}, dst.Region(), dst.StepBytes(),
-                              {5, 6}, 0.5, 1.0, IPPI_INTER_SUPER),
-            ippStsNoErr);
-  EXPECT_TRUE(Matches(dst, RefSuper(src, {0, 0, 10, 6}, {5, 6}, 0.5, 1.0), 0.0));
+  const struct { double fx, fy; } cases[] = {{0.5, 1.0}, {1.0, 0.5}, {1.0, 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.fx << " x " << c.fy);
+    const IppiSize size{int(10 * c.fx), int(6 * c.fy)};
+    Canvas<Ipp8u> dst(size.width, size.height, 3);
+    ASSERT_EQ(ippiResize_8u_C3R(src.px.data(), {10, 6}, src.StepBytes(), {0, 0, 10, 6}, dst.Region(), dst.StepBytes(),
+                                size, c.fx, c.fy, IPPI_INTER_SUPER),
+              ippStsNoErr);
+    EXPECT_TRUE(Matches(dst, RefSuper(src, {0, 0, 10, 6}, size, c.fx, c.fy), 0.0));
+  }
 }
 
 TEST(ResizeChecks, EffectiveSizeCutsTheDestination) {
@@ -281,6 +287,19 @@ TEST(ResizeChecks, CenterGeometry) {
        {47, 48, 53, 52},
        0.75,
        0.85},
+      // Clipped to 10 columns before the far edge and the source width.
+      {"region past the right edge",
+       {90, 0, 20, 10},
+       {500, 20},
+       2,
+       2,
+       90,
+       5,
+       0,
+       {250, 0, 200, 20},
+       {90, 0, 10, 10},
+       0,
+       0},
       {"negative size", {0, 0, 0, 5}, {10, 10}, 1, 1, 0, 0, ippStsSizeErr, {}, {}, 0, 0},
       {"x at the width", {100, 0, 5, 5}, {10, 10}, 1, 1, 0, 0, ippStsWrongIntersectROI, {}, {}, 0, 0},
       {"bad destination", {0, 0, 5, 5}, {0, 10}, 1, 1, 0, 0, ippStsSizeErr, {}, {}, 0, 0},
