@@ -149,14 +149,19 @@ TEST(LibraryBinding, NamePrefixChoosesTheLibraryGroup) {
 }
 
 TEST(LibraryBinding, LoadersLoadInOrderAndReleaseInReverseSkippingAbsentOnes) {
-  Libraries libs({"ipps-7.0.dll", "ippcc-7.0.dll", "ippcv-7.0.dll"});
+  Libraries libs({"ipps-7.0.dll", "ippcore-7.0.dll", "ippcc-7.0.dll", "ippcv-7.0.dll"});
   EXPECT_EQ(libs.loaded_, (std::vector<std::string>{"ipps-7.0.dll", "ippcore-7.0.dll", "ippi-7.0.dll", "ippcc-7.0.dll",
                                                     "ippcv-7.0.dll"}));
   EXPECT_TRUE(libs.released_.empty());
   libs.Finish();
-  EXPECT_EQ(libs.released_, (std::vector<std::string>{"ippcv-7.0.dll", "ippcc-7.0.dll", "ipps-7.0.dll"}));
+  const std::vector<std::string> released = {"ippcv-7.0.dll", "ippcc-7.0.dll", "ippcore-7.0.dll", "ipps-7.0.dll"};
+  EXPECT_EQ(libs.released_, released);
   EXPECT_EQ(GetIPPSProc("ippsCopy_64f"), nullptr);  // handles are gone after exit
   EXPECT_EQ(GetIPPIProc("ippiCopy_32s_C1R"), nullptr);
+  // A released library is not released again.
+  FinishIPPILoader();
+  FinishIPPSLoader();
+  EXPECT_EQ(libs.released_, released);
 }
 
 TEST(LibraryBinding, LoadingKeepsTheFloatingPointEnvironment) {
