@@ -1,6 +1,8 @@
 // Argument checks of the entry points in their order, the driver choice,
 // the effective destination size and the centred resize's geometry.
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "resample/tests/reference.h"
 
@@ -205,6 +207,43 @@ TEST(ResizeChecks, EachEntryPointResizesItsOwnPixelFormat) {
   ResizesItsOwnFormat(ippiResize_8u_C3R, 3);
   ResizesItsOwnFormat(ippiResize_8u_C4R, 4);
   ResizesItsOwnFormat(ippiResize_16u_C1R, 1);
+}
+
+// The routines keep no state between calls: threads resizing at once, each
+// into its own destination with its own method and sizes, get what one
+// thread alone got before.
+TEST(ResizeChecks, ConcurrentCallsOnTheirOwnDestinationsAgree) {
+  const Image<Ipp8u> src = RandomImage<Ipp8u>(40, 30, 3, 5);
+  const struct {
+    int interpolation;
+    double fx, fy;
+  } cases[] = {{IPPI_INTER_LINEAR, 1.7, 0.6},
+               {IPPI_INTER_CUBIC, 0.45, 1.3},
+               {IPPI_INTER_LANCZOS, 2.2, 2.5},
+               {IPPI_INTER_SUPER, 0.3, 0.7}};
+  constexpr size_t kCases = std::size(cases);
+  const auto run = [&](size_t t, Canvas<Ipp8u>& dst) {
+    const auto& c = cases[t];
+    return ippiResize_8u_C3R(src.px.data(), {40, 30}, src.StepBytes(), {0, 0, 40, 30}, dst.Region(), dst.StepBytes(),
+                             {dst.W, dst.H}, c.fx, c.fy, c.interpolation);
+  };
+  const auto canvas = [&](size_t t) { return Canvas<Ipp8u>(int(40 * cases[t].fx), int(30 * cases[t].fy), 3); };
+  std::vector<Canvas<Ipp8u>> alone;
+  for (size_t t = 0; t < kCases; ++t) {
+    alone.push_back(canvas(t));
+    ASSERT_EQ(run(t, alone.back()), ippStsNoErr);
+  }
+  std::vector<int> wrong(kCases, 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < kCases; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        Canvas<Ipp8u> dst = canvas(t);
+        if (run(t, dst) != ippStsNoErr || dst.px != alone[t].px) ++wrong[t];
+      }
+    });
+  for (auto& th : threads) th.join();
+  for (size_t t = 0; t < kCases; ++t) EXPECT_EQ(wrong[t], 0) << "interpolation " << cases[t].interpolation;
 }
 
 TEST(ResizeChecks, SupersamplingDownwardsAveragesAreas) {
