@@ -151,6 +151,18 @@ IppStatus Call(IppStatus (*fn)(const T*, IppiSize, int, IppiRect, T*, int, IppiS
             dst.StepBytes(), a.dst, a.fx, a.fy, a.interpolation);
 }
 
+// Callers pass the library's numbers, whichever routine is bound.
+TEST(ResizeChecks, InterpolationCodesAreTheLibrarysNumbers) {
+  const struct {
+    int code, value;
+  } codes[] = {{IPPI_INTER_NN, 1},
+               {IPPI_INTER_LINEAR, 2},
+               {IPPI_INTER_CUBIC, 4},
+               {IPPI_INTER_SUPER, 8},
+               {IPPI_INTER_LANCZOS, 16}};
+  for (const auto& c : codes) EXPECT_EQ(c.code, c.value);
+}
+
 TEST(ResizeChecks, FirstFailingCheckDecidesAndNothingIsWritten) {
   for (const CheckRow& row : kRows) {
     SCOPED_TRACE(row.name);
