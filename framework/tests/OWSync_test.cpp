@@ -80,7 +80,7 @@ TEST(TOWSemaphore, IncrementPastTheMaximumIsRefusedWithTheCountUnchanged) {
 TEST(TOWSyncHandles, AHandleIsTheObjectsOwnPlatformObject) {
   TOWEvent e(true, false);
   e.Signal();
-  EXPECT_TRUE(OnOtherThread([&] { return e.GetHandle().WaitFor(INFINITE); }));
+  EXPECT_TRUE(OnOtherThread([&] { return e.GetHandle().WaitFor(0); }));
   e.GetHandle().Reset();
   EXPECT_FALSE(e.WaitFor(0));
   e.GetHandle().Set();
@@ -89,7 +89,7 @@ TEST(TOWSyncHandles, AHandleIsTheObjectsOwnPlatformObject) {
   TOWSemaphore s(0, 2);
   EXPECT_TRUE(s.Increment(2));
   EXPECT_FALSE(s.GetHandle().Increment(1));  // the same count, at its maximum
-  EXPECT_TRUE(OnOtherThread([&] { return s.GetHandle().Decrement(INFINITE); }));
+  EXPECT_TRUE(OnOtherThread([&] { return s.GetHandle().Decrement(0); }));
   EXPECT_TRUE(s.GetHandle().Decrement(0));
   EXPECT_FALSE(s.Decrement(0));
   EXPECT_TRUE(s.GetHandle().Increment(1));
