@@ -388,6 +388,10 @@ TEST_F(StateLinksTest, ALinkKnowsTheFormsOfItsMembersByNameAndCountsEverySave) {
   EXPECT_TRUE(d->ConnectedToForm(namesake.get()));  // forms are told apart by name
   EXPECT_FALSE(d->ConnectedToForm(other.get()));
   EXPECT_FALSE(d->ConnectedToForm(nullptr));
+  // Any member's form counts, not only the first's.
+  TLogStatePin c(other.get(), "c", &log);
+  ASSERT_TRUE(c.ConnectToState(d));
+  EXPECT_TRUE(d->ConnectedToForm(other.get()));
   d->AddSavedForm(form.get());
   d->AddSavedForm(form.get());
   EXPECT_EQ(d->CountSaved(), 2);
