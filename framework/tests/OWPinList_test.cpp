@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/OWPinList.h"
@@ -359,6 +361,35 @@ TEST_F(PinListTest, ListPinsAreNamedAfterTheListAndFoundByThoseNames) {
       PinGetByNameCreate(form.get(), TOWPinType::ptSink, "fmMain.Mix.Inputs._Pin1", "fmMain.Mix.Inputs.Pin [1]", "");
   EXPECT_EQ(found, mix->Input(1));
   EXPECT_TRUE(UnloadedPins().empty());
+}
+
+// A pin may go on any thread, which changes the names; an editor reads and
+// sets its mark meanwhile on its own.
+TEST_F(PinListTest, TheIndicatedCountIsSafeWhilePinsGoOnAnotherThread) {
+  auto owner = TComponent::CreateUnowned<TLinkForm>();
+  TOWPinList list(owner.get(), false);
+  std::atomic<bool> done{false};
+  std::thread going([&] {
+    for (int i = 0; i < 200; ++i) {
+      TTestSinkPin brief(owner.get(), "b", nullptr, {TypeA});
+      list.Add(&brief);
+    }
+    done = true;
+  });
+  while (!done) {
+    list.SetLastIndicatedCount(7);
+    (void)list.LastIndicatedCount();
+  }
+  going.join();
+  EXPECT_EQ(list.Count(), 0);
+  // A pin's going clears the mark.
+  list.SetLastIndicatedCount(7);
+  {
+    TTestSinkPin brief(owner.get(), "b", nullptr, {TypeA});
+    list.Add(&brief);
+    list.SetLastIndicatedCount(1);
+  }
+  EXPECT_EQ(list.LastIndicatedCount(), -1);
 }
 
 TEST_F(PinListTest, DisconnectDropsEveryLinkOfTheListsPinsAndNoOther) {
