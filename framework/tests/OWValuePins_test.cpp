@@ -166,7 +166,9 @@ TEST_F(OWValuePins, EveryPinKeepsTheCustomDataItWasGivenWithoutOwningIt) {
       {"TOWBoolSinkPin",
        [](TComponent* o, TObject* d) { return std::make_unique<TOWBoolSinkPin>(o, nullptr, nullptr, nullptr, d); }},
       {"TOWBoolStatePin",
-       [](TComponent* o, TObject* d) { return std::make_unique<TOWBoolStatePin>(o, nullptr, nullptr, nullptr, d); }},
+       [](TComponent* o, TObject* d) {
+         return std::make_unique<TOWBoolStatePin>(o, nullptr, nullptr, nullptr, nullptr, d);
+       }},
       {"TOWFloatSinkPin",
        [](TComponent* o, TObject* d) { return std::make_unique<TOWFloatSinkPin>(o, nullptr, nullptr, nullptr, d); }},
       {"TOWRealSinkPin",
@@ -222,9 +224,10 @@ TEST_F(OWValuePins, OnDisconnectHearsEachPinLeft) {
   EXPECT_FALSE(c.IsConnected());
 
   // A Boolean state pin hears each other member of the link it leaves.
-  TOWBoolStatePin x(owner.get(), nullptr, {}), y(owner.get(), nullptr, {}), z(owner.get(), nullptr, {});
+  // x is given its handler when it is made, y after.
   std::vector<TOWBasicPin*> xLeft, yLeft;
-  x.SetOnDisconnect(TOWPinEvent([&](TOWBasicPin* p) { xLeft.push_back(p); }));
+  TOWBoolStatePin x(owner.get(), nullptr, {}, TOWPinEvent([&](TOWBasicPin* p) { xLeft.push_back(p); }));
+  TOWBoolStatePin y(owner.get(), nullptr, {}), z(owner.get(), nullptr, {});
   y.SetOnDisconnect(TOWPinEvent([&](TOWBasicPin* p) { yLeft.push_back(p); }));
   ASSERT_TRUE(x.Connect(&y));
   ASSERT_TRUE(z.Connect(&x));
