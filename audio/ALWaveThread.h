@@ -20,7 +20,8 @@
 // allocates nothing: at creation for a queue of known depth, with Reserve
 // before a buffer deepens it.
 // Records reach the handler one per wake-up, in push order, on the wave
-// thread and with no queue lock held, so the handler may take the
+// thread and with no queue lock held (a push that finds kMaxWakeUps
+// wake-ups pending still gets its own, once the thread has taken one), so the handler may take the
 // device-state lock and the component locks. A push after Terminate is
 // dropped; records still queued when the thread ends are dropped unhandled.
 // ClearRecords drops the queued records; the wake-ups already counted then
@@ -97,6 +98,7 @@ class TALWaveThread : public TLPThread {
   Semaphore FSemaphore{0, kMaxWakeUps};
   CriticalSection FSection;
   TRecycledQueue<Record> FRecords;  // reused slots: no allocation per record
+  size_t FHeldWakeUps = 0;          // pushes the full semaphore could not count; under FSection
 };
 
 // One buffer queued on a device, as the device state lists it.

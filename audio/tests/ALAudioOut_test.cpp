@@ -62,12 +62,18 @@ struct PlaybackFixture : testing::Test {
   std::vector<uint8_t> sent;  // every byte sent, in order
   uint32_t rate = 44100;
   uint64_t byteCounter = 0;
+  std::atomic<int> pumps{0};  // master pumps that came back up to the source
 
   PlaybackFixture() {
     fake->SetDevices(WaveDirection::Out, {{"Out A", "a", 0}, {"Out B", "b", 1}});
     out = TComponent::CreateUnowned<TALAudioOut>();
     out->SetName("ALAudioOut1");
-    source = std::make_unique<TALOWAudioSourcePin>(sourceOwner.get(), nullptr, nullptr, TSLOperationEvent{});
+    source = std::make_unique<TALOWAudioSourcePin>(
+        sourceOwner.get(), nullptr, nullptr,
+        TSLOperationEvent([this](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
+          if (dynamic_cast<TOWMasterPumpOperation*>(op->Instance())) ++pumps;
+          return TOWNotifyResult{};
+        }));
     source->Connect(out->InputPin());
   }
   ~PlaybackFixture() override {
@@ -92,6 +98,16 @@ struct PlaybackFixture : testing::Test {
     sent.insert(sent.end(), data.begin(), data.end());
     Ref<TALAudioBuffer> b = TALAudioBuffer::CreateData(data.data(), rate, 16, 2, frames);
     source->SubmitBuffer(*b);
+  }
+  // Master pumping on, at priority 5: the playback claims the source's
+  // pump request.
+  void ClaimThePump() {
+    SetProp(*out->MasterPumping(), "Enabled", true);
+    SetProp(*out->MasterPumping(), "Priority", int64_t(5));
+    auto request = TOWPumpRequestOperation::CreateEx(sourceOwner.get(), TOWPumpType::ptHardware, TOWPumpPriority{0},
+                                                     TOWDesiredRate{1.0f});
+    source->Notify(request.get());
+    ASSERT_EQ(request->Pump, out.get());
   }
   // Advances the clock until everything sent has been played.
   bool PlayOut() {
@@ -531,40 +547,21 @@ TEST_F(PlaybackFixture, PauseStopsFeedingAndResumeRestarts) {
 // As the graph's pump, every buffer played while the device is paused is a
 // pump owed upstream: each is sent once the device runs again.
 TEST_F(PlaybackFixture, BuffersPlayedWhilePausedArePumpedAtTheResume) {
-  std::atomic<int> pumps{0};
-  TALOWAudioSourcePin pumped(
-      sourceOwner.get(), nullptr, nullptr,
-      TSLOperationEvent([&](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
-        if (dynamic_cast<TOWMasterPumpOperation*>(op->Instance())) ++pumps;
-        return TOWNotifyResult{};
-      }));
-  source->Disconnect();
-  ASSERT_TRUE(pumped.Connect(out->InputPin()));
-  SetProp(*out->MasterPumping(), "Enabled", true);
-  SetProp(*out->MasterPumping(), "Priority", int64_t(5));
-  auto request = TOWPumpRequestOperation::CreateEx(sourceOwner.get(), TOWPumpType::ptHardware, TOWPumpPriority{0},
-                                                   TOWDesiredRate{1.0f});
-  pumped.Notify(request.get());
-  ASSERT_EQ(request->Pump, out.get());
-
-  TALWaveFormatExtensible f = Stereo16(44100);
-  Ref<IOWNotifyOperation> start = MakeRef<TOWStartWaveOperation>(&f, false);
-  pumped.Notify(start.get());
-  std::vector<uint8_t> data(512 * 4, 1);
-  for (int i = 0; i < 3; ++i) pumped.SubmitBuffer(*TALAudioBuffer::CreateData(data.data(), 44100, 16, 2, 512));
+  ClaimThePump();
+  Start(44100);
+  for (int i = 0; i < 3; ++i) Buffer(512);
   EXPECT_EQ(pumps, 3) << "one per buffer while the prefill runs";
   out->Flush();  // the three come back, played, while the device is paused
   ASSERT_TRUE(Eventually([&] { return pumps == 6; }));
   EXPECT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 0u);
 
   Ref<IOWNotifyOperation> resume = MakeRef<TOWSLResumeOperation>();
-  pumped.Notify(resume.get());
+  source->Notify(resume.get());
   EXPECT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 1u);
   EXPECT_EQ(pumps, 9) << "the three owed";
-  pumped.Notify(resume.get());
+  source->Notify(resume.get());
   EXPECT_EQ(pumps, 9) << "and only once";
   out->Close();
-  pumped.Disconnect();
 }
 
 TEST_F(PlaybackFixture, ClockTicksOncePerPlayedBuffer) {
@@ -613,6 +610,16 @@ TEST_F(PlaybackFixture, PumpRequestIsClaimedOnlyWhenMasterPumpingAllowsIt) {
       EXPECT_EQ(request->PumpType, TOWPumpType::ptHardware);
     }
     EXPECT_EQ(fake->OpenStreams(), 0);  // the probe never stays open
+    // The probe: mono, 11025 per second, 16 bits, on the chosen device.
+    for (const WaveCall& call : fake->Calls()) {
+      if (std::string(call.function) != "waveOutOpen") continue;
+      EXPECT_EQ(call.device, WAVE_MAPPER);
+      EXPECT_EQ(call.flags, 0x30002u);
+      EXPECT_EQ(call.format.rate, 11025u);
+      EXPECT_EQ(call.format.channels, 1);
+      EXPECT_EQ(call.format.containerBits, 16);
+      EXPECT_EQ(call.format.validBits, 16);
+    }
   }
 }
 
@@ -702,6 +709,91 @@ TEST_F(PlaybackFixture, WhatWaitedForAFailedDeviceIsNotPlayedAfterIt) {
   EXPECT_EQ(std::vector<uint8_t>(played.begin() + ptrdiff_t(before), played.begin() + ptrdiff_t(before + sent.size())),
             sent);
   EXPECT_EQ(errors.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A value arriving on the enable pin switches playback as the setter does:
+// disabled, a start only remembers its format; enabled again, the device
+// opens paused with it. The setter's value shows on the pin.
+TEST_F(PlaybackFixture, TheEnablePinSwitchesPlaybackAndShowsEnabled) {
+  const auto arrive = [&](bool v) {
+    out->EnablePin()->DispatchData(IID_IOWBoolStream, MakeRef<TOWSuppliedBoolOperation>(v).get(), {});
+  };
+  arrive(false);
+  EXPECT_FALSE(out->Enabled());
+  Start(48000);
+  EXPECT_EQ(fake->OpenStreams(), 0);
+  arrive(true);
+  EXPECT_TRUE(out->Enabled());
+  ASSERT_EQ(fake->OpenStreams(), 1);
+  EXPECT_EQ(fake->OpenedFormats().back().rate, 48000u);
+  out->SetEnabled(false);
+  EXPECT_FALSE(out->EnablePin()->Value());
+  out->SetEnabled(true);
+  EXPECT_TRUE(out->EnablePin()->Value());
+  out->Close();
+}
+
+// Flush drops what waits here and what the driver holds and pauses the
+// device; the stream then counts its prefill anew and plays only what
+// comes after.
+TEST_F(PlaybackFixture, FlushDropsEverythingQueuedAndPrefillsAgain) {
+  Start(44100);
+  for (int i = 0; i < 30; ++i) Buffer(512);  // 26 on the driver, 4 waiting here
+  ASSERT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 1u);
+  ASSERT_EQ(CountOf(fake->Calls(), "waveOutWrite"), 26u);
+  fake->ClearCalls();
+  out->Flush();
+  std::vector<std::string> calls;
+  for (const WaveCall& c : fake->Calls()) calls.push_back(c.function);
+  EXPECT_EQ(calls, (std::vector<std::string>{"waveOutReset", "waveOutPause"}));
+  EXPECT_TRUE(fake->Played().empty());
+
+  sent.clear();
+  for (int i = 0; i < 25; ++i) Buffer(512);
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 0u) << "paused until the prefill";
+  Buffer(512);
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 1u);
+  source->EndStop();
+  ASSERT_TRUE(PlayOut());
+  const std::vector<char> played = fake->Played();
+  ASSERT_GE(played.size(), sent.size());
+  EXPECT_EQ(std::vector<uint8_t>(played.begin(), played.begin() + ptrdiff_t(sent.size())), sent);
+}
+
+// Closed, the component is no longer the graph's pump: a stream played
+// after it pumps only while its prefill runs, none per played buffer.
+TEST_F(PlaybackFixture, AClosedDeviceIsNoLongerThePump) {
+  ClaimThePump();
+  int emptied = 0;
+  out->SetOnQueueEmpty(TNotifyEvent([&](TObject*) { ++emptied; }));
+  // One stream of 30 buffers, played out: a pump for each of the 25 written
+  // while the prefill is still short (the 26th fills it), and for each
+  // played buffer while it is the pump.
+  const auto stream = [&] {
+    Start(44100);
+    for (int i = 0; i < 30; ++i) Buffer(512);
+    source->EndStop();
+    const int before = emptied;
+    return Eventually(
+        [&] {
+          fake->Advance(512);
+          return emptied > before;
+        },
+        true);
+  };
+  ASSERT_TRUE(stream());
+  EXPECT_EQ(pumps, 25 + 30);
+  out->Close();
+  pumps = 0;
+  ASSERT_TRUE(stream());
+  EXPECT_EQ(pumps, 25) << "no pump per played buffer";
+  out->Close();
 }
 
 }  // namespace
