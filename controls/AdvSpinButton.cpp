@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t kFirstDelay = 400, kRepeatDelay = 100;
 
-const EnumInfo kDirectionInfo{"TSpinDirection", {"spVertical", "spHorizontal"}};
+const EnumInfo kButtonDirectionInfo{"TSpinDirection", {"spVertical", "spHorizontal"}};
 
 TBitmap DefaultGlyph(bool up) { return LoadBitmap(HInstance(), up ? "AdvSpinUp" : "AdvSpinDown"); }
 
@@ -109,7 +109,7 @@ const ClassInfo& TAdvSpinButton::Class() {
   static const ClassInfo ci =
       ClassBuilder<TAdvSpinButton>("TAdvSpinButton", TCustomControl::Class())
           .prop("Direction", &TAdvSpinButton::Direction, &TAdvSpinButton::SetDirection)
-          .enumType(kDirectionInfo)
+          .enumType(kButtonDirectionInfo)
           .defaultValue(int64_t{spVertical})
           .prop("DownGlyph", &TAdvSpinButton::DownGlyphData)
           .prop("DownNumGlyphs", &TAdvSpinButton::DownNumGlyphs, &TAdvSpinButton::SetDownNumGlyphs)

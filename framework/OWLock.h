@@ -202,7 +202,7 @@ class TOWLock : public IOWLock {
 
   bool TryLock(uint32_t milliseconds, uint32_t thread);  // one timed attempt
   void ReleaseHold(uint32_t thread);                     // one ordinary hold of thread; guard held
-  void ReleaseTaken(uint32_t thread) {  // one ordinary hold of thread, fast or guarded
+  void ReleaseTaken(uint32_t thread) {                   // one ordinary hold of thread, fast or guarded
     if (!ReleaseFast(thread)) ReleaseGuarded(thread);
   }
   void ReleaseGuarded(uint32_t thread);

@@ -102,8 +102,7 @@ TOWNotifyResult TSLOWSourcePin::SubmitBuffer(Ref<TSLData>&& Buffer) {
   if (!Buffer) return {};
   if (Buffer->RefCount() != 1) return SubmitBuffer(*Buffer);
   try {
-    return SubmitOperation(
-        MakeRef<TOWSuppliedBufferOperation>(std::move(Buffer), TOWSuppliedBufferOperation::Adopt{}));
+    return SubmitOperation(MakeRef<TOWSuppliedBufferOperation>(std::move(Buffer), TOWSuppliedBufferOperation::Adopt{}));
   } catch (const std::exception& e) {
     ContainFailure(e.what());
   } catch (...) {

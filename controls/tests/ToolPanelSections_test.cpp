@@ -190,7 +190,7 @@ TEST_F(SectionTest, CollapseHidesAndMovesExpandRestoresExactly) {
   const std::vector<TEdit*> all{a, b, c, d, e};
   auto layout = [&] {
     std::string s;
-    for (TEdit* x : all) s += (x->Visible() ? "" : "-") + std::to_string(x->Top()) + " ";
+    for (TEdit* x : all) s += std::string(x->Visible() ? "" : "-") + std::to_string(x->Top()) + " ";
     return s;
   };
   const std::string original = layout();

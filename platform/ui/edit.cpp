@@ -13,7 +13,7 @@ namespace {
 
 constexpr uintptr_t kCaretTimer = 1;
 
-const EnumInfo kCharCaseInfo{"TEditCharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"}};
+const EnumInfo kEditCharCaseInfo{"TEditCharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"}};
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t' || c == 0xA0; }
 
@@ -49,7 +49,7 @@ const ClassInfo& TCustomEdit::Class() {
           .enumType(BorderStyleInfo())
           .defaultValue(int64_t{bsSingle})
           .prop("CharCase", &TCustomEdit::CharCase, &TCustomEdit::SetCharCase)
-          .enumType(kCharCaseInfo)
+          .enumType(kEditCharCaseInfo)
           .defaultValue(int64_t{ecNormal})
           .publish({"Ctl3D"})
           .prop("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength)
