@@ -463,6 +463,9 @@ void TALAudioOut::ResumeDevice() {
 
 void TALAudioOut::StartOutput() {
   if (!FEnabled) return;
+  // What waited here was sent before the disabling; the reopen drops the
+  // rest of that audio from the driver, so it goes too.
+  FBufferQueue->Clear();
   {
     std::lock_guard guard(*FParams);
     FRun.StepInEveryState<TALPlaybackEvent::Cue>();

@@ -123,6 +123,7 @@ TEST_F(CaptureFixture, StartOpensTheDeviceAndQueuesFortyBuffers) {
     EXPECT_EQ(log.formats.back().nSamplesPerSec, 44100u);
     EXPECT_EQ(log.paused.back(), false);
     in->Start();  // running: nothing more
+    in->SetEnabled(true);
     EXPECT_EQ(CountOf(fake->Calls(), "waveInOpen"), 1u);
     in->SetEnabled(false);
     EXPECT_EQ(fake->OpenStreams(), 0);

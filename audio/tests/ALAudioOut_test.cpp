@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -224,10 +226,56 @@ TEST_F(PlaybackFixture, DisabledStartOnlyRemembersTheFormat) {
   ASSERT_EQ(fake->OpenStreams(), 1);
   EXPECT_EQ(fake->OpenedFormats().back().rate, 48000u);
   EXPECT_EQ(CountOf(fake->Calls(), "waveOutPause"), 1u);
-  // A stop while disabled forgets it.
+  // A stop while disabled forgets it; enabled again with none, the device
+  // still open is paused, not reopened.
   out->SetEnabled(false);
   source->Stop();
   EXPECT_FALSE(out->WaveFormat().has_value());
+  fake->ClearCalls();
+  out->SetEnabled(true);
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutPause"), 1u);
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutOpen"), 0u);
+  EXPECT_EQ(fake->OpenStreams(), 1);
+}
+
+// Disabled and enabled again while a stream plays: the device reopens
+// paused, what waited here goes with what the driver held, and the prefill
+// is counted anew from the buffers that follow, which alone are written.
+TEST_F(PlaybackFixture, EnabledAgainMidStreamPlaysOnlyWhatFollows) {
+  Start(44100);
+  for (int i = 0; i < 30; ++i) Buffer(512);  // 26 on the driver, 4 waiting here
+  out->SetEnabled(false);
+  out->SetEnabled(true);
+  ASSERT_EQ(fake->OpenStreams(), 1);
+  fake->ClearCalls();
+  for (int i = 0; i < 25; ++i) Buffer(512);
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 0u) << "paused until the prefill";
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutWrite"), 25u);
+  Buffer(512);
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 1u);
+  out->Close();
+}
+
+// A stream that follows a stopped one reopens the device paused as soon as
+// its start arrives, buffers of the first still on the driver, and plays
+// as the first did.
+TEST_F(PlaybackFixture, AStartAfterAStopReopensAtOnce) {
+  Start(44100);
+  for (int i = 0; i < 30; ++i) Buffer(512);  // 26 on the driver, 4 waiting here
+  source->EndStop();
+  fake->ClearCalls();
+  Start(44100);
+  std::vector<std::string> calls;
+  for (const WaveCall& c : fake->Calls())
+    if (std::string(c.function) == "waveOutOpen" || std::string(c.function) == "waveOutPause")
+      calls.push_back(c.function);
+  EXPECT_EQ(calls, (std::vector<std::string>{"waveOutOpen", "waveOutPause"}));
+  // The stop and start are no longer pending: once playing, buffers wait
+  // here for played ones again.
+  fake->ClearCalls();
+  for (int i = 0; i < 30; ++i) Buffer(512);
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutWrite"), 26u);
+  out->Close();
 }
 
 // Open opens the device with the remembered format, running rather than
@@ -281,6 +329,25 @@ TEST_F(PlaybackFixture, OpenUsesTheRememberedFormat) {
     }
     EXPECT_EQ(fake->OpenStreams(), c.openAfter);
   }
+}
+
+// What waited here when the device closed goes to the driver as soon as
+// Open opens it again, and plays in order.
+TEST_F(PlaybackFixture, OpenWritesWhatWaitsHere) {
+  Start(44100);
+  for (int i = 0; i < 30; ++i) Buffer(512);  // 26 on the driver, 4 waiting here
+  out->Close();
+  fake->ClearCalls();
+  ASSERT_TRUE(out->Open());
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutWrite"), 4u);
+  ASSERT_TRUE(Eventually([&] {
+    fake->Advance(512);
+    return fake->Played().size() >= 4 * 2048;
+  }));
+  const std::vector<char> played = fake->Played();
+  EXPECT_TRUE(
+      std::equal(sent.end() - 4 * 2048, sent.end(), played.begin(), [](uint8_t a, char b) { return a == uint8_t(b); }));
+  out->Close();
 }
 
 // Updating the input pin's agreed type, to the audio type or any other,
@@ -338,6 +405,66 @@ TEST_F(PlaybackFixture, AFailedResetOnCloseIsReported) {
     EXPECT_EQ(errors, std::vector<std::string>{c.error});
     EXPECT_EQ(fake->OpenStreams(), 0);
   }
+}
+
+// A pause or a restart the driver refuses is reported with its own text:
+// at the open, when the prefill is queued, and at a flush.
+TEST_F(PlaybackFixture, FailedPauseAndRestartAreReported) {
+  HandleErrors();
+  const struct {
+    const char* what;
+    std::function<void()> meet;
+    const char* error;
+  } cases[] = {
+      {"pause at the open",
+       [&] {
+         fake->FailCall("waveOutPause", MMSYSERR_ERROR);
+         Start(44100);
+       },
+       "Can't pause audio device. - 1 - 1"},
+      {"restart after the prefill",
+       [&] {
+         Start(44100);
+         fake->FailCall("waveOutRestart", MMSYSERR_ERROR);
+         for (int i = 0; i < 26; ++i) Buffer(512);
+       },
+       "Can't restart audio device. - 1 - 1"},
+      {"pause at a flush",
+       [&] {
+         Start(44100);
+         fake->FailCall("waveOutPause", MMSYSERR_ERROR);
+         out->Flush();
+       },
+       "Can't pause audio device. - 1 - 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors.clear();
+    c.meet();
+    EXPECT_EQ(errors, std::vector<std::string>{c.error});
+    out->Close();
+    EXPECT_EQ(fake->OpenStreams(), 0);
+  }
+}
+
+// Disabled while buffers wait here for played ones: as the played ones come
+// back, the waiting ones are dropped, never written.
+TEST_F(PlaybackFixture, DisabledPlaybackWritesNoneOfWhatWaits) {
+  Start(44100);
+  for (int i = 0; i < 30; ++i) Buffer(512);  // 26 on the driver, 4 waiting here
+  ASSERT_EQ(CountOf(fake->Calls(), "waveOutWrite"), 26u);
+  out->SetEnabled(false);
+  // A header comes back once the device has taken its audio, which it
+  // plays a little later.
+  ASSERT_TRUE(Eventually([&] {
+    fake->Advance(512);
+    return CountOf(fake->Calls(), "waveOutUnprepareHeader") == 26u && fake->Played().size() >= 26 * 2048;
+  }));
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutWrite"), 26u);
+  const std::vector<char> played = fake->Played();
+  EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + 26 * 2048, played.begin(),
+                         [](uint8_t a, char b) { return a == uint8_t(b); }));
+  out->Close();
 }
 
 TEST_F(PlaybackFixture, QueueEmptyIsToldOnTheGuiThread) {
@@ -629,8 +756,9 @@ TEST_F(PlaybackFixture, PumpRequestIsClaimedOnlyWhenMasterPumpingAllowsIt) {
 namespace tavrel {
 namespace {
 
-// A resume restarts only a paused device: one opened playing and never
-// paused, or one playing past its prefill, is left alone.
+// A resume restarts only a paused device of an enabled component: one
+// opened playing and never paused, one playing past its prefill, or one
+// paused in its prefill and then disabled, is left alone.
 TEST_F(PlaybackFixture, AResumeRestartsOnlyAPausedDevice) {
   struct Case {
     const char* what;
@@ -648,6 +776,13 @@ TEST_F(PlaybackFixture, AResumeRestartsOnlyAPausedDevice) {
          Start(44100);
          for (int i = 0; i < 30; ++i) Buffer(512);
          ASSERT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 1u);
+       }},
+      {"paused in the prefill, then disabled",
+       [&] {
+         Start(44100);
+         for (int i = 0; i < 3; ++i) Buffer(512);
+         out->SetEnabled(false);
+         ASSERT_EQ(fake->OpenStreams(), 1);
        }},
   };
   for (const Case& c : cases) {
@@ -749,9 +884,15 @@ TEST_F(PlaybackFixture, FlushDropsEverythingQueuedAndPrefillsAgain) {
   ASSERT_EQ(CountOf(fake->Calls(), "waveOutWrite"), 26u);
   fake->ClearCalls();
   out->Flush();
+  // The reset hands the 26 headers back, and the wave thread frees them
+  // once Flush lets go of the device-state lock: after the pause.
+  ASSERT_TRUE(Eventually([&] { return CountOf(fake->Calls(), "waveOutUnprepareHeader") == 26u; }));
   std::vector<std::string> calls;
   for (const WaveCall& c : fake->Calls()) calls.push_back(c.function);
-  EXPECT_EQ(calls, (std::vector<std::string>{"waveOutReset", "waveOutPause"}));
+  std::vector<std::string> expected(2 + 26, "waveOutUnprepareHeader");
+  expected[0] = "waveOutReset";
+  expected[1] = "waveOutPause";
+  EXPECT_EQ(calls, expected);
   EXPECT_TRUE(fake->Played().empty());
 
   sent.clear();
