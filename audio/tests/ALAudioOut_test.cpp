@@ -392,6 +392,25 @@ TEST_F(PlaybackFixture, FailedOpenIsReportedAndLeavesNothingOpen) {
       ESLException);
 }
 
+// Close resets the device, frees every buffer on the driver and closes
+// it, each call succeeding.
+TEST_F(PlaybackFixture, CloseResetsFreesEveryBufferAndCloses) {
+  Start(44100);
+  for (int i = 0; i < 30; ++i) Buffer(512);  // 26 on the driver, 4 waiting here
+  fake->ClearCalls();
+  out->Close();
+  std::vector<std::string> expected(1 + 26 + 1, "waveOutUnprepareHeader");
+  expected.front() = "waveOutReset";
+  expected.back() = "waveOutClose";
+  std::vector<std::string> calls;
+  for (const WaveCall& c : fake->Calls()) {
+    calls.push_back(c.function);
+    EXPECT_EQ(c.result, MMSYSERR_NOERROR) << c.function;
+  }
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(fake->OpenStreams(), 0);
+}
+
 // A close whose reset fails is reported; one that finds the device gone says
 // the device failed.
 TEST_F(PlaybackFixture, AFailedResetOnCloseIsReported) {
