@@ -245,7 +245,9 @@ bool TALAudioOut::ProcessOperation(const Ref<IOWNotifyOperation>& Op, bool AFrom
     // wrong speed.
     const bool sameFormat = FWaveFormat && SameFormat(*FWaveFormat, start->WaveFormat);
     if (open && !stopped && sameFormat) return false;
-    if (AFromWaveThread) {
+    // Also a start sent from the wave thread (a sink of the clock pin or
+    // the pump's source answering there): the close waits for that thread.
+    if (AFromWaveThread || (FWaveThread && FWaveThread->IsCurrent())) {
       FBufferQueue->PushBack(Op);
       {
         std::lock_guard guard(*FParams);

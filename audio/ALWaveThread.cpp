@@ -77,6 +77,7 @@ void TALWaveThread::Terminate() {
 }
 
 void TALWaveThread::Execute() {
+  FThreadId.store(std::this_thread::get_id());
   AnnounceThreadName();
   while (!Terminated()) {
     FSemaphore.Decrement(INFINITE);

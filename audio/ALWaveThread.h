@@ -40,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/ALStreamState.h"
@@ -80,6 +81,8 @@ class TALWaveThread : public TLPThread {
   void Unlock() { FSection.Leave(); }
   // Stops the thread and waits until it has ended. Not from the thread itself.
   void Terminate();
+  // Whether the caller runs on this thread (its handler, or what it calls).
+  bool IsCurrent() const { return FThreadId.load() == std::this_thread::get_id(); }
 
  protected:
   void Execute() override;
@@ -97,8 +100,9 @@ class TALWaveThread : public TLPThread {
   TLPThreadError FOnError;
   Semaphore FSemaphore{0, kMaxWakeUps};
   CriticalSection FSection;
-  TRecycledQueue<Record> FRecords;  // reused slots: no allocation per record
-  size_t FHeldWakeUps = 0;          // pushes the full semaphore could not count; under FSection
+  TRecycledQueue<Record> FRecords;           // reused slots: no allocation per record
+  size_t FHeldWakeUps = 0;                   // pushes the full semaphore could not count; under FSection
+  std::atomic<std::thread::id> FThreadId{};  // set by the thread itself before any record
 };
 
 // One buffer queued on a device, as the device state lists it.

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -58,6 +60,7 @@ struct PlaybackFixture : testing::Test {
   std::shared_ptr<FakeWaveBackend> fake = std::make_shared<FakeWaveBackend>();
   WaveBackendScope use{fake};
   ComponentPtr<TComponent> sourceOwner = TComponent::CreateUnowned<TComponent>();
+  ComponentPtr<TComponent> clockOwner = TComponent::CreateUnowned<TComponent>();
   std::unique_ptr<TALOWAudioSourcePin> source;
   ComponentPtr<TALAudioOut> out;
   std::vector<std::string> errors;
@@ -110,6 +113,18 @@ struct PlaybackFixture : testing::Test {
                                                      TOWDesiredRate{1.0f});
     source->Notify(request.get());
     ASSERT_EQ(request->Pump, out.get());
+  }
+  // A sink on the clock pin that calls AOnTick for every tick (on the wave
+  // thread), connected.
+  std::unique_ptr<TClockSink> ConnectClockSink(std::function<void()> AOnTick) {
+    auto sink = std::make_unique<TClockSink>(
+        clockOwner.get(), TOWPinDispatchEvent([onTick = std::move(AOnTick)](const TDataTypeID&, IOWNotifyOperation* op,
+                                                                            TOWNotifyState, bool&) {
+          if (dynamic_cast<TOWClockOperation*>(op->Instance())) onTick();
+          return TOWNotifyResult{};
+        }));
+    EXPECT_TRUE(sink->Connect(out->ClockOutputPin()));
+    return sink;
   }
   // Advances the clock until everything sent has been played.
   bool PlayOut() {
@@ -603,13 +618,7 @@ TEST_F(PlaybackFixture, AnOutputThatTakesNothingHoldsLittleAndIsReportedOnce) {
 // stops cleanly.
 TEST_F(PlaybackFixture, AnExceptionOnTheWaveThreadReachesOnError) {
   HandleErrors();
-  auto clockOwner = TComponent::CreateUnowned<TComponent>();
-  TClockSink clockSink(clockOwner.get(),
-                       TOWPinDispatchEvent([&](const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState, bool&) {
-                         if (dynamic_cast<TOWClockOperation*>(op->Instance())) throw std::runtime_error("clock broke");
-                         return TOWNotifyResult{};
-                       }));
-  ASSERT_TRUE(clockSink.Connect(out->ClockOutputPin()));
+  auto clockSink = ConnectClockSink([] { throw std::runtime_error("clock broke"); });
   Start(44100);
   for (int i = 0; i < 30; ++i) Buffer(512);
   ASSERT_TRUE(Eventually(
@@ -621,7 +630,7 @@ TEST_F(PlaybackFixture, AnExceptionOnTheWaveThreadReachesOnError) {
   EXPECT_EQ(errors, (std::vector<std::string>{"Audio device failed. clock broke - 1 - 1"}));
   EXPECT_FALSE(out->Enabled());
   EXPECT_EQ(fake->OpenStreams(), 0);
-  clockSink.Disconnect();
+  clockSink->Disconnect();
 }
 
 // Close from this thread while the wave thread frees played buffers and
@@ -710,22 +719,45 @@ TEST_F(PlaybackFixture, BuffersPlayedWhilePausedArePumpedAtTheResume) {
   out->Close();
 }
 
+// A sink of the clock pin that restarts the stream from the wave thread (a
+// stop and a start sent there): the device is reopened from the GUI thread,
+// never from its own wave thread, which the close waits for, and the new
+// stream plays.
+TEST_F(PlaybackFixture, AStreamRestartedFromTheWaveThreadReopensOnTheGuiThread) {
+  HandleErrors();
+  std::atomic<int> ticks{0};
+  auto clockSink = ConnectClockSink([&] {
+    if (++ticks > 1) return;
+    source->EndStop();
+    Start(44100);
+  });
+  Start(44100);
+  for (int i = 0; i < 30; ++i) Buffer(512);
+  ASSERT_TRUE(Eventually(
+      [&] {
+        fake->Advance(256);
+        return CountOf(fake->Calls(), "waveOutOpen") == 2u;
+      },
+      true));
+  clockSink->Disconnect();
+  sent.clear();
+  for (int i = 0; i < 30; ++i) Buffer(512);
+  source->EndStop();
+  ASSERT_TRUE(PlayOut());
+  EXPECT_TRUE(errors.empty());
+  out->Close();
+}
+
 TEST_F(PlaybackFixture, ClockTicksOncePerPlayedBuffer) {
   std::atomic<int> ticks{0};
-  auto clockOwner = TComponent::CreateUnowned<TComponent>();
-  TClockSink clockSink(clockOwner.get(),
-                       TOWPinDispatchEvent([&](const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState, bool&) {
-                         if (dynamic_cast<TOWClockOperation*>(op->Instance())) ++ticks;
-                         return TOWNotifyResult{};
-                       }));
-  ASSERT_TRUE(clockSink.Connect(out->ClockOutputPin()));
+  auto clockSink = ConnectClockSink([&] { ++ticks; });
   Start(44100);
   for (int i = 0; i < 30; ++i) Buffer(512);
   source->EndStop();
   ASSERT_TRUE(PlayOut());
   EXPECT_TRUE(Eventually([&] { return ticks.load() == 30; }));
   out->Close();
-  clockSink.Disconnect();
+  clockSink->Disconnect();
 }
 
 TEST_F(PlaybackFixture, PumpRequestIsClaimedOnlyWhenMasterPumpingAllowsIt) {
