@@ -245,7 +245,9 @@ bool TALAudioOut::ProcessOperation(const Ref<IOWNotifyOperation>& Op, bool AFrom
     // wrong speed.
     const bool sameFormat = FWaveFormat && SameFormat(*FWaveFormat, start->WaveFormat);
     if (open && !stopped && sameFormat) return false;
-    if (AFromWaveThread) {
+    // Also a start sent from the wave thread (a sink of the clock pin or
+    // the pump's source answering there): the close waits for that thread.
+    if (AFromWaveThread || (FWaveThread && FWaveThread->IsCurrent())) {
       FBufferQueue->PushBack(Op);
       {
         std::lock_guard guard(*FParams);
@@ -463,6 +465,9 @@ void TALAudioOut::ResumeDevice() {
 
 void TALAudioOut::StartOutput() {
   if (!FEnabled) return;
+  // What waited here was sent before the disabling; the reopen drops the
+  // rest of that audio from the driver, so it goes too.
+  FBufferQueue->Clear();
   {
     std::lock_guard guard(*FParams);
     FRun.StepInEveryState<TALPlaybackEvent::Cue>();

@@ -22,7 +22,8 @@
 // the GUI thread whenever the driver queue runs empty.
 //
 // While disabled a start only remembers its format and a stop forgets it;
-// enabling again reopens the device paused with the remembered format.
+// enabling again reopens the device paused with the remembered format, and
+// drops what waited here from before.
 //
 // Driver failures go to OnError; with no handler setting Handled they raise
 // ESLException out of the call that met them, on the GUI thread, saying

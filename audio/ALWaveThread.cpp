@@ -50,7 +50,9 @@ void TALWaveThread::PushRecord(uint32_t uMsg, uint64_t hwo, WAVEHDR* AWaveHdr) {
     if (Terminated()) return;
     if (AWaveHdr && TraceOn(TraceModule::Audio)) TraceRecord(uMsg, AWaveHdr);
     FRecords.push_back({uMsg, hwo, AWaveHdr});
-    FSemaphore.Increment(1);
+    // A full count would strand this record behind the others: its wake-up
+    // is kept and given once the thread has taken one.
+    if (!FSemaphore.Increment(1)) ++FHeldWakeUps;
   } catch (...) {
     // A record that could not be queued is a buffer that never comes back.
     ReportThreadError(FOnError, std::current_exception());
@@ -60,6 +62,7 @@ void TALWaveThread::PushRecord(uint32_t uMsg, uint64_t hwo, WAVEHDR* AWaveHdr) {
 void TALWaveThread::ClearRecords() {
   std::lock_guard guard(FSection);
   FRecords.clear();
+  FHeldWakeUps = 0;  // their records are gone
 }
 
 void TALWaveThread::Terminate() {
@@ -74,6 +77,7 @@ void TALWaveThread::Terminate() {
 }
 
 void TALWaveThread::Execute() {
+  FThreadId.store(std::this_thread::get_id());
   AnnounceThreadName();
   while (!Terminated()) {
     FSemaphore.Decrement(INFINITE);
@@ -87,6 +91,8 @@ void TALWaveThread::Execute() {
         FRecords.pop_front();
         taken = true;
       }
+      // The wake-up just taken left room for one that was held.
+      if (FHeldWakeUps > 0 && FSemaphore.Increment(1)) --FHeldWakeUps;
       if (Terminated()) break;
     }
     if (taken) Process(record);

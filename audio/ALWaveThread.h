@@ -20,7 +20,8 @@
 // allocates nothing: at creation for a queue of known depth, with Reserve
 // before a buffer deepens it.
 // Records reach the handler one per wake-up, in push order, on the wave
-// thread and with no queue lock held, so the handler may take the
+// thread and with no queue lock held (a push that finds kMaxWakeUps
+// wake-ups pending still gets its own, once the thread has taken one), so the handler may take the
 // device-state lock and the component locks. A push after Terminate is
 // dropped; records still queued when the thread ends are dropped unhandled.
 // ClearRecords drops the queued records; the wake-ups already counted then
@@ -39,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/ALStreamState.h"
@@ -79,6 +81,8 @@ class TALWaveThread : public TLPThread {
   void Unlock() { FSection.Leave(); }
   // Stops the thread and waits until it has ended. Not from the thread itself.
   void Terminate();
+  // Whether the caller runs on this thread (its handler, or what it calls).
+  bool IsCurrent() const { return FThreadId.load() == std::this_thread::get_id(); }
 
  protected:
   void Execute() override;
@@ -96,7 +100,9 @@ class TALWaveThread : public TLPThread {
   TLPThreadError FOnError;
   Semaphore FSemaphore{0, kMaxWakeUps};
   CriticalSection FSection;
-  TRecycledQueue<Record> FRecords;  // reused slots: no allocation per record
+  TRecycledQueue<Record> FRecords;           // reused slots: no allocation per record
+  size_t FHeldWakeUps = 0;                   // pushes the full semaphore could not count; under FSection
+  std::atomic<std::thread::id> FThreadId{};  // set by the thread itself before any record
 };
 
 // One buffer queued on a device, as the device state lists it.

@@ -121,7 +121,9 @@ TEST_F(CaptureFixture, StartOpensTheDeviceAndQueuesFortyBuffers) {
     EXPECT_EQ(log.kinds[0], "pumprequest");
     EXPECT_EQ(log.kinds[1], "wave");
     EXPECT_EQ(log.formats.back().nSamplesPerSec, 44100u);
+    EXPECT_EQ(log.paused.back(), false);
     in->Start();  // running: nothing more
+    in->SetEnabled(true);
     EXPECT_EQ(CountOf(fake->Calls(), "waveInOpen"), 1u);
     in->SetEnabled(false);
     EXPECT_EQ(fake->OpenStreams(), 0);
@@ -170,8 +172,103 @@ TEST_F(CaptureFixture, StopResetsFreesClosesAndSendsAnEndStop) {
   EXPECT_EQ(log.kinds.back(), "endstop");
   EXPECT_EQ(fake->OpenStreams(), 0);
   fake->ClearCalls();
+  const std::vector<std::string> before = log.Kinds();
   in->Stop();  // stopped: nothing
   EXPECT_TRUE(fake->Calls().empty());
+  EXPECT_EQ(log.Kinds(), before) << "no second end-stop";
+}
+
+// Start runs a stopped capture as Enabled does, but leaves the enable pin
+// alone; Stop stops what Start started.
+TEST_F(CaptureFixture, StartAndStopRunCaptureWithoutTheEnablePin) {
+  in->Start();
+  EXPECT_TRUE(in->Enabled());
+  EXPECT_FALSE(in->EnablePin()->Value());
+  EXPECT_EQ(fake->OpenStreams(), 1);
+  EXPECT_EQ(CountOf(fake->Calls(), "waveInAddBuffer"), 40u);
+  in->Start();
+  EXPECT_EQ(CountOf(fake->Calls(), "waveInOpen"), 1u) << "running: nothing more";
+  in->Stop();
+  EXPECT_FALSE(in->Enabled());
+  EXPECT_EQ(fake->OpenStreams(), 0);
+  EXPECT_EQ(log.Kinds().back(), "endstop");
+}
+
+// A value arriving on the enable pin switches capture as the setter does;
+// the setter's value shows on the pin.
+TEST_F(CaptureFixture, TheEnablePinSwitchesCaptureAndShowsEnabled) {
+  const auto arrive = [&](bool v) {
+    in->EnablePin()->DispatchData(IID_IOWBoolStream, MakeRef<TOWSuppliedBoolOperation>(v).get(), {});
+  };
+  arrive(true);
+  EXPECT_TRUE(in->Enabled());
+  EXPECT_EQ(fake->OpenStreams(), 1);
+  arrive(false);
+  EXPECT_FALSE(in->Enabled());
+  EXPECT_EQ(fake->OpenStreams(), 0);
+  in->SetEnabled(true);
+  EXPECT_TRUE(in->EnablePin()->Value());
+  in->SetEnabled(false);
+  EXPECT_FALSE(in->EnablePin()->Value());
+}
+
+// Destroying a running capture stops it as Stop does: the device closed
+// and an end-stop sent downstream.
+TEST_F(CaptureFixture, DestroyingARunningCaptureStopsIt) {
+  in->SetEnabled(true);
+  in.reset();
+  EXPECT_EQ(fake->OpenStreams(), 0);
+  EXPECT_EQ(log.Kinds().back(), "endstop");
+}
+
+// The pump request carries this component, the hardware pump type, its
+// PumpPriority and a rate of 1. Unclaimed, capture is the pump and queues
+// its 40 buffers; claimed by a sink, the device is opened and started with
+// none queued, so nothing is recorded into the graph.
+TEST_F(CaptureFixture, ThePumpRequestCarriesThePriorityAndASinkMayClaimThePump) {
+  struct Request {
+    TObject* pump;
+    TOWPumpType type;
+    int32_t priority;
+    float rate;
+  };
+  std::vector<Request> requests;
+  bool claim = false;
+  ComponentPtr<TComponent> claimer = TComponent::CreateUnowned<TComponent>();
+  TALOWAudioSinkPin claiming(
+      claimer.get(), nullptr,
+      TSLOperationEvent([&](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
+        if (auto* r = dynamic_cast<TOWPumpRequestOperation*>(op->Instance())) {
+          requests.push_back({r->Pump, r->PumpType, r->PumpPriority, r->DesiredRate});
+          if (claim) r->Pump = claimer.get();
+        }
+        return TOWNotifyResult{};
+      }));
+  in->OutputPin()->Connect(&claiming);
+  const struct {
+    int32_t priority;
+    bool claimed;
+    size_t queued;
+  } cases[] = {{0, false, 40}, {7, false, 40}, {-3, true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.priority << (c.claimed ? " claimed" : ""));
+    in->SetPumpPriority(c.priority);
+    claim = c.claimed;
+    requests.clear();
+    fake->ClearCalls();
+    in->SetEnabled(true);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].pump, static_cast<TObject*>(in.get())) << "as sent";
+    EXPECT_EQ(requests[0].type, TOWPumpType::ptHardware);
+    EXPECT_EQ(requests[0].priority, c.priority);
+    EXPECT_EQ(requests[0].rate, 1.0f);
+    EXPECT_TRUE(in->Enabled());
+    EXPECT_EQ(CountOf(fake->Calls(), "waveInOpen"), 1u);
+    EXPECT_EQ(CountOf(fake->Calls(), "waveInStart"), 1u);
+    EXPECT_EQ(CountOf(fake->Calls(), "waveInAddBuffer"), c.queued);
+    in->SetEnabled(false);
+  }
+  in->OutputPin()->DisconnectFrom(&claiming);
 }
 
 // What a sink sends up the output pin: a start opens the device with its
@@ -292,19 +389,24 @@ TEST_F(CaptureFixture, FailedStartClosesTheDevice) {
   EXPECT_EQ(CountOf(fake->Calls(), "waveInAddBuffer"), 0u);
 }
 
-// A reset that finds the device gone says the device failed.
+// A reset that finds the device gone says the device failed; the stop's
+// second reset is said as its first is.
 TEST_F(CaptureFixture, FailedResetStillFreesAndCloses) {
   HandleErrors();
-  for (const devicetest::ResetFailure& c : devicetest::kResetFailures) {
-    SCOPED_TRACE(c.error);
-    errors.clear();
-    fake->ClearCalls();
-    in->SetEnabled(true);
-    fake->FailCall("waveInReset", c.result);
-    in->SetEnabled(false);
-    EXPECT_EQ(errors, std::vector<std::string>{c.error});
-    EXPECT_EQ(CountOf(fake->Calls(), "waveInClose"), 1u);
-    EXPECT_EQ(fake->OpenStreams(), 0);
+  for (const bool second : {false, true}) {
+    for (const devicetest::ResetFailure& c : devicetest::kResetFailures) {
+      SCOPED_TRACE(testing::Message() << c.error << (second ? " (second reset)" : " (first reset)"));
+      errors.clear();
+      fake->ClearCalls();
+      in->SetEnabled(true);
+      if (second) fake->FailCall("waveInReset", MMSYSERR_NOERROR);  // the first passes
+      fake->FailCall("waveInReset", c.result);
+      in->SetEnabled(false);
+      EXPECT_EQ(errors, std::vector<std::string>{c.error});
+      EXPECT_EQ(CountOf(fake->Calls(), "waveInClose"), 1u);
+      EXPECT_EQ(CountOf(fake->Calls(), "waveInUnprepareHeader"), 40u);
+      EXPECT_EQ(fake->OpenStreams(), 0);
+    }
   }
 }
 
@@ -643,6 +745,20 @@ end
   EXPECT_EQ(adds[0].header->dwBufferLength, 1024u * 3);
   form.reset();  // destroys the capture, which stops it
   EXPECT_EQ(fake->OpenStreams(), 0);
+}
+
+// Enabled read while loading waits for the rest: capture starts once,
+// when loading is done, with what was read after it.
+TEST_F(CaptureFixture, EnabledReadFromFormDataStartsOnlyOnceLoaded) {
+  ReadRootComponent(*in, ObjectTextToBinary(R"(object ALAudioIn1: TALAudioIn
+  Enabled = True
+  AudioFormat.SampleRate = 22050
+end
+)"));
+  EXPECT_TRUE(in->Enabled());
+  const std::vector<WavePcmFormat> opened = fake->OpenedFormats();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].rate, 22050u);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -56,18 +60,25 @@ struct PlaybackFixture : testing::Test {
   std::shared_ptr<FakeWaveBackend> fake = std::make_shared<FakeWaveBackend>();
   WaveBackendScope use{fake};
   ComponentPtr<TComponent> sourceOwner = TComponent::CreateUnowned<TComponent>();
+  ComponentPtr<TComponent> clockOwner = TComponent::CreateUnowned<TComponent>();
   std::unique_ptr<TALOWAudioSourcePin> source;
   ComponentPtr<TALAudioOut> out;
   std::vector<std::string> errors;
   std::vector<uint8_t> sent;  // every byte sent, in order
   uint32_t rate = 44100;
   uint64_t byteCounter = 0;
+  std::atomic<int> pumps{0};  // master pumps that came back up to the source
 
   PlaybackFixture() {
     fake->SetDevices(WaveDirection::Out, {{"Out A", "a", 0}, {"Out B", "b", 1}});
     out = TComponent::CreateUnowned<TALAudioOut>();
     out->SetName("ALAudioOut1");
-    source = std::make_unique<TALOWAudioSourcePin>(sourceOwner.get(), nullptr, nullptr, TSLOperationEvent{});
+    source = std::make_unique<TALOWAudioSourcePin>(
+        sourceOwner.get(), nullptr, nullptr,
+        TSLOperationEvent([this](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
+          if (dynamic_cast<TOWMasterPumpOperation*>(op->Instance())) ++pumps;
+          return TOWNotifyResult{};
+        }));
     source->Connect(out->InputPin());
   }
   ~PlaybackFixture() override {
@@ -92,6 +103,28 @@ struct PlaybackFixture : testing::Test {
     sent.insert(sent.end(), data.begin(), data.end());
     Ref<TALAudioBuffer> b = TALAudioBuffer::CreateData(data.data(), rate, 16, 2, frames);
     source->SubmitBuffer(*b);
+  }
+  // Master pumping on, at priority 5: the playback claims the source's
+  // pump request.
+  void ClaimThePump() {
+    SetProp(*out->MasterPumping(), "Enabled", true);
+    SetProp(*out->MasterPumping(), "Priority", int64_t(5));
+    auto request = TOWPumpRequestOperation::CreateEx(sourceOwner.get(), TOWPumpType::ptHardware, TOWPumpPriority{0},
+                                                     TOWDesiredRate{1.0f});
+    source->Notify(request.get());
+    ASSERT_EQ(request->Pump, out.get());
+  }
+  // A sink on the clock pin that calls AOnTick for every tick (on the wave
+  // thread), connected.
+  std::unique_ptr<TClockSink> ConnectClockSink(std::function<void()> AOnTick) {
+    auto sink = std::make_unique<TClockSink>(
+        clockOwner.get(), TOWPinDispatchEvent([onTick = std::move(AOnTick)](const TDataTypeID&, IOWNotifyOperation* op,
+                                                                            TOWNotifyState, bool&) {
+          if (dynamic_cast<TOWClockOperation*>(op->Instance())) onTick();
+          return TOWNotifyResult{};
+        }));
+    EXPECT_TRUE(sink->Connect(out->ClockOutputPin()));
+    return sink;
   }
   // Advances the clock until everything sent has been played.
   bool PlayOut() {
@@ -208,10 +241,56 @@ TEST_F(PlaybackFixture, DisabledStartOnlyRemembersTheFormat) {
   ASSERT_EQ(fake->OpenStreams(), 1);
   EXPECT_EQ(fake->OpenedFormats().back().rate, 48000u);
   EXPECT_EQ(CountOf(fake->Calls(), "waveOutPause"), 1u);
-  // A stop while disabled forgets it.
+  // A stop while disabled forgets it; enabled again with none, the device
+  // still open is paused, not reopened.
   out->SetEnabled(false);
   source->Stop();
   EXPECT_FALSE(out->WaveFormat().has_value());
+  fake->ClearCalls();
+  out->SetEnabled(true);
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutPause"), 1u);
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutOpen"), 0u);
+  EXPECT_EQ(fake->OpenStreams(), 1);
+}
+
+// Disabled and enabled again while a stream plays: the device reopens
+// paused, what waited here goes with what the driver held, and the prefill
+// is counted anew from the buffers that follow, which alone are written.
+TEST_F(PlaybackFixture, EnabledAgainMidStreamPlaysOnlyWhatFollows) {
+  Start(44100);
+  for (int i = 0; i < 30; ++i) Buffer(512);  // 26 on the driver, 4 waiting here
+  out->SetEnabled(false);
+  out->SetEnabled(true);
+  ASSERT_EQ(fake->OpenStreams(), 1);
+  fake->ClearCalls();
+  for (int i = 0; i < 25; ++i) Buffer(512);
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 0u) << "paused until the prefill";
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutWrite"), 25u);
+  Buffer(512);
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 1u);
+  out->Close();
+}
+
+// A stream that follows a stopped one reopens the device paused as soon as
+// its start arrives, buffers of the first still on the driver, and plays
+// as the first did.
+TEST_F(PlaybackFixture, AStartAfterAStopReopensAtOnce) {
+  Start(44100);
+  for (int i = 0; i < 30; ++i) Buffer(512);  // 26 on the driver, 4 waiting here
+  source->EndStop();
+  fake->ClearCalls();
+  Start(44100);
+  std::vector<std::string> calls;
+  for (const WaveCall& c : fake->Calls())
+    if (std::string(c.function) == "waveOutOpen" || std::string(c.function) == "waveOutPause")
+      calls.push_back(c.function);
+  EXPECT_EQ(calls, (std::vector<std::string>{"waveOutOpen", "waveOutPause"}));
+  // The stop and start are no longer pending: once playing, buffers wait
+  // here for played ones again.
+  fake->ClearCalls();
+  for (int i = 0; i < 30; ++i) Buffer(512);
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutWrite"), 26u);
+  out->Close();
 }
 
 // Open opens the device with the remembered format, running rather than
@@ -267,6 +346,25 @@ TEST_F(PlaybackFixture, OpenUsesTheRememberedFormat) {
   }
 }
 
+// What waited here when the device closed goes to the driver as soon as
+// Open opens it again, and plays in order.
+TEST_F(PlaybackFixture, OpenWritesWhatWaitsHere) {
+  Start(44100);
+  for (int i = 0; i < 30; ++i) Buffer(512);  // 26 on the driver, 4 waiting here
+  out->Close();
+  fake->ClearCalls();
+  ASSERT_TRUE(out->Open());
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutWrite"), 4u);
+  ASSERT_TRUE(Eventually([&] {
+    fake->Advance(512);
+    return fake->Played().size() >= 4 * 2048;
+  }));
+  const std::vector<char> played = fake->Played();
+  EXPECT_TRUE(
+      std::equal(sent.end() - 4 * 2048, sent.end(), played.begin(), [](uint8_t a, char b) { return a == uint8_t(b); }));
+  out->Close();
+}
+
 // Updating the input pin's agreed type, to the audio type or any other,
 // leaves it on the audio type: what comes still plays.
 TEST_F(PlaybackFixture, AnUpdatedInputTypeStillPlays) {
@@ -309,6 +407,25 @@ TEST_F(PlaybackFixture, FailedOpenIsReportedAndLeavesNothingOpen) {
       ESLException);
 }
 
+// Close resets the device, frees every buffer on the driver and closes
+// it, each call succeeding.
+TEST_F(PlaybackFixture, CloseResetsFreesEveryBufferAndCloses) {
+  Start(44100);
+  for (int i = 0; i < 30; ++i) Buffer(512);  // 26 on the driver, 4 waiting here
+  fake->ClearCalls();
+  out->Close();
+  std::vector<std::string> expected(1 + 26 + 1, "waveOutUnprepareHeader");
+  expected.front() = "waveOutReset";
+  expected.back() = "waveOutClose";
+  std::vector<std::string> calls;
+  for (const WaveCall& c : fake->Calls()) {
+    calls.push_back(c.function);
+    EXPECT_EQ(c.result, MMSYSERR_NOERROR) << c.function;
+  }
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(fake->OpenStreams(), 0);
+}
+
 // A close whose reset fails is reported; one that finds the device gone says
 // the device failed.
 TEST_F(PlaybackFixture, AFailedResetOnCloseIsReported) {
@@ -322,6 +439,66 @@ TEST_F(PlaybackFixture, AFailedResetOnCloseIsReported) {
     EXPECT_EQ(errors, std::vector<std::string>{c.error});
     EXPECT_EQ(fake->OpenStreams(), 0);
   }
+}
+
+// A pause or a restart the driver refuses is reported with its own text:
+// at the open, when the prefill is queued, and at a flush.
+TEST_F(PlaybackFixture, FailedPauseAndRestartAreReported) {
+  HandleErrors();
+  const struct {
+    const char* what;
+    std::function<void()> meet;
+    const char* error;
+  } cases[] = {
+      {"pause at the open",
+       [&] {
+         fake->FailCall("waveOutPause", MMSYSERR_ERROR);
+         Start(44100);
+       },
+       "Can't pause audio device. - 1 - 1"},
+      {"restart after the prefill",
+       [&] {
+         Start(44100);
+         fake->FailCall("waveOutRestart", MMSYSERR_ERROR);
+         for (int i = 0; i < 26; ++i) Buffer(512);
+       },
+       "Can't restart audio device. - 1 - 1"},
+      {"pause at a flush",
+       [&] {
+         Start(44100);
+         fake->FailCall("waveOutPause", MMSYSERR_ERROR);
+         out->Flush();
+       },
+       "Can't pause audio device. - 1 - 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors.clear();
+    c.meet();
+    EXPECT_EQ(errors, std::vector<std::string>{c.error});
+    out->Close();
+    EXPECT_EQ(fake->OpenStreams(), 0);
+  }
+}
+
+// Disabled while buffers wait here for played ones: as the played ones come
+// back, the waiting ones are dropped, never written.
+TEST_F(PlaybackFixture, DisabledPlaybackWritesNoneOfWhatWaits) {
+  Start(44100);
+  for (int i = 0; i < 30; ++i) Buffer(512);  // 26 on the driver, 4 waiting here
+  ASSERT_EQ(CountOf(fake->Calls(), "waveOutWrite"), 26u);
+  out->SetEnabled(false);
+  // A header comes back once the device has taken its audio, which it
+  // plays a little later.
+  ASSERT_TRUE(Eventually([&] {
+    fake->Advance(512);
+    return CountOf(fake->Calls(), "waveOutUnprepareHeader") == 26u && fake->Played().size() >= 26 * 2048;
+  }));
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutWrite"), 26u);
+  const std::vector<char> played = fake->Played();
+  EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + 26 * 2048, played.begin(),
+                         [](uint8_t a, char b) { return a == uint8_t(b); }));
+  out->Close();
 }
 
 TEST_F(PlaybackFixture, QueueEmptyIsToldOnTheGuiThread) {
@@ -441,13 +618,7 @@ TEST_F(PlaybackFixture, AnOutputThatTakesNothingHoldsLittleAndIsReportedOnce) {
 // stops cleanly.
 TEST_F(PlaybackFixture, AnExceptionOnTheWaveThreadReachesOnError) {
   HandleErrors();
-  auto clockOwner = TComponent::CreateUnowned<TComponent>();
-  TClockSink clockSink(clockOwner.get(),
-                       TOWPinDispatchEvent([&](const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState, bool&) {
-                         if (dynamic_cast<TOWClockOperation*>(op->Instance())) throw std::runtime_error("clock broke");
-                         return TOWNotifyResult{};
-                       }));
-  ASSERT_TRUE(clockSink.Connect(out->ClockOutputPin()));
+  auto clockSink = ConnectClockSink([] { throw std::runtime_error("clock broke"); });
   Start(44100);
   for (int i = 0; i < 30; ++i) Buffer(512);
   ASSERT_TRUE(Eventually(
@@ -459,7 +630,7 @@ TEST_F(PlaybackFixture, AnExceptionOnTheWaveThreadReachesOnError) {
   EXPECT_EQ(errors, (std::vector<std::string>{"Audio device failed. clock broke - 1 - 1"}));
   EXPECT_FALSE(out->Enabled());
   EXPECT_EQ(fake->OpenStreams(), 0);
-  clockSink.Disconnect();
+  clockSink->Disconnect();
 }
 
 // Close from this thread while the wave thread frees played buffers and
@@ -531,58 +702,62 @@ TEST_F(PlaybackFixture, PauseStopsFeedingAndResumeRestarts) {
 // As the graph's pump, every buffer played while the device is paused is a
 // pump owed upstream: each is sent once the device runs again.
 TEST_F(PlaybackFixture, BuffersPlayedWhilePausedArePumpedAtTheResume) {
-  std::atomic<int> pumps{0};
-  TALOWAudioSourcePin pumped(
-      sourceOwner.get(), nullptr, nullptr,
-      TSLOperationEvent([&](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
-        if (dynamic_cast<TOWMasterPumpOperation*>(op->Instance())) ++pumps;
-        return TOWNotifyResult{};
-      }));
-  source->Disconnect();
-  ASSERT_TRUE(pumped.Connect(out->InputPin()));
-  SetProp(*out->MasterPumping(), "Enabled", true);
-  SetProp(*out->MasterPumping(), "Priority", int64_t(5));
-  auto request = TOWPumpRequestOperation::CreateEx(sourceOwner.get(), TOWPumpType::ptHardware, TOWPumpPriority{0},
-                                                   TOWDesiredRate{1.0f});
-  pumped.Notify(request.get());
-  ASSERT_EQ(request->Pump, out.get());
-
-  TALWaveFormatExtensible f = Stereo16(44100);
-  Ref<IOWNotifyOperation> start = MakeRef<TOWStartWaveOperation>(&f, false);
-  pumped.Notify(start.get());
-  std::vector<uint8_t> data(512 * 4, 1);
-  for (int i = 0; i < 3; ++i) pumped.SubmitBuffer(*TALAudioBuffer::CreateData(data.data(), 44100, 16, 2, 512));
+  ClaimThePump();
+  Start(44100);
+  for (int i = 0; i < 3; ++i) Buffer(512);
   EXPECT_EQ(pumps, 3) << "one per buffer while the prefill runs";
   out->Flush();  // the three come back, played, while the device is paused
   ASSERT_TRUE(Eventually([&] { return pumps == 6; }));
   EXPECT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 0u);
 
   Ref<IOWNotifyOperation> resume = MakeRef<TOWSLResumeOperation>();
-  pumped.Notify(resume.get());
+  source->Notify(resume.get());
   EXPECT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 1u);
   EXPECT_EQ(pumps, 9) << "the three owed";
-  pumped.Notify(resume.get());
+  source->Notify(resume.get());
   EXPECT_EQ(pumps, 9) << "and only once";
   out->Close();
-  pumped.Disconnect();
+}
+
+// A sink of the clock pin that restarts the stream from the wave thread (a
+// stop and a start sent there): the device is reopened from the GUI thread,
+// never from its own wave thread, which the close waits for, and the new
+// stream plays.
+TEST_F(PlaybackFixture, AStreamRestartedFromTheWaveThreadReopensOnTheGuiThread) {
+  HandleErrors();
+  std::atomic<int> ticks{0};
+  auto clockSink = ConnectClockSink([&] {
+    if (++ticks > 1) return;
+    source->EndStop();
+    Start(44100);
+  });
+  Start(44100);
+  for (int i = 0; i < 30; ++i) Buffer(512);
+  ASSERT_TRUE(Eventually(
+      [&] {
+        fake->Advance(256);
+        return CountOf(fake->Calls(), "waveOutOpen") == 2u;
+      },
+      true));
+  clockSink->Disconnect();
+  sent.clear();
+  for (int i = 0; i < 30; ++i) Buffer(512);
+  source->EndStop();
+  ASSERT_TRUE(PlayOut());
+  EXPECT_TRUE(errors.empty());
+  out->Close();
 }
 
 TEST_F(PlaybackFixture, ClockTicksOncePerPlayedBuffer) {
   std::atomic<int> ticks{0};
-  auto clockOwner = TComponent::CreateUnowned<TComponent>();
-  TClockSink clockSink(clockOwner.get(),
-                       TOWPinDispatchEvent([&](const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState, bool&) {
-                         if (dynamic_cast<TOWClockOperation*>(op->Instance())) ++ticks;
-                         return TOWNotifyResult{};
-                       }));
-  ASSERT_TRUE(clockSink.Connect(out->ClockOutputPin()));
+  auto clockSink = ConnectClockSink([&] { ++ticks; });
   Start(44100);
   for (int i = 0; i < 30; ++i) Buffer(512);
   source->EndStop();
   ASSERT_TRUE(PlayOut());
   EXPECT_TRUE(Eventually([&] { return ticks.load() == 30; }));
   out->Close();
-  clockSink.Disconnect();
+  clockSink->Disconnect();
 }
 
 TEST_F(PlaybackFixture, PumpRequestIsClaimedOnlyWhenMasterPumpingAllowsIt) {
@@ -613,6 +788,16 @@ TEST_F(PlaybackFixture, PumpRequestIsClaimedOnlyWhenMasterPumpingAllowsIt) {
       EXPECT_EQ(request->PumpType, TOWPumpType::ptHardware);
     }
     EXPECT_EQ(fake->OpenStreams(), 0);  // the probe never stays open
+    // The probe: mono, 11025 per second, 16 bits, on the chosen device.
+    for (const WaveCall& call : fake->Calls()) {
+      if (std::string(call.function) != "waveOutOpen") continue;
+      EXPECT_EQ(call.device, WAVE_MAPPER);
+      EXPECT_EQ(call.flags, 0x30002u);
+      EXPECT_EQ(call.format.rate, 11025u);
+      EXPECT_EQ(call.format.channels, 1);
+      EXPECT_EQ(call.format.containerBits, 16);
+      EXPECT_EQ(call.format.validBits, 16);
+    }
   }
 }
 
@@ -622,8 +807,9 @@ TEST_F(PlaybackFixture, PumpRequestIsClaimedOnlyWhenMasterPumpingAllowsIt) {
 namespace tavrel {
 namespace {
 
-// A resume restarts only a paused device: one opened playing and never
-// paused, or one playing past its prefill, is left alone.
+// A resume restarts only a paused device of an enabled component: one
+// opened playing and never paused, one playing past its prefill, or one
+// paused in its prefill and then disabled, is left alone.
 TEST_F(PlaybackFixture, AResumeRestartsOnlyAPausedDevice) {
   struct Case {
     const char* what;
@@ -641,6 +827,13 @@ TEST_F(PlaybackFixture, AResumeRestartsOnlyAPausedDevice) {
          Start(44100);
          for (int i = 0; i < 30; ++i) Buffer(512);
          ASSERT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 1u);
+       }},
+      {"paused in the prefill, then disabled",
+       [&] {
+         Start(44100);
+         for (int i = 0; i < 3; ++i) Buffer(512);
+         out->SetEnabled(false);
+         ASSERT_EQ(fake->OpenStreams(), 1);
        }},
   };
   for (const Case& c : cases) {
@@ -702,6 +895,97 @@ TEST_F(PlaybackFixture, WhatWaitedForAFailedDeviceIsNotPlayedAfterIt) {
   EXPECT_EQ(std::vector<uint8_t>(played.begin() + ptrdiff_t(before), played.begin() + ptrdiff_t(before + sent.size())),
             sent);
   EXPECT_EQ(errors.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A value arriving on the enable pin switches playback as the setter does:
+// disabled, a start only remembers its format; enabled again, the device
+// opens paused with it. The setter's value shows on the pin.
+TEST_F(PlaybackFixture, TheEnablePinSwitchesPlaybackAndShowsEnabled) {
+  const auto arrive = [&](bool v) {
+    out->EnablePin()->DispatchData(IID_IOWBoolStream, MakeRef<TOWSuppliedBoolOperation>(v).get(), {});
+  };
+  arrive(false);
+  EXPECT_FALSE(out->Enabled());
+  Start(48000);
+  EXPECT_EQ(fake->OpenStreams(), 0);
+  arrive(true);
+  EXPECT_TRUE(out->Enabled());
+  ASSERT_EQ(fake->OpenStreams(), 1);
+  EXPECT_EQ(fake->OpenedFormats().back().rate, 48000u);
+  out->SetEnabled(false);
+  EXPECT_FALSE(out->EnablePin()->Value());
+  out->SetEnabled(true);
+  EXPECT_TRUE(out->EnablePin()->Value());
+  out->Close();
+}
+
+// Flush drops what waits here and what the driver holds and pauses the
+// device; the stream then counts its prefill anew and plays only what
+// comes after.
+TEST_F(PlaybackFixture, FlushDropsEverythingQueuedAndPrefillsAgain) {
+  Start(44100);
+  for (int i = 0; i < 30; ++i) Buffer(512);  // 26 on the driver, 4 waiting here
+  ASSERT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 1u);
+  ASSERT_EQ(CountOf(fake->Calls(), "waveOutWrite"), 26u);
+  fake->ClearCalls();
+  out->Flush();
+  // The reset hands the 26 headers back, and the wave thread frees them
+  // once Flush lets go of the device-state lock: after the pause.
+  ASSERT_TRUE(Eventually([&] { return CountOf(fake->Calls(), "waveOutUnprepareHeader") == 26u; }));
+  std::vector<std::string> calls;
+  for (const WaveCall& c : fake->Calls()) calls.push_back(c.function);
+  std::vector<std::string> expected(2 + 26, "waveOutUnprepareHeader");
+  expected[0] = "waveOutReset";
+  expected[1] = "waveOutPause";
+  EXPECT_EQ(calls, expected);
+  EXPECT_TRUE(fake->Played().empty());
+
+  sent.clear();
+  for (int i = 0; i < 25; ++i) Buffer(512);
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 0u) << "paused until the prefill";
+  Buffer(512);
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutRestart"), 1u);
+  source->EndStop();
+  ASSERT_TRUE(PlayOut());
+  const std::vector<char> played = fake->Played();
+  ASSERT_GE(played.size(), sent.size());
+  EXPECT_EQ(std::vector<uint8_t>(played.begin(), played.begin() + ptrdiff_t(sent.size())), sent);
+}
+
+// Closed, the component is no longer the graph's pump: a stream played
+// after it pumps only while its prefill runs, none per played buffer.
+TEST_F(PlaybackFixture, AClosedDeviceIsNoLongerThePump) {
+  ClaimThePump();
+  int emptied = 0;
+  out->SetOnQueueEmpty(TNotifyEvent([&](TObject*) { ++emptied; }));
+  // One stream of 30 buffers, played out: a pump for each of the 25 written
+  // while the prefill is still short (the 26th fills it), and for each
+  // played buffer while it is the pump.
+  const auto stream = [&] {
+    Start(44100);
+    for (int i = 0; i < 30; ++i) Buffer(512);
+    source->EndStop();
+    const int before = emptied;
+    return Eventually(
+        [&] {
+          fake->Advance(512);
+          return emptied > before;
+        },
+        true);
+  };
+  ASSERT_TRUE(stream());
+  EXPECT_EQ(pumps, 25 + 30);
+  out->Close();
+  pumps = 0;
+  ASSERT_TRUE(stream());
+  EXPECT_EQ(pumps, 25) << "no pump per played buffer";
+  out->Close();
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "audio/ALWaveThread.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +17,7 @@
 
 #include "audio/SLNotifyThread.h"
 #include "platform/tests/wait_until.h"
+#include "platform/thread.h"
 
 namespace tavrel {
 namespace {
@@ -63,6 +68,13 @@ struct Recorder {
   }
 };
 
+// Holds the thread's handler at the gate, inside the record AHandle.
+void HoldInside(Recorder& rec, TALWaveThread& thread, uint64_t AHandle) {
+  rec.SetGate(true);
+  thread.PushRecord(WIM_DATA, AHandle, nullptr);
+  ASSERT_TRUE(rec.WaitInside());
+}
+
 TEST(ALWaveThread, RecordsReachTheHandlerInPushOrderOnTheWaveThread) {
   Recorder rec;
   WAVEHDR headers[3];
@@ -89,14 +101,60 @@ TEST(ALWaveThread, ThreadIsNamedAfterItsComponent) {
   auto unnamed = TComponent::CreateUnowned<TComponent>();
   TALWaveThread byClass(unnamed.get(), {});
   EXPECT_EQ(byClass.Name(), "TComponent.TALWaveThread");
+  TSLNotifyThread notifier(owner.get(), TNotifyEvent{});
+  EXPECT_EQ(notifier.Name(), "ALAudioIn1.TSLNotifyThread");
+  TSLNotifyThread notifierByClass(unnamed.get(), TNotifyEvent{});
+  EXPECT_EQ(notifierByClass.Name(), "TComponent.TSLNotifyThread");
+}
+
+// How the system schedules the calling thread.
+struct Scheduling {
+  int policy = -1, priority = -1, nice = 0;
+  bool operator==(const Scheduling&) const = default;
+};
+Scheduling OfThisThread() {
+  Scheduling s;
+  sched_param param{};
+  pthread_getschedparam(pthread_self(), &s.policy, &param);
+  s.priority = param.sched_priority;
+  s.nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+  return s;
+}
+Scheduling OfAThreadAt(ThreadPriority APriority) {
+  Scheduling s;
+  Thread t("Probe", APriority, [&](Thread&) { s = OfThisThread(); });
+  t.Join();
+  return s;
+}
+
+// Both run at the highest level the system grants, above a normal thread
+// where it grants any.
+TEST(ALWaveThread, WaveAndNotifyThreadsRunAtTheHighestPriority) {
+  const Scheduling highest = OfAThreadAt(ThreadPriority::Highest);
+  if (highest == OfAThreadAt(ThreadPriority::Normal))
+    GTEST_SKIP() << "this system grants no thread more than a normal one";
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Scheduling> seen;
+  auto note = [&] {
+    std::lock_guard lock(mutex);
+    seen.push_back(OfThisThread());
+    changed.notify_all();
+  };
+  TALWaveThread thread(nullptr, [&](uint32_t, uint64_t, WAVEHDR*) { note(); });
+  TSLNotifyThread notifier(nullptr, TNotifyEvent([&](TObject*) { note(); }));
+  thread.PushRecord(WIM_DATA, 1, nullptr);
+  notifier.Notify();
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return seen.size() == 2; }));
+  EXPECT_EQ(seen[0], highest);
+  EXPECT_EQ(seen[1], highest);
 }
 
 TEST(ALWaveThread, ClearedRecordsAreNeverHandled) {
   Recorder rec;
   TALWaveThread thread(nullptr, rec.Handler());
-  rec.SetGate(true);
-  thread.PushRecord(WIM_DATA, 1, nullptr);
-  ASSERT_TRUE(rec.WaitInside());
+  HoldInside(rec, thread, 1);
   thread.PushRecord(WIM_DATA, 2, nullptr);
   thread.PushRecord(WIM_DATA, 3, nullptr);
   thread.ClearRecords();
@@ -135,6 +193,35 @@ TEST(ALWaveThread, TheQueueLockKeepsTheThreadFromTheRecords) {
   EXPECT_EQ(rec.handled[0].handle, 2u);
 }
 
+// A thread woken for a record that meets the termination while it waits
+// for the queue's lock leaves the record unhandled. The pause only gives
+// the thread the time to wake and wait; nothing is measured.
+TEST(ALWaveThread, ATerminationMetAtTheQueueLockLeavesTheRecord) {
+  Recorder rec;
+  TALWaveThread thread(nullptr, rec.Handler());
+  thread.Lock();
+  thread.PushRecord(WIM_DATA, 1, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  thread.TLPThread::Terminate();  // the flag alone, as Terminate sets it
+  thread.Unlock();
+  thread.Terminate();
+  EXPECT_EQ(rec.Count(), 0u);
+}
+
+// More records than the semaphore counts wake-ups for, while the handler
+// is held: each is still handled once it goes on, none left behind.
+TEST(ALWaveThread, RecordsBeyondTheWakeUpLimitAreAllHandled) {
+  Recorder rec;
+  TALWaveThread thread(nullptr, rec.Handler());
+  HoldInside(rec, thread, 0);
+  constexpr size_t kRecords = TALWaveThread::kMaxWakeUps + 3;
+  for (size_t i = 1; i <= kRecords; ++i) thread.PushRecord(WIM_DATA, i, nullptr);
+  rec.SetGate(false);
+  ASSERT_TRUE(rec.WaitCount(kRecords + 1));
+  thread.Terminate();
+  for (size_t i = 0; i <= kRecords; ++i) ASSERT_EQ(rec.handled[i].handle, i);
+}
+
 TEST(ALWaveThread, PushAfterTerminateIsDropped) {
   Recorder rec;
   TALWaveThread thread(nullptr, rec.Handler());
@@ -147,9 +234,7 @@ TEST(ALWaveThread, PushAfterTerminateIsDropped) {
 TEST(ALWaveThread, TerminateWaitsForTheRunningHandlerAndDropsTheRest) {
   Recorder rec;
   TALWaveThread thread(nullptr, rec.Handler());
-  rec.SetGate(true);
-  thread.PushRecord(WIM_DATA, 1, nullptr);
-  ASSERT_TRUE(rec.WaitInside());
+  HoldInside(rec, thread, 1);
   thread.PushRecord(WIM_DATA, 2, nullptr);
   std::atomic<bool> returned{false};
   std::thread stopper([&] {
@@ -167,6 +252,38 @@ TEST(ALWaveThread, TerminateWaitsForTheRunningHandlerAndDropsTheRest) {
 }
 
 struct ListedBuffer : TALQueuedWaveBuffer {};
+
+// SetIsOpen is one step for a stream with no handle: it opens a closed
+// stream and closes an open one at once; a closing one it leaves closing.
+TEST(TALAudioParams, SetIsOpenMovesTheStreamInOneStep) {
+  const struct {
+    TALStreamState before;
+    bool value;
+    TALStreamState after;
+  } cases[] = {
+      {TALStreamState::Closed, true, TALStreamState::Open},
+      {TALStreamState::Closed, false, TALStreamState::Closed},
+      {TALStreamState::Open, true, TALStreamState::Open},
+      {TALStreamState::Open, false, TALStreamState::Closed},
+      {TALStreamState::Closing, true, TALStreamState::Closing},
+      {TALStreamState::Closing, false, TALStreamState::Closing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.before) << " := " << c.value);
+    Ref<TALAudioParams> params(new TALAudioParams);
+    std::lock_guard lock(*params);
+    if (c.before != TALStreamState::Closed) {
+      ASSERT_TRUE(params->Step(TALStreamEvent::Open));
+    }
+    if (c.before == TALStreamState::Closing) {
+      ASSERT_TRUE(params->Step(TALStreamEvent::Close));
+    }
+    params->SetIsOpen(c.value);
+    EXPECT_EQ(params->State(), c.after);
+    EXPECT_EQ(params->GetIsOpen(), c.after == TALStreamState::Open);
+  }
+  EXPECT_EQ(FormatGUIDText(IID_IALAudioParams), "{EDF390D0-01DA-47DE-BE7D-8ECEB497AE7D}");
+}
 
 // A "driver" thread pushes while the handler and the owner both work under
 // the device-state lock; run under ThreadSanitizer.

@@ -25,6 +25,7 @@ struct SinkLog {
   std::vector<std::string> kinds;
   std::vector<std::vector<uint8_t>> buffers;
   std::vector<TALWaveFormatExtensible> formats;
+  std::vector<bool> paused;  // each start's paused flag
 
   TSLOperationEvent Event() {
     return TSLOperationEvent([this](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
@@ -33,6 +34,7 @@ struct SinkLog {
       if (auto* w = dynamic_cast<TOWStartWaveOperation*>(o)) {
         kinds.push_back("wave");
         formats.push_back(w->WaveFormat);
+        paused.push_back(w->Paused);
       } else if (dynamic_cast<TOWEndStopOperation*>(o)) {
         kinds.push_back("endstop");
       } else if (dynamic_cast<TOWStopOperation*>(o)) {
@@ -72,6 +74,7 @@ struct SinkLog {
     kinds.clear();
     buffers.clear();
     formats.clear();
+    paused.clear();
   }
 };
 
