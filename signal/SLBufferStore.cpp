@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/LPTimer.h"
 #include "math/runtime.h"
 
 namespace tavrel {
@@ -13,6 +14,9 @@ uint32_t RoundUpBufferSize(uint64_t size) {
   while (block < size) block <<= 1;
   return static_cast<uint32_t>(block);
 }
+
+// Out of line, where the timer is complete.
+TSLSmartBufferManager::TSLSmartBufferManager() = default;
 
 TSLSmartBufferManager::~TSLSmartBufferManager() {
   StopTrimTimer();

@@ -33,12 +33,14 @@
 #include <thread>
 #include <vector>
 
-#include "framework/LPTimer.h"
+#include "platform/component.h"
 #include "platform/recycle.h"
 #include "platform/refcount.h"
 #include "signal/SLErrors.h"
 
 namespace tavrel {
+
+class TLPTimer;
 
 // Speaker positions; the value is the bit in a channel mask.
 enum class TALSpeaker : uint32_t {
@@ -73,7 +75,7 @@ uint32_t RoundUpBufferSize(uint64_t size);
 
 class TSLSmartBufferManager {
  public:
-  TSLSmartBufferManager() = default;
+  TSLSmartBufferManager();
   ~TSLSmartBufferManager();  // stops the timer, frees every pooled block
   TSLSmartBufferManager(const TSLSmartBufferManager&) = delete;
   TSLSmartBufferManager& operator=(const TSLSmartBufferManager&) = delete;
