@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "audio/ALDeviceCommon.h"
+#include "framework/OWLock.h"
 #include "framework/OWOperations.h"
 #include "platform/classinfo.h"
 #include "platform/filer.h"

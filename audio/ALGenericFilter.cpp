@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/OWLock.h"
 #include "math/buffer_helpers.h"
 
 namespace tavrel {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/support.h"
+#include "framework/OWLock.h"
 #include "framework/OWPins.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/OWLock.h"
+#include "framework/OWLockInterfaces.h"
 #include "framework/OWSync.h"
 #include "platform/object.h"
 
@@ -34,7 +34,7 @@ namespace tavrel {
 class TOWObject : public TPersistent {
   TAVREL_CLASS_INFO
  public:
-  TOWObject() : FIntLock(MakeRef<TOWLock>()) {}
+  TOWObject();
 
   // Sections on FIntLock with no slave lock, returned also when the caller
   // was let through during a stop (then they hold a let-through hold).

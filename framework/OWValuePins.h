@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/OWPinHolds.h"
 #include "framework/OWStdPins.h"
 
 namespace tavrel {

@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "framework/OWLock.h"
 #include "math/buffer_helpers.h"
 #include "platform/classinfo.h"
 

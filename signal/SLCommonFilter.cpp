@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "framework/OWLock.h"
 #include "platform/classinfo.h"
 #include "platform/filer.h"
 

@@ -77,6 +77,7 @@ TEST(SLBufferList, RefusesWhatIsNotABufferAndChecksIndexes) {
 
 #include <thread>
 
+#include "framework/OWLock.h"
 #include "platform/sync.h"
 
 namespace tavrel {
