@@ -10,6 +10,7 @@
 
 #include "bench/support.h"
 #include "framework/OWLock.h"
+#include "framework/OWOperations.h"
 #include "framework/OWPins.h"
 
 namespace {

@@ -51,8 +51,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/OWNotifyTypes.h"
 #include "framework/OWObject.h"
-#include "framework/OWOperations.h"
 #include "framework/OWTypes.h"
 #include "platform/component.h"
 #include "platform/filer.h"

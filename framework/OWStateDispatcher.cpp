@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "framework/OWOperations.h"
 #include "framework/OWPinHolds.h"
 #include "framework/OWPinNames.h"
 #include "platform/classinfo.h"

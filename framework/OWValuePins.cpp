@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "framework/OWOperations.h"
 #include "platform/classinfo.h"
 
 namespace tavrel {

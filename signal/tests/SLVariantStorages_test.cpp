@@ -78,6 +78,7 @@ TEST(SLBufferList, RefusesWhatIsNotABufferAndChecksIndexes) {
 #include <thread>
 
 #include "framework/OWLock.h"
+#include "framework/OWOperations.h"
 #include "platform/sync.h"
 
 namespace tavrel {
