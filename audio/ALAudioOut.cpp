@@ -10,6 +10,7 @@
 #include "platform/classinfo.h"
 #include "platform/filer.h"
 #include "platform/trace.h"
+#include "signal/ALStreamOperations.h"
 
 namespace tavrel {
 

@@ -60,6 +60,8 @@
 
 namespace tavrel {
 
+class TOWPumpRequestOperation;
+
 class TALAudioOut : public TALBasicAudioOut {
   TAVREL_CLASS_INFO
  public:

@@ -5,6 +5,7 @@
 
 #include "framework/OWLock.h"
 #include "math/buffer_helpers.h"
+#include "signal/ALStreamOperations.h"
 
 namespace tavrel {
 

@@ -5,6 +5,7 @@
 #include "framework/OWLock.h"
 #include "platform/classinfo.h"
 #include "platform/filer.h"
+#include "signal/SLStreamOperations.h"
 
 namespace tavrel {
 

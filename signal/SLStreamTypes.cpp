@@ -8,6 +8,7 @@
 #include "signal/SLFormatConverters.h"
 #include "signal/SLIntegerBuffer.h"
 #include "signal/SLRealBuffer.h"
+#include "signal/SLStreamOperations.h"
 
 namespace tavrel {
 
@@ -102,8 +103,7 @@ TOWNotifyResult TSLOWSourcePin::SubmitBuffer(Ref<TSLData>&& Buffer) {
   if (!Buffer) return {};
   if (Buffer->RefCount() != 1) return SubmitBuffer(*Buffer);
   try {
-    return SubmitOperation(
-        MakeRef<TOWSuppliedBufferOperation>(std::move(Buffer), TOWSuppliedBufferOperation::Adopt{}));
+    return SubmitOperation(MakeRef<TOWSuppliedBufferOperation>(std::move(Buffer), TOWSuppliedBufferOperation::Adopt{}));
   } catch (const std::exception& e) {
     ContainFailure(e.what());
   } catch (...) {
