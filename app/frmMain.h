@@ -155,7 +155,6 @@ class TfmMain : public TForm {
   // one of the same kind replaces it.
   enum class TAudioCommand { Activate, SampleRate, BufferSize, DeviceFailed };
   void RunAudioCommand(TAudioCommand kind, std::function<void()> run);
-  bool SequenceRunning() const { return sequence_; }
 
   // The recorder the services make, else the wave layer's.
   std::unique_ptr<IAudioRecord> MakeRecorder() const;

@@ -14,7 +14,7 @@ constexpr const char* kKeyOutDevice = "OutDevice";
 constexpr const char* kSectionMisc = "Misc";
 constexpr const char* kKeyWaveFormFill = "WaveFormFill";
 
-int IndexOf(TCustomComboBox& list, const std::string& name) {
+int IndexOfName(TCustomComboBox& list, const std::string& name) {
   TStrings& items = list.Items();
   for (int i = 0; i < items.Count(); ++i)
     if (items[i] == name) return i;
@@ -23,7 +23,7 @@ int IndexOf(TCustomComboBox& list, const std::string& name) {
 
 void SelectSaved(TCustomComboBox* list, const std::string& name) {
   if (!list) return;
-  list->SetItemIndex(IndexOf(*list, name));
+  list->SetItemIndex(IndexOfName(*list, name));
   if (list->OnChange) list->OnChange(list);
 }
 

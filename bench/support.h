@@ -188,7 +188,8 @@ inline std::vector<uint32_t> FrameCounts(int* argc, char** argv) {
 class InterleavedRepetitions {
  public:
   InterleavedRepetitions(int argc, char** argv, int repetitions)
-      : flags_{"--benchmark_repetitions=" + std::to_string(repetitions), "--benchmark_enable_random_interleaving=true"} {
+      : flags_{"--benchmark_repetitions=" + std::to_string(repetitions),
+               "--benchmark_enable_random_interleaving=true"} {
     values_.push_back(argv[0]);
     for (std::string& flag : flags_) values_.push_back(flag.data());
     values_.insert(values_.end(), argv + 1, argv + argc);

@@ -56,14 +56,18 @@ function(tavrel_link_tree root)
   endforeach()
 endfunction()
 
-# tavrel_library(<name> [EXCLUDE file...] [DEPS lib...])
+# tavrel_library(<name> [EXCLUDE file...] [APART file...] [DEPS lib...])
 # One static library, tavrel_<name>, of every .cpp in its folders in the
 # layer table but the excluded files (relative to the current source
 # folder), linked with the libraries the table says it uses and the outside
 # libraries in DEPS. A library with headers only so far is an interface
-# library.
+# library. With TAVREL_UNITY its files are compiled eight to a translation
+# unit, so the names in their anonymous namespaces must differ from file to
+# file; the APART files are compiled alone: those that define a class their
+# header declares with a member whose type is in their anonymous namespace,
+# which GCC warns of (-Wsubobject-linkage) once the file is not the main one.
 function(tavrel_library name)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;APART;DEPS" ${ARGN})
   if(NOT name IN_LIST TAVREL_LAYERS)
     message(FATAL_ERROR "tavrel_${name} is not in cmake/layers.txt")
   endif()
@@ -96,6 +100,12 @@ function(tavrel_library name)
     set(scope INTERFACE)
   endif()
   target_include_directories(tavrel_${name} ${scope} ${root})
+  if(sources AND TAVREL_UNITY)
+    set_target_properties(tavrel_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(file ${ARG_APART})
+      set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
   target_link_libraries(tavrel_${name} ${scope} ${uses} ${ARG_DEPS})
 endfunction()
 
@@ -116,15 +126,29 @@ tavrel_link_tree(${PROJECT_BINARY_DIR}/include/tests ${tavrel_test_code})
 add_library(tavrel_test_support INTERFACE)
 target_include_directories(tavrel_test_support INTERFACE ${PROJECT_BINARY_DIR}/include/tests)
 
+# The layer table as variables, for the scripts that run at build time.
+set(TAVREL_LAYERS_CMAKE ${PROJECT_BINARY_DIR}/tavrel_layers.cmake)
+set(layers_script "set(TAVREL_LAYERS ${TAVREL_LAYERS})\n")
+foreach(name ${TAVREL_LAYERS})
+  string(APPEND layers_script "set(TAVREL_LAYER_FOLDERS_${name} ${TAVREL_LAYER_FOLDERS_${name}})\n"
+         "set(TAVREL_LAYER_USES_${name} ${TAVREL_LAYER_USES_${name}})\n")
+endforeach()
+file(CONFIGURE OUTPUT ${TAVREL_LAYERS_CMAKE} CONTENT "${layers_script}" @ONLY)
+set(TAVREL_DISCOVER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DiscoverTests.cmake)
+
 # tavrel_tests(<folder> [THREADED] [DEPS lib...])
-# One GoogleTest binary per folder from <folder>/tests/*.cpp, registered in
-# CTest as TAVREL_TEST_SHARDS shards with the folder's name as label
-# (ctest -L audio; one test alone: audio/audio_tests --gtest_filter=...). Only the folders named
-# in TAVREL_TEST_FOLDERS are built when it is set, and under ThreadSanitizer
-# only the suites marked THREADED. Every test program joins tavrel_check, the
-# target a test pass builds. With TAVREL_TEST_PCH each program parses the
-# test framework's header once, not once per file. TAVREL_FULL_SWEEPS (on in Release) tells the
-# tests to run their whole parameter sweeps; other builds keep one
+# One GoogleTest binary per folder from <folder>/tests/*.cpp. Each time it is
+# linked it lists its suites, and each suite becomes a CTest test of that
+# name (ctest -R ALStreamState; one test alone: audio/audio_tests
+# --gtest_filter=...), labelled with the library its files test (ctest -L
+# wave): one process per suite, not per test, since each process starts the
+# modules, the sanitizers and the test framework anew, which cost more than
+# most tests themselves. Only the folders named in TAVREL_TEST_FOLDERS are
+# built when it is set, and under ThreadSanitizer only the suites marked
+# THREADED. Every test program joins tavrel_check, the target a test pass
+# builds. With TAVREL_TEST_PCH each program parses the test framework's
+# header once, not once per file. TAVREL_FULL_SWEEPS (on in Release) tells
+# the tests to run their whole parameter sweeps; other builds keep one
 # representative case per path.
 function(tavrel_tests folder)
   if(NOT TAVREL_BUILD_TESTS)
@@ -151,32 +175,44 @@ function(tavrel_tests folder)
                               <memory> <string> <thread> <vector>)
   endif()
   add_dependencies(tavrel_check ${target})
-  # A few shards per program rather than one process per test: each process
-  # starts the modules, the sanitizers and the test framework anew, which
-  # cost more than most tests themselves.
-  math(EXPR last "${TAVREL_TEST_SHARDS} - 1")
-  foreach(shard RANGE ${last})
-    add_test(NAME ${folder}.${shard} COMMAND ${target} --gtest_brief=1
-             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${folder}.${shard} PROPERTIES
-      LABELS ${folder} TIMEOUT 1200
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${TAVREL_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
-  endforeach()
+  set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  file(RELATIVE_PATH source_folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOUT=${suites}
+            -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR} -DLAYERS=${TAVREL_LAYERS_CMAKE}
+            -DSOURCE_ROOT=${PROJECT_SOURCE_DIR} -DBINARY_ROOT=${PROJECT_BINARY_DIR}
+            -DFOLDER=${source_folder} -DLIBRARY=${folder}
+            -DTIMEOUT=1200 -DPLAIN_FILTER=$<TARGET_PROPERTY:${target},TAVREL_PLAIN_KERNELS_FILTER>
+            -P ${TAVREL_DISCOVER_SCRIPT}
+    BYPRODUCTS ${suites}
+    COMMENT "Listing the suites of ${target}"
+    VERBATIM)
+  # A change to the listing's code or to the layers lists the suites again.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TAVREL_DISCOVER_SCRIPT} ${TAVREL_LAYERS_CMAKE})
+  # A program not built yet (or that failed to list its suites) shows as one
+  # failing test rather than as no tests at all.
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(CONFIGURE OUTPUT ${include} CONTENT [=[
+if(EXISTS "@suites@")
+  include("@suites@")
+else()
+  add_test(@target@_NOT_BUILT @target@_NOT_BUILT)
+endif()
+]=] @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # tavrel_plain_kernels_test(<folder> <filter>)
 # The tests of <folder> that <filter> names (a GoogleTest filter) once more
 # with TAVREL_KERNELS=sse2, under which every dispatching kernel takes what a
 # processor with nothing beyond x86-64's baseline runs: its plain variant,
-# or its SSE2 one (math/processor.h).
+# or its SSE2 one (math/processor.h): one CTest test per suite,
+# <Suite>.plain_kernels.
 function(tavrel_plain_kernels_test folder filter)
   if(NOT TARGET ${folder}_tests)
     return()
   endif()
-  add_test(NAME ${folder}.plain_kernels COMMAND ${folder}_tests --gtest_brief=1 --gtest_filter=${filter}
-           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${folder}.plain_kernels PROPERTIES
-    LABELS ${folder} TIMEOUT 1200 ENVIRONMENT TAVREL_KERNELS=sse2)
+  set_property(TARGET ${folder}_tests PROPERTY TAVREL_PLAIN_KERNELS_FILTER ${filter})
 endfunction()
 
 # tavrel_names_alsa_mixer(<target>)

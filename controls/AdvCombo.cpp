@@ -12,8 +12,6 @@ namespace {
 // The frame of a themed combo box that is disabled without DisabledBorder.
 constexpr TColor kThemedDisabledFrame = RGB(127, 157, 185);
 
-bool WindowsXPOrLater() { return PlatformMajorVersion > 5 || (PlatformMajorVersion == 5 && PlatformMinorVersion >= 1); }
-
 TRect Shrunk(TRect r, int by) { return InflateRect(r, -by, -by); }
 
 }  // namespace
@@ -80,7 +78,7 @@ const ClassInfo& TAdvComboBox::Class() {
 TAdvCustomCombo::TAdvCustomCombo(TComponent* owner)
     : TCustomComboBox(owner),
       button_width_(GetSystemMetrics(SM_CXVSCROLL) + 2),
-      is_win_xp_(WindowsXPOrLater()),
+      is_win_xp_(PlatformIsXPOrLater),
       is_themed_(CommonControlsMajorVersion > 5) {
   // The colour the focus colour gives way to, from the start: a control
   // built in code has no end of loading to record it.

@@ -12,9 +12,7 @@ namespace {
 
 constexpr uint32_t kFirstDelay = 400, kRepeatDelay = 100;
 
-const EnumInfo kDirectionInfo{"TSpinDirection", {"spVertical", "spHorizontal"}};
-
-bool WindowsXPOrLater() { return PlatformMajorVersion > 5 || (PlatformMajorVersion == 5 && PlatformMinorVersion >= 1); }
+const EnumInfo kButtonDirectionInfo{"TSpinDirection", {"spVertical", "spHorizontal"}};
 
 TBitmap DefaultGlyph(bool up) { return LoadBitmap(HInstance(), up ? "AdvSpinUp" : "AdvSpinDown"); }
 
@@ -27,7 +25,7 @@ const ClassInfo& TAdvTimerSpeedButton::Class() {
   return ci;
 }
 
-TAdvTimerSpeedButton::TAdvTimerSpeedButton(TComponent* owner) : TSpeedButton(owner), is_win_xp_(WindowsXPOrLater()) {}
+TAdvTimerSpeedButton::TAdvTimerSpeedButton(TComponent* owner) : TSpeedButton(owner), is_win_xp_(PlatformIsXPOrLater) {}
 
 void TAdvTimerSpeedButton::SetButtonDirection(TButtonDirection v) {
   if (v == direction_) return;
@@ -111,7 +109,7 @@ const ClassInfo& TAdvSpinButton::Class() {
   static const ClassInfo ci =
       ClassBuilder<TAdvSpinButton>("TAdvSpinButton", TCustomControl::Class())
           .prop("Direction", &TAdvSpinButton::Direction, &TAdvSpinButton::SetDirection)
-          .enumType(kDirectionInfo)
+          .enumType(kButtonDirectionInfo)
           .defaultValue(int64_t{spVertical})
           .prop("DownGlyph", &TAdvSpinButton::DownGlyphData)
           .prop("DownNumGlyphs", &TAdvSpinButton::DownNumGlyphs, &TAdvSpinButton::SetDownNumGlyphs)

@@ -48,7 +48,6 @@ class TAdvTimerSpeedButton : public TSpeedButton {
   void SetButtonDirection(TButtonDirection v);
   // Windows 5.1 or later, fixed at creation: the themed look may apply.
   bool IsWinXP() const { return is_win_xp_; }
-  bool HasMouse() const { return has_mouse_; }
   // Made by the first press of a repeating button.
   TTimer* RepeatTimer() const { return timer_; }
   void Click() override { TSpeedButton::Click(); }

@@ -176,7 +176,6 @@ class THTMLPictureCache {
   THTMLPicture* FindPicture(const std::string& id) const;
   void ClearPictures();
   int Count() const { return static_cast<int>(pictures_.size()); }
-  THTMLPicture* Items(int i) const { return pictures_.at(static_cast<size_t>(i)).get(); }
   // One tick for every picture; true when any changed frame.
   bool Animate();
 

@@ -116,7 +116,7 @@ const ClassInfo& TSectionItems::Class() {
 }
 
 TSectionItems::TSectionItems(TAdvToolPanel* panel, TAdvToolPanelSection* section)
-    : TCollection(ItemClassOf<TSectionItem>(), panel), panel_(panel), section_(section) {}
+    : TCollection(ItemClassOf<TSectionItem>(), panel), section_(section) {}
 
 void TSectionItems::Notify(TCollectionItem* item, TCollectionNotification action) {
   TCollection::Notify(item, action);

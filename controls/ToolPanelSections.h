@@ -143,14 +143,12 @@ class TSectionItems : public TCollection {
   TSectionItem* Add() { return static_cast<TSectionItem*>(TCollection::Add()); }
   TSectionItem* Insert(int i) { return static_cast<TSectionItem*>(TCollection::Insert(i)); }
   TSectionItem* Items(int i) const { return static_cast<TSectionItem*>(TCollection::Items(i)); }
-  TAdvToolPanel* Panel() const { return panel_; }
   TAdvToolPanelSection* Section() const { return section_; }
 
  protected:
   void Notify(TCollectionItem* item, TCollectionNotification action) override;
 
  private:
-  TAdvToolPanel* panel_;
   TAdvToolPanelSection* section_;
 };
 
@@ -183,8 +181,7 @@ class TAdvToolPanelSection : public TCollectionItem {
   bool Autosize() const { return autosize_; }
   void SetAutosize(bool v);
 
-  int ActHeight() const { return act_height_; }           // the expanded height
-  int SectionItemHeight() const { return item_height_; }  // as Autosize measured it
+  int ActHeight() const { return act_height_; }  // the expanded height
   // Child controls of the panel this section hid when it collapsed.
   const std::vector<TControl*>& ControlList() const { return control_list_; }
 

@@ -165,7 +165,6 @@ class TAdvToolPanelTab : public TCustomPanel, public IToolPanelTab, public IStyl
   void SetColorTo(TColor v) { Store(color_to_, v); }
   TImageList* Images() const { return images_; }
   void SetImages(TImageList* v);
-  TToolPanelGlyphs& Glyphs() { return glyphs_; }
   const TToolPanelGlyphs& PanelGlyphs() const override { return glyphs_; }
   const TToolPanelGlyphs* PanelGlyphsObject() const { return &glyphs_; }
   TPanelPersistence& Persist() { return persist_; }
@@ -303,7 +302,6 @@ class TAdvToolPanelTab : public TCustomPanel, public IToolPanelTab, public IStyl
   int Thickness() const { return Vertical() ? Width() : Height(); }
   void SetThickness(int v);
   void KeepOutermost();
-  int Along() const { return Vertical() ? Height() : Width(); }
   TAdvToolPanel* PanelAt(int index) const;
   void Fire(const TTabEvent& e, TAdvToolPanel* p);
   TFont TabFont() const;

@@ -9,9 +9,9 @@ namespace tavrel {
 
 namespace {
 
-const EnumInfo kPositionInfo{"TTPBackGroundPosition",
-                             {"bpTopLeft", "bpTopRight", "bpBottomLeft", "bpBottomRight", "bpTiled", "bpStretched",
-                              "bpCenter"}};
+const EnumInfo kBackGroundPositionInfo{"TTPBackGroundPosition",
+                                       {"bpTopLeft", "bpTopRight", "bpBottomLeft", "bpBottomRight", "bpTiled",
+                                        "bpStretched", "bpCenter"}};
 
 constexpr uint32_t kVersion = 0x01050200;
 
@@ -28,7 +28,7 @@ const ClassInfo& TAdvToolPanel::Class() {
           .prop("Background", &P::BackgroundData)
           .prop("BackgroundTransparent", &P::BackgroundTransparent, &P::SetBackgroundTransparent)
           .prop("BackGroundPosition", &P::BackGroundPosition, &P::SetBackGroundPosition)
-          .enumType(kPositionInfo)
+          .enumType(kBackGroundPositionInfo)
           .prop("Button3D", &P::Button3D, &P::SetButton3D)
           .defaultValue(true)
           .prop("HoverButtonColor", &P::HoverButtonColor, &P::SetHoverButtonColor)

@@ -247,7 +247,6 @@ class TAdvToolPanel : public TCustomPanel, public IStyleSetter {
   bool SectionItemAt(int x, int y, int& itemIndex, int& sectionIndex, TRect& itemRect) const;
   int HoverSectionIndex() const { return hover_section_; }
   int HoverSectionItemIndex() const { return hover_item_; }
-  TRect HoverSectionItemRect() const { return hover_rect_; }
   // Collapse (d < 0) hides the children inside the section and moves those
   // below it by d; expand (d > 0) shows them again and moves the others back.
   void LayoutSectionChildren(int index, int d);

@@ -23,8 +23,6 @@ int ThemedBoxState(TCheckBoxState state, bool enabled, bool down, bool hot) {
   return base + 1;
 }
 
-bool WindowsXPOrLater() { return PlatformMajorVersion > 5 || (PlatformMajorVersion == 5 && PlatformMinorVersion >= 1); }
-
 bool IsAddress(const std::string& anchor) {
   return anchor.find("://") != std::string::npos || anchor.find("mailto:") != std::string::npos;
 }
@@ -41,7 +39,7 @@ const EnumInfo& CheckBoxStateInfo() {
   return info;
 }
 
-bool IsThemedComCtl() { return WindowsXPOrLater() && BtnXPVS().IsThemeActive() && CommonControlsMajorVersion > 5; }
+bool IsThemedComCtl() { return PlatformIsXPOrLater && BtnXPVS().IsThemeActive() && CommonControlsMajorVersion > 5; }
 
 const ClassInfo& TCustomHTMLCheckBox::Class() {
   static const ClassInfo ci = ClassBuilder<TCustomHTMLCheckBox>("TCustomHTMLCheckBox", TCustomControl::Class()).build();
@@ -100,7 +98,7 @@ const ClassInfo& THTMLCheckBox::Class() {
   return ci;
 }
 
-TCustomHTMLCheckBox::TCustomHTMLCheckBox(TComponent* owner) : TCustomControl(owner), is_win_xp_(WindowsXPOrLater()) {
+TCustomHTMLCheckBox::TCustomHTMLCheckBox(TComponent* owner) : TCustomControl(owner), is_win_xp_(PlatformIsXPOrLater) {
   // Clicks and capture are this control's own doing: a press on an anchor
   // must neither capture the mouse nor turn into a click.
   style_ &= ~(csClickEvents | csCaptureMouse);

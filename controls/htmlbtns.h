@@ -108,7 +108,6 @@ class TCustomHTMLCheckBox : public TCustomControl {
   void SetImages(TImageList* v);
   TPictureContainer* PictureContainer() const { return container_; }
   void SetPictureContainer(TPictureContainer* v);
-  THTMLPictureCache& ImageCache() { return image_cache_; }
 
   // The anchor of the caption under a client point, or "".
   std::string AnchorAtPoint(int x, int y);

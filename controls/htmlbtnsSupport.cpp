@@ -59,7 +59,7 @@ constexpr NamedColor kColorNames[] = {
     {"clinfobk", clInfoBk},
 };
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperAsciiChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -88,7 +88,7 @@ TColor ColorFromHexTriplet(std::string_view text) {
 
 size_t PosNoCase(std::string_view sub, std::string_view text) {
   if (sub.empty() || sub.size() > text.size()) return 0;
-  auto same = [](char a, char b) { return UpperAscii(a) == UpperAscii(b); };
+  auto same = [](char a, char b) { return UpperAsciiChar(a) == UpperAsciiChar(b); };
   const auto it = std::search(text.begin(), text.end(), sub.begin(), sub.end(), same);
   return it == text.end() ? 0 : static_cast<size_t>(it - text.begin()) + 1;
 }
@@ -133,8 +133,8 @@ TIntText ReadIntText(std::string_view text) {
     int d;
     if (c >= '0' && c <= '9')
       d = c - '0';
-    else if (base == 16 && UpperAscii(c) >= 'A' && UpperAscii(c) <= 'F')
-      d = UpperAscii(c) - 'A' + 10;
+    else if (base == 16 && UpperAsciiChar(c) >= 'A' && UpperAsciiChar(c) <= 'F')
+      d = UpperAsciiChar(c) - 'A' + 10;
     else
       break;
     v = std::min<int64_t>(v * base + d, int64_t{INT_MAX} + 1);

@@ -9,7 +9,7 @@ namespace tavrel::kernels {
 namespace {
 
 template <class From, class To, class Op>
-IppStatus Map(const From* src, To* dst, int len, Op op) {
+IppStatus ConvertEach(const From* src, To* dst, int len, Op op) {
   if (!src || !dst) return ippStsNullPtrErr;
   if (len <= 0) return ippStsSizeErr;
   for (int i = 0; i < len; ++i) dst[i] = op(src[i]);
@@ -51,13 +51,13 @@ IppStatus ConvertTo32s(const T* src, Ipp32s* dst, int len, IppRoundMode mode, in
 }  // namespace
 
 IppStatus ippsConvert_32f64f(const Ipp32f* pSrc, Ipp64f* pDst, int len) {
-  return Map(pSrc, pDst, len, [](Ipp32f x) { return static_cast<Ipp64f>(x); });
+  return ConvertEach(pSrc, pDst, len, [](Ipp32f x) { return static_cast<Ipp64f>(x); });
 }
 IppStatus ippsConvert_32s64f(const Ipp32s* pSrc, Ipp64f* pDst, int len) {
-  return Map(pSrc, pDst, len, [](Ipp32s x) { return static_cast<Ipp64f>(x); });
+  return ConvertEach(pSrc, pDst, len, [](Ipp32s x) { return static_cast<Ipp64f>(x); });
 }
 IppStatus ippsConvert_32s32f(const Ipp32s* pSrc, Ipp32f* pDst, int len) {
-  return Map(pSrc, pDst, len, [](Ipp32s x) { return static_cast<Ipp32f>(x); });
+  return ConvertEach(pSrc, pDst, len, [](Ipp32s x) { return static_cast<Ipp32f>(x); });
 }
 
 IppStatus ippsConvert_64f32s_Sfs(const Ipp64f* pSrc, Ipp32s* pDst, int len, IppRoundMode rndMode, int scaleFactor) {
@@ -68,10 +68,10 @@ IppStatus ippsConvert_32f32s_Sfs(const Ipp32f* pSrc, Ipp32s* pDst, int len, IppR
 }
 
 IppStatus ippsSwapBytes_16u(const Ipp16u* pSrc, Ipp16u* pDst, int len) {
-  return Map(pSrc, pDst, len, [](Ipp16u x) { return __builtin_bswap16(x); });
+  return ConvertEach(pSrc, pDst, len, [](Ipp16u x) { return __builtin_bswap16(x); });
 }
 IppStatus ippsSwapBytes_32u(const Ipp32u* pSrc, Ipp32u* pDst, int len) {
-  return Map(pSrc, pDst, len, [](Ipp32u x) { return __builtin_bswap32(x); });
+  return ConvertEach(pSrc, pDst, len, [](Ipp32u x) { return __builtin_bswap32(x); });
 }
 IppStatus ippsSwapBytes_32u_I(Ipp32u* pSrcDst, int len) { return ippsSwapBytes_32u(pSrcDst, pSrcDst, len); }
 
@@ -104,10 +104,10 @@ IppStatus ippsRealToCplx_32f(const Ipp32f* pSrcRe, const Ipp32f* pSrcIm, Ipp32fc
 }
 
 IppStatus ippsReal_64fc(const Ipp64fc* pSrc, Ipp64f* pDstRe, int len) {
-  return Map(pSrc, pDstRe, len, [](Ipp64fc x) { return x.re; });
+  return ConvertEach(pSrc, pDstRe, len, [](Ipp64fc x) { return x.re; });
 }
 IppStatus ippsImag_64fc(const Ipp64fc* pSrc, Ipp64f* pDstIm, int len) {
-  return Map(pSrc, pDstIm, len, [](Ipp64fc x) { return x.im; });
+  return ConvertEach(pSrc, pDstIm, len, [](Ipp64fc x) { return x.im; });
 }
 
 IppStatus ippsConjCcs_64fc_I(Ipp64fc* pSrcDst, int lenDst) {

@@ -5,7 +5,7 @@ namespace tavrel::kernels {
 namespace {
 
 template <class Op>
-IppStatus Logic(const Ipp32u* src, Ipp32u* dst, int len, Op op) {
+IppStatus LogicC(const Ipp32u* src, Ipp32u* dst, int len, Op op) {
   if (!src || !dst) return ippStsNullPtrErr;
   if (len <= 0) return ippStsSizeErr;
   for (int i = 0; i < len; ++i) dst[i] = op(src[i]);
@@ -22,17 +22,17 @@ IppStatus ippsAndC_32u(const Ipp32u* pSrc, Ipp32u val, Ipp32u* pDst, int len) {
     if (!pSrc) return ippStsNullPtrErr;
     return ippsZero_32s(reinterpret_cast<Ipp32s*>(pDst), len);
   }
-  return Logic(pSrc, pDst, len, [val](Ipp32u x) { return x & val; });
+  return LogicC(pSrc, pDst, len, [val](Ipp32u x) { return x & val; });
 }
 
 IppStatus ippsOrC_32u(const Ipp32u* pSrc, Ipp32u val, Ipp32u* pDst, int len) {
   if (val == 0) return CopyWords32(pSrc, pDst, len);
-  return Logic(pSrc, pDst, len, [val](Ipp32u x) { return x | val; });
+  return LogicC(pSrc, pDst, len, [val](Ipp32u x) { return x | val; });
 }
 
 IppStatus ippsXorC_32u(const Ipp32u* pSrc, Ipp32u val, Ipp32u* pDst, int len) {
   if (val == 0) return CopyWords32(pSrc, pDst, len);
-  return Logic(pSrc, pDst, len, [val](Ipp32u x) { return x ^ val; });
+  return LogicC(pSrc, pDst, len, [val](Ipp32u x) { return x ^ val; });
 }
 
 IppStatus ippsLShiftC_32s(const Ipp32s* pSrc, int val, Ipp32s* pDst, int len) {

@@ -21,20 +21,20 @@ using V2 = __m128d;
 inline V2 LoadC(const Ipp64fc* p) { return _mm_loadu_pd(&p->re); }
 inline void StoreC(Ipp64fc* p, V2 v) { _mm_storeu_pd(&p->re, v); }
 inline V2 SwapC(V2 v) { return _mm_shuffle_pd(v, v, 1); }
-inline V2 FlipRe(V2 v) { return _mm_xor_pd(v, _mm_set_pd(0.0, -0.0)); }
-inline V2 FlipIm(V2 v) { return _mm_xor_pd(v, _mm_set_pd(-0.0, 0.0)); }
+inline V2 FlipReC(V2 v) { return _mm_xor_pd(v, _mm_set_pd(0.0, -0.0)); }
+inline V2 FlipImC(V2 v) { return _mm_xor_pd(v, _mm_set_pd(-0.0, 0.0)); }
 
 // w*z, or conj(w)*z for the inverse direction.
 template <bool Inverse>
 inline V2 MulC(V2 w, V2 z) {
   const V2 t1 = _mm_mul_pd(z, _mm_unpacklo_pd(w, w));         // (wr zr, wr zi)
   const V2 t2 = _mm_mul_pd(SwapC(z), _mm_unpackhi_pd(w, w));  // (wi zi, wi zr)
-  return _mm_add_pd(t1, Inverse ? FlipIm(t2) : FlipRe(t2));
+  return _mm_add_pd(t1, Inverse ? FlipImC(t2) : FlipReC(t2));
 }
 // -i*z forward, +i*z inverse.
 template <bool Inverse>
 inline V2 RotQuarter(V2 z) {
-  return Inverse ? FlipRe(SwapC(z)) : FlipIm(SwapC(z));
+  return Inverse ? FlipReC(SwapC(z)) : FlipImC(SwapC(z));
 }
 
 template <bool Inverse>
@@ -62,11 +62,11 @@ inline V2 EighthTurn(int j, V2 z, double c) {
   const V2 cc = _mm_set1_pd(c);
   const V2 re = _mm_unpacklo_pd(z, z), im = _mm_unpackhi_pd(z, z);
   if (j == 1)  // c*(zr + zi, zi - zr) forward, c*(zr - zi, zr + zi) inverse
-    return _mm_mul_pd(cc, Inverse ? _mm_add_pd(re, FlipRe(im)) : _mm_add_pd(z, FlipIm(SwapC(z))));
+    return _mm_mul_pd(cc, Inverse ? _mm_add_pd(re, FlipReC(im)) : _mm_add_pd(z, FlipImC(SwapC(z))));
   if (j == 2) return RotQuarter<Inverse>(z);
   if (j == 3)  // -c*(zr - zi, zr + zi) forward, (-c*(zr + zi), c*(zr - zi)) inverse
-    return Inverse ? _mm_mul_pd(FlipRe(cc), _mm_add_pd(re, FlipIm(im)))
-                   : _mm_mul_pd(_mm_set1_pd(-c), _mm_add_pd(re, FlipRe(im)));
+    return Inverse ? _mm_mul_pd(FlipReC(cc), _mm_add_pd(re, FlipImC(im)))
+                   : _mm_mul_pd(_mm_set1_pd(-c), _mm_add_pd(re, FlipReC(im)));
   return z;
 }
 

@@ -62,7 +62,6 @@ class TCollection : public TPersistent {
   TCollection(const TCollection&) = delete;
   TCollection& operator=(const TCollection&) = delete;
 
-  const TCollectionItemClass& ItemClass() const { return itemClass_; }
   int Count() const { return int(items_.size()); }
   TCollectionItem* Items(int index) const;  // EOWException when out of range
 

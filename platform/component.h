@@ -125,8 +125,6 @@ class TComponent : public TPersistent {
   TPersistent* GetOwner() override { return owner_; }
 
   void Destroying() { state_ |= csDestroying; }
-  void SetState(unsigned flags) { state_ |= flags; }
-  void ClearState(unsigned flags) { state_ &= ~flags; }
 
  private:
   friend struct ComponentDeleter;

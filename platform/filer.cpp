@@ -46,12 +46,6 @@ bool TReader::EndOfList() const {
   return data_[pos_] == vaNull;
 }
 
-TValueType TReader::ReadValue() {
-  TValueType v = NextValue();
-  ++pos_;
-  return v;
-}
-
 void TReader::CheckValue(TValueType expected) {
   if (NextValue() != expected) throw EReadError();
   ++pos_;

@@ -93,8 +93,7 @@ class TReader : public TFiler {
 
   explicit TReader(std::span<const uint8_t> data);
 
-  TValueType NextValue() const;  // the next code, not consumed
-  TValueType ReadValue();
+  TValueType NextValue() const;          // the next code, not consumed
   void CheckValue(TValueType expected);  // EReadError for another code
   void ReadListBegin() { CheckValue(vaList); }
   void ReadListEnd() { CheckValue(vaNull); }

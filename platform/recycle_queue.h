@@ -92,7 +92,6 @@ class TRecycledQueue {
     using reference = V&;
     Iterator(Q* queue, std::size_t i) : queue_(queue), i_(i) {}
     V& operator*() const { return (*queue_)[i_]; }
-    V* operator->() const { return &(*queue_)[i_]; }
     Iterator& operator++() {
       ++i_;
       return *this;

@@ -21,7 +21,7 @@ class RefCounted {
  public:
   RefCounted() = default;
   RefCounted(const RefCounted&) : refs_(0) {}  // a copy is a new object
-  RefCounted& operator=(const RefCounted&) { return *this; }
+  RefCounted& operator=(const RefCounted&) = delete;
 
   void AddRef() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
   void Release() const noexcept {

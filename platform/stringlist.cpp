@@ -57,10 +57,6 @@ int TStrings::AddObject(const std::string& s, TObject* object) {
   return index;
 }
 
-void TStrings::AddStrings(const TStrings& other) {
-  for (int i = 0; i < other.Count(); ++i) AddObject(other.Get(i), other.GetObject(i));
-}
-
 int TStrings::IndexOf(std::string_view s) const {
   for (int i = 0; i < Count(); ++i)
     if (CompareStrings(Get(i), s) == 0) return i;
@@ -280,17 +276,6 @@ bool TStringList::Find(std::string_view s, int& index) const {
 void TStringList::Sort() {
   std::stable_sort(items_.begin(), items_.end(),
                    [this](auto& a, auto& b) { return CompareStrings(a.first, b.first) < 0; });
-}
-
-void TStringList::CustomSort(const std::function<int(const TStringList&, int, int)>& compare) {
-  if (sorted_) return;
-  // Sort positions through the caller's comparison, then reorder.
-  std::vector<int> order(items_.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(*this, a, b) < 0; });
-  std::vector<std::pair<std::string, TObject*>> sorted;
-  for (int i : order) sorted.push_back(std::move(items_[size_t(i)]));
-  items_ = std::move(sorted);
 }
 
 void TStringList::SetSorted(bool sorted) {

@@ -39,7 +39,6 @@ class TStrings : public TPersistent {
   void Insert(int index, const std::string& s) { InsertObject(index, s, nullptr); }
   virtual int AddObject(const std::string& s, TObject* object);
   int Add(const std::string& s) { return AddObject(s, nullptr); }
-  void AddStrings(const TStrings& other);
   virtual int IndexOf(std::string_view s) const;
   int IndexOfObject(const TObject* object) const;
   void Exchange(int a, int b);
@@ -89,15 +88,11 @@ class TStringList : public TStrings {
   // the place the string would go.
   bool Find(std::string_view s, int& index) const;
   void Sort();
-  void CustomSort(const std::function<int(const TStringList&, int, int)>& compare);
 
   bool Sorted() const { return sorted_; }
   void SetSorted(bool sorted);
-  TDuplicates Duplicates() const { return duplicates_; }
   void SetDuplicates(TDuplicates d) { duplicates_ = d; }
-  bool CaseSensitive() const { return caseSensitive_; }
   void SetCaseSensitive(bool on);
-  bool OwnsObjects() const { return ownsObjects_; }
   void SetOwnsObjects(bool on) { ownsObjects_ = on; }
 
  protected:

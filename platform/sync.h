@@ -138,7 +138,6 @@ class CriticalSection {
   void Leave() { mutex_.unlock(); }
 
   void lock() { Enter(); }
-  bool try_lock() { return TryEnter(); }
   void unlock() { Leave(); }
 
  private:

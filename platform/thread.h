@@ -47,7 +47,6 @@ class Thread {
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
 
-  const std::string& Name() const { return name_; }
   // The thread's id (GetCurrentThreadId inside it); waits until it is known.
   uint32_t ThreadID();
   // What the priority request gave; waits until the thread has applied it.

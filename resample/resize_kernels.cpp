@@ -1117,14 +1117,14 @@ TAVREL_INLINE void Lanczos(const ResizeKernelArgs& a) {
 
 // ---- the table ----
 
-using Body = void (*)(const ResizeKernelArgs&);
+using KernelBody = void (*)(const ResizeKernelArgs&);
 
-template <Body B>
+template <KernelBody B>
 void Plain(const ResizeKernelArgs& a) {
   B(a);
 }
 
-template <Body B>
+template <KernelBody B>
 [[gnu::target("avx2")]] void Avx2(const ResizeKernelArgs& a) {
   B(a);
 }
@@ -1151,7 +1151,7 @@ TAVREL_KERNEL_CLASS(Cubic, T, C, Simd)
 TAVREL_KERNEL_CLASS(Lanczos, T, C, Simd)
 #undef TAVREL_KERNEL_CLASS
 
-template <template <Body> class V, bool Simd>
+template <template <KernelBody> class V, bool Simd>
 struct Table {
   template <template <class, int, bool> class K, class T>
   static constexpr ResizeKernel Wide3or4 = V<&Wide<K, T, Simd>::Run>::Fn;
@@ -1197,11 +1197,11 @@ struct Table {
   };
 };
 
-template <Body B>
+template <KernelBody B>
 struct PlainOf {
   static constexpr ResizeKernel Fn = &Plain<B>;
 };
-template <Body B>
+template <KernelBody B>
 struct Avx2Of {
   static constexpr ResizeKernel Fn = &Avx2<B>;
 };

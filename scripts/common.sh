@@ -8,7 +8,9 @@ as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# install_packages pkg... : apt-get update once, then install what is missing.
+# install_packages pkg... : installs what is missing, having run apt-get
+# update once in the script's run.
+apt_updated=
 install_packages() {
   local missing=()
   for p in "$@"; do
@@ -16,7 +18,10 @@ install_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "installing: ${missing[*]}"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  if [ -z "$apt_updated" ]; then
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    apt_updated=1
+  fi
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
@@ -25,10 +30,12 @@ install_packages() {
 product_packages=(g++ cmake ninja-build pkgconf libasound2-dev libsdl2-dev libsdl2-image-dev libx11-dev libcairo2-dev
                   fonts-dejavu-core fonts-liberation
                   libglib2.0-dev shared-mime-info adwaita-icon-theme hicolor-icon-theme)
+# scripts/check-format's clang-format, the version the tree is formatted with.
+format_packages=(clang-format-14)
 test_packages=(libgtest-dev libgmock-dev libjpeg-dev xvfb xauth libbenchmark-dev
                libfftw3-dev libkissfft-dev libopencv-imgproc-dev
                libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-good
-               clang libclang-rt-14-dev gdb)
+               clang libclang-rt-14-dev lld gdb)
 
 # build_tree dir [cmake args...] : configures and builds the whole tree.
 build_tree() {

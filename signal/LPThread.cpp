@@ -27,8 +27,6 @@ void TLPThread::WaitFor() {
   if (FThread) FThread->Join();
 }
 
-uint32_t TLPThread::ThreadID() { return FThread ? FThread->ThreadID() : 0; }
-
 void TLPThread::AnnounceThreadName() { SetCurrentThreadName(FName); }
 
 }  // namespace tavrel

@@ -45,7 +45,6 @@ class TLPThread {
   void Terminate();
   bool Terminated() const;
   void WaitFor();
-  uint32_t ThreadID();
 
  protected:
   void Start(ThreadPriority APriority);

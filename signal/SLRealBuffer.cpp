@@ -13,7 +13,7 @@ namespace {
 
 using namespace SLDispatcher;
 
-IppCmpOp CmpOf(TSLThresholdType t) { return t == TSLThresholdType::ttGreaterThan ? ippCmpGreater : ippCmpLess; }
+IppCmpOp RealCmpOf(TSLThresholdType t) { return t == TSLThresholdType::ttGreaterThan ? ippCmpGreater : ippCmpLess; }
 
 void CheckSource(const TSLRealBuffer& src, uint32_t size) {
   if (src.GetSize() < size) throw ERangeError(FormatRange("Index", src.GetSize()));
@@ -166,13 +166,13 @@ double TSLRealBuffer::Dot(const TSLRealBuffer& Right) const {
 }
 
 void TSLRealBuffer::Threshold(double AThreshold, TSLThresholdType AType) {
-  ippsThreshold_64f_I(Modify(), N(), AThreshold, CmpOf(AType));
+  ippsThreshold_64f_I(Modify(), N(), AThreshold, RealCmpOf(AType));
 }
 
 void TSLRealBuffer::ThresholdFrom(const TSLRealBuffer& Src, double AThreshold, TSLThresholdType AType) {
   CheckSource(Src, GetSize());
   WriteFrom({&Src}, [&](uint8_t* d) {
-    return ippsThreshold_64f(Src.Read(), reinterpret_cast<double*>(d), N(), AThreshold, CmpOf(AType));
+    return ippsThreshold_64f(Src.Read(), reinterpret_cast<double*>(d), N(), AThreshold, RealCmpOf(AType));
   });
 }
 

@@ -3,8 +3,6 @@
 // must play the low-pass of what it records, and save its preferences when
 // its window is closed.
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -50,34 +48,6 @@ std::vector<int16_t> Recording() {
   }
   return s;
 }
-
-// Counts the files of a folder replaced by a rename into it, by name. The
-// renames out are watched too: the kernel merges identical events in a row.
-class RenameWatch {
- public:
-  explicit RenameWatch(const fs::path& dir) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (fd_ >= 0) inotify_add_watch(fd_, dir.c_str(), IN_MOVED_TO | IN_MOVED_FROM);
-  }
-  ~RenameWatch() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool Ready() const { return fd_ >= 0; }
-  int Count(const std::string& name) {
-    alignas(inotify_event) char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd_, buf, sizeof buf)) > 0)
-      for (char* p = buf; p < buf + n;) {
-        auto* e = reinterpret_cast<inotify_event*>(p);
-        if ((e->mask & IN_MOVED_TO) && e->len && name == e->name) ++count_;
-        p += sizeof(inotify_event) + e->len;
-      }
-    return count_;
-  }
-
- private:
-  int fd_;
-  int count_ = 0;
-};
 
 TEST(Program, PlaysTheLowPassOfTheRecordingAndSavesItsPreferences) {
   if (const std::string why = ProgramWindowMissing(); !why.empty()) GTEST_SKIP() << why;

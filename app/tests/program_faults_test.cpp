@@ -2,9 +2,10 @@
 // the X server goes away under it, it stops its audio, saves its choices,
 // says why and ends, never hangs; asked to end by a signal (an interrupt, a
 // termination, its terminal hanging up) it closes its window as its close
-// button would; a capture device whose open never returns costs it a
-// bounded wait, after which its window is up and says why; so does a
-// preferences file it cannot read.
+// button would, and either request ends it as well while it starts; a
+// capture device whose open never returns costs it a bounded wait, after
+// which its window is up and says why; so does a preferences file it
+// cannot read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -44,6 +45,8 @@ class ProgramFolder {
     fs::copy_file(kProgram, dir_ / "tavrel");
   }
   std::string Program() const { return (dir_ / "tavrel").string(); }
+  fs::path Dir() const { return dir_; }
+  wavetest::AlsaTestConfig& Alsa() { return alsa_; }
   fs::path Ini() const { return dir_ / "tavrel.ini"; }
   fs::path Log() const { return dir_ / "output.txt"; }
 
@@ -172,6 +175,61 @@ TEST(ProgramSignals, EachEndSignalClosesTheWindowInOrder) {
     TIniFile saved(folder.Ini().string());
     EXPECT_EQ(saved.ReadString("AudioDevices", "InDevice", "?"), "Default");
     EXPECT_EQ(saved.ReadString("AudioDevices", "OutDevice", "?"), "Default");
+  }
+}
+
+// Its window exists, hidden, from the start of its creation, and a session
+// manager (or wmctrl -c) may close it then; an end signal may come as early.
+// Either ends the program as a close once the window is up does: the
+// window's close saves the choices once, those the start restored, and the
+// program ends (the close used to hide the window half-way through its
+// start, which then went on and showed it with the audio running).
+//
+// Early here means in the start: the capture the start opens reads a pipe
+// whose writer comes only once the request is out. The outcome asked for
+// is the same wherever the request lands, so nothing here depends on when.
+TEST(ProgramStart, AnEarlyCloseEndsItAsALaterOneDoes) {
+  if (const std::string why = ProgramWindowMissing(); !why.empty()) GTEST_SKIP() << why;
+  test::TestDisplay x;
+  if (std::string why = x.Open(/*ownServer=*/true); !why.empty()) GTEST_SKIP() << why;
+  const std::string display = std::getenv("DISPLAY");
+  auto closeButton = [&](ProgramRun&) { return CloseWindowNamed(display, "Tavrel"); };
+  auto endSignal = [&](ProgramRun& run) { return WindowShows(display, "Tavrel") && ::kill(run.Pid(), SIGTERM) == 0; };
+  const struct {
+    const char* what;
+    bool early;
+    std::function<bool(ProgramRun&)> request;  // false: not yet made
+  } cases[] = {
+      {"its close button, as soon as the window exists", true, closeButton},
+      {"an end signal, as soon as the window exists", true, endSignal},
+      {"its close button, once the window is up", false, closeButton},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramFolder folder(wavetest::AlsaRoutes::FifoNoWriter);
+    // Neither name is the first of its list: only the end of the start selects them.
+    std::ofstream(folder.Ini()) << "[AudioDevices]\nInDevice=Tavrel Capture\nInDeviceLine=\nOutDevice=Tavrel Route\n";
+    if (!c.early) folder.Alsa().OpenFifoWriter();
+    RenameWatch saves(folder.Dir());
+    ASSERT_TRUE(saves.Ready());
+    ProgramRun run(folder.Program(), folder.Log(), {{"DISPLAY", display}});
+    ASSERT_TRUE(run.Started());
+    if (!c.early) {
+      ASSERT_TRUE(test::WaitUntil([&] { return run.Exited() || WindowMapped(display, "Tavrel"); }))
+          << ReadText(folder.Log());
+    }
+    bool asked = false;
+    ASSERT_TRUE(test::WaitUntil([&] { return run.Exited() || (asked = c.request(run)); })) << ReadText(folder.Log());
+    ASSERT_TRUE(asked) << "it ended before it was asked to\n" << ReadText(folder.Log());
+    if (c.early) folder.Alsa().OpenFifoWriter();
+    ASSERT_TRUE(test::WaitUntil([&] { return run.Exited(); })) << "still running\n" << ReadText(folder.Log());
+    EXPECT_EQ(run.ExitCode(), 0) << ReadText(folder.Log());
+    // One close, one save: each of its three entries replaces the file.
+    EXPECT_EQ(saves.Count("tavrel.ini"), 3) << ReadText(folder.Log());
+    TIniFile saved(folder.Ini().string());
+    EXPECT_EQ(saved.ReadString("AudioDevices", "InDevice", "?"), "Tavrel Capture");
+    EXPECT_EQ(saved.ReadString("AudioDevices", "InDeviceLine", "?"), "");
+    EXPECT_EQ(saved.ReadString("AudioDevices", "OutDevice", "?"), "Tavrel Route");
   }
 }
 

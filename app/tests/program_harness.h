@@ -1,17 +1,19 @@
 #pragma once
 // Running the real program in a test: the window closed as its close button
-// would, a WAV to record from, and what a 16-bit stream becomes through a
-// set of FIR taps.
+// would, its saves counted, a WAV to record from, and what a 16-bit stream
+// becomes through a set of FIR taps.
 //
+//   RenameWatch saves(dir);
 //   ProgramRun run(program, dir / "output.txt", {{"DISPLAY", ":91"}});
 //   WindowShows(":91", "Tavrel");
 //   CloseWindowNamed(":91", "Tavrel");
-//   run.Exited(); run.ExitCode();
+//   run.Exited(); run.ExitCode(); saves.Count("tavrel.ini");
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +122,34 @@ inline bool CloseWindowNamed(const std::string& display, const std::string& titl
   XCloseDisplay(d);
   return found.has_value();
 }
+
+// Counts the files of a folder replaced by a rename into it, by name. The
+// renames out are watched too: the kernel merges identical events in a row.
+class RenameWatch {
+ public:
+  explicit RenameWatch(const std::filesystem::path& dir) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) inotify_add_watch(fd_, dir.c_str(), IN_MOVED_TO | IN_MOVED_FROM);
+  }
+  ~RenameWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Ready() const { return fd_ >= 0; }
+  int Count(const std::string& name) {
+    alignas(inotify_event) char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd_, buf, sizeof buf)) > 0)
+      for (char* p = buf; p < buf + n;) {
+        auto* e = reinterpret_cast<inotify_event*>(p);
+        if ((e->mask & IN_MOVED_TO) && e->len && name == e->name) ++count_;
+        p += sizeof(inotify_event) + e->len;
+      }
+    return count_;
+  }
+
+ private:
+  int fd_;
+  int count_ = 0;
+};
 
 // A program started with extra environment, its output in a file; a
 // variable given no value is left out.

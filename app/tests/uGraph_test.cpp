@@ -158,6 +158,28 @@ TEST_F(History, ThreePushesInLineMode) {
   for (size_t k = 4; k < 8; ++k) EXPECT_EQ(charts.Lines[k]->Count(), 0);
 }
 
+// WaveFormFill reads back as set, and the next push fills that mode's
+// series alone, shown, and empties the other mode's: from fill (the start)
+// to lines, back, and again.
+TEST_F(History, WaveFormFillChoosesTheSeriesAPushFills) {
+  EXPECT_TRUE(history->WaveFormFill());
+  for (bool fill : {false, true, false}) {
+    SCOPED_TRACE(fill ? "fill" : "line");
+    history->SetWaveFormFill(fill);
+    EXPECT_EQ(history->WaveFormFill(), fill);
+    history->PushHistory(-5, 6, -7, 8);
+    const InputSeries s = Input();
+    for (size_t k = 0; k < 5; ++k) {
+      EXPECT_EQ(s.bars[k].size(), fill ? 256u : 0u) << "Series" << k + 1;
+      EXPECT_EQ(charts.Bars[k]->Visible(), fill) << "Series" << k + 1;
+    }
+    for (size_t k = 0; k < 4; ++k) {
+      EXPECT_EQ(s.lines[k].size(), fill ? 0u : 256u) << "Series" << k + 11;
+      EXPECT_EQ(charts.Lines[k]->Visible(), !fill) << "Series" << k + 11;
+    }
+  }
+}
+
 // Entries a capture thread queued, taken by the GUI in one go, give the
 // same series as the same entries pushed one at a time, in both modes.
 TEST_F(History, EntriesDrainedAtOnceEqualSinglePushes) {

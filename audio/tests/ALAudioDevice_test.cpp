@@ -127,6 +127,7 @@ TEST_F(DeviceFixture, DeviceListEndsAtAnUnreadableDevice) {
 TEST_F(DeviceFixture, NewAlternativeTakesTheFirstLeastNamedDevice) {
   TALAudioCaptureDevice device(nullptr, lock, onWarning);
   auto* items = device.AlternativeDevices();
+  EXPECT_EQ(items->GetOwnerProperty(), &device) << "the list knows its device, whose names it reads";
   EXPECT_EQ(items->Add()->DeviceName(), "Mic A");
   EXPECT_EQ(items->Add()->DeviceName(), "Mic B");
   EXPECT_EQ(items->Add()->DeviceName(), "Line C");

@@ -249,6 +249,39 @@ TEST_F(GenericFilterGraph, StopEmptiesQueueBeforeOnStop) {
   filter->OnStop = {};  // `order` goes before the filter
 }
 
+TEST_F(GenericFilterGraph, ClearQueueDropsTheWaitingBuffersOnly) {
+  Watch();
+  filter->SetSynchronizeType(ST::stQueue);
+  StartWave();
+  for (int i = 0; i < 3; ++i) capture.SubmitBuffer(*Buffer());  // posted, not yet delivered
+  filter->ClearQueue();
+  ProcessMessages();
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(received.empty());
+  Ref<TALAudioBuffer> next = Buffer();
+  capture.SubmitBuffer(*next);
+  PumpUntil(1);
+  ASSERT_EQ(received.size(), 1u) << "the queue goes on taking buffers";
+  EXPECT_EQ(Bytes(*received[0]), Bytes(*next));
+}
+
+// A handler that produces extra output sends it before the buffer it was given.
+TEST_F(GenericFilterGraph, SendDataSubmitsExtraOutputOnTheOutputPin) {
+  Ref<TALAudioBuffer> extra = Buffer(7);
+  Watch([&](const Ref<TALAudioBuffer>&, Ref<TALAudioBuffer>&, bool&) { filter->SendData(*extra); });
+  StartWave();
+  Ref<TALAudioBuffer> b = Buffer();
+  capture.SubmitBuffer(*b);
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(Bytes(*received[0]), Bytes(*extra));
+  EXPECT_EQ(Bytes(*received[1]), Bytes(*b));
+  filter->OnProcessData = {};
+  filter->SendData(*extra);  // from outside a handler too
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(Bytes(*received[2]), Bytes(*extra));
+  EXPECT_EQ(Only(log, "sink:").size(), 4u) << "the start and three buffers";
+}
+
 TEST_F(GenericFilterGraph, StartCommandBuildsFormatAndGoesUpWhenInputLinked) {
   struct Case {
     int bits, channels;

@@ -110,6 +110,31 @@ TEST(ALWaveThread, ClearedRecordsAreNeverHandled) {
   EXPECT_EQ(rec.handled[1].handle, 4u);
 }
 
+// While the queue's lock is held the thread takes no record: whatever is
+// pushed and cleared meanwhile is never handled. The lock is re-entrant,
+// and left as often as taken it lets the thread go on.
+TEST(ALWaveThread, TheQueueLockKeepsTheThreadFromTheRecords) {
+  Recorder rec;
+  TALWaveThread thread(nullptr, rec.Handler());
+  thread.Lock();
+  thread.Lock();
+  // Each record wakes the thread; the pauses only give a lock that let it
+  // through the time to take one. Nothing is measured.
+  for (int i = 0; i < 100; ++i) {
+    thread.PushRecord(WIM_DATA, 1, nullptr);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_EQ(rec.Count(), 0u);
+  thread.ClearRecords();
+  thread.Unlock();
+  thread.PushRecord(WIM_DATA, 2, nullptr);
+  thread.Unlock();
+  ASSERT_TRUE(rec.WaitCount(1));
+  thread.Terminate();
+  ASSERT_EQ(rec.handled.size(), 1u);
+  EXPECT_EQ(rec.handled[0].handle, 2u);
+}
+
 TEST(ALWaveThread, PushAfterTerminateIsDropped) {
   Recorder rec;
   TALWaveThread thread(nullptr, rec.Handler());

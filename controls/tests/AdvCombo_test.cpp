@@ -342,6 +342,12 @@ TEST_F(ComboTest, LabelPlacesBesideTheControl) {
   EXPECT_TRUE(l->Font().Style() & fsBold) << "a bold label while focused";
   form->SetFocusedControl(nullptr);
   EXPECT_FALSE(l->Font().Style() & fsBold);
+  // The label's own font, once the control's is not taken.
+  c->SetParentFont(false);
+  c->LabelFont().SetHeight(-40);
+  c->SetLabelPosition(lpLeftTop);
+  EXPECT_EQ(l->Font().Height(), -40);
+  EXPECT_GT(l->Height(), 21);
   c->Hide();
   EXPECT_FALSE(l->Visible());
 }

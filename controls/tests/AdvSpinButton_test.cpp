@@ -160,6 +160,9 @@ TEST_F(SpinButtonTest, ThemedButtonsByDirectionAndState) {
   auto theme = std::make_shared<test::RecordingTheme>();
   test::ThemeScope themed(ASXPVS(), theme);
   TAdvSpinButton* p = Pair(spHorizontal, Bounds(10, 10, 20, 17));
+  // The platform reports version 5.1, so the themed look may apply.
+  EXPECT_TRUE(p->UpButton()->IsWinXP());
+  EXPECT_TRUE(p->DownButton()->IsWinXP());
   Paint();
   // Part by direction: up 1, down 2, right 3, left 4; state normal 1,
   // hot 2, pressed 3, disabled 4. In part order.

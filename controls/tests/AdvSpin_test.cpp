@@ -344,17 +344,25 @@ TEST_F(SpinTest, SmartStepChangesTheDigitLeftOfTheCaret) {
       {sptFloat, "123.45", 6, "123.46", "123.44"},
       {sptNormal, "2147483647", 1, "2147483647", "1147483647"},
   };
+  // By the arrow keys, and by IncSmart and DecSmart themselves.
   for (const Case& c : cases) {
-    for (bool up : {true, false}) {
-      TAdvSpinEdit* e = Spin(c.kind);
-      e->SetIncrementSmart(true);
-      e->SetPrecision(c.kind == sptFloat ? 2 : 0);
-      Focus(e);
-      Place(e, c.text, c.caret);
-      Type(up ? "{Up}" : "{Down}");
-      EXPECT_EQ(e->Text(), up ? c.up : c.down) << c.text << " caret " << c.caret << (up ? " up" : " down");
-      e->Destroy();
-    }
+    for (bool up : {true, false})
+      for (bool keys : {true, false}) {
+        TAdvSpinEdit* e = Spin(c.kind);
+        e->SetIncrementSmart(true);
+        e->SetPrecision(c.kind == sptFloat ? 2 : 0);
+        Focus(e);
+        Place(e, c.text, c.caret);
+        if (keys)
+          Type(up ? "{Up}" : "{Down}");
+        else if (up)
+          e->IncSmart();
+        else
+          e->DecSmart();
+        EXPECT_EQ(e->Text(), up ? c.up : c.down)
+            << c.text << " caret " << c.caret << (up ? " up" : " down") << (keys ? " by key" : "");
+        e->Destroy();
+      }
   }
   // Page keys step smart too while nothing is selected; with a selection they page.
   TAdvSpinEdit* e = Spin();

@@ -41,8 +41,12 @@ std::vector<TColor> PixelsOf(const TGraphic* g) {
   return v;
 }
 
-std::string BitmapValue(const TBitmap& b) { return "{" + test::HexText(test::BitmapRecord(b.SaveToBytes())) + "}"; }
-std::string PictureValue(const TBitmap& b) { return "{" + test::HexText(test::PictureRecord(b.SaveToBytes())) + "}"; }
+std::string BitmapValue(const TBitmap& b) {
+  return std::string("{") + test::HexText(test::BitmapRecord(b.SaveToBytes())) + "}";
+}
+std::string PictureValue(const TBitmap& b) {
+  return std::string("{") + test::HexText(test::PictureRecord(b.SaveToBytes())) + "}";
+}
 
 struct Case {
   const char* what;

@@ -414,6 +414,45 @@ TEST(HTMLPicture, StepTicksByTheFrameDelays) {
   }
 }
 
+// Moving by one frame wraps at the counted frames and decodes nothing: the
+// decoded frame's place stays that of frame 1.
+TEST(HTMLPicture, FrameNextAndFramePrevWrapWithoutDecoding) {
+  struct Case {
+    int from;
+    bool next;
+    int to;
+  } cases[] = {{1, true, 2}, {2, true, 3}, {3, true, 1}, {1, false, 3}, {2, false, 1}, {3, false, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << (c.next ? " next" : " prev"));
+    THTMLPicture p;
+    p.LoadFromStream(ThreeFrameGif());
+    ASSERT_EQ(p.FrameCount(), 3);
+    for (int f = 1; f < c.from; ++f) p.FrameNext();
+    ASSERT_EQ(p.Frame(), c.from);
+    if (c.next)
+      p.FrameNext();
+    else
+      p.FramePrev();
+    EXPECT_EQ(p.Frame(), c.to);
+    EXPECT_EQ(p.FrameXPos(), 0);
+    EXPECT_EQ(DrawnPixel(p, 0, 0), clRed) << "frame 1 still decoded";
+  }
+}
+
+TEST(HTMLPicture, SaveToStreamWritesTheStoredBytes) {
+  const std::vector<uint8_t> gif = ThreeFrameGif();
+  THTMLPicture p;
+  std::vector<uint8_t> out = {7};
+  p.SaveToStream(out);
+  EXPECT_EQ(out, std::vector<uint8_t>{7}) << "an empty picture writes nothing";
+  p.LoadFromStream(gif);
+  p.SetFrame(2);
+  p.SaveToStream(out);
+  std::vector<uint8_t> want = {7};
+  want.insert(want.end(), gif.begin(), gif.end());
+  EXPECT_EQ(out, want) << "the bytes as loaded, whatever frame shows";
+}
+
 // An owner animates its cache from a 100 ms timer on the message clock.
 using PictureAnimation = test::ControlsTest;
 
@@ -535,6 +574,32 @@ TEST(HTMLPicture, UrlsOfOtherKinds) {
   EXPECT_EQ(async.ID(), "");
   async.LoadFromURL("http://example.org/b.gif");
   EXPECT_EQ(async.URL(), "http://example.org/a.gif") << "busy for good";
+}
+
+// Insert places a new item; writing Picture copies into the item's own
+// picture; Animate steps every item's picture in order.
+TEST(PictureCollection, InsertTakePicturesAndAnimate) {
+  TPictureCollection items(nullptr);
+  TPictureItem* still = items.Add();
+  TPictureItem* moving = items.Insert(0);
+  ASSERT_EQ(items.Count(), 2);
+  EXPECT_EQ(items.Items(0), moving);
+  EXPECT_EQ(items.Items(1), still);
+  THTMLPicture source;
+  source.LoadFromStream(ThreeFrameGif(10));
+  moving->SetPicture(source);
+  EXPECT_NE(&moving->Picture(), &source);
+  EXPECT_EQ(moving->Picture().Data(), source.Data());
+  source.LoadFromStream(Bmp(2, 2, clRed));
+  EXPECT_EQ(moving->Picture().FrameCount(), 3) << "a copy, not the source";
+  still->SetPicture(source);
+  std::vector<std::pair<bool, int>> ticks;
+  for (int i = 0; i < 4; ++i) {
+    const bool changed = items.Animate();
+    ticks.emplace_back(changed, moving->Picture().Frame());
+  }
+  EXPECT_EQ(ticks, (std::vector<std::pair<bool, int>>{{false, 1}, {true, 2}, {true, 3}, {true, 1}}));
+  EXPECT_FALSE(TPictureCollection(nullptr).Animate());
 }
 
 TEST(PictureLookups, ContainerFoldsAsciiOnlyAndCacheIsExact) {

@@ -4,6 +4,7 @@
 
 #include "controls/ToolPanels.h"
 #include "controls/tests/controls_test_support.h"
+#include "platform/stringlist.h"
 #include "platform/ui/stdctrls.h"
 
 namespace tavrel {
@@ -54,18 +55,33 @@ TEST_F(SectionTest, NewItemsAndSectionsAndTheirNames) {
   i->SetCaption("Ouvrir");
   EXPECT_EQ(i->GetDisplayName(), "Item 0: Ouvrir");
   EXPECT_EQ(s->SectionItems()->GetOwner(), p);
-  // A copy takes everything but the expanded state.
+  // Insert puts a new one of the collection's class at the index.
+  TSectionItem* first = s->SectionItems()->Insert(0);
+  EXPECT_EQ(s->SectionItems()->Items(0), first);
+  EXPECT_EQ(s->SectionItems()->Items(1), i);
+  EXPECT_EQ(first->Caption(), "Untitled");
+  EXPECT_EQ(i->GetDisplayName(), "Item 1: Ouvrir");
+  TAdvToolPanelSection* top = p->Sections()->Insert(0);
+  EXPECT_EQ(p->Sections()->Items(0), top);
+  EXPECT_EQ(p->Sections()->Items(1), s);
+  EXPECT_EQ(s->GetDisplayName(), "Section 1: Untitled");
+  // A copy takes everything but the expanded state; an item's object for
+  // the user goes with it.
   s->SetNode(true);
   s->SetExpanded(false);
   i->SetTag(7);
+  TStringList userObject;
+  i->SetObject(&userObject);
   TAdvToolPanelSection* copy = p->Sections()->Add();
   copy->Assign(s);
   EXPECT_EQ(copy->Height(), s->Height());
   EXPECT_TRUE(copy->Node());
   EXPECT_TRUE(copy->Expanded());
-  ASSERT_EQ(copy->SectionItems()->Count(), 1);
-  EXPECT_EQ(copy->SectionItems()->Items(0)->Caption(), "Ouvrir");
-  EXPECT_EQ(copy->SectionItems()->Items(0)->Tag(), 7);
+  ASSERT_EQ(copy->SectionItems()->Count(), 2);
+  EXPECT_EQ(copy->SectionItems()->Items(1)->Caption(), "Ouvrir");
+  EXPECT_EQ(copy->SectionItems()->Items(1)->Tag(), 7);
+  EXPECT_EQ(copy->SectionItems()->Items(1)->Object(), &userObject);
+  EXPECT_EQ(copy->SectionItems()->Items(0)->Object(), nullptr);
   copy->Assign(p->SectionLayout());  // another class: ignored
   EXPECT_EQ(copy->Caption(), "Untitled");
 }
@@ -174,7 +190,7 @@ TEST_F(SectionTest, CollapseHidesAndMovesExpandRestoresExactly) {
   const std::vector<TEdit*> all{a, b, c, d, e};
   auto layout = [&] {
     std::string s;
-    for (TEdit* x : all) s += (x->Visible() ? "" : "-") + std::to_string(x->Top()) + " ";
+    for (TEdit* x : all) s += std::string(x->Visible() ? "" : "-") + std::to_string(x->Top()) + " ";
     return s;
   };
   const std::string original = layout();

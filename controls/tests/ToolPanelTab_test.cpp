@@ -137,8 +137,10 @@ TEST_F(TabBarTest, BottomToTopTextStartsAtTheFarEndOfTheTab) {
         if (BarPixel(bar, x, y) == clBlack) rows = {std::min(rows.first, y - s), std::max(rows.second, y - s)};
     return rows;
   };
+  EXPECT_EQ(bar->TextDirection(), tdTopToBottom) << "a new bar's";
   const auto down = inkRows();
   bar->SetTextDirection(tdBottomToTop);
+  EXPECT_EQ(bar->TextDirection(), tdBottomToTop);
   const auto up = inkRows();
   ASSERT_GE(down.second, 0);
   ASSERT_GE(up.second, 0);

@@ -4,6 +4,7 @@
 // that records what a panel asks of it, and reference text renderings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,9 +84,9 @@ inline TImageList* SolidImages(TComponent* owner, int size, TColor colour) {
 // A bitmap's "Data" as form data holds it: the image's byte count, low
 // byte first, then the image file.
 inline std::vector<uint8_t> BitmapRecord(const std::vector<uint8_t>& image, uint32_t count) {
-  std::vector<uint8_t> r;
-  for (int i = 0; i < 4; ++i) r.push_back(uint8_t(count >> (8 * i)));
-  r.insert(r.end(), image.begin(), image.end());
+  std::vector<uint8_t> r(4 + image.size());
+  for (int i = 0; i < 4; ++i) r[i] = uint8_t(count >> (8 * i));
+  std::copy(image.begin(), image.end(), r.begin() + 4);
   return r;
 }
 inline std::vector<uint8_t> BitmapRecord(const std::vector<uint8_t>& image) {
@@ -96,10 +97,10 @@ inline std::vector<uint8_t> BitmapRecord(const std::vector<uint8_t>& image) {
 // the bitmap's record.
 inline std::vector<uint8_t> PictureRecord(const std::string& className, const std::vector<uint8_t>& image,
                                           uint32_t count) {
-  std::vector<uint8_t> r{uint8_t(className.size())};
-  r.insert(r.end(), className.begin(), className.end());
   const std::vector<uint8_t> bitmap = BitmapRecord(image, count);
-  r.insert(r.end(), bitmap.begin(), bitmap.end());
+  std::vector<uint8_t> r(1 + className.size() + bitmap.size());
+  r[0] = uint8_t(className.size());
+  std::copy(bitmap.begin(), bitmap.end(), std::copy(className.begin(), className.end(), r.begin() + 1));
   return r;
 }
 inline std::vector<uint8_t> PictureRecord(const std::vector<uint8_t>& image) {

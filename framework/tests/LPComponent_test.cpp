@@ -92,8 +92,9 @@ std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
 }
 
 std::vector<uint8_t> Str(const std::string& s) {
-  std::vector<uint8_t> b{uint8_t(s.size())};
-  b.insert(b.end(), s.begin(), s.end());
+  std::vector<uint8_t> b(1 + s.size());
+  b[0] = uint8_t(s.size());
+  std::copy(s.begin(), s.end(), b.begin() + 1);
   return b;
 }
 

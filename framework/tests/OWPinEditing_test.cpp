@@ -96,7 +96,7 @@ TEST(PinPaths, NestingDeeperThanTwentyLevelsIsNotCollected) {
   EXPECT_EQ(Paths(list), expected);
   EXPECT_EQ(list.back().Pin, holder->chain[19]->Pin());
   // Names do not depend on the collector's limit.
-  EXPECT_EQ(holder->chain[22]->Pin()->GetFullName(false), "." + Nexts(23));
+  EXPECT_EQ(holder->chain[22]->Pin()->GetFullName(false), std::string(".") + Nexts(23));
 }
 
 TEST(PinPaths, ASubObjectReachedAgainThroughACycleIsVisitedOnce) {

@@ -2,6 +2,7 @@
 // of list pins, and the lists' links in form data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -124,18 +125,23 @@ std::vector<uint8_t> Bytes(std::initializer_list<std::vector<uint8_t>> parts) {
   return r;
 }
 std::vector<uint8_t> Ident(const std::string& s) {
-  std::vector<uint8_t> r{7, uint8_t(s.size())};
-  r.insert(r.end(), s.begin(), s.end());
+  std::vector<uint8_t> r(2 + s.size());
+  r[0] = 7;
+  r[1] = uint8_t(s.size());
+  std::copy(s.begin(), s.end(), r.begin() + 2);
   return r;
 }
 std::vector<uint8_t> Str(const std::string& s) {
-  std::vector<uint8_t> r{6, uint8_t(s.size())};
-  r.insert(r.end(), s.begin(), s.end());
+  std::vector<uint8_t> r(2 + s.size());
+  r[0] = 6;
+  r[1] = uint8_t(s.size());
+  std::copy(s.begin(), s.end(), r.begin() + 2);
   return r;
 }
 std::vector<uint8_t> Prop(const std::string& s) {
-  std::vector<uint8_t> r{uint8_t(s.size())};
-  r.insert(r.end(), s.begin(), s.end());
+  std::vector<uint8_t> r(1 + s.size());
+  r[0] = uint8_t(s.size());
+  std::copy(s.begin(), s.end(), r.begin() + 1);
   return r;
 }
 

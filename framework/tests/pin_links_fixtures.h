@@ -165,19 +165,24 @@ inline ComponentPtr<TLinkForm> NamedForm(const char* AName) {
 
 // Pieces of form data, to check what a writer stored.
 inline std::vector<uint8_t> Ident(const std::string& s) {
-  std::vector<uint8_t> r{7, uint8_t(s.size())};
-  r.insert(r.end(), s.begin(), s.end());
+  std::vector<uint8_t> r(2 + s.size());
+  r[0] = 7;
+  r[1] = uint8_t(s.size());
+  std::copy(s.begin(), s.end(), r.begin() + 2);
   return r;
 }
 inline std::vector<uint8_t> Str(const std::string& s) {
-  std::vector<uint8_t> r{6, uint8_t(s.size())};
-  r.insert(r.end(), s.begin(), s.end());
+  std::vector<uint8_t> r(2 + s.size());
+  r[0] = 6;
+  r[1] = uint8_t(s.size());
+  std::copy(s.begin(), s.end(), r.begin() + 2);
   return r;
 }
 // A property name as the form stores it: a bare short string.
 inline std::vector<uint8_t> PropName(const std::string& s) {
-  std::vector<uint8_t> r{uint8_t(s.size())};
-  r.insert(r.end(), s.begin(), s.end());
+  std::vector<uint8_t> r(1 + s.size());
+  r[0] = uint8_t(s.size());
+  std::copy(s.begin(), s.end(), r.begin() + 1);
   return r;
 }
 inline std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 
 #include "platform/tests/ui_test_support.h"
 
@@ -171,13 +173,14 @@ TEST(UiPicture, DecodesPalettedBitmapsBottomUpAndTopDown) {
 
 TEST(UiPicture, BitfieldMasksScaleEachChannelToFullRange) {
   // 1x1, 32 bits with masks: red takes all 32 bits, green the top byte, blue none.
-  std::vector<uint8_t> d = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 66, 0, 0, 0,  // file header
-                            40,  0,   0,  0, 1, 0, 0, 0, 1, 0, 0,  0, 1, 0, 32, 0, 3, 0, 0, 0};
-  d.resize(54, 0);
+  const uint8_t headers[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 66, 0, 0, 0,  // file header
+                             40,  0,   0,  0, 1, 0, 0, 0, 1, 0, 0,  0, 1, 0, 32, 0, 3, 0, 0, 0};
   const uint8_t masks[] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0};
-  d.insert(d.end(), masks, masks + sizeof masks);
   const uint8_t pixel[] = {0xFF, 0xFF, 0xFF, 0x80};  // 0x80FFFFFF
-  d.insert(d.end(), pixel, pixel + 4);
+  std::vector<uint8_t> d(70, 0);  // the size the file header states; the info header's tail stays zero
+  std::copy(std::begin(headers), std::end(headers), d.begin());
+  std::copy(std::begin(masks), std::end(masks), d.begin() + 54);
+  std::copy(std::begin(pixel), std::end(pixel), d.begin() + 66);
   TBitmap b;
   b.LoadFromBytes(d);
   const uint32_t rgb = ColorToRGB(b.Canvas().Pixel(0, 0));

@@ -229,8 +229,8 @@ struct Draw {
   std::string Describe() const {
     static const char* const names[] = {"FillRect", "FrameRect", "Rectangle", "SetPixel",
                                         "TextRect", "LineTo",    "Polyline"};
-    std::string s = names[kind] + std::string(" ") + Text(r);
-    for (TPoint p : points) s += " " + std::to_string(p.X) + ":" + std::to_string(p.Y);
+    std::string s = std::string(names[kind]) + " " + Text(r);
+    for (TPoint p : points) s += std::string(" ") + std::to_string(p.X) + ":" + std::to_string(p.Y);
     return s;
   }
 };

@@ -22,7 +22,7 @@ TRect RandomRect(std::mt19937& rng) {
 }
 
 std::string Text(const TRect& r) {
-  return "(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+  return std::string("(") + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
          std::to_string(r.Bottom) + ")";
 }
 
@@ -44,8 +44,8 @@ std::string Mismatch(const ClipRects& c, const Grid& want) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x)
       if (count[y][x] != (want[y][x] ? 1 : 0))
-        return "(" + std::to_string(x) + "," + std::to_string(y) + ") covered " + std::to_string(count[y][x]) +
-               " times";
+        return std::string("(") + std::to_string(x) + "," + std::to_string(y) + ") covered " +
+               std::to_string(count[y][x]) + " times";
   return {};
 }
 

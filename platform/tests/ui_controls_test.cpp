@@ -952,11 +952,12 @@ end)"));
 
 // The bytes of `Name = ident` as the writer stores them.
 std::vector<uint8_t> IdentProperty(const std::string& name, const std::string& ident) {
-  std::vector<uint8_t> b{uint8_t(name.size())};
-  b.insert(b.end(), name.begin(), name.end());
-  b.push_back(vaIdent);
-  b.push_back(uint8_t(ident.size()));
-  b.insert(b.end(), ident.begin(), ident.end());
+  std::vector<uint8_t> b(1 + name.size() + 2 + ident.size());
+  b[0] = uint8_t(name.size());
+  auto at = std::copy(name.begin(), name.end(), b.begin() + 1);
+  *at++ = vaIdent;
+  *at++ = uint8_t(ident.size());
+  std::copy(ident.begin(), ident.end(), at);
   return b;
 }
 
@@ -1063,9 +1064,10 @@ object fmMain: TForm
   end
 end)"));
   auto boolProperty = [](const std::string& name, bool v) {
-    std::vector<uint8_t> b{uint8_t(name.size())};
-    b.insert(b.end(), name.begin(), name.end());
-    b.push_back(v ? vaTrue : vaFalse);
+    std::vector<uint8_t> b(1 + name.size() + 1);
+    b[0] = uint8_t(name.size());
+    std::copy(name.begin(), name.end(), b.begin() + 1);
+    b.back() = v ? vaTrue : vaFalse;
     return b;
   };
   const std::vector<uint8_t> bytes = WriteRootComponent(*root);

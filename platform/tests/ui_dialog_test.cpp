@@ -20,8 +20,8 @@ using test::DoubleClick;
 using test::FormPixel;
 using test::Type;
 
-// A list dialog laid out as the device list is: the list above a bottom
-// panel whose right part holds OK and Cancel.
+// A list dialog: the list above a bottom panel whose right part holds OK
+// and Cancel.
 class ListDialog : public TForm {
  public:
   explicit ListDialog(TComponent* owner) : TForm(owner) {
@@ -291,78 +291,92 @@ TEST_F(UiDialog, PanelBevelsAndCaption) {
   EXPECT_TRUE(ink);
 }
 
+// The window layer's own controls read their published properties from form
+// data: enumerations, dotted paths, string lists, an index read before its
+// items, and alignment done once the form is loaded.
 TEST_F(UiDialog, TheControlsLoadFromFormData) {
   ModuleRun classes(UiModuleSteps());
   auto* d = TComponent::Create<TForm>(app.get());
   ReadRootComponent(*d, ObjectTextToBinary(R"(
-object Dialog: TForm
-  ClientWidth = 330
-  ClientHeight = 252
-  Position = poOwnerFormCenter
-  Constraints.MinWidth = 200
-  object Panel1: TPanel
-    Height = 41
-    Align = alBottom
-    object Panel2: TPanel
-      Width = 185
-      Align = alRight
+object Chooser: TForm
+  ClientWidth = 280
+  ClientHeight = 200
+  Position = poScreenCenter
+  Constraints.MinHeight = 120
+  object Tools: TPanel
+    Height = 33
+    Align = alTop
+    BevelOuter = bvLowered
+    object Actions: TPanel
+      Width = 90
+      Align = alLeft
       BevelOuter = bvNone
-      object OKButton: TButton
-        Left = 8
-        Top = 8
-        Width = 75
-        Height = 25
-        Caption = 'OK'
+      object Go: TButton
+        Left = 4
+        Top = 4
+        Width = 40
+        Height = 23
+        Caption = 'Go'
         Default = True
-        ModalResult = 1
+        ModalResult = 6
       end
-      object CancelButton: TButton
-        Left = 96
-        Top = 8
-        Width = 75
-        Height = 25
-        Caption = 'Cancel'
+      object Stop: TButton
+        Left = 46
+        Top = 4
+        Width = 40
+        Height = 23
+        Caption = 'Stop'
         Cancel = True
-        ModalResult = 2
+        ModalResult = 7
       end
     end
   end
-  object ListBox: TListBox
+  object Choices: TListBox
     Align = alClient
-    ItemHeight = 13
+    ItemHeight = 16
     Items.Strings = (
-      'None'
-      'Default')
+      'one'
+      'two'
+      'three')
   end
-  object Rates: TComboBox
+  object Sizes: TComboBox
     Style = csDropDownList
-    ItemIndex = 1
+    ItemIndex = 2
     Items.Strings = (
-      '44100'
-      '48000')
+      'small'
+      'medium'
+      'large')
   end
 end)"));
-  auto* panel2 = dynamic_cast<TPanel*>(d->FindComponent("Panel2"));
-  auto* ok = dynamic_cast<TButton*>(d->FindComponent("OKButton"));
-  auto* cancel = dynamic_cast<TButton*>(d->FindComponent("CancelButton"));
-  auto* list = dynamic_cast<TListBox*>(d->FindComponent("ListBox"));
-  auto* rates = dynamic_cast<TComboBox*>(d->FindComponent("Rates"));
-  ASSERT_TRUE(panel2 && ok && cancel && list && rates);
-  EXPECT_EQ(d->ClientWidth(), 330);
-  EXPECT_EQ(d->Position(), TPosition::poOwnerFormCenter);
-  EXPECT_EQ(d->Constraints().MinWidth(), 200);
-  EXPECT_EQ(panel2->BevelOuter(), bvNone);
-  EXPECT_EQ(panel2->BoundsRect(), Bounds(144, 1, 185, 39));
-  EXPECT_TRUE(ok->Default());
-  EXPECT_EQ(ok->ModalResult(), mrOk);
-  EXPECT_TRUE(cancel->Cancel());
-  EXPECT_EQ(list->Items().Count(), 2);
-  EXPECT_EQ(list->BoundsRect(), Rect(0, 0, 330, 211));
-  EXPECT_EQ(rates->Style(), csDropDownList);
-  EXPECT_EQ(rates->ItemIndex(), 1) << "the index read before its items";
-  EXPECT_EQ(rates->Text(), "48000");
+  auto* tools = dynamic_cast<TPanel*>(d->FindComponent("Tools"));
+  auto* actions = dynamic_cast<TPanel*>(d->FindComponent("Actions"));
+  auto* go = dynamic_cast<TButton*>(d->FindComponent("Go"));
+  auto* stop = dynamic_cast<TButton*>(d->FindComponent("Stop"));
+  auto* choices = dynamic_cast<TListBox*>(d->FindComponent("Choices"));
+  auto* sizes = dynamic_cast<TComboBox*>(d->FindComponent("Sizes"));
+  ASSERT_TRUE(tools && actions && go && stop && choices && sizes);
+  EXPECT_EQ(d->ClientWidth(), 280);
+  EXPECT_EQ(d->Position(), TPosition::poScreenCenter);
+  EXPECT_EQ(d->Constraints().MinHeight(), 120);
+  EXPECT_EQ(tools->BevelOuter(), bvLowered);
+  EXPECT_EQ(tools->BoundsRect(), Rect(0, 0, 280, 33));
+  EXPECT_EQ(actions->BevelOuter(), bvNone);
+  EXPECT_EQ(actions->BoundsRect(), Bounds(1, 1, 90, 31)) << "inside the outer bevel";
+  EXPECT_TRUE(go->Default());
+  EXPECT_EQ(go->ModalResult(), mrYes);
+  EXPECT_TRUE(stop->Cancel());
+  EXPECT_EQ(stop->ModalResult(), mrNo);
+  EXPECT_EQ(choices->ItemHeight(), 16);
+  EXPECT_EQ(choices->Items().Count(), 3);
+  EXPECT_EQ(choices->Items()[2], "three");
+  EXPECT_EQ(choices->BoundsRect(), Rect(0, 33, 280, 200));
+  EXPECT_EQ(sizes->Style(), csDropDownList);
+  EXPECT_EQ(sizes->ItemIndex(), 2) << "the index read before its items";
+  EXPECT_EQ(sizes->Text(), "large");
   backend->QueueInput([&] { Type(*d, "{Enter}"); });
-  EXPECT_EQ(d->ShowModal(), mrOk);
+  EXPECT_EQ(d->ShowModal(), mrYes);
+  backend->QueueInput([&] { Type(*d, "{Esc}"); });
+  EXPECT_EQ(d->ShowModal(), mrNo);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/tests/asking_form.h"
 #include "platform/tests/sdl_display.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/sdl_backend.h"
@@ -21,6 +22,27 @@
 
 namespace tavrel {
 namespace {
+
+// What the window manager sends a form's window for a click on its close
+// button, through a connection of its own; false when it could not.
+bool ClickCloseButton(TForm& form) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(static_cast<SdlWindow*>(form.Window())->Window(), &info)) return false;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = info.info.x11.window;
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, info.info.x11.window, False, NoEventMask, &ev);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
 
 // A shown main form on SDL whose close query counts its calls and runs the
 // pending messages meanwhile, as the program's own does.
@@ -170,22 +192,7 @@ TEST_F(SdlLoopTest, AMarkMadeJustBeforeTheWaitWakesItAtTheRefresh) {
 }
 
 TEST_F(SdlLoopTest, OneClickOnTheCloseButtonIsOneCloseRequest) {
-  // What the window manager sends for a click on the close button.
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SdlWindow*>(form->Window())->Window(), &info));
-  Display* d = XOpenDisplay(nullptr);
-  ASSERT_NE(d, nullptr);
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = info.info.x11.window;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, info.info.x11.window, False, NoEventMask, &ev);
-  XSync(d, False);
-  XCloseDisplay(d);
+  ASSERT_TRUE(ClickCloseButton(*form));
 
   // The loop does not pump SDL on every wake, but the wake the event
   // causes delivers it.
@@ -240,6 +247,43 @@ TEST_F(SdlLoopTest, EndSignalsAskTheMainFormToClose) {
     RunUntilClosed();
     EXPECT_TRUE(app->Terminated());
     EXPECT_EQ(closeQueries, 1);
+  }
+}
+
+// The window exists, hidden, before the main form's creation handler runs,
+// and a session manager may close it then; an end signal may come too.
+// Either is held until the form is made and then ends the application, which
+// never shows the window.
+struct CloseButtonRequest {
+  void operator()(TForm& f) const { EXPECT_TRUE(ClickCloseButton(f)); }
+};
+struct EndSignalRequest {
+  void operator()(TForm&) const { ::raise(SIGTERM); }
+};
+
+template <class Request>
+void ExpectEndedWhileMade(ComponentPtr<TApplication>& app, const std::shared_ptr<SdlBackend>& backend) {
+  app->Terminate();
+  app.reset();
+  app = TComponent::CreateUnowned<TApplication>(backend);
+  auto* made = app->CreateForm<test::AskingForm<Request>>();
+  EXPECT_TRUE(made->asked);
+  EXPECT_EQ(made->queries, 1);
+  EXPECT_TRUE(made->queriedWhole) << "the close handlers ran in the middle of the creation";
+  // Run would wait for ever on a form left open.
+  ASSERT_TRUE(app->Terminated());
+  app->Run();
+  EXPECT_EQ(made->shows, 0);
+}
+
+TEST_F(SdlLoopTest, ACloseWhileTheMainFormIsMadeEndsTheApplication) {
+  {
+    SCOPED_TRACE("the close button");
+    ExpectEndedWhileMade<CloseButtonRequest>(app, backend);
+  }
+  {
+    SCOPED_TRACE("an end signal");
+    ExpectEndedWhileMade<EndSignalRequest>(app, backend);
   }
 }
 

@@ -70,6 +70,15 @@ TEST(UiSdlWindow, RealWindowShowsWhatTheOffscreenFormRenders) {
   }
   EXPECT_EQ(diff, 0) << "pixels differing between the window and the offscreen rendering";
 
+  // A form that stays on top from its constructor on (a hint, a drop-down
+  // list, a floating panel) asks before it has a window: the window it gets
+  // stays on top; the others' do not.
+  auto* hint = TComponent::Create<THintWindow>(app.get());
+  auto* hintWindow = dynamic_cast<SdlWindow*>(hint->Window());
+  ASSERT_NE(hintWindow, nullptr);
+  EXPECT_NE(SDL_GetWindowFlags(hintWindow->Window()) & SDL_WINDOW_ALWAYS_ON_TOP, 0u);
+  EXPECT_EQ(SDL_GetWindowFlags(dynamic_cast<SdlWindow*>(form->Window())->Window()) & SDL_WINDOW_ALWAYS_ON_TOP, 0u);
+
   // A cursor loaded from resources shows as a colour cursor of its picture,
   // made once. (SDL stays on this display for the process: one test only.)
   const std::vector<uint8_t> cur =

@@ -290,7 +290,7 @@ TEST(UiText, MalformedUtf8NeitherStopsTheCanvasNorItsMeasures) {
 
 TEST(UiText, LongRotatedLinesDrawOnlyWhatCanBeSeen) {
   // Wider than any image surface may be: only the visible stretch is drawn.
-  const std::string longLine = "Gain" + std::string(20000, 'W');
+  const std::string longLine = std::string("Gain") + std::string(20000, 'W');
   TBitmap shortText = WhiteBitmap(30, 50), longText = WhiteBitmap(30, 50);
   for (TBitmap* b : {&shortText, &longText}) {
     b->Canvas().Brush().SetStyle(TBrushStyle::bsClear);

@@ -78,14 +78,6 @@ TRegion TRegion::FromRoundRect(const TRect& r, int ew, int eh) {
   return g;
 }
 void TRegion::Combine(const TRegion& o) { shapes_.insert(shapes_.end(), o.shapes_.begin(), o.shapes_.end()); }
-void TRegion::Offset(int dx, int dy) {
-  for (auto& s : shapes_) s.r = OffsetRect(s.r, dx, dy);
-}
-TRect TRegion::Bounds() const {
-  TRect b;
-  for (auto& s : shapes_) b = UnionRect(b, s.r);
-  return b;
-}
 
 namespace {
 

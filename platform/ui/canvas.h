@@ -85,9 +85,7 @@ class TRegion {
   static TRegion FromRect(const TRect& r);
   static TRegion FromRoundRect(const TRect& r, int ellipseWidth, int ellipseHeight);
   void Combine(const TRegion& other);  // union
-  void Offset(int dx, int dy);
   bool Contains(TPoint p) const;
-  TRect Bounds() const;
   bool Empty() const { return shapes_.empty(); }
   void AddToPath(cairo_t* cr) const;
   // Calls `each` with every shape and returns true when all are plain
@@ -136,7 +134,6 @@ class TCanvas {
   void Detach();
   // Pen, brush, font, pen position and background mode as a new canvas has them.
   void ResetTools();
-  bool HandleAllocated() const { return cr_ != nullptr; }
   // The cairo context, for clipping or drawing the canvas does not offer.
   // Taking it makes the canvas read the clip and matrix anew, so take it
   // again for every change made through it.
@@ -155,7 +152,6 @@ class TCanvas {
 
   // Lines and shapes.
   TPoint PenPos() const { return pen_pos_; }
-  void SetPenPos(TPoint p) { pen_pos_ = p; }
   void MoveTo(int x, int y) { pen_pos_ = {x, y}; }
   void LineTo(int x, int y);
   void Polyline(const std::vector<TPoint>& pts);

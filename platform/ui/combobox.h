@@ -100,7 +100,6 @@ class TComboListBox : public TCustomListBox {
   TComboListBox(TComponent* owner, TCustomComboBox* combo);
   bool CanFocus() const override { return false; }
   // Dropped: the highlight follows the pointer and a release on a row picks it.
-  bool Dropped() const { return dropped_; }
   void SetDropped(bool v) { dropped_ = v; }
   using TCustomListBox::MouseWheel;
 
@@ -146,10 +145,7 @@ class TCustomComboBox : public TCustomControl {
   void SetCharCase(TEditCharCase v) { edit_->SetCharCase(v); }
   // The selection in the edit field.
   int SelStart() const { return edit_->SelStart(); }
-  void SetSelStart(int v) { edit_->SetSelStart(v); }
   int SelLength() const { return edit_->SelLength(); }
-  void SetSelLength(int v) { edit_->SetSelLength(v); }
-  std::string SelText() const { return edit_->SelText(); }
 
   bool OwnerDraw() const { return style_kind_ == csOwnerDrawFixed || style_kind_ == csOwnerDrawVariable; }
   // An item's row in the list: ItemHeight, or as OnMeasureItem last gave it.

@@ -904,20 +904,12 @@ void TWinControl::AlignControls(TControl*, TRect& r) {
 }
 
 void TWinControl::Realign() {
-  if (align_disabled_ > 0 || IsLoadingInChain()) {
-    control_state_ |= csAlignmentNeeded;
-    return;
-  }
+  if (align_disabled_ > 0 || IsLoadingInChain()) return;
   ++align_disabled_;
   TRect r = ClientRect();
   AdjustClientRect(r);
   AlignControls(nullptr, r);
   --align_disabled_;
-  control_state_ &= ~csAlignmentNeeded;
-}
-
-void TWinControl::EnableAlign() {
-  if (align_disabled_ > 0 && --align_disabled_ == 0 && (control_state_ & csAlignmentNeeded)) Realign();
 }
 
 void TWinControl::AnchorChildren() {

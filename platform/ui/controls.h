@@ -268,7 +268,6 @@ enum TControlStateFlag : uint32_t {
   csLButtonDown = 1u << 0,
   csClicked = 1u << 1,
   csFocusing = 1u << 2,
-  csAlignmentNeeded = 1u << 3,
   csCustomPaint = 1u << 4,
 };
 
@@ -470,8 +469,6 @@ class TControl : public TComponent {
   TCanResizeEvent OnCanResize;
   TNotifyEvent OnMouseEnter, OnMouseLeave;
 
-  uint32_t ControlStyle() const { return style_; }
-  void SetControlStyle(uint32_t v) { style_ = v; }
   uint32_t ControlState() const { return control_state_; }
 
   bool MouseCapture() const;
@@ -646,9 +643,9 @@ class TWinControl : public TControl {
 
   virtual void AlignControls(TControl* changed, TRect& rect);
   virtual void AdjustClientRect(TRect& r) const { (void)r; }
+  // Aligns the children; nothing while loading, or while this window
+  // aligns or anchors them already.
   void Realign();
-  void DisableAlign() { ++align_disabled_; }
-  void EnableAlign();
 
   TNotifyEvent OnEnter, OnExit;
   TKeyEvent OnKeyDown, OnKeyUp;
@@ -714,7 +711,7 @@ class TWinControl : public TControl {
   bool ctl3d_ = true, parent_ctl3d_ = true;
   TBevel bevel_;
   bool dock_site_ = false;
-  int align_disabled_ = 0;
+  int align_disabled_ = 0;  // aligning or anchoring the children
   TRect update_;
   bool nc_dirty_ = false;
 };

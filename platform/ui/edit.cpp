@@ -13,7 +13,7 @@ namespace {
 
 constexpr uintptr_t kCaretTimer = 1;
 
-const EnumInfo kCharCaseInfo{"TEditCharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"}};
+const EnumInfo kEditCharCaseInfo{"TEditCharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"}};
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t' || c == 0xA0; }
 
@@ -49,7 +49,7 @@ const ClassInfo& TCustomEdit::Class() {
           .enumType(BorderStyleInfo())
           .defaultValue(int64_t{bsSingle})
           .prop("CharCase", &TCustomEdit::CharCase, &TCustomEdit::SetCharCase)
-          .enumType(kCharCaseInfo)
+          .enumType(kEditCharCaseInfo)
           .defaultValue(int64_t{ecNormal})
           .publish({"Ctl3D"})
           .prop("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength)
@@ -151,8 +151,6 @@ void TCustomEdit::SetSelText(const std::string& v) {
   TFlagHold hold(editing_);
   TCustomControl::SetText(text);
 }
-
-void TCustomEdit::ClearSelection() { Perform(WM_CLEAR); }
 
 void TCustomEdit::MoveCaret(int to, bool extend) { SetSelection(extend ? anchor_ : to, to); }
 

@@ -90,9 +90,6 @@ class TCustomEdit : public TCustomControl {
   void SetSelText(const std::string& v);  // replaces the selection (OnChange)
   int CaretPos() const { return caret_; }
   void SelectAll();
-  void ClearSelection();  // deletes the selected text
-  void CopyToClipboard() { Perform(WM_COPY); }
-  void CutToClipboard() { Perform(WM_CUT); }
   void PasteFromClipboard() { Perform(WM_PASTE); }
 
   // The text rectangle in client coordinates.

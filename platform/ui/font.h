@@ -65,10 +65,9 @@ class TFont : public TPersistent {
  public:
   TFont();
   TFont(const TFont& o) : TPersistent(), OnChange() { Assign(o); }
-  TFont& operator=(const TFont& o) {
-    Assign(o);
-    return *this;
-  }
+  // Not assignable: the implicit assignment would take the other font's
+  // OnChange. Assign keeps this font's and runs it.
+  TFont& operator=(const TFont&) = delete;
 
   const std::string& Name() const { return name_; }
   void SetName(const std::string& v);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "platform/ui/drawtext.h"
 #include "platform/ui/mousetrack.h"
@@ -68,6 +69,10 @@ TForm::TForm(TComponent* owner) : TCustomControl(owner) {
   SetParentFont(false);
   style_ |= csAcceptsControls;
   SetBounds(0, 0, 320, 240);
+  // The first form constructed inside the CreateForm that makes the main
+  // form is that form: its own base comes before anything it builds.
+  if (TApplication* app = Application(); app && owner == app && app->making_main_ && !app->main_being_made_)
+    app->main_being_made_ = this;
 }
 
 TForm::~TForm() = default;
@@ -196,13 +201,19 @@ void TForm::Close() {
   // A request arriving while one is handled (a handler's message run meets
   // a second event of the same click) is that same request.
   if (closing_) return;
+  TApplication* app = Application();
+  // The main form still being made: its close waits until it is whole, so
+  // that its handlers meet it as they do any close of the main form.
+  if (app && app->main_being_made_ == this) {
+    app->close_held_ = true;
+    return;
+  }
   closing_ = true;
   struct Reset {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{closing_};
   if (!CloseQuery()) return;
-  TApplication* app = Application();
   TCloseAction action = app && app->MainForm() == this ? TCloseAction::caFree : TCloseAction::caHide;
   if (OnClose) OnClose(this, action);
   if (action == TCloseAction::caNone) return;
@@ -683,6 +694,27 @@ TApplication::~TApplication() {
   if (g_application == this) g_application = nullptr;
 }
 
+TApplication::MakingMainForm::~MakingMainForm() { End(); }
+
+bool TApplication::MakingMainForm::End() {
+  app_.making_main_ = false;
+  app_.main_being_made_ = nullptr;
+  return std::exchange(app_.close_held_, false);
+}
+
+void TApplication::MakingMainForm::Made(TForm* form) {
+  app_.main_form_ = form;
+  // Forms the close makes are made as any other.
+  if (!End()) return;
+  // As the message that asked for it would have run: an error goes to the
+  // application's handler.
+  try {
+    form->Close();
+  } catch (...) {
+    app_.HandleException(form);
+  }
+}
+
 void TApplication::BeforeDestruction() {
   tracker_.reset();  // the windows it tracks are going
   TComponent::BeforeDestruction();
@@ -786,6 +818,7 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::Run() {
+  if (terminated_) return;
   if (main_form_ && !main_form_->Showing()) main_form_->Show();
   while (!terminated_ && main_form_ && main_form_->Showing()) HandleMessage();
 }
@@ -823,11 +856,6 @@ void TApplication::HandleException(TObject* sender) {
   }
 }
 
-void TApplication::SetShowHint(bool v) {
-  show_hint_ = v;
-  if (!v) CancelHint();
-}
-
 void TApplication::SetMouseControl(TControl* c, TPoint screenPos) {
   hint_pos_ = screenPos;
   if (c == mouse_control_) return;
@@ -837,9 +865,9 @@ void TApplication::SetMouseControl(TControl* c, TPoint screenPos) {
   if (old) old->Perform(CM_MOUSELEAVE);
   if (c && mouse_control_ == c) {
     c->Perform(CM_MOUSEENTER);
-    if (show_hint_ && c->ShowHint() && !c->Hint().empty()) {
+    if (c->ShowHint() && !c->Hint().empty()) {
       hint_control_ = c;
-      SetTimer(hidden_window_, kHintShowTimer, static_cast<UINT>(hint_pause_));
+      SetTimer(hidden_window_, kHintShowTimer, static_cast<UINT>(kHintPause));
     }
   }
 }
@@ -855,13 +883,13 @@ void TApplication::CancelHint() {
 
 void TApplication::ActivateHint(TPoint screenPos) {
   TControl* c = hint_control_ ? hint_control_ : mouse_control_;
-  if (!c || !show_hint_) return;
+  if (!c) return;
   THintInfo info;
   info.HintControl = c;
   info.CursorPos = c->ScreenToClient(screenPos);
   info.CursorRect = c->ClientRect();
   info.HintStr = ShortHint(c->Hint());
-  info.HideTimeout = hint_hide_pause_;
+  info.HideTimeout = kHintHidePause;
   if (c->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) != 0) return;
   bool canShow = true;
   if (OnShowHint) OnShowHint(info.HintStr, canShow, info);
@@ -928,6 +956,7 @@ void TApplication::ControlDestroying(TControl* c) {
   if (mouse_control_ == c) mouse_control_ = nullptr;
   if (hint_control_ == c) CancelHint();
   if (main_form_ == c) main_form_ = nullptr;
+  if (main_being_made_ == c) main_being_made_ = nullptr;
   modal_.erase(std::remove(modal_.begin(), modal_.end(), c), modal_.end());
 }
 

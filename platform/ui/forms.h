@@ -294,13 +294,23 @@ class TApplication : public TComponent {
  public:
   TApplication(TComponent* owner, std::shared_ptr<TWindowBackend> backend);
 
+  // The first form made becomes the main form. It counts as the main form
+  // from its construction on: a close asked of it while it is being made
+  // (its OnCreate runs messages, which may bring the window manager's close
+  // or an end signal) is held until it is made, then carried out as a
+  // close of the main form, and Run returns without showing it. A form made
+  // meanwhile is not the main form.
   template <class T>
   T* CreateForm() {
+    if (main_form_ || making_main_) return TComponent::Create<T>(this);
+    MakingMainForm making(*this);
     T* f = TComponent::Create<T>(this);
-    if (!main_form_) main_form_ = f;
+    making.Made(f);
     return f;
   }
   TForm* MainForm() const { return main_form_; }
+  // The form CreateForm is making into the main form, while it does; null otherwise.
+  TForm* MainFormBeingMade() const { return main_being_made_; }
   // The application's window handle: its own hidden window unless another
   // is assigned (a dialog placed over a foreign window does that).
   HWND Handle() const { return handle_; }
@@ -315,7 +325,8 @@ class TApplication : public TComponent {
   void HandleMessage();
   // Runs OnUpdate of every action linked to a control of a showing form (actions.h).
   void UpdateActions();
-  // Runs the loop until Terminate or the main form closes.
+  // Runs the loop until Terminate or the main form closes; returns at once,
+  // showing nothing, when the application ended before it ran.
   void Run();
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
@@ -324,16 +335,12 @@ class TApplication : public TComponent {
   void HandleException(TObject* sender);
   TExceptionEvent OnException;
 
-  // Hints.
-  bool ShowHint() const { return show_hint_; }
-  void SetShowHint(bool v);
-  int HintPause() const { return hint_pause_; }
-  void SetHintPause(int ms) { hint_pause_ = ms; }
-  int HintHidePause() const { return hint_hide_pause_; }
-  void SetHintHidePause(int ms) { hint_hide_pause_ = ms; }
+  // Hints: a control's shows after HintPause ms under the mouse, for
+  // HintHidePause ms unless it asks otherwise (THintInfo).
+  int HintPause() const { return kHintPause; }
+  int HintHidePause() const { return kHintHidePause; }
   bool HintShowing() const { return hint_showing_; }
   const std::string& HintText() const { return hint_text_; }
-  TControl* HintControl() const { return hint_control_; }
   THintWindow* HintWindow() const { return hint_window_; }
   void CancelHint();
   void ActivateHint(TPoint screenPos);
@@ -388,16 +395,30 @@ class TApplication : public TComponent {
 
  private:
   friend class TForm;
-  void HintTimer();
+  // While the main form is made; a close held meanwhile runs once it is.
+  class MakingMainForm {
+   public:
+    explicit MakingMainForm(TApplication& app) : app_(app) { app_.making_main_ = true; }
+    ~MakingMainForm();
+    MakingMainForm(const MakingMainForm&) = delete;
+    MakingMainForm& operator=(const MakingMainForm&) = delete;
+    void Made(TForm* form);
+
+   private:
+    bool End();  // whether a close was held
+    TApplication& app_;
+  };
   // Arms the refresh timer `wait` ms ahead, or stops it (none).
   void ScheduleRefresh(std::optional<uint32_t> wait);
   std::shared_ptr<TWindowBackend> backend_;
   std::unique_ptr<TScreen> screen_;
   TForm* main_form_ = nullptr;
+  bool making_main_ = false;          // inside the CreateForm that makes the main form
+  TForm* main_being_made_ = nullptr;  // the form it makes, from its construction on
+  bool close_held_ = false;           // a close was asked of it meanwhile
   bool terminated_ = false;
-  bool show_hint_ = true;
-  int hint_pause_ = 500;
-  int hint_hide_pause_ = 2500;
+  static constexpr int kHintPause = 500;
+  static constexpr int kHintHidePause = 2500;
   bool hint_showing_ = false;
   std::string hint_text_;
   TControl* hint_control_ = nullptr;
@@ -427,7 +448,6 @@ class TScreen {
   TWinControl* ActiveControl() const;
   int Width() const;
   int Height() const;
-  int PixelsPerInch() const { return ScreenPixelsPerInch; }
   // The program's cursor table, one for the run: a positive cursor value
   // is an index into it, and a control whose cursor is that index shows
   // the shape (or loaded cursor, resources.h) kept there. crDefault
@@ -464,7 +484,6 @@ class TClipboard {
  public:
   std::string AsText() const;
   void SetAsText(const std::string& text);
-  bool HasText() const { return !AsText().empty(); }
 };
 TClipboard Clipboard();
 

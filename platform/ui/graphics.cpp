@@ -97,17 +97,6 @@ void TBitmap::Mask(TColor c) {
   Changed();
 }
 
-void TBitmap::SetMonochrome(bool v) {
-  if (v == monochrome_) return;
-  if (v) {
-    const TColor back = canvas_ ? canvas_->Brush().Color() : clWhite;
-    Mask(back);
-  } else {
-    monochrome_ = false;
-    Changed();
-  }
-}
-
 void TBitmap::Draw(TCanvas& c, const TRect& dest) const {
   c.DrawSurface(surface_.get(), dest, transparent_ ? TransparentColor() : clNone);
 }

@@ -50,8 +50,6 @@ class TBitmap : public TGraphic {
   int Width() const override;
   int Height() const override;
   void SetSize(int w, int h);  // new pixels are white; kept pixels stay
-  void SetWidth(int w) { SetSize(w, Height()); }
-  void SetHeight(int h) { SetSize(Width(), h); }
   void Draw(TCanvas& canvas, const TRect& dest) const override;
 
   TCanvas& Canvas();
@@ -63,13 +61,9 @@ class TBitmap : public TGraphic {
   // Transparent colour: the bottom-left pixel in tmAuto, else the fixed one.
   TColor TransparentColor() const;
   void SetTransparentColor(TColor c);  // switches to tmFixed
-  TTransparentMode TransparentMode() const { return mode_; }
-  void SetTransparentMode(TTransparentMode m) { mode_ = m; }
 
-  // Monochrome: every pixel becomes black or white (white where the
-  // pixel is the canvas brush colour, as colour-to-mono conversion does).
+  // Monochrome: every pixel black or white, as Mask leaves it.
   bool Monochrome() const { return monochrome_; }
-  void SetMonochrome(bool v);
   // White where the pixel has colour `c`, black elsewhere.
   void Mask(TColor c);
 

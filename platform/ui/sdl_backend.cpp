@@ -304,10 +304,10 @@ void SdlBackend::CheckEndings() {
   if (lost_ && !lost_told_) lost_told_ = close_wanted_ = true;
   TApplication* app = Application();
   if (!close_wanted_ || !app) return;
-  // The main form closes as its close button would; while it is still
-  // being created (it is not the main form until its creation ends) the
-  // request waits for it. A modal loop without a main form just ends.
-  if (TForm* main = app->MainForm()) {
+  // The main form closes as its close button would, the one being made
+  // included (it holds the close until it is whole). Before there is any,
+  // the request waits for it; a modal loop without a main form just ends.
+  if (TForm* main = app->MainForm() ? app->MainForm() : app->MainFormBeingMade()) {
     PostMessage(main->Handle(), WM_CLOSE, 0, 0);
     close_wanted_ = false;
   } else if (app->ModalForm()) {
@@ -484,6 +484,8 @@ SdlWindow::SdlWindow(SdlBackend& backend, TForm& form) : backend_(backend), form
   if (form.BorderStyle() == TFormBorderStyle::bsNone) flags |= SDL_WINDOW_BORDERLESS;
   if (form.BorderStyle() == TFormBorderStyle::bsSizeable || form.BorderStyle() == TFormBorderStyle::bsSizeToolWin)
     flags |= SDL_WINDOW_RESIZABLE;
+  // A form asks for this in its constructor, before it has a window.
+  if (form.FormStyle() == TFormStyle::fsStayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   const std::string title = form.Caption();
   const char* caption = title.c_str();
   const int x = form.Left(), y = form.Top(), w = std::max(form.Width(), 1), h = std::max(form.Height(), 1);

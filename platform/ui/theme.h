@@ -48,6 +48,9 @@ enum ThemeEntry {
 constexpr int PlatformMajorVersion = 5;
 constexpr int PlatformMinorVersion = 1;
 constexpr int CommonControlsMajorVersion = 6;
+// Windows XP (5.1) or later: the version from which the controls may be themed.
+constexpr bool PlatformIsXPOrLater = PlatformMajorVersion > 5 ||
+                                     (PlatformMajorVersion == 5 && PlatformMinorVersion >= 1);
 
 // What a theme library offers. Only the entry points the controls call
 // have behaviour; the others exist only to be present or absent.

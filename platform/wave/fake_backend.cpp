@@ -336,11 +336,6 @@ void FakeWaveBackend::Advance(std::uint32_t frames) {
   state_->changed.notify_all();
 }
 
-std::uint64_t FakeWaveBackend::Now() {
-  std::lock_guard lock(state_->mutex);
-  return state_->now;
-}
-
 void FakeWaveBackend::AdvanceTime(std::chrono::milliseconds by) {
   std::lock_guard lock(state_->mutex);
   state_->time += by;

@@ -82,7 +82,6 @@ class FakeWaveBackend : public WaveBackend {
   // The clock, in frames: every open capture stream gains that many frames
   // (kept until read or the stream stops) and playback rings drain that many.
   void Advance(std::uint32_t frames);
-  std::uint64_t Now();
   // The time clock: moving it ends every transfer's wait with nothing moved.
   void AdvanceTime(std::chrono::milliseconds by);
   std::uint64_t ClockReads();  // times the layer looked at the time clock

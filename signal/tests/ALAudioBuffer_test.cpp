@@ -136,6 +136,7 @@ TEST_F(AudioBufferTest, ConstructorsWriteTheHeader) {
     EXPECT_EQ(b->GetDataOffset(), 40u);
     EXPECT_EQ(b->GetSize(), c.frames);
     EXPECT_EQ(b->GetByteSize(), c.byteSize);
+    EXPECT_EQ(b->GetDataByteSize(), c.byteSize) << "read from the header, the same";
     EXPECT_EQ(b->Read(), raw + 40);
   }
 }

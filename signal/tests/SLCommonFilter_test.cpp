@@ -416,8 +416,9 @@ const ClassInfo& TQueueFilter::Class() {
 }
 
 std::vector<uint8_t> Str(const std::string& s) {
-  std::vector<uint8_t> r{uint8_t(s.size())};
-  r.insert(r.end(), s.begin(), s.end());
+  std::vector<uint8_t> r(1 + s.size());
+  r[0] = uint8_t(s.size());
+  std::copy(s.begin(), s.end(), r.begin() + 1);
   return r;
 }
 

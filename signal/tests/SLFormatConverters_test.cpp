@@ -103,6 +103,10 @@ TEST(SLFormatConverters, TextConvertersSendTextAndDropBuffers) {
   Through viaInt(&TSLOWIntegerToStringFormatConverter::CreateConverter);
   dynamic_cast<TSLOWIntegerToStringFormatConverter*>(viaInt.converter->Instance())->ValueChanged(42);
   EXPECT_EQ(viaInt.texts, Lines{"42"});
+
+  Through viaTime(&TSLOWTimeToStringFormatConverter::CreateConverter);
+  dynamic_cast<TSLOWTimeToStringFormatConverter*>(viaTime.converter->Instance())->ValueChanged(45000.5);
+  EXPECT_EQ(viaTime.texts, Lines{"2023-03-15 12:00:00"});
 }
 
 TEST(SLFormatConverters, FixedTextForms) {

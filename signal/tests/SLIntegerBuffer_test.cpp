@@ -73,6 +73,7 @@ TEST_F(IntegerBufferTest, ConstantTable) {
       {"mod", [](auto& b) { b.ModValue(-3); }, {7, -7}, {1, -1}, true},
       {"INT_MIN mod -1", [](auto& b) { b.ModValue(-1); }, {INT_MIN, 5}, {0, 0}, true},
       {"and", [](auto& b) { b.AndValue(6); }, {3, 12}, {2, 4}, true},
+      {"or", [](auto& b) { b.OrValue(0x0C); }, {7, -1}, {15, -1}, true},
       {"xor", [](auto& b) { b.XorValue(-1); }, {0, -1}, {-1, 0}, true},
       {"arithmetic right shift", [](auto& b) { b.RShiftValue(1); }, {-8, 8}, {-4, 4}, true},
       {"left shift", [](auto& b) { b.LShiftValue(3); }, {1, -1}, {8, -8}, true},

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "signal/SLBlockBuffer.h"
+#include "signal/SLComplexBuffer.h"
 #include "signal/SLIntegerBuffer.h"
 
 namespace tavrel {
@@ -118,6 +122,72 @@ TEST_F(RealBufferTest, NeutralConstantsKeepASharedContainerShared) {
   }
 }
 
+// In place over the whole buffer (its shared data copied first), or from a
+// source over the smaller of the two sizes.
+TEST_F(RealBufferTest, ElementFunctionsInPlaceAndFromASource) {
+  using InPlace = void (TSLRealBuffer::*)();
+  using From = void (TSLRealBuffer::*)(const TSLRealBuffer&);
+  const struct {
+    const char* name;
+    InPlace inPlace;
+    From from;
+    double (*f)(double);
+    D in;
+  } cases[] = {
+      {"sqr", &TSLRealBuffer::Sqr, &TSLRealBuffer::SqrFrom, [](double x) { return x * x; }, {-3, 0.5, 4}},
+      {"sqrt", &TSLRealBuffer::Sqrt, &TSLRealBuffer::SqrtFrom, [](double x) { return std::sqrt(x); }, {9, 0.25, 2}},
+      {"abs", &TSLRealBuffer::Abs, &TSLRealBuffer::AbsFrom, [](double x) { return std::fabs(x); }, {-3, 0.5, -0.0}},
+      {"exp", &TSLRealBuffer::Exp, &TSLRealBuffer::ExpFrom, [](double x) { return std::exp(x); }, {0, 1, -2.5}},
+      {"ln", &TSLRealBuffer::Ln, &TSLRealBuffer::LnFrom, [](double x) { return std::log(x); }, {1, 10, 0.125}},
+  };
+  auto expectNear = [](const D& got, const D& in, double (*f)(double), size_t n) {
+    ASSERT_GE(got.size(), n);
+    for (size_t i = 0; i < n; ++i) EXPECT_NEAR(got[i], f(in[i]), 1e-14 * std::max(1.0, std::fabs(f(in[i])))) << i;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto b = Make(c.in);
+    auto sharer = RefCast<TSLRealBuffer>(b->MakeCopy());
+    ((*b).*c.inPlace)();
+    expectNear(Values(*b), c.in, c.f, 3);
+    EXPECT_EQ(Values(*sharer), c.in);
+    auto shorter = Make({7, 7});
+    ((*shorter).*c.from)(*Make(c.in));
+    EXPECT_EQ(shorter->GetSize(), 2u);
+    expectNear(Values(*shorter), c.in, c.f, 2);
+    auto longer = Make({7, 7, 7, 7});
+    ((*longer).*c.from)(*Make(c.in));
+    expectNear(Values(*longer), c.in, c.f, 3);
+  }
+}
+
+TEST_F(RealBufferTest, CrossCorrelationAndStandardDeviation) {
+  // Element k: the sum of Src1[i] * Src2[i + k + LoLag].
+  auto b = Make({9, 9, 9});
+  b->CrossCorr(*Make({1, 2}), *Make({2, 1, 3}), -1);
+  EXPECT_EQ(Values(*b), (D{4, 4, 7}));
+  b->CrossCorr(*Make({1, 2}), *Make({2, 1, 3}), 0);
+  EXPECT_EQ(Values(*b), (D{4, 7, 3}));
+  EXPECT_NEAR(Make({2, 4, 4, 4, 5, 5, 7, 9})->StdDev(), std::sqrt(32.0 / 7), 1e-14);
+  EXPECT_EQ(Make({3})->StdDev(), 0.0);
+  EXPECT_EQ(TSLRealBuffer::Create(pool_)->StdDev(), 0.0);
+}
+
+// Every typed buffer's CreateCopy shares the other's container and byte size.
+TEST_F(RealBufferTest, CreateCopySharesTheContainerInEveryTypedBuffer) {
+  auto check = [](const auto& made) {
+    auto copy = std::decay_t<decltype(*made)>::CreateCopy(*made);
+    EXPECT_EQ(&copy->DataContainer(), &made->DataContainer());
+    EXPECT_EQ(copy->GetByteSize(), made->GetByteSize());
+    EXPECT_EQ(copy->GetSize(), made->GetSize());
+    EXPECT_NE(copy.get(), made.get());
+  };
+  check(TSLRealBuffer::CreateSize(3, pool_));
+  check(TSLIntegerBuffer::CreateSize(5, pool_));
+  check(TSLComplexBuffer::CreateSize(2, pool_));
+  check(TSLBlockBuffer::CreateSize(7, pool_));
+}
+
 TEST_F(RealBufferTest, FromOperationsReadTheSourceEvenWhenItIsThisBuffer) {
   auto src = Make({4, 9, 16});
   auto d = Make({0, 0});
@@ -155,6 +225,17 @@ TEST_F(RealBufferTest, Conversions) {
   const int16_t in[] = {-5, 6};
   c->FromShort(in);
   EXPECT_EQ(Values(*c), (D{-5, 6}));
+  const int32_t wide[] = {INT32_MIN, 7};
+  c->FromInt(wide);
+  EXPECT_EQ(Values(*c), (D{-2147483648.0, 7}));
+  const float singles[] = {0.1f, -2.5f};
+  c->FromSingle(singles);
+  EXPECT_EQ(Values(*c), (D{double(0.1f), -2.5}));
+  auto d = Make({0.1, -1e39});
+  float out[2];
+  d->ToSingle(out);
+  EXPECT_EQ(out[0], 0.1f);
+  EXPECT_EQ(out[1], -std::numeric_limits<float>::max()) << "saturated to the float range";
 }
 
 TEST_F(RealBufferTest, MinimaAndMaximaOverClampedRanges) {
@@ -169,9 +250,12 @@ TEST_F(RealBufferTest, MinimaAndMaximaOverClampedRanges) {
     EXPECT_EQ(b->GetMin(c.begin, c.end), c.min);
     EXPECT_EQ(b->GetMax(c.begin, c.end), c.max);
   }
+  EXPECT_EQ(b->GetMinValue(), 0.5);
+  EXPECT_EQ(b->GetMaxValue(), 9.0);
   auto empty = TSLRealBuffer::Create(pool_);
   EXPECT_EQ(empty->GetMin(0, 5), 0.0);
   EXPECT_EQ(empty->GetMinValue(), 0.0);
+  EXPECT_EQ(empty->GetMaxValue(), 0.0);
   int index = 7;
   EXPECT_EQ(empty->GetMinIndex(index), 0.0);
   EXPECT_EQ(index, 0);

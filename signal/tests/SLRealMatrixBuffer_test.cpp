@@ -60,9 +60,24 @@ TEST_F(MatrixBufferTest, RowsComeOutAsCopiesAndGoBackInPart) {
 }
 
 TEST_F(MatrixBufferTest, RowByRowOverTheSmallerShape) {
-  auto m = Make(2, 3, {1, 2, 3, 4, 5, 6});
-  m->Add(*Make(3, 2, {10, 20, 30, 40, 50, 60}));
-  EXPECT_EQ(Values(*m), (D{11, 22, 3, 34, 45, 6}));
+  using Op = void (TSLRealMatrixBuffer::*)(const TSLRealMatrixBuffer&);
+  const struct {
+    const char* name;
+    Op op;
+    D expect;
+  } cases[] = {
+      {"add", &TSLRealMatrixBuffer::Add, {11, 22, 3, 34, 45, 6}},
+      {"subtract", &TSLRealMatrixBuffer::Subtract, {-9, -18, 3, -26, -35, 6}},
+      {"multiply", &TSLRealMatrixBuffer::Multiply, {10, 40, 3, 120, 200, 6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto m = Make(2, 3, {1, 2, 3, 4, 5, 6});
+    auto sharer = TSLRealMatrixBuffer::CreateEx(*m);
+    ((*m).*c.op)(*Make(3, 2, {10, 20, 30, 40, 50, 60}));
+    EXPECT_EQ(Values(*m), c.expect);
+    EXPECT_EQ(Values(*sharer), (D{1, 2, 3, 4, 5, 6})) << "the data detached first";
+  }
   auto d = Make(2, 2, {8, 8, 5, -5});
   d->Divide(*Make(2, 2, {2, 4, 0, 0}));
   EXPECT_EQ(Values(*d), (D{4, 2, 1e15, -1e14}));
@@ -136,9 +151,27 @@ TEST_F(MatrixBufferTest, NeutralConstants) {
   m->MultiplyValue(1);
   m->DivideValue(0);
   EXPECT_EQ(&m->DataContainer(), &sharer->DataContainer());
+  m->SubtractValue(0);
+  EXPECT_EQ(&m->DataContainer(), &sharer->DataContainer());
   m->DivideValue(2);
   EXPECT_EQ(Values(*m), (D{1, 2}));
+  m->SubtractValue(3);
+  EXPECT_EQ(Values(*m), (D{-2, -1}));
   EXPECT_EQ(Values(*sharer), (D{2, 4}));
+  m->Zero();
+  EXPECT_EQ(Values(*m), (D{0, 0}));
+  EXPECT_EQ(m->GetRows(), 1u);
+  EXPECT_EQ(m->GetCols(), 2u);
+}
+
+TEST_F(MatrixBufferTest, CreateCopySharesTheDataAndTakesTheShape) {
+  auto m = Make(2, 3, {1, 2, 3, 4, 5, 6});
+  auto copy = TSLRealMatrixBuffer::CreateCopy(*m);
+  EXPECT_EQ(&copy->DataContainer(), &m->DataContainer());
+  EXPECT_EQ(copy->GetRows(), 2u);
+  EXPECT_EQ(copy->GetCols(), 3u);
+  copy->SetItem(1, 2, 60);
+  EXPECT_EQ(m->GetItem(1, 2), 6.0) << "a write detaches the copy";
 }
 
 }  // namespace

@@ -73,6 +73,35 @@ TEST_F(SLStreamPins, AStopForgetsTheStart) {
   EXPECT_EQ(Only(log, "a:"), Lines{});
 }
 
+// The end of a file is no stop: a sink linked after it still receives the start.
+TEST_F(SLStreamPins, AFileEndIsSentAndKeepsTheStart) {
+  sink.Connect(&source);
+  Send(MakeRef<TOWStartSampleRateOperation>(8000.0));
+  log = {};
+  source.FileEndNoStop();
+  ASSERT_EQ(log.lines, Lines{"a:other"});
+  EXPECT_TRUE(dynamic_cast<TOWFileEndNoStopOperation*>(log.ops[0]->Instance()));
+  log = {};
+  other.Connect(&source);
+  EXPECT_EQ(Only(log, "b:"), Lines{"b:start"});
+}
+
+// BCBNotify sends as Notify does, each pin its own way.
+TEST_F(SLStreamPins, BCBNotifySendsAsNotify) {
+  sink.Connect(&source);
+  other.Connect(&source);
+  log = {};
+  Ref<IOWNotifyOperation> down = MakeRef<TOWSLPauseOperation>();
+  source.BCBNotify(down.get());
+  ASSERT_EQ(log.lines, (Lines{"a:pause", "b:pause"}));
+  EXPECT_EQ(log.ops[0], down);
+  log = {};
+  Ref<IOWNotifyOperation> up = MakeRef<TOWSLResumeOperation>();
+  sink.BCBNotify(up.get());
+  ASSERT_EQ(log.lines, Lines{"up:resume"}) << "a sink's goes upstream";
+  EXPECT_EQ(log.ops[0], up);
+}
+
 // A buffer handed over with its only reference travels as itself; one
 // held elsewhere too travels as a copy, as one given by reference does.
 // The sink finds the same contents either way.

@@ -47,6 +47,17 @@ TEST(SLBufferList, QueueModeKeepsOrderAndEmptyPopLeavesTheTargetAlone) {
   EXPECT_EQ(got.get(), before);
 }
 
+TEST(SLBufferList, ClearEmptiesTheListForTheNextBuffer) {
+  TSLBufferList list;
+  for (uint8_t v : {1, 2, 3}) EXPECT_TRUE(list.Add(*Bytes(v), true));
+  list.Clear();
+  Ref<TSLData> got;
+  EXPECT_FALSE(list.PopFirst(got));
+  EXPECT_TRUE(list.Add(*Bytes(4), false)) << "single mode takes a buffer again";
+  ASSERT_TRUE(list.PopLast(got));
+  EXPECT_EQ(FirstByte(got), 4);
+}
+
 TEST(SLBufferList, HandsOutAnotherObjectSharingTheDataUntilWritten) {
   Ref<TSLMemoryBuffer> mine = Bytes(7);
   TSLBufferList list;

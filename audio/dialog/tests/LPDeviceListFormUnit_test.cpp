@@ -241,6 +241,48 @@ TEST_F(DeviceListDialog, LaidOutAsStoredAndCentredOnTheMainForm) {
   EXPECT_EQ(dialog->Height(), 160);
 }
 
+// What the program's own stored form gives each control, read as the program
+// reads it: the buttons' roles, the panels' edges and places, the list's
+// double click bound to the form's handler.
+TEST_F(DeviceListDialog, TheStoredFormGivesEachControlItsPart) {
+  ComponentPtr<TLPDeviceListForm> d(TComponent::Create<TLPDeviceListForm>(app.get()));
+  EXPECT_EQ(d->Name(), "LPDeviceListForm");
+  EXPECT_EQ(d->Position(), TPosition::poOwnerFormCenter);
+  EXPECT_EQ(d->Constraints().MinWidth(), 200);
+  EXPECT_EQ(d->Constraints().MinHeight(), 160);
+  EXPECT_EQ(d->Font().Name(), "MS Sans Serif");
+  EXPECT_EQ(d->Panel1->Parent(), d.get());
+  EXPECT_EQ(d->Panel1->Align(), alBottom);
+  EXPECT_EQ(d->Panel1->BoundsRect(), Bounds(0, 211, 330, 41));
+  EXPECT_EQ(d->Panel2->Parent(), d->Panel1);
+  EXPECT_EQ(d->Panel2->BevelOuter(), bvNone);
+  EXPECT_EQ(d->Panel2->BoundsRect(), Bounds(330 - 1 - 185, 1, 185, 39)) << "inside the outer bevel";
+  struct Button {
+    TButton* button;
+    std::string caption;
+    TRect bounds;
+    bool isDefault, isCancel;
+    TModalResult result;
+  } buttons[] = {
+      {d->OKButton, "OK", Bounds(8, 8, 75, 25), true, false, mrOk},
+      {d->CancelButton, "Cancel", Bounds(96, 8, 75, 25), false, true, mrCancel},
+  };
+  for (const Button& b : buttons) {
+    SCOPED_TRACE(b.caption);
+    EXPECT_EQ(b.button->Parent(), d->Panel2);
+    EXPECT_EQ(b.button->Caption(), b.caption);
+    EXPECT_EQ(b.button->BoundsRect(), b.bounds);
+    EXPECT_EQ(b.button->Default(), b.isDefault);
+    EXPECT_EQ(b.button->Cancel(), b.isCancel);
+    EXPECT_EQ(b.button->ModalResult(), b.result);
+  }
+  EXPECT_EQ(d->ListBox->Align(), alClient);
+  EXPECT_EQ(d->ListBox->BoundsRect(), Rect(0, 0, 330, 211));
+  ASSERT_TRUE(d->ListBox->OnDblClick);
+  d->ListBox->OnDblClick(d->ListBox);
+  EXPECT_EQ(d->ModalResult(), mrOk);
+}
+
 TEST_F(DeviceListDialog, WithoutAMainFormTheDialogIsCentredOnTheScreen) {
   TALAudioOutDevice device(nullptr, lock, nullptr);
   TRect bounds;
