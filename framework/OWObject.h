@@ -25,8 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/OWCriticalSection.h"
 #include "framework/OWLockInterfaces.h"
-#include "framework/OWSync.h"
 #include "platform/object.h"
 
 namespace tavrel {

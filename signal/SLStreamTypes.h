@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/OWCriticalSection.h"
 #include "framework/OWPins.h"
 #include "framework/OWStdPins.h"
-#include "framework/OWSync.h"
 #include "platform/method.h"
 #include "signal/SLSimpleDataBuffer.h"
 
