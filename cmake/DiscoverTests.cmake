@@ -5,7 +5,7 @@
 #   cmake -DPROGRAM=<program> -DOUT=<CTest file> -DWORKDIR=<folder>
 #         -DLAYERS=<layer variables> -DSOURCE_ROOT=<dir> -DBINARY_ROOT=<dir>
 #         -DFOLDER=<folder> -DLIBRARY=<library> -DTIMEOUT=<seconds>
-#         [-DPLAIN_FILTER=<filter>] -P DiscoverTests.cmake
+#         [-DBASELINE_FILTER=<filter>] -P DiscoverTests.cmake
 # The program holds the tests of the libraries built from FOLDER and its
 # subfolders (platform/ holds platform, wave and ui). Each suite is
 # labelled with those of them its test files stand on: the ones whose
@@ -13,8 +13,8 @@
 # another of them uses (a ui test that includes a core header is a ui test);
 # LIBRARY, the folder's own, when they include none of them (a test that
 # runs the program and includes no header of it).
-# With PLAIN_FILTER, the tests it names run once more as
-# <Suite>.plain_kernels with TAVREL_KERNELS=sse2.
+# With BASELINE_FILTER, the tests it names run once more as
+# <Suite>.baseline_kernels with TAVREL_KERNELS=sse2.
 cmake_minimum_required(VERSION 3.25)
 include(${LAYERS})  # TAVREL_LAYERS, TAVREL_LAYER_FOLDERS_<lib>, TAVREL_LAYER_USES_<lib>
 
@@ -178,8 +178,8 @@ foreach(suite ${all_names})
   _add("${suite}" "${suite}.*" "${labels_${suite}}")
 endforeach()
 
-if(PLAIN_FILTER)
-  _list("${PLAIN_FILTER}" listing)
+if(BASELINE_FILTER)
+  _list("${BASELINE_FILTER}" listing)
   _suites(listing plain)
   foreach(suite ${plain_names})
     # The whole suite, or the tests the filter names in it.
@@ -189,7 +189,7 @@ if(PLAIN_FILTER)
       list(TRANSFORM plain_tests_${suite} PREPEND "${suite}." OUTPUT_VARIABLE filter)
       string(JOIN ":" filter ${filter})
     endif()
-    _add("${suite}.plain_kernels" "${filter}" "${labels_${suite}}" TAVREL_KERNELS=sse2)
+    _add("${suite}.baseline_kernels" "${filter}" "${labels_${suite}}" TAVREL_KERNELS=sse2)
   endforeach()
 endif()
 

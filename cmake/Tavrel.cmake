@@ -182,7 +182,7 @@ function(tavrel_tests folder)
             -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR} -DLAYERS=${TAVREL_LAYERS_CMAKE}
             -DSOURCE_ROOT=${PROJECT_SOURCE_DIR} -DBINARY_ROOT=${PROJECT_BINARY_DIR}
             -DFOLDER=${source_folder} -DLIBRARY=${folder}
-            -DTIMEOUT=1200 -DPLAIN_FILTER=$<TARGET_PROPERTY:${target},TAVREL_PLAIN_KERNELS_FILTER>
+            -DTIMEOUT=1200 -DBASELINE_FILTER=$<TARGET_PROPERTY:${target},TAVREL_BASELINE_KERNELS_FILTER>
             -P ${TAVREL_DISCOVER_SCRIPT}
     BYPRODUCTS ${suites}
     COMMENT "Listing the suites of ${target}"
@@ -202,17 +202,17 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
-# tavrel_plain_kernels_test(<folder> <filter>)
+# tavrel_baseline_kernels_test(<folder> <filter>)
 # The tests of <folder> that <filter> names (a GoogleTest filter) once more
 # with TAVREL_KERNELS=sse2, under which every dispatching kernel takes what a
 # processor with nothing beyond x86-64's baseline runs: its plain variant,
 # or its SSE2 one (math/processor.h): one CTest test per suite,
-# <Suite>.plain_kernels.
-function(tavrel_plain_kernels_test folder filter)
+# <Suite>.baseline_kernels.
+function(tavrel_baseline_kernels_test folder filter)
   if(NOT TARGET ${folder}_tests)
     return()
   endif()
-  set_property(TARGET ${folder}_tests PROPERTY TAVREL_PLAIN_KERNELS_FILTER ${filter})
+  set_property(TARGET ${folder}_tests PROPERTY TAVREL_BASELINE_KERNELS_FILTER ${filter})
 endfunction()
 
 # tavrel_names_alsa_mixer(<target>)

@@ -44,12 +44,6 @@ void TOWExtCollection::AddListener(const Ref<IOWCollectionListener>& AListener) 
   FNotifyList->push_back(AListener);
 }
 
-void TOWExtCollection::RemoveListener(const Ref<IOWCollectionListener>& AListener) {
-  if (!FNotifyList) return;
-  auto it = std::find(FNotifyList->begin(), FNotifyList->end(), AListener);
-  if (it != FNotifyList->end()) FNotifyList->erase(it);
-}
-
 void TOWExtCollection::Notify(TCollectionItem* Item, TCollectionNotification Action) {
   TCollection::Notify(Item, Action);
   if (Action == TCollectionNotification::cnAdded) {
@@ -63,7 +57,7 @@ void TOWExtCollection::Notify(TCollectionItem* Item, TCollectionNotification Act
 
 namespace {
 
-// A listener may add or remove listeners while it is told: walk a copy.
+// A listener may add listeners while it is told: walk a copy.
 template <class Call>
 void TellListeners(const std::unique_ptr<std::vector<Ref<IOWCollectionListener>>>& list, Call call) {
   if (!list) return;

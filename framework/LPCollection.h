@@ -52,7 +52,6 @@ class TOWExtCollection : public TCollection {
   ~TOWExtCollection() override;
 
   void AddListener(const Ref<IOWCollectionListener>& AListener);
-  void RemoveListener(const Ref<IOWCollectionListener>& AListener);
 
   int32_t LastIndicatedCount = 0;  // -1 after every change
 

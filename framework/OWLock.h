@@ -221,7 +221,6 @@ class TOWLock : public IOWLock {
 class TOWLockSection : public IOWLockSection, public TRecycled {
  public:
   TOWLock* Lock() const { return FOwner; }
-  uint32_t ThreadId() const { return FThread; }
 
  protected:
   explicit TOWLockSection(Ref<IOWLock> lock);

@@ -40,6 +40,7 @@
 //
 // Lines change only under an inner guard that is never held while other
 // code runs, so a pin going on any thread can leave a list safely.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,6 +83,8 @@ class TOWPinList : public TOWObject {
   // The list's property path in its owner.
   std::string GetName();
   int UnloadedCount();
+  // An editor's mark of the names it showed; -1 after every change of them
+  // (a pin going on another thread included).
   int LastIndicatedCount() const { return FLastIndicatedCount; }
   void SetLastIndicatedCount(int ACount) { FLastIndicatedCount = ACount; }
 
@@ -161,7 +164,7 @@ class TOWPinList : public TOWObject {
   std::vector<TOWBasicPin*> FUnloaded;  // placeholders held, not owned
   std::vector<Pending> FPendingStates;
   bool FPinsOwner;
-  int FLastIndicatedCount = -1;
+  std::atomic<int> FLastIndicatedCount{-1};
   std::string FLoadFormName;
   bool FInUnload = false;
 };

@@ -149,7 +149,6 @@ class TOWTypeWalk {
   explicit TOWTypeWalk(TOWBasicPin* ARequester) : FRequester(ARequester) {}
   TOWTypeWalk(const TOWTypeWalk&) = delete;
   TOWTypeWalk& operator=(const TOWTypeWalk&) = delete;
-  TOWBasicPin* Requester() const { return FRequester; }
   bool Stops(const TOWBasicPin* APin) const { return APin == FRequester; }
 
   // One step of one pin while it runs; not entered when that step of that

@@ -166,8 +166,10 @@ TOWNotifyResult TOWBoolSinkPin::DispatchData(const TDataTypeID& DataTypeID, IOWN
 // TOWBoolStatePin
 
 TOWBoolStatePin::TOWBoolStatePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWBoolChangeEvent AOnDataChange,
-                                 TOWPinDispatchEvent AOnPinDispatchEvent, TObject* ACustomData)
-    : TOWStdStatePin(AOwner, std::move(AOwnerLock), {}, std::move(AOnPinDispatchEvent), ACustomData),
+                                 TOWPinEvent AOnDisconnect, TOWPinDispatchEvent AOnPinDispatchEvent,
+                                 TObject* ACustomData)
+    : TOWStdStatePin(AOwner, std::move(AOwnerLock), std::move(AOnDisconnect), std::move(AOnPinDispatchEvent),
+                     ACustomData),
       FOnDataChange(std::move(AOnDataChange)) {
   AddType(IID_IOWBoolStream, TOWSubmit::Of<&TOWBoolStatePin::SubmitValue>(this));
 }

@@ -160,7 +160,8 @@ class TOWBoolStatePin : public TOWStdStatePin, public IOWBasicStream {
   TAVREL_CLASS_INFO
  public:
   TOWBoolStatePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWBoolChangeEvent AOnDataChange,
-                  TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr);
+                  TOWPinEvent AOnDisconnect = {}, TOWPinDispatchEvent AOnPinDispatchEvent = {},
+                  TObject* ACustomData = nullptr);
   ~TOWBoolStatePin() override { Disconnect(); }
   IOWBasicStream* BasicStream() override { return this; }
 

@@ -164,8 +164,8 @@ class TOWValueSinkPin : public TOWStdSinkPin {
 
  protected:
   TOWValueSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWValueChangeEvent<T> AOnDataChange,
-                  TOWPinDispatchEvent AOnPinDispatchEvent, std::initializer_list<Guid> ATypes)
-      : TOWStdSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnPinDispatchEvent)),
+                  TOWPinDispatchEvent AOnPinDispatchEvent, std::initializer_list<Guid> ATypes, TObject* ACustomData)
+      : TOWStdSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnPinDispatchEvent), ACustomData),
         FOnDataChange(std::move(AOnDataChange)) {
     for (const Guid& t : ATypes) AddType(t);
   }
@@ -179,9 +179,9 @@ class TOWFloatSinkPin : public TOWValueSinkPin<float> {
   TAVREL_CLASS_INFO
  public:
   TOWFloatSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWFloatChangeEvent AOnDataChange,
-                  TOWPinDispatchEvent AOnPinDispatchEvent = {})
+                  TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr)
       : TOWValueSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnDataChange), std::move(AOnPinDispatchEvent),
-                        {IID_IOWFloatStream}) {}
+                        {IID_IOWFloatStream}, ACustomData) {}
   ~TOWFloatSinkPin() override { Disconnect(); }
 
  protected:
@@ -193,9 +193,9 @@ class TOWRealSinkPin : public TOWValueSinkPin<double> {
   TAVREL_CLASS_INFO
  public:
   TOWRealSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWRealChangeEvent AOnDataChange,
-                 TOWPinDispatchEvent AOnPinDispatchEvent = {})
+                 TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr)
       : TOWValueSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnDataChange), std::move(AOnPinDispatchEvent),
-                        {IID_OWRealStream, IID_IOWFloatStream}) {}
+                        {IID_OWRealStream, IID_IOWFloatStream}, ACustomData) {}
   ~TOWRealSinkPin() override { Disconnect(); }
 
  protected:
@@ -206,9 +206,9 @@ class TOWStringSinkPin : public TOWValueSinkPin<std::string> {
   TAVREL_CLASS_INFO
  public:
   TOWStringSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWStringChangeEvent AOnDataChange,
-                   TOWPinDispatchEvent AOnPinDispatchEvent = {})
+                   TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr)
       : TOWValueSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnDataChange), std::move(AOnPinDispatchEvent),
-                        {IID_IOWStringStream}) {}
+                        {IID_IOWStringStream}, ACustomData) {}
   ~TOWStringSinkPin() override { Disconnect(); }
 
  protected:
@@ -229,9 +229,9 @@ class TOWIntegerSinkPin : public TOWUncarriedValueSinkPin<int32_t> {
   TAVREL_CLASS_INFO
  public:
   TOWIntegerSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWIntegerChangeEvent AOnDataChange,
-                    TOWPinDispatchEvent AOnPinDispatchEvent = {})
+                    TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr)
       : TOWUncarriedValueSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnDataChange),
-                                 std::move(AOnPinDispatchEvent), {IID_OWIntegerStream}) {}
+                                 std::move(AOnPinDispatchEvent), {IID_OWIntegerStream}, ACustomData) {}
   ~TOWIntegerSinkPin() override { Disconnect(); }
 };
 
@@ -239,9 +239,9 @@ class TOWInt64SinkPin : public TOWUncarriedValueSinkPin<int64_t> {
   TAVREL_CLASS_INFO
  public:
   TOWInt64SinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWInt64ChangeEvent AOnDataChange,
-                  TOWPinDispatchEvent AOnPinDispatchEvent = {})
+                  TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr)
       : TOWUncarriedValueSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnDataChange),
-                                 std::move(AOnPinDispatchEvent), {IID_OWInt64Stream}) {}
+                                 std::move(AOnPinDispatchEvent), {IID_OWInt64Stream}, ACustomData) {}
   ~TOWInt64SinkPin() override { Disconnect(); }
 };
 
@@ -249,9 +249,9 @@ class TOWDateTimeSinkPin : public TOWUncarriedValueSinkPin<double> {
   TAVREL_CLASS_INFO
  public:
   TOWDateTimeSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWDateTimeChangeEvent AOnDataChange,
-                     TOWPinDispatchEvent AOnPinDispatchEvent = {})
+                     TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr)
       : TOWUncarriedValueSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnDataChange),
-                                 std::move(AOnPinDispatchEvent), {IID_OWDateTimeStream}) {}
+                                 std::move(AOnPinDispatchEvent), {IID_OWDateTimeStream}, ACustomData) {}
   ~TOWDateTimeSinkPin() override { Disconnect(); }
 };
 
@@ -267,8 +267,8 @@ class TOWRangedValueSinkPin : public TOWStdSinkPin {
  protected:
   TOWRangedValueSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWValueRangeChangeEvent<T> AOnDataChange,
                         TOWRangeChangeEvent<T> AOnRangeChange, TOWPinDispatchEvent AOnPinDispatchEvent,
-                        const Guid& ARangedType, const Guid& APlainType)
-      : TOWStdSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnPinDispatchEvent)),
+                        const Guid& ARangedType, const Guid& APlainType, TObject* ACustomData)
+      : TOWStdSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnPinDispatchEvent), ACustomData),
         FOnDataChange(std::move(AOnDataChange)),
         FOnRangeChange(std::move(AOnRangeChange)) {
     AddType(ARangedType);
@@ -283,9 +283,11 @@ class TOWIntAndRangedSinkPin : public TOWRangedValueSinkPin<int32_t> {
   TAVREL_CLASS_INFO
  public:
   TOWIntAndRangedSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWIntValueRangeChangeEvent AOnDataChange,
-                         TOWIntRangeChangeEvent AOnRangeChange = {}, TOWPinDispatchEvent AOnPinDispatchEvent = {})
+                         TOWIntRangeChangeEvent AOnRangeChange = {}, TOWPinDispatchEvent AOnPinDispatchEvent = {},
+                         TObject* ACustomData = nullptr)
       : TOWRangedValueSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnDataChange), std::move(AOnRangeChange),
-                              std::move(AOnPinDispatchEvent), IID_OWRangedIntegerStream, IID_OWIntegerStream) {}
+                              std::move(AOnPinDispatchEvent), IID_OWRangedIntegerStream, IID_OWIntegerStream,
+                              ACustomData) {}
   ~TOWIntAndRangedSinkPin() override { Disconnect(); }
 };
 
@@ -293,9 +295,11 @@ class TOWInt64AndRangedSinkPin : public TOWRangedValueSinkPin<int64_t> {
   TAVREL_CLASS_INFO
  public:
   TOWInt64AndRangedSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWInt64ValueRangeChangeEvent AOnDataChange,
-                           TOWInt64RangeChangeEvent AOnRangeChange = {}, TOWPinDispatchEvent AOnPinDispatchEvent = {})
+                           TOWInt64RangeChangeEvent AOnRangeChange = {}, TOWPinDispatchEvent AOnPinDispatchEvent = {},
+                           TObject* ACustomData = nullptr)
       : TOWRangedValueSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnDataChange), std::move(AOnRangeChange),
-                              std::move(AOnPinDispatchEvent), IID_OWRangedInt64Stream, IID_OWInt64Stream) {}
+                              std::move(AOnPinDispatchEvent), IID_OWRangedInt64Stream, IID_OWInt64Stream, ACustomData) {
+  }
   ~TOWInt64AndRangedSinkPin() override { Disconnect(); }
 };
 

@@ -15,8 +15,12 @@ uint32_t RoundUpBufferSize(uint64_t size) {
   return static_cast<uint32_t>(block);
 }
 
+TSLBlockHeap AlignedBlockHeap() {
+  return {[](uint32_t bytes) { return AlignedMalloc(bytes); }, [](void* block) { AlignedFree(block); }};
+}
+
 // Out of line, where the timer is complete.
-TSLSmartBufferManager::TSLSmartBufferManager() = default;
+TSLSmartBufferManager::TSLSmartBufferManager(TSLBlockHeap heap) : FHeap(heap) {}
 
 TSLSmartBufferManager::~TSLSmartBufferManager() {
   StopTrimTimer();
@@ -31,7 +35,7 @@ TSLSmartBufferManager::List& TSLSmartBufferManager::FindOrAdd(uint32_t size) {
 }
 
 void TSLSmartBufferManager::FreeList(List& list) {
-  for (void* block : list.free) AlignedFree(block);
+  for (void* block : list.free) FHeap.Free(block);
   FLiveBlocks -= static_cast<int64_t>(list.free.size());
   list.free.clear();
 }
@@ -47,7 +51,7 @@ void* TSLSmartBufferManager::Allocate(uint32_t ASize) {
     return block;
   }
   // A refused block leaves the pool as it was.
-  void* block = AlignedMalloc(ASize);
+  void* block = FHeap.Allocate(ASize);
   if (!block) throw EOutOfMemory();
   FindOrAdd(ASize).countdown = 8;
   ++FHeapBlocks;
@@ -70,7 +74,7 @@ void TSLSmartBufferManager::TrimTimer() {
     if (list.countdown > 0) {
       --list.countdown;
       while (list.free.size() > list.countdown) {
-        AlignedFree(list.free.back());
+        FHeap.Free(list.free.back());
         list.free.pop_back();
         --FLiveBlocks;
       }

@@ -22,10 +22,11 @@
 // Container. One class for plain, media (time stamp) and audio containers
 // (time stamp, and a 40-byte format header that even an empty clone
 // keeps). The intrusive count (Ref) is the transport count and decides
-// lifetime; the owner count decides copy-on-write. Container instances come
-// from the ordinary heap; only data blocks are pooled. The counts are one
-// atomic word and the time stamp one value read and written whole, so any
-// thread may read them without a lock.
+// lifetime; the owner count decides copy-on-write. Container instances
+// reuse their memory through the recycled lists (platform/recycle.h), data
+// blocks through the pool. The counts are one atomic word and the time
+// stamp one value read and written whole, so any thread may read them
+// without a lock.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -73,9 +74,17 @@ inline constexpr uint64_t kMaxBufferSize = uint64_t{1} << 30;
 // not below it. Above 2^30 raises EOutOfMemory.
 uint32_t RoundUpBufferSize(uint64_t size);
 
+// Where a pool's blocks come from and go back to: 32-byte aligned blocks of
+// the C heap (math/runtime.h), unless a test gives a heap that refuses.
+struct TSLBlockHeap {
+  void* (*Allocate)(uint32_t bytes);  // nil when refused
+  void (*Free)(void* block);
+};
+TSLBlockHeap AlignedBlockHeap();
+
 class TSLSmartBufferManager {
  public:
-  TSLSmartBufferManager();
+  explicit TSLSmartBufferManager(TSLBlockHeap heap = AlignedBlockHeap());
   ~TSLSmartBufferManager();  // stops the timer, frees every pooled block
   TSLSmartBufferManager(const TSLSmartBufferManager&) = delete;
   TSLSmartBufferManager& operator=(const TSLSmartBufferManager&) = delete;
@@ -124,6 +133,7 @@ class TSLSmartBufferManager {
     std::atomic<bool> FTaken{false};
   };
   mutable Guard FListGuard;
+  TSLBlockHeap FHeap;
   std::vector<List> FLists;
   uint64_t FHeapBlocks = 0;
   int64_t FLiveBlocks = 0;

@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -565,6 +567,59 @@ TEST(LockInterfaces, IdentifiersMatchTheirText) {
   EXPECT_EQ(FormatGUIDText(IID_IOWLockListener), "{1EDD88CA-D8DC-46B3-B3EA-42FD5DD8D1C8}");
   EXPECT_EQ(FormatGUIDText(IID_IOWDestroyLock), "{941BEB02-70F3-4FC6-ACAA-0754D6CB8A0A}");
   EXPECT_EQ(FormatGUIDText(IID_IOWDestroyLockSection), "{913E5C19-E2E0-4937-8435-3A8838AE90C4}");
+}
+
+TEST(TInterlocked, IncrementAndDecrementAnswerTheNewValueAddAndExchangeTheOld) {
+  std::atomic<int32_t> target{5};
+  const struct {
+    const char* what;
+    int32_t (*step)(std::atomic<int32_t>&);
+    int32_t answer, after;
+  } cases[] = {
+      {"Increment", [](std::atomic<int32_t>& t) { return TInterlocked::Increment(t); }, 6, 6},
+      {"Decrement", [](std::atomic<int32_t>& t) { return TInterlocked::Decrement(t); }, 5, 5},
+      {"Add", [](std::atomic<int32_t>& t) { return TInterlocked::Add(t, 10); }, 5, 15},
+      {"Add 0 reads", [](std::atomic<int32_t>& t) { return TInterlocked::Add(t, 0); }, 15, 15},
+      {"Add a negative", [](std::atomic<int32_t>& t) { return TInterlocked::Add(t, -20); }, 15, -5},
+      {"Exchange", [](std::atomic<int32_t>& t) { return TInterlocked::Exchange(t, 42); }, -5, 42},
+      {"Decrement below zero",
+       [](std::atomic<int32_t>& t) {
+         TInterlocked::Exchange(t, 0);
+         return TInterlocked::Decrement(t);
+       },
+       -1, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.step(target), c.answer) << c.what;
+    EXPECT_EQ(target.load(), c.after) << c.what;
+  }
+}
+
+// Each step is one atomic operation: threads racing on one counter lose no
+// step, and no two increments answer the same value.
+TEST(TInterlocked, ThreadsRacingOnOneCounterLoseNoStep) {
+  constexpr int kThreads = 4, kSteps = 20000;
+  std::atomic<int32_t> counter{0}, total{0};
+  std::vector<std::vector<int32_t>> answers(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      answers[size_t(t)].reserve(kSteps);
+      for (int i = 0; i < kSteps; ++i) {
+        answers[size_t(t)].push_back(TInterlocked::Increment(counter));
+        TInterlocked::Add(total, 3);
+        TInterlocked::Decrement(total);
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(TInterlocked::Add(counter, 0), kThreads * kSteps);
+  EXPECT_EQ(TInterlocked::Exchange(total, 0), 2 * kThreads * kSteps);
+  std::vector<int32_t> all;
+  for (auto& a : answers) all.insert(all.end(), a.begin(), a.end());
+  std::sort(all.begin(), all.end());
+  std::vector<int32_t> each(all.size());
+  std::iota(each.begin(), each.end(), 1);
+  EXPECT_EQ(all, each);
 }
 
 }  // namespace

@@ -444,7 +444,7 @@ TEST_F(PinLinksTest, APlaceholderHeldByAnEditorStaysWithoutLinks) {
   p->SetInEditor(true);
   ASSERT_TRUE(out->InputPin()->Connect(p));
   out->InputPin()->Disconnect();
-  EXPECT_EQ(UnloadedPins().size(), 1u);
+  ASSERT_EQ(UnloadedPins().size(), 1u);
   p->SetInEditor(false);
   EXPECT_TRUE(UnloadedPins().empty());
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/OWPinList.h"
@@ -197,11 +199,14 @@ TEST_F(PinListTest, EachChangeOfAnOwningListIsReportedInOrder) {
   };
   auto a = make("a"), b = make("b"), c = make("c"), d = make("d");
   TTestSinkPin *pa = a.get(), *pb = b.get(), *pc = c.get(), *pd = d.get();
+  // Every change of the names clears LastIndicatedCount (an editor's mark
+  // of the names it showed); a step that changes none leaves it.
   struct Step {
     const char* what;
     std::function<void()> run;
     Log heard;
     std::vector<TOWBasicPin*> after;
+    bool namesChanged = true;
   } steps[] = {
       {"Add", [&] { list->Add(std::move(a)); }, {"Changed a", "ListChanged", "Added a@0", "Changed a"}, {pa}},
       {"AddNamed", [&] { list->Add(std::move(b), "Left"); }, {"Changed b", "ListChanged", "Added b@1"}, {pa, pb}},
@@ -211,8 +216,12 @@ TEST_F(PinListTest, EachChangeOfAnOwningListIsReportedInOrder) {
        {pc, pa, pb}},
       {"Swap", [&] { list->Swap(0, 2); }, {"Swapped c@0 b@2", "ListChanged"}, {pb, pa, pc}},
       {"rename", [&] { list->SetPinNameAt(1, "Mid"); }, {"Changed a"}, {pb, pa, pc}},
-      {"same name", [&] { list->SetPinNameAt(1, "Mid"); }, {}, {pb, pa, pc}},
+      {"same name", [&] { list->SetPinNameAt(1, "Mid"); }, {}, {pb, pa, pc}, false},
+      {"rename by pin", [&] { list->SetPinName(pc, "Right"); }, {"Changed c"}, {pb, pa, pc}},
+      {"same name by pin", [&] { list->SetPinName(pc, "Right"); }, {}, {pb, pa, pc}, false},
+      {"rename a pin not listed", [&] { list->SetPinName(pd, "Right"); }, {}, {pb, pa, pc}, false},
       {"Delete", [&] { list->Delete(0); }, {"Removed b@0", "ListChanged"}, {pa, pc}},
+      {"default name by pin", [&] { list->SetPinName(pc, "Pin [1]"); }, {"Changed c"}, {pa, pc}},
       {"Remove", [&] { list->Remove(pc); }, {"Removed c@1", "ListChanged"}, {pa}},
       {"Insert beyond the end",
        [&] { list->Insert(7, d.release()); },
@@ -221,9 +230,11 @@ TEST_F(PinListTest, EachChangeOfAnOwningListIsReportedInOrder) {
   };
   for (auto& s : steps) {
     log.clear();
+    list->SetLastIndicatedCount(list->Count());
     s.run();
     EXPECT_EQ(log, s.heard) << s.what;
     EXPECT_EQ(Entries(*list), s.after) << s.what;
+    EXPECT_EQ(list->LastIndicatedCount(), s.namesChanged ? -1 : list->Count()) << s.what;
   }
   EXPECT_EQ(list->GetPinName(0), "Mid");
   EXPECT_EQ(pa->OwnerPinList(), list.get());
@@ -275,8 +286,10 @@ TEST_F(PinListTest, ANonOwningListLeavesItsPinsAliveAndForgetsThem) {
   list.SetPin(0, &foreign);
   EXPECT_EQ(log, (Log{"Changed m", "Changed f"}));  // m leaves the list, f comes
   list.SetPin(0, &mine);
+  list.SetLastIndicatedCount(1);
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.LastIndicatedCount(), -1);
   EXPECT_EQ(mine.OwnerPinList(), nullptr);
   // Handing it a pin to own is refused.
   EXPECT_THROW(list.Add(std::make_unique<TTestSinkPin>(owner.get(), "o", nullptr, std::vector<Guid>{TypeA})),
@@ -348,6 +361,62 @@ TEST_F(PinListTest, ListPinsAreNamedAfterTheListAndFoundByThoseNames) {
       PinGetByNameCreate(form.get(), TOWPinType::ptSink, "fmMain.Mix.Inputs._Pin1", "fmMain.Mix.Inputs.Pin [1]", "");
   EXPECT_EQ(found, mix->Input(1));
   EXPECT_TRUE(UnloadedPins().empty());
+}
+
+// A pin may go on any thread, which changes the names; an editor reads and
+// sets its mark meanwhile on its own.
+TEST_F(PinListTest, TheIndicatedCountIsSafeWhilePinsGoOnAnotherThread) {
+  auto owner = TComponent::CreateUnowned<TLinkForm>();
+  TOWPinList list(owner.get(), false);
+  std::atomic<bool> done{false};
+  std::thread going([&] {
+    for (int i = 0; i < 200; ++i) {
+      TTestSinkPin brief(owner.get(), "b", nullptr, {TypeA});
+      list.Add(&brief);
+    }
+    done = true;
+  });
+  while (!done) {
+    list.SetLastIndicatedCount(7);
+    (void)list.LastIndicatedCount();
+  }
+  going.join();
+  EXPECT_EQ(list.Count(), 0);
+  // A pin's going clears the mark.
+  list.SetLastIndicatedCount(7);
+  {
+    TTestSinkPin brief(owner.get(), "b", nullptr, {TypeA});
+    list.Add(&brief);
+    list.SetLastIndicatedCount(1);
+  }
+  EXPECT_EQ(list.LastIndicatedCount(), -1);
+}
+
+TEST_F(PinListTest, DisconnectDropsEveryLinkOfTheListsPinsAndNoOther) {
+  auto form = TComponent::CreateUnowned<TLinkForm>();
+  form->SetName("fmMain");
+  auto* mix = TComponent::Create<TListMixer>(form.get());
+  mix->SetName("Mix");
+  TTestSourcePin feed(form.get(), {TypeA});
+  TTestSinkPin out(form.get(), "out", nullptr, {TypeA});
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(mix->Input(i)->Connect(&feed));
+  ASSERT_TRUE(out.Connect(mix->Output(1)));
+  ASSERT_TRUE(mix->State(0)->Connect(mix->State(1)));
+  ASSERT_EQ(feed.SinkCount(), 3);
+
+  mix->Inputs()->Disconnect();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(mix->Input(i)->SourcePin(), nullptr) << i;
+  EXPECT_EQ(feed.SinkCount(), 0);
+  EXPECT_EQ(mix->Inputs()->Count(), 3);  // the pins stay in the list
+  EXPECT_EQ(out.SourcePin(), mix->Output(1));
+  EXPECT_TRUE(mix->State(0)->IsStateConnected());
+
+  mix->Outputs()->Disconnect();
+  mix->States()->Disconnect();
+  EXPECT_EQ(out.SourcePin(), nullptr);
+  EXPECT_EQ(mix->Output(1)->SinkCount(), 0);
+  EXPECT_FALSE(mix->State(0)->IsStateConnected());
+  EXPECT_FALSE(mix->State(1)->IsStateConnected());
 }
 
 // A placeholder made for a name, as form data would make it.

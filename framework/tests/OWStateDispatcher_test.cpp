@@ -78,6 +78,48 @@ TEST_F(StateLinksTest, UnnamedLinksAreNamedAfterTheFormWithTheSmallestFreeNumber
   EXPECT_EQ(TOWStateDispatcher::GetByName("runonly", false), nullptr);  // names are compared exactly
 }
 
+// A link is a design-time link when it was made so, or made for a form
+// being designed; it stays in that registry.
+TEST_F(StateLinksTest, ALinkKnowsWhetherItIsADesignTimeLink) {
+  const struct {
+    const char* what;
+    bool designing;  // the form's state, for Create
+    std::function<Ref<TOWStateDispatcher>(TComponent*)> make;
+    bool designTime;
+  } cases[] = {
+      {"named, design time", false, [](TComponent*) { return TOWStateDispatcher::CreateNamed("d", true); }, true},
+      {"named, run time", true, [](TComponent*) { return TOWStateDispatcher::CreateNamed("d", false); }, false},
+      {"for a designed form", true, [](TComponent* f) { return TOWStateDispatcher::Create(f); }, true},
+      {"for a running form", false, [](TComponent* f) { return TOWStateDispatcher::Create(f); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->SetDesigning(c.designing);
+    Ref<TOWStateDispatcher> d = c.make(form.get());
+    EXPECT_EQ(d->DesignTime(), c.designTime);
+    EXPECT_EQ(TOWStateDispatcher::GetByName(d->Name(), c.designTime), d);
+    EXPECT_EQ(TOWStateDispatcher::GetByName(d->Name(), !c.designTime), nullptr);
+  }
+  form->SetDesigning(false);
+}
+
+// A new name is taken as given, even one another link has; look-ups and
+// the free names follow it.
+TEST_F(StateLinksTest, ARenamedLinkIsFoundByItsNewNameOnly) {
+  Ref<TOWStateDispatcher> first = TOWStateDispatcher::Create(form.get());
+  Ref<TOWStateDispatcher> second = TOWStateDispatcher::Create(form.get());
+  ASSERT_EQ(second->Name(), "fmMainLink2");
+  first->SetName("Renamed");
+  EXPECT_EQ(first->Name(), "Renamed");
+  EXPECT_EQ(TOWStateDispatcher::GetByName("Renamed", false), first);
+  EXPECT_EQ(TOWStateDispatcher::GetByName("fmMainLink1", false), nullptr);
+  EXPECT_EQ(TOWStateDispatcher::GetUniqueName(form.get()), "fmMainLink1");
+  first->SetName("fmMainLink2");  // the other's name: both keep it
+  EXPECT_EQ(first->Name(), "fmMainLink2");
+  EXPECT_EQ(second->Name(), "fmMainLink2");
+  EXPECT_TRUE(TOWStateDispatcher::IsUniqueName("Renamed", false));
+}
+
 TEST_F(StateLinksTest, AnOperationReachesEveryOtherMemberOnceInJoiningOrderOrOnlyTheOneNamed) {
   TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log), c(form.get(), "c", &log);
   TLogStatePin outsider(form.get(), "x", &log);
@@ -346,6 +388,10 @@ TEST_F(StateLinksTest, ALinkKnowsTheFormsOfItsMembersByNameAndCountsEverySave) {
   EXPECT_TRUE(d->ConnectedToForm(namesake.get()));  // forms are told apart by name
   EXPECT_FALSE(d->ConnectedToForm(other.get()));
   EXPECT_FALSE(d->ConnectedToForm(nullptr));
+  // Any member's form counts, not only the first's.
+  TLogStatePin c(other.get(), "c", &log);
+  ASSERT_TRUE(c.ConnectToState(d));
+  EXPECT_TRUE(d->ConnectedToForm(other.get()));
   d->AddSavedForm(form.get());
   d->AddSavedForm(form.get());
   EXPECT_EQ(d->CountSaved(), 2);

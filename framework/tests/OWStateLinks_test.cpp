@@ -351,6 +351,25 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
        "X:- Y:- Z:- W:- L:d1 B:- T:d1",
        {"changed Text", "unlinked T Text", "changed T", "linked T ?", "changed T", "dispatcher d1", "linked T d1",
         "changed T"}},
+      {"an input linked by state to an output: a state link, no link of their own",
+       nullptr,
+       [](Pins& p) {
+         return p.T.ConnectByState(&p.Text) && p.T.SourcePin() == nullptr && p.Text.SinkCount() == 0 &&
+                p.Text.IsConnectedToState(p.T.Dispatcher());
+       },
+       true,
+       "X:- Y:- Z:- W:- L:- B:- T:fmMainLink1",
+       {"created fmMainLink1", "dispatcher fmMainLink1", "linked T fmMainLink1", "dispatcher fmMainLink1",
+        "linked Text fmMainLink1", "changed Text", "changed T"}},
+      {"a state pin linked by state to another",
+       [](Pins& p) {
+         p.X.ConnectToState(p.d1);
+         p.Y.ConnectToState(p.d1);
+       },
+       [](Pins& p) { return p.Z.ConnectByState(&p.X); },
+       true,
+       "X:d1 Y:d1 Z:d1 W:- L:- B:- T:-",
+       {"dispatcher d1", "linked Z d1", "changed Z"}},
       {"a state pin disconnects from a member: the member leaves",
        [](Pins& p) {
          p.X.ConnectToState(p.d1);
@@ -450,11 +469,13 @@ std::string ConverterOf(TOWSinkPin& sink) {
   Ref<IOWFormatConverter> c = sink.FormatConverter();
   return c ? std::string(c->Instance()->ClassName()) : "-";
 }
-// The pin delivering to a sink; a converter's output by the converter's class.
-std::string DelivererOf(TOWSinkPin& sink) {
-  TOWBasicPin* from = sink.ConnectionSourcePin();
-  return from && from->IsConverterPin() ? "output of " + std::string(from->Owner()->ClassName()) : NameOf(from);
+// A pin by name; a converter's pins by the converter's class.
+std::string PinOf(TOWBasicPin* p) {
+  if (!p || !p->IsConverterPin()) return NameOf(p);
+  return (p->GetPinType() == TOWPinType::ptSink ? "input of " : "output of ") + std::string(p->Owner()->ClassName());
 }
+// The pin delivering to a sink.
+std::string DelivererOf(TOWSinkPin& sink) { return PinOf(sink.ConnectionSourcePin()); }
 // What a pin sends another over a state link, and the converter it would
 // reuse or make for that.
 std::string Selection(TOWPin& from, TOWBasicPin* to) {
@@ -491,6 +512,18 @@ const std::map<std::string, std::function<std::string(Pins&)>>& Questions() {
       {"X.IsConnectedAfter(Z, nil)", [](Pins& p) { return YesNo(p.X.IsConnectedAfter(&p.Z, nullptr)); }},
       {"X.IsConnectedAfter(B, Y)", [](Pins& p) { return YesNo(p.X.IsConnectedAfter(&p.B, &p.Y)); }},
       {"X.GetAfterPin(Z)", [](Pins& p) { return NameOf(p.X.GetAfterPin(&p.Z)); }},
+      {"X.PinCount", [](Pins& p) { return std::to_string(p.X.PinCount()); }},
+      {"X.GetPin(0)", [](Pins& p) { return NameOf(p.X.GetPin(0)); }},
+      {"X.GetPin(2)", [](Pins& p) { return NameOf(p.X.GetPin(2)); }},
+      {"d(X).GetConnectionPin(2)", [](Pins& p) { return PinOf(p.X.Dispatcher()->GetConnectionPin(2)); }},
+      {"d(X).GetAfterPinAt(1)", [](Pins& p) { return NameOf(p.X.Dispatcher()->GetAfterPinAt(1)); }},
+      {"d(X).GetAfterPinAt(2)", [](Pins& p) { return NameOf(p.X.Dispatcher()->GetAfterPinAt(2)); }},
+      {"L.PinCount", [](Pins& p) { return std::to_string(p.L.PinCount()); }},
+      {"L.GetPin(1)", [](Pins& p) { return PinOf(p.L.GetPin(1)); }},
+      {"d(L).GetPin(1)", [](Pins& p) { return PinOf(p.L.Dispatcher()->GetPin(1)); }},
+      {"d(L).GetConnectionPin(0)", [](Pins& p) { return PinOf(p.L.Dispatcher()->GetConnectionPin(0)); }},
+      {"d(L).GetConnectionPin(1)", [](Pins& p) { return PinOf(p.L.Dispatcher()->GetConnectionPin(1)); }},
+      {"d(L).GetAfterPinAt(1)", [](Pins& p) { return PinOf(p.L.Dispatcher()->GetAfterPinAt(1)); }},
       {"X.IsLinkedTo(fmMain.Panel.Y)", [](Pins& p) { return YesNo(p.X.IsLinkedTo("fmMain.Panel.Y")); }},
       {"X.IsLinkedTo(Panel.Y)", [](Pins& p) { return YesNo(p.X.IsLinkedTo("Panel.Y")); }},
       {"X.IsLinkedTo(fmMain.Panel.X)", [](Pins& p) { return YesNo(p.X.IsLinkedTo("fmMain.Panel.X")); }},
@@ -602,6 +635,8 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
         {"X.IsLinkedTo(fmMain.Panel.X)", "no"},
         {"X.IsConnectedAfter(Y, nil)", "no"},
         {"X.GetAfterPin(Z)", "-"},
+        {"X.PinCount", "0"},
+        {"X.GetPin(0)", "-"},
         {"X.IsLinkedTo(fmMain.Panel.Y)", "no"},
         {"B.ConnectedDispatcherCount", "0"},
         {"B.DownStreamID", "NIL ID"},
@@ -669,7 +704,13 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
         {"X.IsConnectedAfter(Z, nil)", "no"},
         {"X.IsConnectedAfter(Y, nil)", "yes"},
         {"X.GetAfterPin(Z)", "Panel.Y"},
-        {"d(X).GetAfterPinDisplayName(Z)", "fmMain.Panel.Y"}}},
+        {"d(X).GetAfterPinDisplayName(Z)", "fmMain.Panel.Y"},
+        // Members in joining order, each with its after-pin.
+        {"X.PinCount", "3"},
+        {"X.GetPin(2)", "Panel.Z"},
+        {"d(X).GetConnectionPin(2)", "Panel.Z"},
+        {"d(X).GetAfterPinAt(1)", "-"},
+        {"d(X).GetAfterPinAt(2)", "Panel.Y"}}},
       {"X, Y, and B after Y in d1",
        [](Pins& p) {
          p.X.ConnectToState(p.d1);
@@ -762,7 +803,14 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
         // What L sends T is what the converter makes of it.
         {"L.GetConnectionID(T)", "Sting"},
         {"L.GetConnectionName(T)", "Sting"},
-        {"L.GetPrimaryConnectionID", "Float"}}},
+        {"L.GetPrimaryConnectionID", "Float"},
+        // T is the member; deliveries for it go to the converter's input.
+        {"L.PinCount", "2"},
+        {"L.GetPin(1)", "Panel.T"},
+        {"d(L).GetPin(1)", "Panel.T"},
+        {"d(L).GetConnectionPin(0)", "Panel.L"},
+        {"d(L).GetConnectionPin(1)", "input of TOWFloatToStringFormatConverter"},
+        {"d(L).GetAfterPinAt(1)", "-"}}},
       // Offered first to L, which places a converter; M would send text.
       {"L and M in d1, then T offered to them",
        [](Pins& p) {

@@ -75,6 +75,27 @@ TEST(TOWSemaphore, IncrementPastTheMaximumIsRefusedWithTheCountUnchanged) {
   EXPECT_EQ(taken, 3);
 }
 
+// The handle is the object itself, for code that waits on it directly:
+// what one side does the other sees, from another thread too.
+TEST(TOWSyncHandles, AHandleIsTheObjectsOwnPlatformObject) {
+  TOWEvent e(true, false);
+  e.Signal();
+  EXPECT_TRUE(OnOtherThread([&] { return e.GetHandle().WaitFor(0); }));
+  e.GetHandle().Reset();
+  EXPECT_FALSE(e.WaitFor(0));
+  e.GetHandle().Set();
+  EXPECT_TRUE(e.WaitFor(0));
+
+  TOWSemaphore s(0, 2);
+  EXPECT_TRUE(s.Increment(2));
+  EXPECT_FALSE(s.GetHandle().Increment(1));  // the same count, at its maximum
+  EXPECT_TRUE(OnOtherThread([&] { return s.GetHandle().Decrement(0); }));
+  EXPECT_TRUE(s.GetHandle().Decrement(0));
+  EXPECT_FALSE(s.Decrement(0));
+  EXPECT_TRUE(s.GetHandle().Increment(1));
+  EXPECT_TRUE(s.Decrement(0));
+}
+
 TEST(TOWCriticalSection, ReentersAndExcludesOtherThreads) {
   TOWCriticalSection cs;
   int shared = 0;

@@ -54,7 +54,7 @@ TEST_F(OWTypes, RegisteringTwiceKeepsOneEntryWithTheLaterValue) {
   EXPECT_EQ(IndexOfTypeConverter(TypeB, TypeA), -1);
 }
 
-TEST_F(OWTypes, AddTypeOfAListedTypeKeepsItsPlace) {
+TEST_F(OWTypes, AListedTypeKeepsItsPlaceUntilRemovedOrCleared) {
   TOWPinStreamType t;
   int obj = 0;
   TOWSubmit f{[](void*, IOWStream*, const TDataTypeID&, IOWNotifyOperation*, TOWNotifyState) {
@@ -72,6 +72,13 @@ TEST_F(OWTypes, AddTypeOfAListedTypeKeepsItsPlace) {
   t.RemoveType(TypeB);
   ASSERT_EQ(t.Count(), 2);
   EXPECT_EQ(t.GetID(1), TypeC);
+  // Emptied, the list takes types again from its first place.
+  t.ClearTypes();
+  EXPECT_EQ(t.Count(), 0);
+  EXPECT_EQ(t.IndexOf(TypeA), -1);
+  t.AddType(TypeC, {});
+  ASSERT_EQ(t.Count(), 1);
+  EXPECT_EQ(t.IndexOf(TypeC), 0);
 }
 
 // The pin and handler a registered send function was called with.

@@ -69,39 +69,52 @@ TEST_F(OWValuePins, ANotificationEventThatKeepsHandledReplacesTheDelivery) {
   }
 }
 
+template <class Pin>
+double ValueOf(TOWStdSinkPin* APin) {
+  return double(static_cast<Pin*>(APin)->Value());
+}
+
+// No operation of this system carries their values: each stays at zero.
 TEST_F(OWValuePins, DispatchOnlySinksHandEveryOperationToTheirEventOrDropIt) {
   using Make = std::function<std::unique_ptr<TOWStdSinkPin>(TComponent*, TOWPinDispatchEvent)>;
+  using Value = double (*)(TOWStdSinkPin*);
   struct Case {
     const char* name;
     Guid type;
     Make make;
+    Value value;
   } cases[] = {
       {"Integer", IID_OWIntegerStream,
-       [](TComponent* o, TOWPinDispatchEvent e) {
-         return std::make_unique<TOWIntegerSinkPin>(o, nullptr, nullptr, e);
-       }},
+       [](TComponent* o, TOWPinDispatchEvent e) { return std::make_unique<TOWIntegerSinkPin>(o, nullptr, nullptr, e); },
+       &ValueOf<TOWIntegerSinkPin>},
       {"Int64", IID_OWInt64Stream,
-       [](TComponent* o, TOWPinDispatchEvent e) { return std::make_unique<TOWInt64SinkPin>(o, nullptr, nullptr, e); }},
+       [](TComponent* o, TOWPinDispatchEvent e) { return std::make_unique<TOWInt64SinkPin>(o, nullptr, nullptr, e); },
+       &ValueOf<TOWInt64SinkPin>},
       {"DateTime", IID_OWDateTimeStream,
        [](TComponent* o, TOWPinDispatchEvent e) {
          return std::make_unique<TOWDateTimeSinkPin>(o, nullptr, nullptr, e);
-       }},
+       },
+       &ValueOf<TOWDateTimeSinkPin>},
       {"ranged Integer", IID_OWRangedIntegerStream,
        [](TComponent* o, TOWPinDispatchEvent e) {
          return std::make_unique<TOWIntAndRangedSinkPin>(o, nullptr, nullptr, nullptr, e);
-       }},
+       },
+       &ValueOf<TOWIntAndRangedSinkPin>},
       {"Integer into ranged", IID_OWIntegerStream,
        [](TComponent* o, TOWPinDispatchEvent e) {
          return std::make_unique<TOWIntAndRangedSinkPin>(o, nullptr, nullptr, nullptr, e);
-       }},
+       },
+       &ValueOf<TOWIntAndRangedSinkPin>},
       {"ranged Int64", IID_OWRangedInt64Stream,
        [](TComponent* o, TOWPinDispatchEvent e) {
          return std::make_unique<TOWInt64AndRangedSinkPin>(o, nullptr, nullptr, nullptr, e);
-       }},
+       },
+       &ValueOf<TOWInt64AndRangedSinkPin>},
       {"Int64 into ranged", IID_OWInt64Stream,
        [](TComponent* o, TOWPinDispatchEvent e) {
          return std::make_unique<TOWInt64AndRangedSinkPin>(o, nullptr, nullptr, nullptr, e);
-       }},
+       },
+       &ValueOf<TOWInt64AndRangedSinkPin>},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,6 +131,7 @@ TEST_F(OWValuePins, DispatchOnlySinksHandEveryOperationToTheirEventOrDropIt) {
           return TOWNotifyResult{nrDataChanged};
         });
       auto sink = c.make(owner.get(), e);
+      EXPECT_EQ(c.value(sink.get()), 0.0);
       ASSERT_TRUE(sink->Connect(&src));
       seen.clear();
       Ref<IOWNotifyOperation> real = MakeRef<TOWSuppliedRealOperation>(2.0);
@@ -127,8 +141,67 @@ TEST_F(OWValuePins, DispatchOnlySinksHandEveryOperationToTheirEventOrDropIt) {
       std::vector<IOWNotifyOperation*> expected;
       if (withEvent) expected = {real.get(), start.get()};
       EXPECT_EQ(seen, expected);
+      EXPECT_EQ(c.value(sink.get()), 0.0);
       sink->Disconnect();
     }
+  }
+}
+
+// Custom data is the owner's, carried by the pin: given to the
+// constructor, read and replaced at will, never freed by the pin (the data
+// lives on the stack here: a pin that freed it would bring the test down).
+TEST_F(OWValuePins, EveryPinKeepsTheCustomDataItWasGivenWithoutOwningIt) {
+  using Make = std::function<std::unique_ptr<TOWBasicPin>(TComponent*, TObject*)>;
+  struct Case {
+    const char* name;
+    Make make;
+  } cases[] = {
+      {"TOWSinkPin", [](TComponent* o, TObject* d) { return std::make_unique<TOWSinkPin>(o, d); }},
+      {"TOWStdStatePin",
+       [](TComponent* o, TObject* d) {
+         return std::make_unique<TOWStdStatePin>(o, nullptr, TOWPinEvent{}, TOWPinDispatchEvent{}, d);
+       }},
+      {"TOWStdSinkPin",
+       [](TComponent* o, TObject* d) { return std::make_unique<TOWStdSinkPin>(o, nullptr, TOWPinDispatchEvent{}, d); }},
+      {"TOWBoolSinkPin",
+       [](TComponent* o, TObject* d) { return std::make_unique<TOWBoolSinkPin>(o, nullptr, nullptr, nullptr, d); }},
+      {"TOWBoolStatePin",
+       [](TComponent* o, TObject* d) {
+         return std::make_unique<TOWBoolStatePin>(o, nullptr, nullptr, nullptr, nullptr, d);
+       }},
+      {"TOWFloatSinkPin",
+       [](TComponent* o, TObject* d) { return std::make_unique<TOWFloatSinkPin>(o, nullptr, nullptr, nullptr, d); }},
+      {"TOWRealSinkPin",
+       [](TComponent* o, TObject* d) { return std::make_unique<TOWRealSinkPin>(o, nullptr, nullptr, nullptr, d); }},
+      {"TOWStringSinkPin",
+       [](TComponent* o, TObject* d) { return std::make_unique<TOWStringSinkPin>(o, nullptr, nullptr, nullptr, d); }},
+      {"TOWIntegerSinkPin",
+       [](TComponent* o, TObject* d) { return std::make_unique<TOWIntegerSinkPin>(o, nullptr, nullptr, nullptr, d); }},
+      {"TOWInt64SinkPin",
+       [](TComponent* o, TObject* d) { return std::make_unique<TOWInt64SinkPin>(o, nullptr, nullptr, nullptr, d); }},
+      {"TOWDateTimeSinkPin",
+       [](TComponent* o, TObject* d) { return std::make_unique<TOWDateTimeSinkPin>(o, nullptr, nullptr, nullptr, d); }},
+      {"TOWIntAndRangedSinkPin",
+       [](TComponent* o, TObject* d) {
+         return std::make_unique<TOWIntAndRangedSinkPin>(o, nullptr, nullptr, nullptr, nullptr, d);
+       }},
+      {"TOWInt64AndRangedSinkPin",
+       [](TComponent* o, TObject* d) {
+         return std::make_unique<TOWInt64AndRangedSinkPin>(o, nullptr, nullptr, nullptr, nullptr, d);
+       }},
+  };
+  struct TData : TObject {};
+  TData data, other;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.make(owner.get(), nullptr)->CustomData(), nullptr);
+    auto pin = c.make(owner.get(), &data);
+    EXPECT_EQ(pin->CustomData(), &data);
+    pin->SetCustomData(&other);
+    EXPECT_EQ(pin->CustomData(), &other);
+    pin->SetCustomData(nullptr);
+    EXPECT_EQ(pin->CustomData(), nullptr);
+    pin->SetCustomData(&data);
   }
 }
 
@@ -151,9 +224,10 @@ TEST_F(OWValuePins, OnDisconnectHearsEachPinLeft) {
   EXPECT_FALSE(c.IsConnected());
 
   // A Boolean state pin hears each other member of the link it leaves.
-  TOWBoolStatePin x(owner.get(), nullptr, {}), y(owner.get(), nullptr, {}), z(owner.get(), nullptr, {});
+  // x is given its handler when it is made, y after.
   std::vector<TOWBasicPin*> xLeft, yLeft;
-  x.SetOnDisconnect(TOWPinEvent([&](TOWBasicPin* p) { xLeft.push_back(p); }));
+  TOWBoolStatePin x(owner.get(), nullptr, {}, TOWPinEvent([&](TOWBasicPin* p) { xLeft.push_back(p); }));
+  TOWBoolStatePin y(owner.get(), nullptr, {}), z(owner.get(), nullptr, {});
   y.SetOnDisconnect(TOWPinEvent([&](TOWBasicPin* p) { yLeft.push_back(p); }));
   ASSERT_TRUE(x.Connect(&y));
   ASSERT_TRUE(z.Connect(&x));

@@ -171,6 +171,53 @@ TEST_F(Binding, TheTableHasTheModulesRowCounts) {
   for (auto [module, count] : counts) EXPECT_EQ(RoutineNames(module).size(), count);
 }
 
+// A library routine and our kernel must answer the same number: callers
+// compare the status whichever of the two is bound.
+TEST(StatusCodes, AreTheLibrarysNumbers) {
+  const struct {
+    IppStatus status;
+    int value;
+  } codes[] = {{ippStsNoErr, 0},
+               {ippStsSizeErr, -6},
+               {ippStsRangeErr, -7},
+               {ippStsNullPtrErr, -8},
+               {ippStsMemAllocErr, -9},
+               {ippStsDivByZeroErr, -10},
+               {ippStsStepErr, -14},
+               {ippStsFftOrderErr, -15},
+               {ippStsFftFlagErr, -16},
+               {ippStsContextMatchErr, -17},
+               {ippStsThresholdErr, -18},
+               {ippStsThreshNegLevelErr, -19},
+               {ippStsMirrorFlipErr, -21},
+               {ippStsInterpolationErr, -22},
+               {ippStsResizeFactorErr, -23},
+               {ippStsIIROrderErr, -25},
+               {ippStsFIRLenErr, -26},
+               {ippStsSamplePhaseErr, -30},
+               {ippStsSampleFactorErr, -31},
+               {ippStsShiftErr, -32},
+               {ippStsJaehneErr, -38},
+               {ippStsHugeWinErr, -39},
+               {ippStsTrnglAsymErr, -40},
+               {ippStsTrnglPhaseErr, -41},
+               {ippStsTrnglFreqErr, -42},
+               {ippStsTrnglMagnErr, -43},
+               {ippStsTonePhaseErr, -44},
+               {ippStsToneFreqErr, -45},
+               {ippStsToneMagnErr, -46},
+               {ippStsAlphaTypeErr, -50},
+               {ippStsLUTNofLevelsErr, -106},
+               {ippStsPeriodicityLengthErr, -119},
+               {ippStsResizeNoOperationErr, -201},
+               {ippStsSqrtNegArg, 3},
+               {ippStsDivByZero, 6},
+               {ippStsLnZeroArg, 7},
+               {ippStsLnNegArg, 8},
+               {ippStsWrongIntersectROI, 29}};
+  for (const auto& c : codes) EXPECT_EQ(static_cast<int>(c.status), c.value);
+}
+
 TEST_F(Binding, StartUpStepsRunInTheirFixedOrder) {
   std::vector<std::string> names;
   for (const auto& step : MathModuleSteps({{"resample", {}, {}}})) names.push_back(step.name);

@@ -76,6 +76,12 @@ IppStatus CallCopy32s() {
   return SLDispatcher::ippiCopy_32s_C1R(&a, 4, &b, 4, {1, 1});
 }
 
+IppStatus CallCopy8u4() {
+  const Ipp8u a[4] = {1, 2, 3, 4};
+  Ipp8u b[4] = {};
+  return SLDispatcher::ippiCopy_8u_C4R(a, 4, b, 4, {1, 1});
+}
+
 IppStatus CallSet(decltype(LibCDispatcher::ippiSet_8u_C4R) set) {
   const Ipp8u value[4] = {1, 2, 3, 4};
   Ipp8u pixel[4] = {};
@@ -109,16 +115,18 @@ TEST(LibraryBinding, ExportedRowsBindToTheSignalLibraryAndTheRestToTheKernels) {
 }
 
 TEST(LibraryBinding, ImageLibrariesAreAskedInTheirOrder) {
+  // ippiCopy_32s_C1R: in ippcc and ippcv; ippiSet_8u_C4R: in ippi and ippcv;
+  // ippiCopy_8u_C4R: in ippi and ippcc.
   struct Case {
     std::set<std::string> present;
-    IppStatus copy, set;
+    IppStatus copy, set, copy4;
   };
   const Case cases[] = {
-      {{"ippcc-7.0.dll"}, kIppcc, ippStsNoErr},
-      {{"ippcv-7.0.dll"}, kIppcv, kIppcv},
-      {{"ippi-7.0.dll", "ippcc-7.0.dll", "ippcv-7.0.dll"}, kIppcc, kIppi},
-      {{"ippi-7.0.dll", "ippcv-7.0.dll"}, kIppcv, kIppi},
-      {{"ipps-7.0.dll"}, ippStsNoErr, ippStsNoErr},
+      {{"ippcc-7.0.dll"}, kIppcc, ippStsNoErr, kIppcc},
+      {{"ippcv-7.0.dll"}, kIppcv, kIppcv, ippStsNoErr},
+      {{"ippi-7.0.dll", "ippcc-7.0.dll", "ippcv-7.0.dll"}, kIppcc, kIppi, kIppi},
+      {{"ippi-7.0.dll", "ippcv-7.0.dll"}, kIppcv, kIppi, kIppi},
+      {{"ipps-7.0.dll"}, ippStsNoErr, ippStsNoErr, ippStsNoErr},
   };
   for (const auto& c : cases) {
     std::string names;
@@ -126,6 +134,7 @@ TEST(LibraryBinding, ImageLibrariesAreAskedInTheirOrder) {
     Libraries libs(c.present);
     EXPECT_EQ(CallCopy32s(), c.copy) << names;
     EXPECT_EQ(CallSet(LibCDispatcher::ippiSet_8u_C4R), c.set) << names;
+    EXPECT_EQ(CallCopy8u4(), c.copy4) << names;
   }
   Libraries all({"ippi-7.0.dll", "ippcc-7.0.dll", "ippcv-7.0.dll"});
   EXPECT_EQ(all.SourceOf("ippiMirror_8u_C4R"), "libippcv-7.0.so");  // only ippcv has it
@@ -140,14 +149,19 @@ TEST(LibraryBinding, NamePrefixChoosesTheLibraryGroup) {
 }
 
 TEST(LibraryBinding, LoadersLoadInOrderAndReleaseInReverseSkippingAbsentOnes) {
-  Libraries libs({"ipps-7.0.dll", "ippcc-7.0.dll", "ippcv-7.0.dll"});
+  Libraries libs({"ipps-7.0.dll", "ippcore-7.0.dll", "ippcc-7.0.dll", "ippcv-7.0.dll"});
   EXPECT_EQ(libs.loaded_, (std::vector<std::string>{"ipps-7.0.dll", "ippcore-7.0.dll", "ippi-7.0.dll", "ippcc-7.0.dll",
                                                     "ippcv-7.0.dll"}));
   EXPECT_TRUE(libs.released_.empty());
   libs.Finish();
-  EXPECT_EQ(libs.released_, (std::vector<std::string>{"ippcv-7.0.dll", "ippcc-7.0.dll", "ipps-7.0.dll"}));
+  const std::vector<std::string> released = {"ippcv-7.0.dll", "ippcc-7.0.dll", "ippcore-7.0.dll", "ipps-7.0.dll"};
+  EXPECT_EQ(libs.released_, released);
   EXPECT_EQ(GetIPPSProc("ippsCopy_64f"), nullptr);  // handles are gone after exit
   EXPECT_EQ(GetIPPIProc("ippiCopy_32s_C1R"), nullptr);
+  // A released library is not released again.
+  FinishIPPILoader();
+  FinishIPPSLoader();
+  EXPECT_EQ(libs.released_, released);
 }
 
 TEST(LibraryBinding, LoadingKeepsTheFloatingPointEnvironment) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "platform/tests/child_process.h"
@@ -25,12 +26,16 @@ TEST(Dynlib, LoadsALibraryByItsPath) {
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer(), 42);
   EXPECT_EQ(GetProcAddress(h, "NoSuchEntry"), nullptr);
+  EXPECT_EQ(GetProcAddress(h, "fixtureanswer"), nullptr);  // a name matches case and all
   EXPECT_TRUE(FreeLibrary(h));
 }
 
 TEST(Dynlib, AMissingLibraryGivesNullAndPrintsNothing) {
+  const fs::path notALibrary = fs::temp_directory_path() / ("tavrel-dynlib-text-" + std::to_string(::getpid()) + ".so");
+  std::ofstream(notALibrary) << "not a library\n";
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadLibrary(notALibrary.string()), nullptr);  // one that fails to load
   EXPECT_EQ(LoadLibrary("tavrel_no_such_library.dll"), nullptr);
   EXPECT_EQ(LoadLibrary("d3d9.dll"), nullptr);
   EXPECT_EQ(LoadLibrary(""), nullptr);
@@ -38,6 +43,7 @@ TEST(Dynlib, AMissingLibraryGivesNullAndPrintsNothing) {
   EXPECT_FALSE(FreeLibrary(nullptr));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  fs::remove(notALibrary);
 }
 
 TEST(Dynlib, LoadingKeepsTheFloatingPointEnvironment) {

@@ -1,6 +1,8 @@
 // Argument checks of the entry points in their order, the driver choice,
 // the effective destination size and the centred resize's geometry.
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "resample/tests/reference.h"
 
@@ -102,6 +104,31 @@ const CheckRow kRows[] = {
        a.interpolation = IPPI_INTER_SUPER;
      }),
      ippStsInterpolationErr},
+    // Supersampling upwards is refused only after every check before it.
+    {"supersampling upwards, null source", With([](Args& a) {
+       a.fy = 1.5;
+       a.interpolation = IPPI_INTER_SUPER;
+       a.nullSrc = true;
+     }),
+     ippStsNullPtrErr},
+    {"supersampling upwards, region past the image", With([](Args& a) {
+       a.fx = 1.5;
+       a.interpolation = IPPI_INTER_SUPER;
+       a.roi.y = 8;
+     }),
+     ippStsWrongIntersectROI},
+    {"supersampling upwards, destination height 0", With([](Args& a) {
+       a.fx = 1.5;
+       a.interpolation = IPPI_INTER_SUPER;
+       a.dst.height = 0;
+     }),
+     ippStsSizeErr},
+    {"supersampling upwards, y factor 0", With([](Args& a) {
+       a.fx = 1.5;
+       a.fy = 0;
+       a.interpolation = IPPI_INTER_SUPER;
+     }),
+     ippStsResizeFactorErr},
     {"scaled region below half a pixel", With([](Args& a) {
        a.roi = {0, 0, 3, 8};
        a.fx = 0.1;
@@ -124,6 +151,18 @@ IppStatus Call(IppStatus (*fn)(const T*, IppiSize, int, IppiRect, T*, int, IppiS
             dst.StepBytes(), a.dst, a.fx, a.fy, a.interpolation);
 }
 
+// Callers pass the library's numbers, whichever routine is bound.
+TEST(ResizeChecks, InterpolationCodesAreTheLibrarysNumbers) {
+  const struct {
+    int code, value;
+  } codes[] = {{IPPI_INTER_NN, 1},
+               {IPPI_INTER_LINEAR, 2},
+               {IPPI_INTER_CUBIC, 4},
+               {IPPI_INTER_SUPER, 8},
+               {IPPI_INTER_LANCZOS, 16}};
+  for (const auto& c : codes) EXPECT_EQ(c.code, c.value);
+}
+
 TEST(ResizeChecks, FirstFailingCheckDecidesAndNothingIsWritten) {
   for (const CheckRow& row : kRows) {
     SCOPED_TRACE(row.name);
@@ -140,14 +179,99 @@ TEST(ResizeChecks, FirstFailingCheckDecidesAndNothingIsWritten) {
   }
 }
 
+// Each entry point resizes pixels of its own format, from a picture stored
+// top down or bottom up (a negative step, which nothing refuses), through
+// the driver its interpolation and factors choose.
+template <class T>
+void ResizesItsOwnFormat(IppStatus (*fn)(const T*, IppiSize, int, IppiRect, T*, int, IppiSize, double, double, int),
+                         int C) {
+  const struct {
+    int interpolation;
+    double fx, fy;
+  } cases[] = {{IPPI_INTER_LINEAR, 1.5, 0.75}, {IPPI_INTER_NN, 0.6, 1.7}, {IPPI_INTER_SUPER, 0.5, 0.25}};
+  const Image<T> src = RandomImage<T>(12, 8, C, 21);
+  Image<T> flipped = src;
+  for (int y = 0; y < src.h; ++y)
+    for (int x = 0; x < src.w; ++x)
+      for (int c = 0; c < C; ++c) flipped.at(x, y, c) = src.at(x, src.h - 1 - y, c);
+  const T* lastRow = flipped.px.data() + static_cast<std::ptrdiff_t>(src.h - 1) * flipped.stride;
+  const IppiRect roi{1, 1, 10, 6};
+  const IppiSize req{20, 16};
+  for (const auto& c : cases)
+    for (bool bottomUp : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "C" << C << " interpolation " << c.interpolation << " bottom up "
+                                        << bottomUp);
+      const RefResult ref = c.interpolation == IPPI_INTER_SUPER
+                                ? RefSuper(src, roi, req, c.fx, c.fy)
+                                : RefGeneral(src, roi, req, c.fx, c.fy, 0, 0, c.interpolation);
+      ASSERT_EQ(ref.status, ippStsNoErr);
+      Canvas<T> dst(req.width, req.height, C);
+      ASSERT_EQ(fn(bottomUp ? lastRow : src.px.data(), {src.w, src.h}, bottomUp ? -src.StepBytes() : src.StepBytes(),
+                   roi, dst.Region(), dst.StepBytes(), req, c.fx, c.fy, c.interpolation),
+                ippStsNoErr);
+      EXPECT_TRUE(Matches(dst, ref, 0.0));
+      EXPECT_TRUE(dst.GuardIntactOutside(ref.W, ref.H));
+    }
+}
+
+TEST(ResizeChecks, EachEntryPointResizesItsOwnPixelFormat) {
+  ResizesItsOwnFormat(ippiResize_8u_C1R, 1);
+  ResizesItsOwnFormat(ippiResize_8u_C3R, 3);
+  ResizesItsOwnFormat(ippiResize_8u_C4R, 4);
+  ResizesItsOwnFormat(ippiResize_16u_C1R, 1);
+}
+
+// The routines keep no state between calls: threads resizing at once, each
+// into its own destination with its own method and sizes, get what one
+// thread alone got before.
+TEST(ResizeChecks, ConcurrentCallsOnTheirOwnDestinationsAgree) {
+  const Image<Ipp8u> src = RandomImage<Ipp8u>(40, 30, 3, 5);
+  const struct {
+    int interpolation;
+    double fx, fy;
+  } cases[] = {{IPPI_INTER_LINEAR, 1.7, 0.6},
+               {IPPI_INTER_CUBIC, 0.45, 1.3},
+               {IPPI_INTER_LANCZOS, 2.2, 2.5},
+               {IPPI_INTER_SUPER, 0.3, 0.7}};
+  constexpr size_t kCases = std::size(cases);
+  const auto run = [&](size_t t, Canvas<Ipp8u>& dst) {
+    const auto& c = cases[t];
+    return ippiResize_8u_C3R(src.px.data(), {40, 30}, src.StepBytes(), {0, 0, 40, 30}, dst.Region(), dst.StepBytes(),
+                             {dst.W, dst.H}, c.fx, c.fy, c.interpolation);
+  };
+  const auto canvas = [&](size_t t) { return Canvas<Ipp8u>(int(40 * cases[t].fx), int(30 * cases[t].fy), 3); };
+  std::vector<Canvas<Ipp8u>> alone;
+  for (size_t t = 0; t < kCases; ++t) {
+    alone.push_back(canvas(t));
+    ASSERT_EQ(run(t, alone.back()), ippStsNoErr);
+  }
+  std::vector<int> wrong(kCases, 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < kCases; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        Canvas<Ipp8u> dst = canvas(t);
+        if (run(t, dst) != ippStsNoErr || dst.px != alone[t].px) ++wrong[t];
+      }
+    });
+  for (auto& th : threads) th.join();
+  for (size_t t = 0; t < kCases; ++t) EXPECT_EQ(wrong[t], 0) << "interpolation " << cases[t].interpolation;
+}
+
 TEST(ResizeChecks, SupersamplingDownwardsAveragesAreas) {
-  // 0.5 x 1.0 with interpolation 8 goes to the area average, not to -22.
+  // Interpolation 8 with neither factor above 1 goes to the area average,
+  // not to -22.
   const Image<Ipp8u> src = RandomImage<Ipp8u>(10, 6, 3, 11);
-  Canvas<Ipp8u> dst(5, 6, 3);
-  ASSERT_EQ(ippiResize_8u_C3R(src.px.data(), {10, 6}, src.StepBytes(), {0, 0, 10, 6}, dst.Region(), dst.StepBytes(),
-                              {5, 6}, 0.5, 1.0, IPPI_INTER_SUPER),
-            ippStsNoErr);
-  EXPECT_TRUE(Matches(dst, RefSuper(src, {0, 0, 10, 6}, {5, 6}, 0.5, 1.0), 0.0));
+  const struct { double fx, fy; } cases[] = {{0.5, 1.0}, {1.0, 0.5}, {1.0, 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.fx << " x " << c.fy);
+    const IppiSize size{int(10 * c.fx), int(6 * c.fy)};
+    Canvas<Ipp8u> dst(size.width, size.height, 3);
+    ASSERT_EQ(ippiResize_8u_C3R(src.px.data(), {10, 6}, src.StepBytes(), {0, 0, 10, 6}, dst.Region(), dst.StepBytes(),
+                                size, c.fx, c.fy, IPPI_INTER_SUPER),
+              ippStsNoErr);
+    EXPECT_TRUE(Matches(dst, RefSuper(src, {0, 0, 10, 6}, size, c.fx, c.fy), 0.0));
+  }
 }
 
 TEST(ResizeChecks, EffectiveSizeCutsTheDestination) {
@@ -214,6 +338,19 @@ TEST(ResizeChecks, CenterGeometry) {
        {47, 48, 53, 52},
        0.75,
        0.85},
+      // Clipped to 10 columns before the far edge and the source width.
+      {"region past the right edge",
+       {90, 0, 20, 10},
+       {500, 20},
+       2,
+       2,
+       90,
+       5,
+       0,
+       {250, 0, 200, 20},
+       {90, 0, 10, 10},
+       0,
+       0},
       {"negative size", {0, 0, 0, 5}, {10, 10}, 1, 1, 0, 0, ippStsSizeErr, {}, {}, 0, 0},
       {"x at the width", {100, 0, 5, 5}, {10, 10}, 1, 1, 0, 0, ippStsWrongIntersectROI, {}, {}, 0, 0},
       {"bad destination", {0, 0, 5, 5}, {0, 10}, 1, 1, 0, 0, ippStsSizeErr, {}, {}, 0, 0},
@@ -281,6 +418,24 @@ TEST(ResizeChecks, CenterStatuses) {
               r.want);
     EXPECT_TRUE(dst.GuardIntactOutside(0, 0));
   }
+}
+
+// A region 50 wide at x 10, its centre x at 35, doubled onto 200 columns:
+// the sub-rectangle from column 50 is 120 wide, reaching to where the
+// region's right edge lands, and the driver fills the 100 the region gives.
+TEST(ResizeChecks, CenterFillsOnlyWhatTheRegionSupplies) {
+  const Image<Ipp8u> src = RandomImage<Ipp8u>(64, 10, 4, 9);
+  const IppiRect roi{10, 0, 50, 10};
+  Canvas<Ipp8u> dst(200, 20, 4);
+  ASSERT_EQ(Center(src, src.px.data(), roi, dst, dst.Region(), 2.0, 2.0, 35.0, 5.0, IPPI_INTER_LINEAR), ippStsNoErr);
+  const RefResult ref = RefGeneral(src, roi, {120, 20}, 2.0, 2.0, 0.0, 0.0, IPPI_INTER_LINEAR);
+  ASSERT_EQ(ref.W, 100);
+  ASSERT_EQ(ref.H, 20);
+  EXPECT_TRUE(dst.GuardIntactOutside(100, 20, 50, 0));
+  for (int y = 0; y < ref.H; ++y)
+    for (int x = 0; x < ref.W; ++x)
+      for (int c = 0; c < 4; ++c)
+        ASSERT_EQ(dst.at(50 + x, y, c), ref.v[(static_cast<std::size_t>(y) * ref.W + x) * 4 + c]) << x << "," << y;
 }
 
 TEST(ResizeChecks, CenterDrawsTheRegionAroundThePoint) {

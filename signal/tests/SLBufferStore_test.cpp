@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "math/runtime.h"
 #include "platform/messages.h"
+#include "platform/recycle.h"
+#include "platform/sanitizers.h"
+#include "signal/modules.h"
 
 namespace tavrel {
 namespace {
@@ -151,6 +156,15 @@ TEST_F(PoolTest, OwnerAndTransportCounts) {
   EXPECT_EQ(pool_.FreeBlocks(128), 0u);
   raw->RemoveReff(true);  // destroys it: the block is back in the pool
   EXPECT_EQ(pool_.FreeBlocks(128), 1u);
+
+  // The last transport decides, even with an owner not given back.
+  Ref<TSLSmartBuffer> kept = TSLSmartBuffer::Create(100, TSLContainerKind::Memory, pool_);
+  raw = kept.get();
+  raw->AddReff(true);
+  kept.reset();
+  EXPECT_EQ(pool_.FreeBlocks(128), 0u);
+  raw->RemoveReff(false);
+  EXPECT_EQ(pool_.FreeBlocks(128), 1u);
 }
 
 // Each count steps down on its own and never below 0: a RemoveReff with no
@@ -197,27 +211,32 @@ TEST_F(PoolTest, ClonesOfEachKind) {
   const struct {
     TSLContainerKind kind;
     bool preserve;
+    uint32_t size;
     uint32_t copied;  // bytes from the start that must match
-  } cases[] = {{TSLContainerKind::Memory, true, 64},
-               {TSLContainerKind::Media, true, 64},
-               {TSLContainerKind::Audio, true, 64},
-               {TSLContainerKind::Audio, false, kWaveHeaderSize}};
+  } cases[] = {{TSLContainerKind::Memory, true, 64, 64},
+               {TSLContainerKind::Media, true, 64, 64},
+               {TSLContainerKind::Audio, true, 64, 64},
+               {TSLContainerKind::Audio, false, 64, kWaveHeaderSize},
+               {TSLContainerKind::Memory, false, 64, 0},
+               {TSLContainerKind::Media, false, 64, 0},
+               // A block smaller than a header: the header is cut to it.
+               {TSLContainerKind::Audio, false, 16, 16}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(c.kind) << " " << c.preserve);
-    Ref<TSLSmartBuffer> src = TSLSmartBuffer::Create(64, c.kind, pool_);
-    for (int i = 0; i < 64; ++i) src->RawData()[i] = uint8_t(i + 1);
+    SCOPED_TRACE(testing::Message() << int(c.kind) << " " << c.preserve << " " << c.size);
+    Ref<TSLSmartBuffer> src = TSLSmartBuffer::Create(c.size, c.kind, pool_);
+    for (uint32_t i = 0; i < c.size; ++i) src->RawData()[i] = uint8_t(i + 1);
     src->SetTimeStampAvailable(true);
     src->SetTimeStampBegin(-5);
     src->SetTimeStampEnd(1234567890123);
     // Sentinels in the block the clone will get from the pool.
-    void* stale = pool_.Allocate(64);
-    std::memset(stale, 0xEE, 64);
-    pool_.Deallocate(stale, 64);
+    void* stale = pool_.Allocate(c.size);
+    std::memset(stale, 0xEE, c.size);
+    pool_.Deallocate(stale, c.size);
     Ref<TSLSmartBuffer> copy = src->Clone(c.preserve);
     EXPECT_EQ(copy->RawData(), stale);
-    EXPECT_EQ(copy->AllocatedSize(), 64u);
+    EXPECT_EQ(copy->AllocatedSize(), c.size);
     EXPECT_EQ(copy->Kind(), c.kind);
-    for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(copy->RawData()[i], i < c.copied ? uint8_t(i + 1) : 0xEE) << i;
+    for (uint32_t i = 0; i < c.size; ++i) EXPECT_EQ(copy->RawData()[i], i < c.copied ? uint8_t(i + 1) : 0xEE) << i;
     const bool media = c.kind != TSLContainerKind::Memory;
     EXPECT_EQ(copy->TimeStampAvailable(), media);
     EXPECT_EQ(copy->TimeStampBegin(), media ? -5 : 0);
@@ -251,6 +270,7 @@ TEST_F(PoolTest, TimeDataPartsAndWholes) {
   EXPECT_EQ(c->TimeStampBegin(), 7);
   EXPECT_EQ(c->TimeStampEnd(), int64_t{1} << 50);
   Ref<TSLSmartBuffer> other = TSLSmartBuffer::Create(16, TSLContainerKind::Media, pool_);
+  other->SetTimeData(TMLTimeData{true, 1, 2});
   other->SetTimeData(*c);
   EXPECT_EQ(other->TimeData(), c->TimeData());
 }
@@ -332,12 +352,87 @@ TEST_F(PoolTest, CopyFromTakesTheSmallerCapacity) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(small->RawData()), 4), "1234");
 }
 
+TEST_F(PoolTest, CreateDataCopiesOnlyWhatItIsGiven) {
+  void* stale = pool_.Allocate(8);
+  std::memset(stale, 0xEE, 8);
+  pool_.Deallocate(stale, 8);
+  Ref<TSLSmartBuffer> five = TSLSmartBuffer::CreateData("abcde", 5, TSLContainerKind::Audio, pool_);
+  ASSERT_EQ(five->RawData(), stale);
+  EXPECT_EQ(five->AllocatedSize(), 8u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(five->RawData()), 8), "abcde\xEE\xEE\xEE");
+  five.reset();
+  // Nothing to copy from: a container all the same, its block as it was.
+  Ref<TSLSmartBuffer> none = TSLSmartBuffer::CreateData(nullptr, 5, TSLContainerKind::Memory, pool_);
+  ASSERT_EQ(none->RawData(), stale);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(none->RawData()), 8), "abcde\xEE\xEE\xEE");
+}
+
 TEST_F(PoolTest, TooLargeAContainerIsRefusedBeforeThePoolIsTouched) {
   EXPECT_THROW(TSLSmartBuffer::Create(kMaxBufferSize + 1, TSLContainerKind::Memory, pool_), EOutOfMemory);
   EXPECT_TRUE(pool_.ListSizes().empty());
 }
 
-// The pool's own timer trims every 200 ms while its thread pumps messages.
+// The heap refusing a block: "Out of memory", raised from the container's
+// making too, and the pool as it was, its guard free for the next caller.
+TEST(PoolFailure, ARefusedBlockRaisesOutOfMemoryAndLeavesThePoolAsItWas) {
+  static bool refuse = false;
+  TSLSmartBufferManager pool({[](uint32_t bytes) { return refuse ? nullptr : AlignedMalloc(bytes); },
+                              [](void* block) { AlignedFree(block); }});
+  void* kept = pool.Allocate(64);
+  pool.Deallocate(kept, 64);
+  refuse = true;
+  try {
+    pool.Allocate(128);
+    ADD_FAILURE() << "no exception";
+  } catch (const EOutOfMemory& e) {
+    EXPECT_EQ(e.Message(), "Out of memory");
+  }
+  EXPECT_THROW(TSLSmartBuffer::Create(100, TSLContainerKind::Audio, pool), EOutOfMemory);
+  EXPECT_EQ(pool.ListSizes(), std::vector<uint32_t>{64});
+  EXPECT_EQ(pool.HeapBlocks(), 1u);
+  EXPECT_EQ(pool.Allocate(64), kept);  // a pooled block needs no heap
+  refuse = false;
+  void* fresh = pool.Allocate(128);
+  EXPECT_NE(fresh, nullptr);
+  EXPECT_EQ(pool.ListSizes(), (std::vector<uint32_t>{64, 128}));
+  pool.Deallocate(kept, 64);
+  pool.Deallocate(fresh, 128);
+}
+
+// A container's own memory is kept for the next container, as its block is,
+// so a stream of buffers costs the heap nothing.
+TEST_F(PoolTest, ADroppedContainersMemoryIsKeptForTheNext) {
+#ifdef TAVREL_ASAN
+  GTEST_SKIP() << "AddressSanitizer build: every recycled block goes back to the heap";
+#endif
+  constexpr size_t kBytes = sizeof(TSLSmartBuffer);
+  auto kept = [] { return RecycledThreadBlocks(kBytes) + RecycledSharedBlocks(kBytes); };
+  Ref<TSLSmartBuffer> c = TSLSmartBuffer::Create(8, TSLContainerKind::Memory, pool_);
+  const size_t before = kept();
+  c.reset();
+  EXPECT_EQ(kept(), before + 1);
+}
+
+// A speaker's value is its bit in a wave format's channel mask.
+TEST(Speakers, EachPositionIsItsBitInTheChannelMask) {
+  const struct {
+    TALSpeaker speaker;
+    TALSpeakers mask;
+  } cases[] = {{TALSpeaker::spFrontLeft, 0x1},          {TALSpeaker::spFrontRight, 0x2},
+               {TALSpeaker::spFrontCenter, 0x4},        {TALSpeaker::spSubwoofer, 0x8},
+               {TALSpeaker::spBackLeft, 0x10},          {TALSpeaker::spBackRight, 0x20},
+               {TALSpeaker::spFrontLeftOfCenter, 0x40}, {TALSpeaker::spFrontRightOfCenter, 0x80},
+               {TALSpeaker::spBackCenter, 0x100},       {TALSpeaker::spSideLeft, 0x200},
+               {TALSpeaker::spSideRight, 0x400},        {TALSpeaker::spTopCenter, 0x800},
+               {TALSpeaker::spTopFrontLeft, 0x1000},    {TALSpeaker::spTopFrontCenter, 0x2000},
+               {TALSpeaker::spTopFrontRight, 0x4000},   {TALSpeaker::spTopBackLeft, 0x8000},
+               {TALSpeaker::spTopBackCenter, 0x10000},  {TALSpeaker::spTopBackRight, 0x20000}};
+  static_assert(std::size(cases) == kSpeakerCount);
+  for (const auto& c : cases) EXPECT_EQ(TALSpeakers{1} << uint32_t(c.speaker), c.mask) << c.mask;
+}
+
+// The pool's own timer trims every 200 ms while its thread pumps messages:
+// pumped every 100 ms, it trims on every other pump.
 TEST(PoolTimer, TrimsFromTheMessageLoop) {
   auto clock = std::make_shared<ManualClock>(1000);
   SetMessageClock(clock);
@@ -345,16 +440,53 @@ TEST(PoolTimer, TrimsFromTheMessageLoop) {
     TSLSmartBufferManager pool;
     pool.StartTrimTimer();
     pool.Deallocate(pool.Allocate(64), 64);
-    for (int tick = 1; tick <= 8; ++tick) {
-      clock->Advance(200);
+    for (int pump = 1; pump <= 17; ++pump) {
+      clock->Advance(100);
       ProcessMessages();
     }
-    EXPECT_EQ(pool.FreeBlocks(64), 1u);
-    clock->Advance(200);
+    EXPECT_EQ(pool.FreeBlocks(64), 1u);  // 8 ticks in 1.7 s
+    clock->Advance(100);
     ProcessMessages();
     EXPECT_TRUE(pool.ListSizes().empty());
   }
   SetMessageClock(nullptr);
+}
+
+// The store's start-up step trims the global pool from the starting
+// thread's loop; its finish stops that and hands every pooled block back.
+TEST(StoreModule, TrimsTheGlobalPoolWhileStartedAndEmptiesItWhenFinished) {
+  const std::vector<ModuleStep> steps = SignalModules();
+  const auto store =
+      std::find_if(steps.begin(), steps.end(), [](const ModuleStep& s) { return s.name == "SLInternalStore"; });
+  ASSERT_NE(store, steps.end());
+  TSLSmartBufferManager& pool = GlobalBufferManager();
+  constexpr uint32_t kSize = 12344;  // a block size no other buffer of the suite has
+  auto ticks = [](ManualClock& clock, int n) {
+    for (int i = 0; i < n; ++i) {
+      clock.Advance(200);
+      ProcessMessages();
+    }
+  };
+  // The suite's environment started it on the real clock; start it again on a test clock.
+  store->finish();
+  auto clock = std::make_shared<ManualClock>(1000);
+  SetMessageClock(clock);
+  store->start();
+  pool.Deallocate(pool.Allocate(kSize), kSize);
+  ticks(*clock, 8);
+  EXPECT_EQ(pool.FreeBlocks(kSize), 1u);
+  ticks(*clock, 1);
+  EXPECT_EQ(pool.FreeBlocks(kSize), 0u);
+
+  pool.Deallocate(pool.Allocate(kSize), kSize);
+  store->finish();
+  EXPECT_EQ(pool.FreeBlocks(kSize), 0u);
+  pool.Deallocate(pool.Allocate(kSize), kSize);
+  ticks(*clock, 10);
+  EXPECT_EQ(pool.FreeBlocks(kSize), 1u) << "trimmed after the finish";
+  pool.ReleaseMemory();
+  SetMessageClock(nullptr);
+  store->start();
 }
 
 // Several threads allocate and release mixed sizes while another trims.
