@@ -6,6 +6,10 @@
 #include <system_error>
 
 #include "app/uMultimedia.h"
+#include "audio/ALAudioIn.h"
+#include "audio/ALAudioOut.h"
+#include "audio/ALCommonFIRFilter.h"
+#include "audio/ALGenericFilter.h"
 #include "platform/forms.h"
 #include "platform/formtext.h"
 

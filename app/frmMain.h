@@ -28,10 +28,6 @@
 #include "app/uGraph.h"
 #include "app/uMisc.h"
 #include "app/uUserPrefs.h"
-#include "audio/ALAudioIn.h"
-#include "audio/ALAudioOut.h"
-#include "audio/ALCommonFIRFilter.h"
-#include "audio/ALGenericFilter.h"
 #include "controls/AdvCombo.h"
 #include "controls/AdvSpin.h"
 #include "controls/ToolPanels.h"
@@ -42,6 +38,16 @@
 #include "platform/ui/stdctrls.h"
 
 namespace tavrel {
+
+// The audio graph's components, held by pointer: their headers are for the
+// code that works them.
+class TALAudioIn;
+class TALAudioOut;
+class TALGenericFilter;
+class TALLowPass;
+class TALBandStop;
+class TALBandPass;
+class TALHighPass;
 
 // What the window takes from outside; empty members take the program's own.
 struct TfmMainServices {

@@ -6,6 +6,8 @@
 
 #include "app/frmMain.h"
 #include "app/uExceptions.h"
+#include "audio/ALAudioIn.h"
+#include "audio/ALAudioOut.h"
 
 namespace tavrel {
 

@@ -8,6 +8,7 @@
 #include "framework/OWOperations.h"
 #include "platform/classinfo.h"
 #include "platform/trace.h"
+#include "signal/ALStreamOperations.h"
 
 namespace tavrel {
 

@@ -5,10 +5,12 @@
 #include <mutex>
 
 #include "audio/ALDeviceCommon.h"
+#include "framework/OWLock.h"
 #include "framework/OWOperations.h"
 #include "platform/classinfo.h"
 #include "platform/filer.h"
 #include "platform/trace.h"
+#include "signal/ALStreamOperations.h"
 
 namespace tavrel {
 

@@ -54,12 +54,14 @@
 #include "audio/ALStreamState.h"
 #include "audio/ALWaveThread.h"
 #include "audio/SLNotifyThread.h"
-#include "framework/OWSync.h"
+#include "framework/OWCriticalSection.h"
 #include "signal/SLFilterTypes.h"
 #include "signal/SLMainThreadNotify.h"
 #include "signal/SLVariantStorages.h"
 
 namespace tavrel {
+
+class TOWPumpRequestOperation;
 
 class TALAudioOut : public TALBasicAudioOut {
   TAVREL_CLASS_INFO

@@ -1,6 +1,7 @@
 #include "audio/ALCommonFIRFilter.h"
 
 #include "platform/classinfo.h"
+#include "signal/ALStreamOperations.h"
 
 namespace tavrel {
 

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/OWLock.h"
 #include "math/buffer_helpers.h"
+#include "signal/ALStreamOperations.h"
 
 namespace tavrel {
 

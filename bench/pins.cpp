@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "bench/support.h"
+#include "framework/OWLock.h"
+#include "framework/OWOperations.h"
 #include "framework/OWPins.h"
 
 namespace {

@@ -28,6 +28,7 @@
 #include "audio/ALFIRTaps.h"
 #include "audio/modules.h"
 #include "bench/plain_chain.h"
+#include "signal/ALStreamOperations.h"
 #include "signal/modules.h"
 
 namespace tavrel::bench {

@@ -14,6 +14,7 @@
 #include "bench/alloc_counter.h"
 #include "bench/support.h"
 #include "signal/ALCommonFilter.h"
+#include "signal/ALStreamOperations.h"
 
 namespace {
 

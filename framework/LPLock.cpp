@@ -1,5 +1,6 @@
 #include "framework/LPLock.h"
 
+#include "framework/OWLock.h"
 #include "platform/exceptions.h"
 
 namespace tavrel {

@@ -28,7 +28,7 @@
 #include <string>
 #include <type_traits>
 
-#include "framework/OWLock.h"
+#include "framework/OWLockInterfaces.h"
 #include "platform/method.h"
 
 namespace tavrel {

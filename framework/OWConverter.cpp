@@ -1,5 +1,6 @@
 #include "framework/OWConverter.h"
 
+#include "framework/OWLock.h"
 #include "platform/classinfo.h"
 
 namespace tavrel {

@@ -1,7 +1,7 @@
 #pragma once
 // The framework's lock: an exclusive lock that its owning thread may take
-// again, reached through IOWLock. Taking it gives a reference-counted
-// section; the hold lasts while the section lives.
+// again, reached through IOWLock (OWLockInterfaces.h). Taking it gives a
+// reference-counted section; the hold lasts while the section lives.
 //
 //   Ref<IOWLock> lock = MakeRef<TOWLock>();
 //   {
@@ -49,6 +49,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "framework/OWLockInterfaces.h"
 #include "platform/guid.h"
 #include "platform/recycle.h"
 #include "platform/refcount.h"
@@ -56,26 +57,8 @@
 
 namespace tavrel {
 
-class TOWLock;
 class TOWLockSection;
 
-class IOWLockSection : public virtual RefCounted {};
-
-class IOWLock : public virtual RefCounted {
- public:
-  virtual Ref<IOWLockSection> ReadLock() = 0;
-  virtual Ref<IOWLockSection> WriteLock() = 0;
-  virtual Ref<IOWLockSection> StopLock() = 0;
-  virtual Ref<IOWLockSection> UnlockAll() = 0;
-  virtual Ref<IOWLockSection> UnlockAllLockInOrder(const Ref<IOWLock>& AFirstLock) = 0;
-  virtual TOWLock* Instance() = 0;
-  // The TOWLock whose read and write sections this lock's are, when it
-  // takes exactly that one lock; null for a lock that takes more.
-  virtual TOWLock* PlainLock() { return nullptr; }
-};
-
-inline constexpr Guid IID_IOWLockSection{0x01621A5C, 0x9936, 0x4BEB, {0xBF, 0x6F, 0x5D, 0x67, 0x54, 0xE6, 0x57, 0x86}};
-inline constexpr Guid IID_IOWLock{0x66C8D1BF, 0xFA12, 0x48E8, {0xB0, 0xC9, 0x60, 0xA6, 0x52, 0xFA, 0x80, 0xD9}};
 inline constexpr Guid IID_IOWLockListener{0x1EDD88CA, 0xD8DC, 0x46B3, {0xB3, 0xEA, 0x42, 0xFD, 0x5D, 0xD8, 0xD1, 0xC8}};
 
 enum class TOWLockEvent : int32_t {

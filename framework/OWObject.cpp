@@ -1,5 +1,6 @@
 #include "framework/OWObject.h"
 
+#include "framework/OWLock.h"
 #include "platform/classinfo.h"
 #include "platform/exceptions.h"
 
@@ -9,6 +10,8 @@ const ClassInfo& TOWObject::Class() {
   static const ClassInfo ci = ClassBuilder<TOWObject>("TOWObject", TPersistent::Class()).build();
   return ci;
 }
+
+TOWObject::TOWObject() : FIntLock(MakeRef<TOWLock>()) {}
 
 Ref<IOWLockSection> TOWObject::ReadLock() { return MakeRef<TOWSimpleReadLockSection>(FIntLock); }
 Ref<IOWLockSection> TOWObject::WriteLock() { return MakeRef<TOWSimpleWriteLockSection>(FIntLock); }

@@ -25,8 +25,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/OWLock.h"
-#include "framework/OWSync.h"
+#include "framework/OWCriticalSection.h"
+#include "framework/OWLockInterfaces.h"
 #include "platform/object.h"
 
 namespace tavrel {
@@ -34,7 +34,7 @@ namespace tavrel {
 class TOWObject : public TPersistent {
   TAVREL_CLASS_INFO
  public:
-  TOWObject() : FIntLock(MakeRef<TOWLock>()) {}
+  TOWObject();
 
   // Sections on FIntLock with no slave lock, returned also when the caller
   // was let through during a stop (then they hold a let-through hold).

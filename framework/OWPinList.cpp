@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/OWLock.h"
 #include "framework/OWPinNames.h"
 #include "framework/OWPinStreaming.h"
 #include "framework/OWStateDispatcher.h"

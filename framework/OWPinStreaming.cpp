@@ -1,6 +1,7 @@
 #include "framework/OWPinStreaming.h"
 
 #include "framework/OWConverter.h"
+#include "framework/OWPinHolds.h"
 #include "framework/OWPinNames.h"
 #include "framework/OWStateDispatcher.h"
 #include "framework/OWTypes.h"

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "framework/OWConverter.h"
+#include "framework/OWPinHolds.h"
 #include "framework/OWPinList.h"
 #include "framework/OWPinNames.h"
 #include "platform/classinfo.h"

@@ -51,8 +51,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/OWNotifyTypes.h"
 #include "framework/OWObject.h"
-#include "framework/OWOperations.h"
 #include "framework/OWTypes.h"
 #include "platform/component.h"
 #include "platform/filer.h"
@@ -502,13 +502,9 @@ class TOWPin : public TOWBasicPin {
  protected:
   TOWPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TObject* ACustomData);
   // Stack holds (no heap, and the pin keeps its lock): the pin lock with
-  // the owner's lock as slave.
-  struct ReadHold : TOWStackHold<false> {
-    explicit ReadHold(TOWPin* p) : TOWStackHold<false>(p->FIntLock->Instance(), p->FOwnerLock) {}
-  };
-  struct WriteHold : TOWStackHold<true> {
-    explicit WriteHold(TOWPin* p) : TOWStackHold<true>(p->FIntLock->Instance(), p->FOwnerLock) {}
-  };
+  // the owner's lock as slave (framework/OWPinHolds.h).
+  struct ReadHold;
+  struct WriteHold;
 
   Ref<IOWLock> FOwnerLock;
   TOWPinStreamType StreamType;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "framework/OWConverter.h"
+#include "framework/OWPinHolds.h"
 #include "framework/OWPinNames.h"
 #include "framework/OWPins.h"
 #include "framework/OWStateDispatcher.h"

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "framework/OWConverter.h"
+#include "framework/OWOperations.h"
+#include "framework/OWPinHolds.h"
 #include "framework/OWPinNames.h"
 #include "framework/OWPins.h"
 #include "framework/OWStateDispatcher.h"

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "framework/OWOperations.h"
+#include "framework/OWPinHolds.h"
 #include "framework/OWPinNames.h"
 #include "platform/classinfo.h"
 

@@ -1,5 +1,7 @@
 #include "framework/OWStdPins.h"
 
+#include "framework/OWOperations.h"
+#include "framework/OWPinHolds.h"
 #include "platform/classinfo.h"
 
 namespace tavrel {

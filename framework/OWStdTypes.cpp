@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "framework/OWOperations.h"
 #include "platform/classinfo.h"
 
 namespace tavrel {

@@ -13,13 +13,14 @@
 //   TOWSemaphore slots(600, 600);
 //   slots.Decrement(INFINITE); ...; slots.Increment(1);
 //
-//   TOWCriticalSection section;
+//   TOWCriticalSection section;     // in OWCriticalSection.h
 //   { std::lock_guard hold(section); ... }
 //
 // Time-outs are milliseconds; INFINITE (0xFFFFFFFF, also what -1 converts
 // to) waits without limit.
 #include <cstdint>
 
+#include "framework/OWCriticalSection.h"
 #include "platform/object.h"
 #include "platform/sync.h"
 
@@ -71,20 +72,6 @@ class TOWSemaphore : public TObject {
 
  private:
   Semaphore FHandle;
-};
-
-// Recursive: a thread may enter again and must leave as often as it entered.
-class TOWCriticalSection : public TObject {
-  TAVREL_CLASS_INFO
- public:
-  void Enter() { FSection.Enter(); }
-  void Leave() { FSection.Leave(); }
-
-  void lock() { Enter(); }
-  void unlock() { Leave(); }
-
- private:
-  CriticalSection FSection;
 };
 
 }  // namespace tavrel

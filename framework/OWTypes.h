@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/OWOperations.h"
+#include "framework/OWNotifyTypes.h"
 #include "platform/guid.h"
 
 namespace tavrel {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "framework/OWOperations.h"
+#include "framework/OWPinHolds.h"
 #include "platform/classinfo.h"
 
 namespace tavrel {
@@ -39,6 +41,18 @@ bool SameValue(const T& a, const T& b) {
 
 // ---------------------------------------------------------------------------
 // Sources
+
+template <class T>
+T TOWValueSourcePin<T>::Value() {
+  ReadHold r(this);
+  return FValue;
+}
+
+template <class T>
+void TOWValueSourcePin<T>::SetPinNotificationEvent(TOWPinNotificationEvent e) {
+  WriteHold w(this);
+  FPinNotificationEvent = std::move(e);
+}
 
 template <class T>
 void TOWValueSourcePin<T>::SetValue(T AValue) {
@@ -202,6 +216,12 @@ Ref<IOWNotifyOperation> TOWRealRangedSourcePin::MakeOperationFor(const Guid& AIn
 // Sinks
 
 template <class T>
+T TOWValueSinkPin<T>::Value() {
+  ReadHold r(this);
+  return FValue;
+}
+
+template <class T>
 TOWNotifyResult TOWValueSinkPin<T>::DispatchData(const TDataTypeID& DataTypeID, IOWNotifyOperation* Operation,
                                                  TOWNotifyState State) {
   T v{};
@@ -219,6 +239,15 @@ template class TOWValueSinkPin<double>;
 template class TOWValueSinkPin<std::string>;
 template class TOWValueSinkPin<int32_t>;
 template class TOWValueSinkPin<int64_t>;
+
+template <class T>
+T TOWRangedValueSinkPin<T>::Value() {
+  ReadHold r(this);
+  return FValue;
+}
+
+template class TOWRangedValueSinkPin<int32_t>;
+template class TOWRangedValueSinkPin<int64_t>;
 
 bool TOWFloatSinkPin::ValueOf(IOWNotifyOperation* Operation, float& AValue) {
   auto* op = OperationAs<TOWSuppliedSingleOperation>(Operation->Instance());

@@ -70,18 +70,12 @@ using TOWInt64RangeChangeEvent = TOWRangeChangeEvent<int64_t>;
 template <class T>
 class TOWValueSourcePin : public TOWStdSourcePin {
  public:
-  T Value() {
-    ReadHold r(this);
-    return FValue;
-  }
+  T Value();
   // Sends only a changed value; a NaN, new or held, is no change.
   void SetValue(T AValue);
   void Send(T AValue);
   // Asked per sink before the default delivery; Handled left true replaces it.
-  void SetPinNotificationEvent(TOWPinNotificationEvent e) {
-    WriteHold w(this);
-    FPinNotificationEvent = std::move(e);
-  }
+  void SetPinNotificationEvent(TOWPinNotificationEvent e);
 
  protected:
   TOWValueSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, Ref<IOWLock> AInputOwnerLock,
@@ -164,10 +158,7 @@ class TOWRealRangedSourcePin : public TOWValueSourcePin<double> {
 template <class T>
 class TOWValueSinkPin : public TOWStdSinkPin {
  public:
-  T Value() {
-    ReadHold r(this);
-    return FValue;
-  }
+  T Value();
   TOWNotifyResult DispatchData(const TDataTypeID& DataTypeID, IOWNotifyOperation* Operation,
                                TOWNotifyState State) override;
 
@@ -271,10 +262,7 @@ template <class T>
 class TOWRangedValueSinkPin : public TOWStdSinkPin {
  public:
   using RangeEvent = TOWRangeChangeEvent<T>;
-  T Value() {
-    ReadHold r(this);
-    return FValue;
-  }
+  T Value();
 
  protected:
   TOWRangedValueSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWValueRangeChangeEvent<T> AOnDataChange,

@@ -2,8 +2,10 @@
 
 #include <typeinfo>
 
+#include "framework/OWLock.h"
 #include "math/buffer_helpers.h"
 #include "platform/classinfo.h"
+#include "signal/ALStreamOperations.h"
 
 namespace tavrel {
 

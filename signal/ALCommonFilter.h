@@ -26,6 +26,8 @@
 
 namespace tavrel {
 
+class TOWStartWaveOperation;
+
 class TALCommonFilter : public TSLBasicCommonFilter {
   TAVREL_CLASS_INFO
  public:

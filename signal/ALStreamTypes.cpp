@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "signal/ALStreamOperations.h"
 #include "signal/SLFormatConverters.h"
 
 namespace tavrel {

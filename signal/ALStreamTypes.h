@@ -1,6 +1,6 @@
 #pragma once
-// The pins that carry audio buffers, and the start operation that tells
-// every stage the stream's wave format.
+// The pins that carry audio buffers. The start operation that tells every
+// stage the stream's wave format is in ALStreamOperations.h.
 //
 //   TALOWAudioSourcePin out(this, FOutputLock, FInputLock, OutputEvent);
 //   Ref<IOWNotifyOperation> start = MakeRef<TOWStartWaveOperation>(&format, /*APaused=*/false);
@@ -33,23 +33,6 @@ static_assert(sizeof(TWaveFormatEx) == 18);
 
 // 2 channels, 16 bits, 11024 Hz, PCM, mask 3.
 TALWaveFormatExtensible DefaultWaveFormat();
-
-class TOWStartWaveOperation
-    : public TOWTaggedOperation<TOWStartWaveOperation, TOWStartSampleRateOperation, kOperationBitStartWave> {
- public:
-  // Without a format (null) the default one.
-  TOWStartWaveOperation(const TALWaveFormatExtensible* AWaveFormat, bool APaused);
-  // From a plain format: SampleRate carries ABufferRate, the channel mask
-  // names the first nChannels speakers.
-  static Ref<TOWStartWaveOperation> CreateWave(float ABufferRate, const TWaveFormatEx* AWaveFormat, bool APaused);
-
-  const TALWaveFormatExtensible WaveFormat;
-  const bool Paused;
-
- private:
-  TOWStartWaveOperation(double ARate, const TALWaveFormatExtensible& AFormat, bool APaused)
-      : TOWTaggedOperation(ARate), WaveFormat(AFormat), Paused(APaused) {}
-};
 
 class TALOWAudioSourcePin : public TSLOWSourcePin {
  public:

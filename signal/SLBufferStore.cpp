@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/LPTimer.h"
 #include "math/runtime.h"
 
 namespace tavrel {
@@ -17,6 +18,9 @@ uint32_t RoundUpBufferSize(uint64_t size) {
 TSLBlockHeap AlignedBlockHeap() {
   return {[](uint32_t bytes) { return AlignedMalloc(bytes); }, [](void* block) { AlignedFree(block); }};
 }
+
+// Out of line, where the timer is complete.
+TSLSmartBufferManager::TSLSmartBufferManager(TSLBlockHeap heap) : FHeap(heap) {}
 
 TSLSmartBufferManager::~TSLSmartBufferManager() {
   StopTrimTimer();

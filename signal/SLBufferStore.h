@@ -34,12 +34,14 @@
 #include <thread>
 #include <vector>
 
-#include "framework/LPTimer.h"
+#include "platform/component.h"
 #include "platform/recycle.h"
 #include "platform/refcount.h"
 #include "signal/SLErrors.h"
 
 namespace tavrel {
+
+class TLPTimer;
 
 // Speaker positions; the value is the bit in a channel mask.
 enum class TALSpeaker : uint32_t {
@@ -82,7 +84,7 @@ TSLBlockHeap AlignedBlockHeap();
 
 class TSLSmartBufferManager {
  public:
-  explicit TSLSmartBufferManager(TSLBlockHeap heap = AlignedBlockHeap()) : FHeap(heap) {}
+  explicit TSLSmartBufferManager(TSLBlockHeap heap = AlignedBlockHeap());
   ~TSLSmartBufferManager();  // stops the timer, frees every pooled block
   TSLSmartBufferManager(const TSLSmartBufferManager&) = delete;
   TSLSmartBufferManager& operator=(const TSLSmartBufferManager&) = delete;

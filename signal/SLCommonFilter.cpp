@@ -2,8 +2,10 @@
 
 #include <typeinfo>
 
+#include "framework/OWLock.h"
 #include "platform/classinfo.h"
 #include "platform/filer.h"
+#include "signal/SLStreamOperations.h"
 
 namespace tavrel {
 

@@ -9,6 +9,7 @@
 #include "signal/SLIntegerBuffer.h"
 #include "signal/SLRealBuffer.h"
 #include "signal/SLRealMatrixBuffer.h"
+#include "signal/SLStreamOperations.h"
 
 namespace tavrel {
 

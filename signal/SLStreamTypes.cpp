@@ -8,6 +8,7 @@
 #include "signal/SLFormatConverters.h"
 #include "signal/SLIntegerBuffer.h"
 #include "signal/SLRealBuffer.h"
+#include "signal/SLStreamOperations.h"
 
 namespace tavrel {
 

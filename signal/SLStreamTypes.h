@@ -1,6 +1,7 @@
 #pragma once
 // The pins that carry signal buffers and stream commands between
-// components, the operations they carry, and the buffer stream types.
+// components, and the buffer stream types. The operations they carry are in
+// SLStreamOperations.h.
 //
 //   TSLOWSourcePin out(this, FOutputLock, FInputLock, OutputEvent);
 //   TSLOWSinkPin in(this, FInputLock, InputEvent);
@@ -28,10 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/OWOperations.h"
+#include "framework/OWCriticalSection.h"
 #include "framework/OWPins.h"
 #include "framework/OWStdPins.h"
-#include "framework/OWSync.h"
 #include "platform/method.h"
 #include "signal/SLSimpleDataBuffer.h"
 
@@ -56,41 +56,7 @@ inline constexpr Guid IID_SLFloatValue{0x67F6997B, 0x7EB4, 0x4E2F, {0x83, 0x20, 
 inline constexpr Guid IID_SLRealValue{0x208F9564, 0x3C20, 0x4C97, {0xBB, 0x77, 0x2F, 0xC5, 0xAE, 0x6E, 0x41, 0x94}};
 inline constexpr Guid IID_SLStringValue{0x25C048B4, 0x89D4, 0x4277, {0xAA, 0x98, 0xA8, 0x35, 0xEB, 0x29, 0xF5, 0xC1}};
 
-// ---- Operations
-
-// The class bits of the signal layer's tagged operations (OWOperations.h).
-enum : uint32_t {
-  kOperationBitSuppliedBuffer = kFirstLayerOperationBit << 0,
-  kOperationBitStartSampleRate = kFirstLayerOperationBit << 1,
-  kOperationBitSLPause = kFirstLayerOperationBit << 2,
-  kOperationBitSLResume = kFirstLayerOperationBit << 3,
-  kOperationBitStartWave = kFirstLayerOperationBit << 4,  // ALStreamTypes.h
-};
-
-// One buffer downstream; carries its own object sharing the given data.
-class TOWSuppliedBufferOperation
-    : public TOWTaggedOperation<TOWSuppliedBufferOperation, TOWSuppliedOperation, kOperationBitSuppliedBuffer> {
- public:
-  explicit TOWSuppliedBufferOperation(const TSLData& ABuffer) : Buffer(ABuffer.MakeCopy()) {}
-  // Takes ABuffer itself: for a buffer object nobody else holds, which the
-  // copy would only replace.
-  struct Adopt {};
-  TOWSuppliedBufferOperation(Ref<TSLData>&& ABuffer, Adopt) : Buffer(std::move(ABuffer)) {}
-  const Ref<TSLData> Buffer;
-};
-
-// A start with the sample rate at full precision (Rate holds it as float).
-class TOWStartSampleRateOperation
-    : public TOWTaggedOperation<TOWStartSampleRateOperation, TOWStartRateOperation, kOperationBitStartSampleRate> {
- public:
-  explicit TOWStartSampleRateOperation(double ASampleRate)
-      : TOWTaggedOperation(float(ASampleRate)), SampleRate(ASampleRate) {}
-  const double SampleRate;
-};
-
-class TOWSLPauseOperation : public TOWTaggedOperation<TOWSLPauseOperation, TOWNotifyOperation, kOperationBitSLPause> {};
-class TOWSLResumeOperation
-    : public TOWTaggedOperation<TOWSLResumeOperation, TOWNotifyOperation, kOperationBitSLResume> {};
+class TOWSuppliedBufferOperation;
 
 // ---- Pins
 

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <string>
 
+#include "framework/OWLock.h"
+
 namespace tavrel {
 
 bool TSLBufferList::Add(const TSLData& AValue, bool Queue) {

@@ -23,9 +23,9 @@
 //
 // Both keep their items on a ring of reused slots (platform/recycle_queue.h),
 // so a queue that has once reached its depth allocates nothing more.
-#include "framework/OWLock.h"
-#include "framework/OWOperations.h"
-#include "framework/OWSync.h"
+#include "framework/OWCriticalSection.h"
+#include "framework/OWLockInterfaces.h"
+#include "framework/OWNotifyTypes.h"
 #include "platform/recycle_queue.h"
 #include "signal/SLSimpleDataBuffer.h"
 

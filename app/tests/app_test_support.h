@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "app/frmMain.h"
+#include "audio/ALAudioIn.h"
+#include "audio/ALAudioOut.h"
 #include "platform/ui/offscreen.h"
 #include "platform/wave/fake_backend.h"
 

@@ -6,6 +6,7 @@
 
 #include "app/tests/app_test_support.h"
 #include "app/uMultimedia.h"
+#include "audio/ALCommonFIRFilter.h"
 #include "audio/tests/engine_test_support.h"
 #include "platform/tests/wait_until.h"
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "framework/LPLock.h"
-#include "framework/OWLock.h"
 
 namespace tavrel {
 namespace {

@@ -20,6 +20,7 @@
 #include "platform/messages.h"
 #include "platform/tests/wait_until.h"
 #include "platform/wave/fake_backend.h"
+#include "signal/ALStreamOperations.h"
 #include "signal/SLBufferStore.h"
 
 namespace tavrel {

@@ -11,6 +11,7 @@
 #include "platform/formtext.h"
 #include "platform/tests/wait_until.h"
 #include "platform/thread.h"
+#include "signal/ALStreamOperations.h"
 #include "signal/tests/filter_graph.h"
 
 namespace tavrel {

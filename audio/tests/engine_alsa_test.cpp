@@ -15,6 +15,7 @@
 #include "platform/tests/wave_alsa_test.h"
 #include "platform/tests/wave_test_support.h"
 #include "platform/wave/alsa_backend.h"
+#include "signal/ALStreamOperations.h"
 
 namespace tavrel {
 namespace {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "signal/ALAudioBuffer.h"
+#include "signal/ALStreamOperations.h"
 #include "signal/ALStreamTypes.h"
 
 namespace tavrel {

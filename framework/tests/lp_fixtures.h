@@ -10,7 +10,9 @@
 #include "framework/LPCollection.h"
 #include "framework/LPComponent.h"
 #include "framework/LPPersistent.h"
+#include "framework/OWLock.h"
 #include "platform/classinfo.h"
+#include "platform/sync.h"
 
 namespace tavrel::lp_fixtures {
 

@@ -12,6 +12,7 @@
 
 #include "framework/LPComponent.h"
 #include "framework/OWConverter.h"
+#include "framework/OWOperations.h"
 #include "framework/OWPins.h"
 #include "framework/OWStdPins.h"
 

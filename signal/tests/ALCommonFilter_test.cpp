@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "math/buffer_helpers.h"
+#include "signal/ALStreamOperations.h"
 #include "signal/tests/filter_graph.h"
 
 namespace tavrel {

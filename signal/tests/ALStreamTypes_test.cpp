@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "signal/ALStreamOperations.h"
 #include "signal/tests/stream_fixtures.h"
 
 namespace tavrel {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/OWOperations.h"
 #include "platform/classinfo.h"
 #include "platform/forms.h"
 #include "platform/formtext.h"

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "signal/SLRealBuffer.h"
+#include "signal/SLStreamOperations.h"
 #include "signal/tests/stream_fixtures.h"
 
 namespace tavrel {

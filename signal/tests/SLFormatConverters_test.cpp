@@ -8,6 +8,7 @@
 #include "signal/SLBlockBuffer.h"
 #include "signal/SLIntegerBuffer.h"
 #include "signal/SLRealBuffer.h"
+#include "signal/SLStreamOperations.h"
 #include "signal/tests/stream_fixtures.h"
 
 namespace tavrel {

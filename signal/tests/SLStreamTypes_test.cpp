@@ -4,6 +4,7 @@
 
 #include "signal/SLIntegerBuffer.h"
 #include "signal/SLRealBuffer.h"
+#include "signal/SLStreamOperations.h"
 #include "signal/tests/stream_fixtures.h"
 
 namespace tavrel {

@@ -88,6 +88,8 @@ TEST(SLBufferList, RefusesWhatIsNotABufferAndChecksIndexes) {
 
 #include <thread>
 
+#include "framework/OWLock.h"
+#include "framework/OWOperations.h"
 #include "platform/sync.h"
 
 namespace tavrel {

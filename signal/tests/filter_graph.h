@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "signal/ALAudioBuffer.h"
+#include "signal/ALStreamOperations.h"
 #include "signal/tests/stream_fixtures.h"
 
 namespace tavrel::testing_streams {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "signal/ALStreamOperations.h"
 #include "signal/ALStreamTypes.h"
 
 namespace tavrel::testing_streams {
