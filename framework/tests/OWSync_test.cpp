@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace tavrel {
 namespace {
@@ -111,6 +112,25 @@ TEST(TOWCriticalSection, ReentersAndExcludesOtherThreads) {
   cs.Leave();
   other.join();
   EXPECT_EQ(shared, 2);
+}
+
+// Increments of a plain counter under the section from several threads lose
+// none (and a sanitizer sees no race).
+TEST(TOWCriticalSection, ThreadsIncrementingUnderItLoseNoStep) {
+  TOWCriticalSection cs;
+  constexpr int kThreads = 4, kSteps = 20000;
+  long counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < kSteps; ++i) {
+        std::lock_guard hold(cs);
+        long seen = counter;
+        counter = seen + 1;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counter, long{kThreads} * kSteps);
 }
 
 }  // namespace
