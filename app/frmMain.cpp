@@ -10,7 +10,7 @@
 #include "audio/ALAudioOut.h"
 #include "audio/ALCommonFIRFilter.h"
 #include "audio/ALGenericFilter.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 
 namespace tavrel {

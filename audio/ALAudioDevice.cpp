@@ -1,6 +1,6 @@
 #include "audio/ALAudioDevice.h"
 
-#include "platform/utf8.h"
+#include "platform/utf8codec.h"
 
 namespace tavrel {
 

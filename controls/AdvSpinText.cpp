@@ -8,7 +8,7 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/utf8.h"
+#include "platform/utf8codec.h"
 
 namespace tavrel {
 

@@ -5,7 +5,7 @@
 
 #include "platform/extended.h"
 #include "platform/text.h"
-#include "platform/utf8.h"
+#include "platform/utf8codec.h"
 
 namespace tavrel {
 

@@ -34,7 +34,7 @@
 // TPersistent::DefineProperties(TFiler&) through DefineProperty; the form
 // reader calls the read function when the stored name matches, the writer
 // writes the name and calls the write function when hasData is true.
-// Component streaming (ReadRootComponent, WriteRootComponent) is in forms.h.
+// Component streaming (ReadRootComponent, WriteRootComponent) is in formdata.h.
 #include <cstdint>
 #include <functional>
 #include <span>

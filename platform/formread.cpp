@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/collection.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/text.h"
 
 namespace tavrel {

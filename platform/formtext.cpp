@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/filer.h"
-#include "platform/forms.h"
-#include "platform/utf8.h"
+#include "platform/formdata.h"
+#include "platform/utf8codec.h"
 
 namespace tavrel {
 

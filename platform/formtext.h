@@ -1,6 +1,6 @@
 #pragma once
 // The readable text form of form data, compiled into the binary stream of
-// forms.h. The main window is described this way.
+// formdata.h. The main window is described this way.
 //
 //   object fmMain: TFMMain            // "object Name: Class", "end" closes it
 //     Caption = 'Tavrel'             // 'text' with '' for a quote; #233 is é

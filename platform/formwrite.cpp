@@ -2,7 +2,7 @@
 #include <deque>
 
 #include "platform/collection.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 
 namespace tavrel {
 

@@ -26,7 +26,7 @@
 #include "audio/ALCommonFIRFilter.h"
 #include "audio/ALGenericFilter.h"
 #include "platform/classinfo.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 
 namespace tavrel {

@@ -1,6 +1,6 @@
 #include "audio/dialog/LPDeviceListFormUnit.h"
 
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "platform/text.h"
 

@@ -14,7 +14,7 @@
 #include "audio/ALAudioIn.h"
 #include "audio/ALGenericFilter.h"
 #include "audio/modules.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/wave/fake_backend.h"
 #include "signal/modules.h"
 

@@ -13,7 +13,7 @@
 
 #include "audio/tests/reset_failures.h"
 #include "audio/tests/sink_log.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "platform/messages.h"
 #include "platform/tests/wait_until.h"

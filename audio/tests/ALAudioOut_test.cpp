@@ -15,7 +15,7 @@
 
 #include "audio/tests/reset_failures.h"
 #include "framework/tests/pins_testing.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "platform/messages.h"
 #include "platform/tests/wait_until.h"

@@ -10,7 +10,7 @@
 
 #include "math/routines.h"
 #include "platform/classinfo.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "signal/tests/filter_graph.h"
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "platform/tests/wait_until.h"
 #include "platform/thread.h"

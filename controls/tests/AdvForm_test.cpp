@@ -5,7 +5,7 @@
 #include "controls/AdvCombo.h"
 #include "controls/AdvSpin.h"
 #include "controls/tests/controls_test_support.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 
 namespace tavrel {

@@ -12,7 +12,7 @@
 #include "controls/ToolPanelTab.h"
 #include "controls/VrLabel.h"
 #include "controls/tests/controls_test_support.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "platform/tests/image_files.h"
 #include "platform/ui/edit.h"

@@ -9,7 +9,7 @@
 #include "controls/PictureContainer.h"
 #include "controls/htmlbtns.h"
 #include "controls/tests/controls_test_support.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "platform/tests/image_files.h"
 

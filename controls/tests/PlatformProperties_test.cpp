@@ -14,7 +14,7 @@
 #include "controls/VrLabel.h"
 #include "controls/htmlbtns.h"
 #include "controls/tests/controls_test_support.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "platform/tests/ui_form_fixture.h"
 #include "platform/ui/actions.h"

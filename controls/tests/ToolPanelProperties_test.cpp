@@ -9,7 +9,7 @@
 
 #include "controls/ToolPanelTab.h"
 #include "controls/tests/controls_test_support.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "platform/tests/ui_form_fixture.h"
 #include "platform/ui/dragdrop.h"

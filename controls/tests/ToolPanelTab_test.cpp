@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "controls/tests/controls_test_support.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "platform/inifiles.h"
 #include "platform/tests/ui_form_fixture.h"

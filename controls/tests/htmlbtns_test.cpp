@@ -7,7 +7,7 @@
 
 #include "controls/tests/controls_test_support.h"
 #include "controls/tests/theme_test_support.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "platform/ui/theme.h"
 

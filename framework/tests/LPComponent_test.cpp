@@ -11,7 +11,7 @@
 
 #include "framework/LPProperties.h"
 #include "framework/tests/lp_fixtures.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 
 namespace tavrel {
 namespace {

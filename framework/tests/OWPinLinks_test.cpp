@@ -8,7 +8,7 @@
 #include "framework/OWPinStreaming.h"
 #include "framework/tests/pin_links_fixtures.h"
 #include "platform/exceptions.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 
 namespace tavrel {

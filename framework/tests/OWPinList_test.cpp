@@ -17,7 +17,7 @@
 #include "framework/OWStdPins.h"
 #include "framework/tests/pin_links_fixtures.h"
 #include "platform/exceptions.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 
 namespace tavrel {

@@ -12,7 +12,7 @@
 #include "framework/OWValuePins.h"
 #include "framework/tests/pin_links_fixtures.h"
 #include "platform/exceptions.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 
 namespace tavrel {
 namespace {

@@ -13,7 +13,7 @@
 #include "framework/tests/pin_links_fixtures.h"
 #include "framework/tests/pins_testing.h"
 #include "platform/exceptions.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 
 namespace tavrel {

@@ -8,7 +8,7 @@
 #include "platform/classes.h"
 #include "platform/collection.h"
 #include "platform/filer.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/stringlist.h"
 
 namespace tavrel::fuzz {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/chart/chart.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "platform/tests/ui_test_support.h"
 #include "platform/ui/module.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/collection.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "platform/tests/classes_fixtures.h"
 

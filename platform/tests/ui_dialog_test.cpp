@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "platform/tests/ui_form_fixture.h"
 #include "platform/ui/combobox.h"

@@ -10,7 +10,7 @@
 
 #include "platform/ui/forms.h"
 #include "platform/ui/offscreen.h"
-#include "platform/utf8.h"
+#include "platform/utf8codec.h"
 
 namespace tavrel::test {
 

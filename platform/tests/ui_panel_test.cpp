@@ -2,7 +2,7 @@
 // of BorderStyle outside them, and what TPanel publishes of them.
 #include <gtest/gtest.h>
 
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "platform/modules.h"
 #include "platform/tests/ui_form_fixture.h"

@@ -4,7 +4,7 @@
 
 #include "platform/ui/forms.h"
 #include "platform/ui/metrics.h"
-#include "platform/utf8.h"
+#include "platform/utf8codec.h"
 
 namespace tavrel {
 

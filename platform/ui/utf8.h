@@ -1,13 +1,13 @@
 #pragma once
 // Character positions in UTF-8 text: captions, carets and text input count
-// code points, not bytes. Encoding and decoding are platform/utf8.h.
+// code points, not bytes. Encoding and decoding are platform/utf8codec.h.
 //
 //   Utf8Length("héé") == 3;  Utf8Offset("héé", 2) == 3;
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "platform/utf8.h"
+#include "platform/utf8codec.h"
 
 namespace tavrel {
 

@@ -1,5 +1,5 @@
 #include "platform/text.h"
-#include "platform/utf8.h"
+#include "platform/utf8codec.h"
 #include "platform/wave/wave_backend.h"
 
 namespace tavrel {

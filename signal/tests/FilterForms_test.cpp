@@ -7,7 +7,7 @@
 
 #include "framework/OWOperations.h"
 #include "platform/classinfo.h"
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "signal/ALCommonFilter.h"
 #include "signal/SLCommonFilter.h"

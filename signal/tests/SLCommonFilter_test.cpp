@@ -389,7 +389,7 @@ TEST(SLThreadingSettings, DefaultsAndCopy) {
 #include <algorithm>
 #include <mutex>
 
-#include "platform/forms.h"
+#include "platform/formdata.h"
 #include "platform/formtext.h"
 
 namespace tavrel {

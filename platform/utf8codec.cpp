@@ -1,4 +1,4 @@
-#include "platform/utf8.h"
+#include "platform/utf8codec.h"
 
 namespace tavrel {
 
