@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,9 +143,12 @@ TEST(FramesThroughTheProgram, EveryFrameIsPlayedOnceAtEveryRateAndBufferSize) {
 }
 
 // A capture wave thread held up far beyond what the device's ring holds
-// (a graph too slow for a while) overruns the device: that one overrun is
-// recovered, reported with the frames it threw away, and those are exactly
-// the frames missing from what is played.
+// (a graph too slow for a while) overruns the device: that overrun is
+// recovered, said at once with the frames it threw away, and those are
+// exactly the frames missing from what is played. A machine too busy to
+// catch up afterwards (the sanitizers on two shared cores) may overrun
+// again: those are said too, several in one line when they come closer
+// than the reports' pace, and account for every other gap.
 TEST(FramesThroughTheProgram, AnOverrunIsCountedReportedAndIsTheOnlyLoss) {
   constexpr uint32_t kRate = 44100, kFrames = 512;
   // Longer than the queued headers and the device's ring together hold.
@@ -170,15 +174,29 @@ TEST(FramesThroughTheProgram, AnOverrunIsCountedReportedAndIsTheOnlyLoss) {
   release.join();
   ASSERT_TRUE(heldUp);
   const std::vector<std::string> reports = run.backend->Reports();
-  ASSERT_EQ(reports.size(), 1u) << testing::PrintToString(reports);
-  std::printf("held up %lld s: %s; %zu frames missing at %zu places\n", (long long)kHeldUp.count(), reports[0].c_str(),
-              f.lost, f.jumps.size());
-  const std::string said = "input \"Default\": 1 overrun recovered, ";
-  ASSERT_EQ(reports[0].rfind(said, 0), 0u) << reports[0];
-  const size_t dropped = std::stoul(reports[0].substr(said.size()));
-  EXPECT_EQ(reports[0], said + std::to_string(dropped) + " frames dropped");
-  EXPECT_GT(dropped, size_t(kRate) / 2) << "more than the ring held";
-  EXPECT_EQ(f.jumps.size(), 1u);
+  std::printf("held up %lld s: %s; %zu frames missing at %zu places\n", (long long)kHeldUp.count(),
+              testing::PrintToString(reports).c_str(), f.lost, f.jumps.size());
+  ASSERT_FALSE(reports.empty());
+  ASSERT_FALSE(f.jumps.empty());
+  const std::regex said(R"(input "Default": (\d+) overruns? recovered, (\d+) frames dropped)");
+  size_t overruns = 0, dropped = 0;
+  for (size_t k = 0; k < reports.size(); ++k) {
+    SCOPED_TRACE(reports[k]);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(reports[k], m, said));
+    const size_t n = std::stoul(m[1]), frames = std::stoul(m[2]);
+    if (k == 0) {
+      // Nothing was said before it, so the hold-up's overrun is said alone.
+      EXPECT_EQ(n, 1u);
+      EXPECT_GT(frames, size_t(kRate) / 2) << "more than the ring held";
+      const size_t at = f.jumps[0];
+      ASSERT_GT(at, 0u);
+      EXPECT_EQ(size_t(f.numbers[at] - f.numbers[at - 1] - 1), frames) << "the gap at frame " << at;
+    }
+    overruns += n;
+    dropped += frames;
+  }
+  EXPECT_EQ(f.jumps.size(), overruns) << "one gap per overrun said";
   EXPECT_EQ(f.lost, dropped);
   EXPECT_EQ(f.repeated, 0u);
   EXPECT_EQ(run.errors.All(), std::vector<std::string>{});
