@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -167,9 +168,12 @@ double RoundStore(double v) {
 
 // Taps and weights of one destination sample along an axis, as absolute
 // image indices.
+// Fixed room, since the reference runs for every sample: allocating there
+// under the sanitizers' full unwinds made it the slowest test of all.
 struct Taps {
-  std::vector<int> at;
-  std::vector<double> w;
+  std::array<int, 6> at{};
+  std::array<double, 6> w{};
+  std::size_t n = 0;
 };
 
 inline Taps CubicTaps(double p, int j, int origin, int size) {
@@ -184,7 +188,7 @@ inline Taps CubicTaps(double p, int j, int origin, int size) {
     f = p - base;
   }
   Taps t;
-  for (int m = -1; m <= 2; ++m) t.at.push_back(origin + base + m);
+  for (int m = -1; m <= 2; ++m) t.at[t.n++] = origin + base + m;
   t.w = {-f * (f - 1) * (f - 2) / 6, (f + 1) * (f - 1) * (f - 2) / 2, -(f + 1) * f * (f - 2) / 2,
          (f + 1) * f * (f - 1) / 6};
   return t;
@@ -195,10 +199,11 @@ inline Taps LanczosTaps(double p, int j, int origin, int size) {
   Taps out;
   double sum = 0;
   for (int m = 0; m < 6; ++m) {
-    out.at.push_back(std::clamp(origin + j - 2 + m, 0, size - 1));
-    out.w.push_back(LanczosRaw(m - 2 - t));
-    sum += out.w.back();
+    out.at[m] = std::clamp(origin + j - 2 + m, 0, size - 1);
+    out.w[m] = LanczosRaw(m - 2 - t);
+    sum += out.w[m];
   }
+  out.n = 6;
   for (auto& w : out.w) w /= sum;
   return out;
 }
@@ -263,9 +268,9 @@ RefResult RefGeneral(const Image<T>& s, IppiRect roi, IppiSize req, double fx, d
           const Taps tx = method == IPPI_INTER_CUBIC ? CubicTaps(p, j, roi.x, s.w) : LanczosTaps(p, j, roi.x, s.w);
           const Taps ty = method == IPPI_INTER_CUBIC ? CubicTaps(q, i, roi.y, s.h) : LanczosTaps(q, i, roi.y, s.h);
           double v = 0;
-          for (std::size_t b = 0; b < ty.at.size(); ++b) {
+          for (std::size_t b = 0; b < ty.n; ++b) {
             double row = 0;
-            for (std::size_t a = 0; a < tx.at.size(); ++a) row += tx.w[a] * px(tx.at[a], ty.at[b], c);
+            for (std::size_t a = 0; a < tx.n; ++a) row += tx.w[a] * px(tx.at[a], ty.at[b], c);
             v += ty.w[b] * row;
           }
           out = RoundStore<T>(v);
