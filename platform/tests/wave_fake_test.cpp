@@ -6,10 +6,12 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/tests/wait_until.h"
 #include "platform/tests/wave_test_support.h"
@@ -201,7 +203,8 @@ TEST_F(WaveFake, PlaybackResetReturnsQueuedHeadersAndStaysPaused) {
 
 // A playback queue holds a second of audio, or four headers when they
 // hold more: a header written beyond that comes back at once, unplayed,
-// and what it held is said as dropped when the stream stops.
+// and what it held is said as dropped, by the stop at the latest (the
+// watch may say a first drop before the second is written).
 TEST_F(WaveFake, AFullPlaybackQueueDropsWhatIsWrittenBeyondIt) {
   struct Case {
     const char* what;
@@ -214,6 +217,7 @@ TEST_F(WaveFake, AFullPlaybackQueueDropsWhatIsWrittenBeyondIt) {
     SCOPED_TRACE(c.what);
     Sink events;
     HWAVEOUT h{};
+    const std::size_t saidBefore = fake->Reports().size();
     ASSERT_EQ(waveOutOpen(&h, 0, &fmt.Format, Sink::Out, events.Instance(), kFlagsNamed), 0u);
     ASSERT_EQ(waveOutPause(h), 0u);
     auto bufs = Numbered(c.fit + 2, c.frames * 4);
@@ -230,8 +234,16 @@ TEST_F(WaveFake, AFullPlaybackQueueDropsWhatIsWrittenBeyondIt) {
     ASSERT_EQ(waveOutReset(h), 0u);
     EXPECT_EQ(waveOutClose(h), 0u);
     EXPECT_TRUE(fake->Played().empty());
-    ASSERT_FALSE(fake->Reports().empty());
-    EXPECT_EQ(fake->Reports().back(), "output \"Speakers\": " + std::to_string(2 * c.frames) + " frames dropped");
+    const std::vector<std::string> reports = fake->Reports();
+    ASSERT_GT(reports.size(), saidBefore);
+    const std::regex said(R"(output "Speakers": (\d+) frames dropped)");
+    std::size_t dropped = 0;
+    for (std::size_t k = saidBefore; k < reports.size(); ++k) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(reports[k], m, said)) << reports[k];
+      dropped += std::stoul(m[1]);
+    }
+    EXPECT_EQ(dropped, 2 * c.frames);
   }
 }
 
