@@ -418,6 +418,20 @@ TEST_F(OWPins, AnInputPinsUpstreamTypeIsOneThePinsAboveCanTakeBack) {
     sink->Disconnect();
     f->Input->Disconnect();
   }
+  // The type agreed downstream cannot come back up: of those that can, the
+  // one the source lists last.
+  struct TakesBackAB : TTestSourcePin {
+    using TTestSourcePin::TTestSourcePin;
+    bool SupportsStreamInterface(const Guid& IID) override {
+      return IID == TypeA || IID == TypeB || IID == IID_IOWStream;
+    }
+  };
+  TakesBackAB up(owner.get(), {TypeA, TypeB, TypeC});
+  auto sink = Sink("sink", {TypeA, TypeB, TypeC});
+  ASSERT_TRUE(sink->Connect(&up));
+  EXPECT_EQ(sink->DownStreamID(), TypeC);
+  EXPECT_EQ(sink->UpStreamID(), TypeB);
+  sink->Disconnect();
 }
 
 TEST_F(OWPins, ALoopOfDataTypeDependenciesEndsTheWalkWhereItCloses) {
