@@ -491,6 +491,8 @@ TEST_F(OWPins, WhatAnOutputPinSendsIsWhatItsInputAndTheInputsBesideItTake) {
   } cases[] = {
       {"unlinked input of A, B and C", {TypeA, TypeB, TypeC}, {}, {}, TypeC},
       {"unlinked input of A and B", {TypeA, TypeB}, {}, {}, TypeB},
+      // Its own order decides among what the output lists.
+      {"unlinked input of A, C and B", {TypeA, TypeC, TypeB}, {}, {}, TypeB},
       {"fed with B and A", {TypeA, TypeB, TypeC}, {TypeB, TypeA}, {}, TypeA},
       {"fed with B and A beside a pin of B", {TypeA, TypeB, TypeC}, {TypeB, TypeA}, {TypeB}, TypeB},
       // Not A, which the source sends, nor C, which only x's input lists.
