@@ -776,8 +776,11 @@ TEST_F(OWPins, AnInputAnswersForItsSourceLink) {
   auto s = Sink("s");
   auto stranger = Sink("x");
   EXPECT_TRUE(s->CanConnectAfter(nullptr, nullptr, true));  // unlinking is always possible
+  // The source decides on the place: after a pin it does not feed, none.
+  EXPECT_FALSE(s->CanConnectAfter(a.get(), stranger.get(), true));
   EXPECT_EQ(s->GetPrimaryConnectionID(), Guid{});
   ASSERT_TRUE(s->Connect(a.get()));
+  EXPECT_TRUE(stranger->CanConnectAfter(a.get(), s.get(), true));
   EXPECT_EQ(s->GetPrimaryConnectionID(), TypeA);
   EXPECT_FALSE(s->DirectDependsOn(stranger.get()));
   // Disconnecting from its source unlinks it; from another pin, nothing.
@@ -786,6 +789,21 @@ TEST_F(OWPins, AnInputAnswersForItsSourceLink) {
   s->DisconnectFrom(a.get());
   EXPECT_EQ(s->SourcePin(), nullptr);
   EXPECT_EQ(a->SinkCount(), 0);
+  // Told that a pin goes, the sink forgets it as a dependant, and unlinks
+  // when it is its source.
+  ASSERT_TRUE(s->Connect(a.get()));
+  a->FunctionSources().Add(s.get());
+  a->DataTypeSources().Add(s.get());
+  s->RemovePinReferences(stranger.get());
+  EXPECT_EQ(s->SourcePin(), a.get());
+  EXPECT_EQ(s->FunctionDependantCount(), 1);
+  s->RemovePinReferences(a.get());
+  EXPECT_EQ(s->SourcePin(), nullptr);
+  EXPECT_EQ(a->SinkCount(), 0);
+  EXPECT_EQ(s->FunctionDependantCount(), 0);
+  EXPECT_TRUE(s->DataTypeDependants().empty());
+  a->FunctionSources().Remove(s.get());
+  a->DataTypeSources().Remove(s.get());
 }
 
 TEST_F(OWPins, AnInputHearsThatItWasLinkedThroughItsOwnHook) {
@@ -932,6 +950,9 @@ TEST_F(OWPins, ASourceThatDependsOnTheSinkIsRefused) {
   EXPECT_FALSE(g->Output->DirectDependsOn(f->Input.get()));
   EXPECT_TRUE(g->Output->DirectDependsOn(g->Input.get()));
   EXPECT_TRUE(g->Input->DependsOn(f->Output.get()));
+  // An input depends directly on what its source depends on directly.
+  EXPECT_TRUE(g->Input->DirectDependsOn(f->Input.get()));
+  EXPECT_FALSE(g->Input->DirectDependsOn(g->Input.get()));
   EXPECT_FALSE(f->Input->Connect(g->Output.get()));
 }
 
