@@ -1570,6 +1570,56 @@ TEST_F(OWPins, UpstreamNotifyReachesTheSourceOnceWithoutTheOwnersLock) {
   EXPECT_EQ(s.calls, 1);
   done.set_value();
   stopper.join();
+
+  // Nor while another thread stops the pin's own lock, or holds the pin
+  // for its destruction.
+  for (bool destroying : {false, true}) {
+    SCOPED_TRACE(destroying ? "destroy hold" : "pin lock stopped");
+    testing_locks::WithWatchdog([&] {
+      std::promise<void> held, release;
+      std::thread other([&] {
+        auto stop = destroying ? nullptr : s.Lock()->StopLock();
+        auto hold = destroying ? s.DestroyLockObject().DestroyLock() : nullptr;
+        held.set_value();
+        release.get_future().wait();
+      });
+      held.get_future().wait();
+      EXPECT_EQ(s.Notify(op.get()), TOWNotifyResult{});
+      EXPECT_EQ(s.calls, 1);
+      release.set_value();
+      other.join();
+    });
+  }
+}
+
+// Its upstream type and submit function are set before the link is
+// announced, so a sink may answer the announcement upstream.
+TEST_F(OWPins, ASinkMaySendUpstreamWhileItsLinkIsAnnounced) {
+  struct Answering : UpstreamSink {
+    using UpstreamSink::UpstreamSink;
+    TOWNotifyResult Receive(const Guid& id, IOWNotifyOperation* op, TOWNotifyState s) override {
+      if (s.Contains(nsNewLink)) Notify(op);
+      return UpstreamSink::Receive(id, op, s);
+    }
+  };
+  Answering s(owner.get(), nullptr);
+  auto a = Source();
+  ASSERT_TRUE(s.Connect(a.get()));
+  EXPECT_EQ(s.calls, 1);
+  EXPECT_EQ(s.target, a.get());
+  s.Disconnect();
+  // To a source that takes nothing back the sink has no type to send with.
+  struct SendOnly : TTestSourcePin {
+    using TTestSourcePin::TTestSourcePin;
+    bool SupportsStreamInterface(const Guid& IID) override { return IID == IID_IOWStream; }
+  };
+  SendOnly b(owner.get(), {TypeA});
+  Answering t(owner.get(), nullptr);
+  t.SetIgnoreUpstream(true);
+  ASSERT_TRUE(t.Connect(&b));
+  EXPECT_EQ(t.calls, 0);
+  EXPECT_EQ(t.UpStreamID(), Guid{});
+  t.Disconnect();
 }
 
 TEST_F(OWPins, UpstreamThroughAConverterReachesTheConvertersOutputPin) {
