@@ -183,11 +183,20 @@ struct LifeEvents : IOWPinListener {
   int placeholdersMade = 0;
   int linkedToPlaceholders = 0;             // input pins that took a placeholder as source
   std::vector<std::string> rootDestroying;  // pins that went with a designed root
+  TOWBasicPin* watched = nullptr;           // its events, as text
+  std::vector<std::string> events;
   void PinCreated(TOWBasicPin* p) override {
     if (!p->GetIsRealPin()) ++placeholdersMade;
   }
-  void PinLinked(TOWBasicPin*, TOWPinObject* o) override {
+  void PinLinked(TOWBasicPin* p, TOWPinObject* o) override {
     if (auto* other = dynamic_cast<TOWBasicPin*>(o); other && !other->GetIsRealPin()) ++linkedToPlaceholders;
+    if (p == watched) events.push_back(dynamic_cast<TOWBasicPin*>(o)->GetIsRealPin() ? "linked" : "linked placeholder");
+  }
+  void PinUnlinked(TOWBasicPin* p, TOWPinObject*) override {
+    if (p == watched) events.push_back("unlinked");
+  }
+  void PinChanged(TOWBasicPin* p) override {
+    if (p == watched) events.push_back("changed");
   }
   void PinDestroying(TOWBasicPin* p, bool ARootDestroying) override {
     if (ARootDestroying) rootDestroying.push_back(p->GetFullName(true));
@@ -214,9 +223,12 @@ TEST_F(PinLinksTest, ADesignedFormThatClosesLeavesItsLinksToOtherFormsOnPlacehol
   // fmA closes: fmB's pins keep placeholders named after fmA's; the links
   // inside fmA leave nothing.
   auto life = MakeRef<LifeEvents>();
+  life->watched = b2->InputPin();
   AddPinListener(life);
   fmA.reset();
   RemovePinListener(life);
+  // A sink of the closing form's output takes the placeholder and is told of the change.
+  EXPECT_EQ(life->events, (std::vector<std::string>{"linked placeholder", "changed", "changed"}));
   EXPECT_EQ(life->placeholdersMade, 2);  // one for PanelA.OutputPin, whichever sink keeps it
   EXPECT_EQ(life->linkedToPlaceholders, 2);
   EXPECT_EQ(life->rootDestroying.size(), 6u);  // fmA's six pins
