@@ -276,6 +276,26 @@ TEST_F(PinLinksTest, ARunningFormThatClosesLeavesNoPlaceholder) {
   EXPECT_TRUE(UnloadedPins().empty());
 }
 
+// A form whose links are being read is not yet designed: one that closes
+// then keeps nothing of its links to other forms, whichever end it holds.
+TEST_F(PinLinksTest, ADesignedFormClosedWhileLinksAreReadLeavesNoPlaceholder) {
+  for (bool sinkCloses : {true, false}) {
+    SCOPED_TRACE(sinkCloses ? "the sink's form" : "the source's form");
+    DesignedForm<TLinkAudioIn> a("fmA", "PanelA");
+    DesignedForm<TLinkFilter> b("fmB", "PanelB");
+    ASSERT_TRUE(b.part->InputPin()->Connect(a.part->OutputPin()));
+    {
+      TOWFormLinkReading reading;
+      (sinkCloses ? b.form : a.form).reset();
+    }
+    EXPECT_TRUE(UnloadedPins().empty());
+    if (sinkCloses)
+      EXPECT_EQ(a.part->OutputPin()->SinkCount(), 0);
+    else
+      EXPECT_EQ(b.part->InputPin()->SourcePin(), nullptr);
+  }
+}
+
 TEST_F(PinLinksTest, AnOutputUnlinkedFromAPlaceholderLeavesItTheOthersLinks) {
   auto form = NamedForm("fmMain");
   auto* a = AddNamed<TLinkAudioIn>(form.get(), "A");
