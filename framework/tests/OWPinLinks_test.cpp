@@ -402,6 +402,11 @@ TEST_F(PinLinksTest, AForwardReferenceMakesOnePlaceholderThatTheRealPinAdopts) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->GetPinType(), TOWPinType::ptSource);
   EXPECT_EQ(p->GetFullName(false), "ALLowPass1.OutputPin");
+  EXPECT_EQ(p->GetFullIdentName(false), "ALLowPass1.OutputPin");
+  EXPECT_EQ(p->GetFullIdentName(true), name);
+  // Told of a link to no pin, it records none.
+  p->AddSinkEntry(nullptr, nullptr);
+  EXPECT_FALSE(p->IsConnected());
   EXPECT_EQ(PinGetByNameCreate(form.get(), TOWPinType::ptSource, name, name, "x"), p);
   EXPECT_EQ(PinGetByNameCreate(form.get(), TOWPinType::ptSource, "", name, "x"), nullptr);
   // A pin found by its display name when its identifier name is not the one given.
