@@ -876,6 +876,11 @@ TEST_F(PinLinksTest, ASinkLinksByNameToAPinOrAPlaceholder) {
   ASSERT_EQ(UnloadedPins().size(), 1u);
   EXPECT_EQ(pin->SourcePin(), UnloadedPins()[0]);
   EXPECT_EQ(src->OutputPin()->SinkCount(), 0);
+  // Linked to a pin again, it leaves the placeholder nothing to stand for.
+  EXPECT_TRUE(pin->Connect(src->OutputPin()));
+  EXPECT_TRUE(UnloadedPins().empty());
+  EXPECT_TRUE(pin->TryLinkTo(nullptr, "fmMain.Later.OutputPin", "fmMain.Later.OutputPin", false));
+  ASSERT_EQ(UnloadedPins().size(), 1u);
   EXPECT_TRUE(pin->TryLinkTo(nullptr, "nil", "", false));
   EXPECT_EQ(pin->SourcePin(), nullptr);
   EXPECT_TRUE(UnloadedPins().empty());
