@@ -216,6 +216,15 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
        false,
        "X:d1 Y:d1 Z:- W:- L:- B:- T:-",
        {}},
+      {"a sink joins the link it is in",
+       [](Pins& p) {
+         p.X.ConnectToState(p.d1);
+         p.B.ConnectToState(p.d1);
+       },
+       [](Pins& p) { return p.B.ConnectToState(p.d1); },
+       false,
+       "X:d1 Y:- Z:- W:- L:- B:d1 T:-",
+       {}},
       {"a text sink refused by a Boolean link keeps its source",
        [](Pins& p) {
          p.X.ConnectToState(p.d1);
