@@ -60,6 +60,9 @@ TEST_F(StdTypesTest, TheThirteenTypesAndElevenConvertersAreRegisteredOnce) {
                                              "Ranged 64 bit Integer", "Ranged Real", "Date/Time"}));
   EXPECT_EQ(DataTypeIDToText(IID_IOWStringStream), "Sting");
   EXPECT_EQ(FormatGUIDText(IID_IOWStringStream), "{25C048B4-89D4-4277-AA98-A835EB29F5C1}");
+  // The stream interfaces that are no stream type of their own.
+  EXPECT_EQ(FormatGUIDText(IID_IOWBasicStream), "{561B072C-4191-49C6-9F22-21791EF977D9}");
+  EXPECT_EQ(FormatGUIDText(IID_IOWDataStream), "{CFDF94D7-5134-49D9-AC65-902BBC1CD140}");
   const std::pair<Guid, Guid> pairs[] = {{IID_OWIntegerStream, IID_IOWFloatStream},
                                          {IID_OWIntegerStream, IID_OWRealStream},
                                          {IID_OWIntegerStream, IID_IOWStringStream},
