@@ -346,6 +346,26 @@ TEST_F(OWValuePins, TheRangedRealSourceSendsExactDoublesAndItsRangeToEachKindOfS
   probe.Disconnect();
 }
 
+// What a sink answers a value is not passed back to the source.
+TEST_F(OWValuePins, ASourceKeepsNoAnswerOfItsSinks) {
+  struct Probe : TOWStdSinkPin {
+    Probe(TComponent* o, TOWNotifyResult answer)
+        : TOWStdSinkPin(o, nullptr,
+                        TOWPinDispatchEvent([answer](const TDataTypeID&, IOWNotifyOperation*, TOWNotifyState, bool&) {
+                          return answer;
+                        })) {
+      AddType(IID_IOWFloatStream);
+    }
+    ~Probe() override { Disconnect(); }
+  };
+  TOWFloatSourcePin src(owner.get());
+  Probe changed(owner.get(), {nrDataChanged}), quiet(owner.get(), {});
+  ASSERT_TRUE(changed.Connect(&src));
+  ASSERT_TRUE(quiet.Connect(&src));
+  src.Send(1.5f);
+  EXPECT_EQ(src.ModificationLevel(&changed), src.ModificationLevel(&quiet));
+}
+
 TEST_F(OWValuePins, ValueSourcesAreClockSources) {
   // A sink that takes only clock ticks links to a Float source by the
   // Clock type and hears its ticks and its values.
