@@ -183,11 +183,20 @@ struct LifeEvents : IOWPinListener {
   int placeholdersMade = 0;
   int linkedToPlaceholders = 0;             // input pins that took a placeholder as source
   std::vector<std::string> rootDestroying;  // pins that went with a designed root
+  TOWBasicPin* watched = nullptr;           // its events, as text
+  std::vector<std::string> events;
   void PinCreated(TOWBasicPin* p) override {
     if (!p->GetIsRealPin()) ++placeholdersMade;
   }
-  void PinLinked(TOWBasicPin*, TOWPinObject* o) override {
+  void PinLinked(TOWBasicPin* p, TOWPinObject* o) override {
     if (auto* other = dynamic_cast<TOWBasicPin*>(o); other && !other->GetIsRealPin()) ++linkedToPlaceholders;
+    if (p == watched) events.push_back(dynamic_cast<TOWBasicPin*>(o)->GetIsRealPin() ? "linked" : "linked placeholder");
+  }
+  void PinUnlinked(TOWBasicPin* p, TOWPinObject*) override {
+    if (p == watched) events.push_back("unlinked");
+  }
+  void PinChanged(TOWBasicPin* p) override {
+    if (p == watched) events.push_back("changed");
   }
   void PinDestroying(TOWBasicPin* p, bool ARootDestroying) override {
     if (ARootDestroying) rootDestroying.push_back(p->GetFullName(true));
@@ -214,9 +223,12 @@ TEST_F(PinLinksTest, ADesignedFormThatClosesLeavesItsLinksToOtherFormsOnPlacehol
   // fmA closes: fmB's pins keep placeholders named after fmA's; the links
   // inside fmA leave nothing.
   auto life = MakeRef<LifeEvents>();
+  life->watched = b2->InputPin();
   AddPinListener(life);
   fmA.reset();
   RemovePinListener(life);
+  // A sink of the closing form's output takes the placeholder and is told of the change.
+  EXPECT_EQ(life->events, (std::vector<std::string>{"linked placeholder", "changed", "changed"}));
   EXPECT_EQ(life->placeholdersMade, 2);  // one for PanelA.OutputPin, whichever sink keeps it
   EXPECT_EQ(life->linkedToPlaceholders, 2);
   EXPECT_EQ(life->rootDestroying.size(), 6u);  // fmA's six pins
@@ -262,6 +274,26 @@ TEST_F(PinLinksTest, ARunningFormThatClosesLeavesNoPlaceholder) {
   EXPECT_TRUE(life->rootDestroying.empty());
   EXPECT_EQ(f->InputPin()->SourcePin(), nullptr);
   EXPECT_TRUE(UnloadedPins().empty());
+}
+
+// A form whose links are being read is not yet designed: one that closes
+// then keeps nothing of its links to other forms, whichever end it holds.
+TEST_F(PinLinksTest, ADesignedFormClosedWhileLinksAreReadLeavesNoPlaceholder) {
+  for (bool sinkCloses : {true, false}) {
+    SCOPED_TRACE(sinkCloses ? "the sink's form" : "the source's form");
+    DesignedForm<TLinkAudioIn> a("fmA", "PanelA");
+    DesignedForm<TLinkFilter> b("fmB", "PanelB");
+    ASSERT_TRUE(b.part->InputPin()->Connect(a.part->OutputPin()));
+    {
+      TOWFormLinkReading reading;
+      (sinkCloses ? b.form : a.form).reset();
+    }
+    EXPECT_TRUE(UnloadedPins().empty());
+    if (sinkCloses)
+      EXPECT_EQ(a.part->OutputPin()->SinkCount(), 0);
+    else
+      EXPECT_EQ(b.part->InputPin()->SourcePin(), nullptr);
+  }
 }
 
 TEST_F(PinLinksTest, AnOutputUnlinkedFromAPlaceholderLeavesItTheOthersLinks) {
@@ -370,6 +402,11 @@ TEST_F(PinLinksTest, AForwardReferenceMakesOnePlaceholderThatTheRealPinAdopts) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->GetPinType(), TOWPinType::ptSource);
   EXPECT_EQ(p->GetFullName(false), "ALLowPass1.OutputPin");
+  EXPECT_EQ(p->GetFullIdentName(false), "ALLowPass1.OutputPin");
+  EXPECT_EQ(p->GetFullIdentName(true), name);
+  // Told of a link to no pin, it records none.
+  p->AddSinkEntry(nullptr, nullptr);
+  EXPECT_FALSE(p->IsConnected());
   EXPECT_EQ(PinGetByNameCreate(form.get(), TOWPinType::ptSource, name, name, "x"), p);
   EXPECT_EQ(PinGetByNameCreate(form.get(), TOWPinType::ptSource, "", name, "x"), nullptr);
   // A pin found by its display name when its identifier name is not the one given.
@@ -839,6 +876,11 @@ TEST_F(PinLinksTest, ASinkLinksByNameToAPinOrAPlaceholder) {
   ASSERT_EQ(UnloadedPins().size(), 1u);
   EXPECT_EQ(pin->SourcePin(), UnloadedPins()[0]);
   EXPECT_EQ(src->OutputPin()->SinkCount(), 0);
+  // Linked to a pin again, it leaves the placeholder nothing to stand for.
+  EXPECT_TRUE(pin->Connect(src->OutputPin()));
+  EXPECT_TRUE(UnloadedPins().empty());
+  EXPECT_TRUE(pin->TryLinkTo(nullptr, "fmMain.Later.OutputPin", "fmMain.Later.OutputPin", false));
+  ASSERT_EQ(UnloadedPins().size(), 1u);
   EXPECT_TRUE(pin->TryLinkTo(nullptr, "nil", "", false));
   EXPECT_EQ(pin->SourcePin(), nullptr);
   EXPECT_TRUE(UnloadedPins().empty());

@@ -418,6 +418,20 @@ TEST_F(OWPins, AnInputPinsUpstreamTypeIsOneThePinsAboveCanTakeBack) {
     sink->Disconnect();
     f->Input->Disconnect();
   }
+  // The type agreed downstream cannot come back up: of those that can, the
+  // one the source lists last.
+  struct TakesBackAB : TTestSourcePin {
+    using TTestSourcePin::TTestSourcePin;
+    bool SupportsStreamInterface(const Guid& IID) override {
+      return IID == TypeA || IID == TypeB || IID == IID_IOWStream;
+    }
+  };
+  TakesBackAB up(owner.get(), {TypeA, TypeB, TypeC});
+  auto sink = Sink("sink", {TypeA, TypeB, TypeC});
+  ASSERT_TRUE(sink->Connect(&up));
+  EXPECT_EQ(sink->DownStreamID(), TypeC);
+  EXPECT_EQ(sink->UpStreamID(), TypeB);
+  sink->Disconnect();
 }
 
 TEST_F(OWPins, ALoopOfDataTypeDependenciesEndsTheWalkWhereItCloses) {
@@ -477,6 +491,8 @@ TEST_F(OWPins, WhatAnOutputPinSendsIsWhatItsInputAndTheInputsBesideItTake) {
   } cases[] = {
       {"unlinked input of A, B and C", {TypeA, TypeB, TypeC}, {}, {}, TypeC},
       {"unlinked input of A and B", {TypeA, TypeB}, {}, {}, TypeB},
+      // Its own order decides among what the output lists.
+      {"unlinked input of A, C and B", {TypeA, TypeC, TypeB}, {}, {}, TypeB},
       {"fed with B and A", {TypeA, TypeB, TypeC}, {TypeB, TypeA}, {}, TypeA},
       {"fed with B and A beside a pin of B", {TypeA, TypeB, TypeC}, {TypeB, TypeA}, {TypeB}, TypeB},
       // Not A, which the source sends, nor C, which only x's input lists.
@@ -760,8 +776,11 @@ TEST_F(OWPins, AnInputAnswersForItsSourceLink) {
   auto s = Sink("s");
   auto stranger = Sink("x");
   EXPECT_TRUE(s->CanConnectAfter(nullptr, nullptr, true));  // unlinking is always possible
+  // The source decides on the place: after a pin it does not feed, none.
+  EXPECT_FALSE(s->CanConnectAfter(a.get(), stranger.get(), true));
   EXPECT_EQ(s->GetPrimaryConnectionID(), Guid{});
   ASSERT_TRUE(s->Connect(a.get()));
+  EXPECT_TRUE(stranger->CanConnectAfter(a.get(), s.get(), true));
   EXPECT_EQ(s->GetPrimaryConnectionID(), TypeA);
   EXPECT_FALSE(s->DirectDependsOn(stranger.get()));
   // Disconnecting from its source unlinks it; from another pin, nothing.
@@ -770,6 +789,21 @@ TEST_F(OWPins, AnInputAnswersForItsSourceLink) {
   s->DisconnectFrom(a.get());
   EXPECT_EQ(s->SourcePin(), nullptr);
   EXPECT_EQ(a->SinkCount(), 0);
+  // Told that a pin goes, the sink forgets it as a dependant, and unlinks
+  // when it is its source.
+  ASSERT_TRUE(s->Connect(a.get()));
+  a->FunctionSources().Add(s.get());
+  a->DataTypeSources().Add(s.get());
+  s->RemovePinReferences(stranger.get());
+  EXPECT_EQ(s->SourcePin(), a.get());
+  EXPECT_EQ(s->FunctionDependantCount(), 1);
+  s->RemovePinReferences(a.get());
+  EXPECT_EQ(s->SourcePin(), nullptr);
+  EXPECT_EQ(a->SinkCount(), 0);
+  EXPECT_EQ(s->FunctionDependantCount(), 0);
+  EXPECT_TRUE(s->DataTypeDependants().empty());
+  a->FunctionSources().Remove(s.get());
+  a->DataTypeSources().Remove(s.get());
 }
 
 TEST_F(OWPins, AnInputHearsThatItWasLinkedThroughItsOwnHook) {
@@ -916,6 +950,9 @@ TEST_F(OWPins, ASourceThatDependsOnTheSinkIsRefused) {
   EXPECT_FALSE(g->Output->DirectDependsOn(f->Input.get()));
   EXPECT_TRUE(g->Output->DirectDependsOn(g->Input.get()));
   EXPECT_TRUE(g->Input->DependsOn(f->Output.get()));
+  // An input depends directly on what its source depends on directly.
+  EXPECT_TRUE(g->Input->DirectDependsOn(f->Input.get()));
+  EXPECT_FALSE(g->Input->DirectDependsOn(g->Input.get()));
   EXPECT_FALSE(f->Input->Connect(g->Output.get()));
 }
 
@@ -1533,6 +1570,56 @@ TEST_F(OWPins, UpstreamNotifyReachesTheSourceOnceWithoutTheOwnersLock) {
   EXPECT_EQ(s.calls, 1);
   done.set_value();
   stopper.join();
+
+  // Nor while another thread stops the pin's own lock, or holds the pin
+  // for its destruction.
+  for (bool destroying : {false, true}) {
+    SCOPED_TRACE(destroying ? "destroy hold" : "pin lock stopped");
+    testing_locks::WithWatchdog([&] {
+      std::promise<void> held, release;
+      std::thread other([&] {
+        auto stop = destroying ? nullptr : s.Lock()->StopLock();
+        auto hold = destroying ? s.DestroyLockObject().DestroyLock() : nullptr;
+        held.set_value();
+        release.get_future().wait();
+      });
+      held.get_future().wait();
+      EXPECT_EQ(s.Notify(op.get()), TOWNotifyResult{});
+      EXPECT_EQ(s.calls, 1);
+      release.set_value();
+      other.join();
+    });
+  }
+}
+
+// Its upstream type and submit function are set before the link is
+// announced, so a sink may answer the announcement upstream.
+TEST_F(OWPins, ASinkMaySendUpstreamWhileItsLinkIsAnnounced) {
+  struct Answering : UpstreamSink {
+    using UpstreamSink::UpstreamSink;
+    TOWNotifyResult Receive(const Guid& id, IOWNotifyOperation* op, TOWNotifyState s) override {
+      if (s.Contains(nsNewLink)) Notify(op);
+      return UpstreamSink::Receive(id, op, s);
+    }
+  };
+  Answering s(owner.get(), nullptr);
+  auto a = Source();
+  ASSERT_TRUE(s.Connect(a.get()));
+  EXPECT_EQ(s.calls, 1);
+  EXPECT_EQ(s.target, a.get());
+  s.Disconnect();
+  // To a source that takes nothing back the sink has no type to send with.
+  struct SendOnly : TTestSourcePin {
+    using TTestSourcePin::TTestSourcePin;
+    bool SupportsStreamInterface(const Guid& IID) override { return IID == IID_IOWStream; }
+  };
+  SendOnly b(owner.get(), {TypeA});
+  Answering t(owner.get(), nullptr);
+  t.SetIgnoreUpstream(true);
+  ASSERT_TRUE(t.Connect(&b));
+  EXPECT_EQ(t.calls, 0);
+  EXPECT_EQ(t.UpStreamID(), Guid{});
+  t.Disconnect();
 }
 
 TEST_F(OWPins, UpstreamThroughAConverterReachesTheConvertersOutputPin) {

@@ -76,6 +76,14 @@ TEST_F(StateLinksTest, UnnamedLinksAreNamedAfterTheFormWithTheSmallestFreeNumber
   EXPECT_EQ(TOWStateDispatcher::GetByName("RunOnly", true), nullptr);
   EXPECT_EQ(TOWStateDispatcher::GetByName("RunOnly", false), runOnly);
   EXPECT_EQ(TOWStateDispatcher::GetByName("runonly", false), nullptr);  // names are compared exactly
+  // A designed form's link is numbered among the design-time links only.
+  Ref<TOWStateDispatcher> running = TOWStateDispatcher::CreateNamed("fmMainLink1", false);
+  form->SetDesigning(true);
+  EXPECT_EQ(TOWStateDispatcher::GetUniqueName(form.get()), "fmMainLink1");
+  Ref<TOWStateDispatcher> designed = TOWStateDispatcher::Create(form.get());
+  EXPECT_EQ(designed->Name(), "fmMainLink1");
+  EXPECT_TRUE(designed->DesignTime());
+  form->SetDesigning(false);
 }
 
 // A link is a design-time link when it was made so, or made for a form

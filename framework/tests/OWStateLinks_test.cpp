@@ -216,6 +216,15 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
        false,
        "X:d1 Y:d1 Z:- W:- L:- B:- T:-",
        {}},
+      {"a sink joins the link it is in",
+       [](Pins& p) {
+         p.X.ConnectToState(p.d1);
+         p.B.ConnectToState(p.d1);
+       },
+       [](Pins& p) { return p.B.ConnectToState(p.d1); },
+       false,
+       "X:d1 Y:- Z:- W:- L:- B:d1 T:-",
+       {}},
       {"a text sink refused by a Boolean link keeps its source",
        [](Pins& p) {
          p.X.ConnectToState(p.d1);
@@ -550,6 +559,8 @@ const std::map<std::string, std::function<std::string(Pins&)>>& Questions() {
       {"T.GetConnectedPin(0)", [](Pins& p) { return NameOf(p.T.GetConnectedPin(0)); }},
       {"T.ConnectedPinCount", [](Pins& p) { return std::to_string(p.T.ConnectedPinCount()); }},
       {"T.IsConnectedByConverterTo(L)", [](Pins& p) { return YesNo(p.T.IsConnectedByConverterTo(&p.L)); }},
+      {"T.CanConnectToState(d(T))", [](Pins& p) { return YesNo(p.T.CanConnectToState(p.T.Dispatcher())); }},
+      {"T.GetConnectedPin(3)", [](Pins& p) { return NameOf(p.T.GetConnectedPin(3)); }},
       {"T.IsConnectedByConverterTo(F)", [](Pins& p) { return YesNo(p.T.IsConnectedByConverterTo(&p.F)); }},
       {"T.IsConnectedByConverterTo(Text)", [](Pins& p) { return YesNo(p.T.IsConnectedByConverterTo(&p.Text)); }},
       {"T.IsConnectedByConverterTo(SourcePin)",
@@ -789,8 +800,11 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
         {"T.DownStreamLinkName", "Sting"},
         {"T.SourcePin", "Panel.L"},
         {"T.GetConnectedPin(0)", "Panel.L"},
+        {"T.GetConnectedPin(3)", "Panel.L"},
         {"T.ConnectedPinCount", "1"},
         {"T.IsConnectedByConverterTo(L)", "yes"},
+        // L depends on T now, but a pin's own link passes its test.
+        {"T.CanConnectToState(d(T))", "yes"},
         {"T.GetSourceLinkName", "Panel.L"},
         {"T.IsLinkedTo(Panel.L)", "yes"},
         {"T.IsLinkedTo(fmMain.Panel.L)", "no"},

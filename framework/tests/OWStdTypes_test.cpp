@@ -60,6 +60,9 @@ TEST_F(StdTypesTest, TheThirteenTypesAndElevenConvertersAreRegisteredOnce) {
                                              "Ranged 64 bit Integer", "Ranged Real", "Date/Time"}));
   EXPECT_EQ(DataTypeIDToText(IID_IOWStringStream), "Sting");
   EXPECT_EQ(FormatGUIDText(IID_IOWStringStream), "{25C048B4-89D4-4277-AA98-A835EB29F5C1}");
+  // The stream interfaces that are no stream type of their own.
+  EXPECT_EQ(FormatGUIDText(IID_IOWBasicStream), "{561B072C-4191-49C6-9F22-21791EF977D9}");
+  EXPECT_EQ(FormatGUIDText(IID_IOWDataStream), "{CFDF94D7-5134-49D9-AC65-902BBC1CD140}");
   const std::pair<Guid, Guid> pairs[] = {{IID_OWIntegerStream, IID_IOWFloatStream},
                                          {IID_OWIntegerStream, IID_OWRealStream},
                                          {IID_OWIntegerStream, IID_IOWStringStream},
@@ -336,11 +339,19 @@ TEST_F(StdTypesTest, AStringSourceSendsATextOnlyWhenItChanged) {
 TEST_F(StdTypesTest, RealValuesNarrowForFloatSinksAndSinglesWidenForRealSinks) {
   TOWRealSourcePin real(owner.get());
   TOWFloatSinkPin floatSink(owner.get(), nullptr, {});
+  real.SetValue(0.25);
   ASSERT_TRUE(floatSink.Connect(&real));
+  EXPECT_EQ(floatSink.Value(), 0.25f);  // the value a new link hears, as a single
   real.SetValue(0.1);
   EXPECT_EQ(floatSink.Value(), 0.1f);
   EXPECT_EQ(real.ConverterCount(), 0);
   floatSink.Disconnect();
+  // A Real sink is asked for Real first and gets the double itself.
+  TOWRealSinkPin exact(owner.get(), nullptr, {});
+  ASSERT_TRUE(exact.Connect(&real));
+  real.SetValue(0.3);
+  EXPECT_EQ(exact.Value(), 0.3);
+  exact.Disconnect();
 
   TOWFloatSourcePin single(owner.get());
   TOWRealSinkPin realSink(owner.get(), nullptr, {});

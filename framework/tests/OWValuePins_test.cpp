@@ -271,8 +271,10 @@ struct Heard {
 // A sink that takes only the ranged Real type and logs what arrives.
 class TRangedProbe : public TOWStdSinkPin {
  public:
-  TRangedProbe(TComponent* owner, Heard* heard) : TOWStdSinkPin(owner, nullptr, heard->Event()) {
+  TRangedProbe(TComponent* owner, Heard* heard, bool takesReal = false)
+      : TOWStdSinkPin(owner, nullptr, heard->Event()) {
     AddType(IID_OWRangedRealStream);
+    if (takesReal) AddType(IID_OWRealStream);
   }
   ~TRangedProbe() override { Disconnect(); }
 };
@@ -301,6 +303,12 @@ TEST_F(OWValuePins, TheRangedRealSourceSendsExactDoublesAndItsRangeToEachKindOfS
   EXPECT_EQ(realValues, std::vector<double>{0.1});  // the double itself, no Float on the way
   EXPECT_EQ(floatSink.Value(), 0.1f);
   EXPECT_EQ(ranged.ops, std::vector<std::string>{"value-range 0.10000000000000001 [-1, 1] +"});
+  // Real is asked before Ranged Real: a sink that takes both gets the plain value.
+  Heard both;
+  TRangedProbe realToo(owner.get(), &both, true);
+  ASSERT_TRUE(realToo.Connect(&src));
+  EXPECT_EQ(both.ops, std::vector<std::string>{"real 0.10000000000000001 +"});
+  realToo.Disconnect();
 
   struct Step {
     const char* what;
@@ -336,6 +344,26 @@ TEST_F(OWValuePins, TheRangedRealSourceSendsExactDoublesAndItsRangeToEachKindOfS
   realSink.Disconnect();
   floatSink.Disconnect();
   probe.Disconnect();
+}
+
+// What a sink answers a value is not passed back to the source.
+TEST_F(OWValuePins, ASourceKeepsNoAnswerOfItsSinks) {
+  struct Probe : TOWStdSinkPin {
+    Probe(TComponent* o, TOWNotifyResult answer)
+        : TOWStdSinkPin(o, nullptr,
+                        TOWPinDispatchEvent([answer](const TDataTypeID&, IOWNotifyOperation*, TOWNotifyState, bool&) {
+                          return answer;
+                        })) {
+      AddType(IID_IOWFloatStream);
+    }
+    ~Probe() override { Disconnect(); }
+  };
+  TOWFloatSourcePin src(owner.get());
+  Probe changed(owner.get(), {nrDataChanged}), quiet(owner.get(), {});
+  ASSERT_TRUE(changed.Connect(&src));
+  ASSERT_TRUE(quiet.Connect(&src));
+  src.Send(1.5f);
+  EXPECT_EQ(src.ModificationLevel(&changed), src.ModificationLevel(&quiet));
 }
 
 TEST_F(OWValuePins, ValueSourcesAreClockSources) {
