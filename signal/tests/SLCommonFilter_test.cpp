@@ -25,7 +25,10 @@ int NiceOfThisThread() { return getpriority(PRIO_PROCESS, static_cast<id_t>(sysc
 class THeldFilter : public TSLBasicCommonFilter {
  public:
   explicit THeldFilter(TComponent* owner) : TSLBasicCommonFilter(owner) {}
-  ~THeldFilter() override { Release(); }
+  ~THeldFilter() override {
+    EXPECT_EQ(FFilterThread, nullptr) << "the worker ends before the filter's own parts go";
+    Release();
+  }
 
   std::atomic<int> processed{0};
   std::atomic<uint32_t> lastThread{0};
