@@ -33,14 +33,19 @@ class THeldFilter : public TSLBasicCommonFilter {
   std::atomic<int> processed{0};
   std::atomic<uint32_t> lastThread{0};
   std::atomic<bool> hold{false};
+  std::atomic<int> holdLater{0};  // after the held one, hold again at this buffer
   std::atomic<bool> raiseFirst{false};
   std::atomic<int> lastNice{-100};
   Event entered{true, false};
   Event released{true, false};
+  Event laterReleased{true, false};
   Event pushing{true, false};  // a buffer reached the queueing step
   std::unique_ptr<TSLOWSourcePin> out;
 
-  void Release() { released.Set(); }
+  void Release() {
+    released.Set();
+    laterReleased.Set();
+  }
   TOWNotifyResult Send(const Ref<IOWNotifyOperation>& op) {
     return InputOperation(nullptr, IID_SLUniversalBuffer, op.get(), {nsLastIteration});
   }
@@ -48,6 +53,17 @@ class THeldFilter : public TSLBasicCommonFilter {
 
  protected:
   TOWPin* GetOutputPin() override { return out.get(); }
+  // Held here, on the worker before it takes the output lock, so that a
+  // stop can reach the filter meanwhile.
+  void ProcessQueuedOperation(IOWNotifyOperation* op) override {
+    if (hold.exchange(false)) {
+      entered.Set();
+      released.WaitFor(INFINITE);
+    } else if (holdLater > 0 && --holdLater == 0) {
+      laterReleased.WaitFor(INFINITE);
+    }
+    TSLBasicCommonFilter::ProcessQueuedOperation(op);
+  }
   TOWNotifyResult QueueOperation(IOWNotifyOperation* op, TOWNotifyState state) override {
     pushing.Set();
     return TSLBasicCommonFilter::QueueOperation(op, state);
@@ -57,10 +73,6 @@ class THeldFilter : public TSLBasicCommonFilter {
     EXPECT_EQ(&in->DataContainer(), &o->DataContainer());
     lastThread = GetCurrentThreadId();
     lastNice = NiceOfThisThread();
-    if (hold.exchange(false)) {
-      entered.Set();
-      released.WaitFor(INFINITE);
-    }
     if (raiseFirst.exchange(false)) throw ERangeError("first");
     ++processed;
     return {};
@@ -104,25 +116,28 @@ class SLThreadedFilter : public ::testing::Test {
     filter->FilterThread()->GetQueueEvent().WaitFor(INFINITE);
   }
   int Queued() { return filter->FilterThread()->QueuedCount(); }
-  // With the worker held and 16 waiting: pushes one more from another
-  // thread, checks that it waits, releases the worker, and returns how many
-  // operations the worker had handled when the push came back.
-  int PushThatWaits() {
+  // Pushes one buffer from another thread and returns once that push is
+  // waiting: it holds the input lock until it returns or gives the lock up
+  // to wait, and with the worker held it can only be waiting.
+  std::thread PushWaiting(std::atomic<int>& processedWhenAccepted) {
     filter->pushing.Reset();
-    std::atomic<int> processedWhenAccepted{-1};
     std::thread pusher([&] {
       filter->SendBuffer();
       processedWhenAccepted = filter->processed.load();
     });
     filter->pushing.WaitFor(INFINITE);
-    {
-      // The push holds the input lock until it returns or gives the lock
-      // up to wait; the worker is held, so it can only be waiting.
-      Ref<IOWLockSection> hold = filter->InputLock()->WriteLock();
-      EXPECT_EQ(Queued(), 16);
-      EXPECT_EQ(processedWhenAccepted.load(), -1) << "the push came back while the queue was full";
-    }
-    filter->Release();
+    Ref<IOWLockSection> hold = filter->InputLock()->WriteLock();
+    EXPECT_EQ(Queued(), 16);
+    EXPECT_EQ(processedWhenAccepted.load(), -1) << "the push came back while the queue was full";
+    return pusher;
+  }
+  // With the worker held and 16 waiting: pushes one more, checks that it
+  // waits, lets the held buffer go, and returns how many operations the
+  // worker had handled when the push came back.
+  int PushThatWaits() {
+    std::atomic<int> processedWhenAccepted{-1};
+    std::thread pusher = PushWaiting(processedWhenAccepted);
+    filter->released.Set();
     pusher.join();
     return processedWhenAccepted.load();
   }
@@ -156,9 +171,11 @@ TEST_F(SLThreadedFilter, BlockModeWaitsUntilTheWorkerTookOne) {
   StartWorker(fmBlock);
   HoldWorker();
   for (int i = 0; i < 16; ++i) filter->SendBuffer();
-  // Nothing is processed while the worker is held, so the 17th push came
-  // back only after the worker had moved on.
-  EXPECT_GE(PushThatWaits(), 1);
+  // The worker handles the held buffer and the first it takes from the
+  // queue, then stops at the second: the 17th push is accepted once 15
+  // wait, while the worker holds that second one.
+  filter->holdLater = 2;
+  EXPECT_EQ(PushThatWaits(), 2);
   Drain();
   EXPECT_EQ(filter->processed.load(), 18);
 }
