@@ -245,15 +245,21 @@ TEST_F(SLThreadedFilter, TheWorkerRunsAtTheThreadingPriority) {
   EXPECT_EQ(NiceOfThisThread(), own) << "the delivering thread keeps its own";
 }
 
+// The worker takes nothing more once a stop has marked it: the stop itself
+// lets a push that waits for room go.
 TEST_F(SLThreadedFilter, AStopWhileAPushIsBlockedDoesNotHang) {
   StartWorker(fmBlock);
   HoldWorker();
   for (int i = 0; i < 16; ++i) filter->SendBuffer();
-  std::thread pusher([&] { filter->SendBuffer(); });
+  std::atomic<int> processedWhenAccepted{-1};
+  std::thread pusher = PushWaiting(processedWhenAccepted);
+  std::shared_ptr<TSLFilterThread> worker = filter->FilterThread();
   std::thread stopper([&] { filter->Send(MakeRef<TOWStopOperation>()); });
+  while (!worker->Terminated()) std::this_thread::yield();
   filter->Release();
   stopper.join();
   pusher.join();
+  EXPECT_EQ(filter->processed.load(), 1);
   EXPECT_FALSE(filter->Running());
   EXPECT_EQ(filter->FilterThread(), nullptr);
   EXPECT_EQ(Only(log, "sink:stop"), Lines{"sink:stop"});
