@@ -265,6 +265,30 @@ TEST_F(SLThreadedFilter, AStopWhileAPushIsBlockedDoesNotHang) {
   EXPECT_EQ(Only(log, "sink:stop"), Lines{"sink:stop"});
 }
 
+// A second start keeps the running worker, and a change of
+// Threading.Enabled holds from the next start on.
+TEST_F(SLThreadedFilter, ThreadingSwitchesAtTheNextStart) {
+  StartWorker(fmBlock);
+  std::shared_ptr<TSLFilterThread> worker = filter->FilterThread();
+  EXPECT_EQ(worker->Name(), "ALLowPass1.TSLFilterThread");
+  filter->Send(MakeRef<TOWStartSampleRateOperation>(44100.0));
+  EXPECT_EQ(filter->FilterThread(), worker);
+  filter->Threading()->SetEnabled(false);
+  filter->SendBuffer();
+  worker->GetQueueEvent().WaitFor(INFINITE);
+  EXPECT_NE(filter->lastThread.load(), GetCurrentThreadId());
+  filter->Send(MakeRef<TOWStopOperation>());
+  EXPECT_EQ(filter->FilterThread(), nullptr);
+  filter->Send(MakeRef<TOWStartSampleRateOperation>(44100.0));
+  EXPECT_EQ(filter->FilterThread(), nullptr);
+  filter->SendBuffer();
+  EXPECT_EQ(filter->lastThread.load(), GetCurrentThreadId());
+  filter->Threading()->SetEnabled(true);
+  filter->Send(MakeRef<TOWStartSampleRateOperation>(44100.0));
+  EXPECT_NE(filter->FilterThread(), nullptr);
+  EXPECT_EQ(filter->processed.load(), 2);
+}
+
 TEST_F(SLThreadedFilter, AFailingOperationDoesNotEndTheWorker) {
   StartWorker(fmBlock);
   filter->raiseFirst = true;
