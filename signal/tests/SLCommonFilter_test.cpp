@@ -289,6 +289,38 @@ TEST_F(SLThreadedFilter, ThreadingSwitchesAtTheNextStart) {
   EXPECT_EQ(filter->processed.load(), 2);
 }
 
+// While another thread holds one of the filter's locks in stop mode (as a
+// destructor does), what needs that lock is dropped with the result [].
+TEST_F(SLThreadedFilter, WhatNeedsAStoppedLockIsDropped) {
+  filter->Send(MakeRef<TOWStartSampleRateOperation>(44100.0));
+  log = {};
+  const struct {
+    const char* lock;
+    Ref<ILPLock> held;
+    bool input;
+  } cases[] = {{"input", filter->InputLock(), true}, {"output", filter->OutputLock(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lock);
+    Event stopped{true, false}, done{true, false};
+    std::thread stopper([&] {
+      Ref<IOWLockSection> stop = c.held->StopLock();
+      stopped.Set();
+      done.WaitFor(INFINITE);
+    });
+    stopped.WaitFor(INFINITE);
+    filter->SendBuffer();
+    EXPECT_EQ(filter->processed.load(), 0);
+    if (c.input) {
+      EXPECT_TRUE(filter->Send(MakeRef<TOWSLPauseOperation>()).Empty());
+      EXPECT_TRUE(log.lines.empty()) << "forwarded under a stopped input lock";
+    }
+    done.Set();
+    stopper.join();
+  }
+  filter->SendBuffer();
+  EXPECT_EQ(filter->processed.load(), 1);
+}
+
 TEST_F(SLThreadedFilter, AFailingOperationDoesNotEndTheWorker) {
   StartWorker(fmBlock);
   filter->raiseFirst = true;
