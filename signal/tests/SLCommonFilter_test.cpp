@@ -425,7 +425,7 @@ TEST(SLThreadedEnableFilter, AChangeOfEnabledRunsTheHookThenTheChangeNotificatio
   EXPECT_TRUE(filter->Enabled());
 }
 
-TEST(SLThreadedEnableFilter, SwitchedOffDropsBuffersButForwardsStartAndStop) {
+TEST(SLThreadedEnableFilter, SwitchedOffDropsBuffersButForwardsEverythingElse) {
   TLog log;
   auto form = Owner("Form");
   auto* filter = TComponent::Create<TSwitchableFilter>(form.get());
@@ -438,10 +438,11 @@ TEST(SLThreadedEnableFilter, SwitchedOffDropsBuffersButForwardsStartAndStop) {
   filter->SetEnabled(false);
   send(MakeRef<TOWStartSampleRateOperation>(8000.0));
   EXPECT_TRUE(send(MakeRef<TOWSuppliedBufferOperation>(*TSLRealBuffer::CreateSize(1))).Empty());
+  send(MakeRef<TOWSLPauseOperation>());
   send(MakeRef<TOWStopOperation>());
   EXPECT_EQ(filter->buffers, 1);
   EXPECT_FALSE(filter->Running());
-  EXPECT_EQ(log.lines, (Lines{"sink:start", "sink:stop"}));
+  EXPECT_EQ(log.lines, (Lines{"sink:start", "sink:pause", "sink:stop"}));
   EXPECT_FALSE(filter->Enabled());
   sink.Disconnect();
 }
