@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "framework/OWLock.h"
 #include "math/buffer_helpers.h"
 #include "signal/ALStreamOperations.h"
 #include "signal/tests/filter_graph.h"
@@ -254,6 +255,54 @@ TEST_F(ALCommonFilterGraph, OperationsFromDownstream) {
   sink.Notify(MakeRef<TOWStopOperation>().get());
   EXPECT_FALSE(filter->Running());
   EXPECT_EQ(log.lines, (Lines{"sink:stop"}));
+}
+
+// With the input linked, whatever comes from downstream goes up through
+// it with none of the filter's locks held, and is not handled here.
+TEST_F(ALCommonFilterGraph, OperationsFromDownstreamGoUpWithTheFiltersLocksGivenUp) {
+  std::vector<uint32_t> owners;  // of the input and output locks, as the operation went up
+  TALOWAudioSourcePin upstream{form.get(), nullptr, nullptr, Logging(log, "up", [&](IOWNotifyOperation*) {
+                                 for (const Ref<ILPLock>& l : {filter->InputLock(), filter->OutputLock()})
+                                   owners.push_back(l->Instance()->GetCounts().owningThread);
+                               })};
+  ASSERT_TRUE(filter->InputPin()->Connect(&upstream));
+  upstream.Notify(MakeRef<TOWStartWaveOperation>(nullptr, false).get());
+  const struct {
+    const char* line;
+    std::function<void()> send;
+  } cases[] = {
+      {"up:masterpump", [&] { sink.MasterPump(nullptr); }},
+      {"up:stop", [&] { sink.Notify(MakeRef<TOWStopOperation>().get()); }},
+      {"up:pause", [&] { sink.Notify(MakeRef<TOWSLPauseOperation>().get()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    log = {};
+    owners.clear();
+    c.send();
+    EXPECT_EQ(log.lines, (Lines{c.line}));
+    EXPECT_EQ(owners, (std::vector<uint32_t>{0, 0}));
+    EXPECT_TRUE(filter->Running());
+  }
+  // Also from a sink that answers a buffer while the filter delivers it
+  // under its own locks.
+  TALOWAudioSinkPin answering{
+      form.get(), nullptr,
+      TSLOperationEvent([&](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
+        if (KindOf(op) == "buffer") {
+          answering.MasterPump(nullptr);
+          answering.Notify(MakeRef<TOWSLPauseOperation>().get());
+        }
+        return TOWNotifyResult{};
+      })};
+  ASSERT_TRUE(answering.Connect(filter->OutputPin()));
+  log = {};
+  owners.clear();
+  upstream.SubmitBuffer(*Buffer());
+  EXPECT_EQ(Only(log, "up:"), (Lines{"up:masterpump", "up:pause"}));
+  EXPECT_EQ(owners, (std::vector<uint32_t>(4, 0)));
+  answering.Disconnect();
+  filter->InputPin()->Disconnect();
 }
 
 TEST_F(ALCommonFilterGraph, RateZeroRaisesDivisionByZeroAndLeavesTheBufferUnstamped) {
