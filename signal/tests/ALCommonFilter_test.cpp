@@ -305,6 +305,14 @@ TEST_F(ALCommonFilterGraph, OperationsFromDownstreamGoUpWithTheFiltersLocksGiven
   filter->InputPin()->Disconnect();
 }
 
+// The output's data type follows the input's: the output depends on the
+// input, so the input cannot be linked to it.
+TEST_F(ALCommonFilterGraph, TheOutputFollowsTheInput) {
+  EXPECT_TRUE(filter->OutputPin()->DependsOn(filter->InputPin()));
+  auto* other = TComponent::Create<TRecordingFilter>(form.get());
+  EXPECT_FALSE(other->InputPin()->Connect(other->OutputPin()));
+}
+
 TEST_F(ALCommonFilterGraph, RateZeroRaisesDivisionByZeroAndLeavesTheBufferUnstamped) {
   StartWave();
   TALWaveFormatExtensible f = DefaultWaveFormat();
