@@ -24,7 +24,8 @@ class TRecordingFilter : public TALCommonFilter {
   std::vector<int32_t> inputAfterWrite;  // the input's first sample once the output is written
   bool needsUnique = false;
   bool inPlace = false;
-  int outHolders = 0;  // buffer objects holding the output's data when ProcessAudio began
+  int outHolders = 0;          // buffer objects holding the output's data when ProcessAudio began
+  bool inputIsOutput = false;  // ProcessAudio was given one object as both
   // The generic forms of the road, as a subclass may call them.
   TOWNotifyResult Generic(const Ref<TSLGenericBuffer>& in) { return ProcessBuffer(in); }
   TOWNotifyResult GenericPair(const Ref<TSLGenericBuffer>& in, const Ref<TSLGenericBuffer>& out) {
@@ -41,6 +42,7 @@ class TRecordingFilter : public TALCommonFilter {
   void ProcessAudio(const Ref<TALAudioBuffer>& in, Ref<TALAudioBuffer>& out, bool&) override {
     ++audioRuns;
     outHolders = out->DataContainer().CountTransports();
+    inputIsOutput = in.get() == out.get();
     out->SetSample(0, 0, 1234);
     inputAfterWrite.push_back(in->GetSample(0, 0));
   }
@@ -193,6 +195,7 @@ TEST_F(ALCommonFilterGraph, TheLastReceiverAskingGetsAnOutputOfItsOwn) {
     EXPECT_EQ(sent->GetSample(0, 0), 0) << "the data as sent is never written";
     if (c.enabled) {
       EXPECT_EQ(received[0]->GetSample(0, 0), 1234);
+      EXPECT_EQ(filter->inputIsOutput, c.inPlace);
       if (c.own)
         EXPECT_EQ(filter->outHolders, 1);
       else
