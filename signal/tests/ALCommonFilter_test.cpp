@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "framework/OWLock.h"
 #include "math/buffer_helpers.h"
@@ -210,6 +211,40 @@ TEST_F(ALCommonFilterGraph, TheLastReceiverAskingGetsAnOutputOfItsOwn) {
   filter->outHolders = 0;
   capture.SubmitBuffer(*Buffer());
   EXPECT_EQ(filter->outHolders, 1);
+}
+
+// While another thread holds one of the filter's locks in stop mode (as a
+// destructor does), what needs that lock is dropped with the result [].
+TEST_F(ALCommonFilterGraph, WhatNeedsAStoppedLockIsDropped) {
+  StartWave();
+  const struct {
+    const char* lock;
+    Ref<ILPLock> held;
+    bool input;
+  } cases[] = {{"input", filter->InputLock(), true}, {"output", filter->OutputLock(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lock);
+    log = {};
+    Event stopped{true, false}, done{true, false};
+    std::thread stopper([&] {
+      Ref<IOWLockSection> stop = c.held->StopLock();
+      stopped.Set();
+      done.WaitFor(INFINITE);
+    });
+    stopped.WaitFor(INFINITE);
+    Ref<TALAudioBuffer> b = Buffer();
+    filter->InputOperation(nullptr, IID_ALAudioBuffer, MakeRef<TOWSuppliedBufferOperation>(*b).get(), {});
+    if (c.input) {
+      EXPECT_FALSE(b->GetTimeStamp().Available()) << "stamped under a stopped input lock";
+      capture.Notify(MakeRef<TOWSLPauseOperation>().get());
+    }
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(filter->audioRuns, 0);
+    done.Set();
+    stopper.join();
+  }
+  capture.SubmitBuffer(*Buffer());
+  EXPECT_EQ(filter->audioRuns, 1);
 }
 
 TEST_F(ALCommonFilterGraph, UnlinkedOutputIsNotProcessedButStillSubmitted) {
