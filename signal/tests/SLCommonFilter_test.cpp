@@ -292,23 +292,25 @@ TEST_F(SLThreadedFilter, ThreadingSwitchesAtTheNextStart) {
 // While another thread holds one of the filter's locks in stop mode (as a
 // destructor does), what needs that lock is dropped with the result [].
 TEST_F(SLThreadedFilter, WhatNeedsAStoppedLockIsDropped) {
-  filter->Send(MakeRef<TOWStartSampleRateOperation>(44100.0));
-  log = {};
   const struct {
-    const char* lock;
-    Ref<ILPLock> held;
-    bool input;
-  } cases[] = {{"input", filter->InputLock(), true}, {"output", filter->OutputLock(), false}};
+    const char* what;
+    bool worker;
+    bool input;  // the input lock stopped, else the output lock
+  } cases[] = {{"input", false, true}, {"output", false, false}, {"output, on a worker", true, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.lock);
+    SCOPED_TRACE(c.what);
+    filter->Threading()->SetEnabled(c.worker);
+    filter->Send(MakeRef<TOWStartSampleRateOperation>(44100.0));
+    log = {};
     Event stopped{true, false}, done{true, false};
     std::thread stopper([&] {
-      Ref<IOWLockSection> stop = c.held->StopLock();
+      Ref<IOWLockSection> stop = (c.input ? filter->InputLock() : filter->OutputLock())->StopLock();
       stopped.Set();
       done.WaitFor(INFINITE);
     });
     stopped.WaitFor(INFINITE);
     filter->SendBuffer();
+    if (c.worker) filter->FilterThread()->GetQueueEvent().WaitFor(INFINITE);
     EXPECT_EQ(filter->processed.load(), 0);
     if (c.input) {
       EXPECT_TRUE(filter->Send(MakeRef<TOWSLPauseOperation>()).Empty());
@@ -316,7 +318,9 @@ TEST_F(SLThreadedFilter, WhatNeedsAStoppedLockIsDropped) {
     }
     done.Set();
     stopper.join();
+    filter->Send(MakeRef<TOWStopOperation>());
   }
+  filter->Threading()->SetEnabled(false);
   filter->SendBuffer();
   EXPECT_EQ(filter->processed.load(), 1);
 }
