@@ -120,6 +120,9 @@ TEST_F(ALCommonFilterGraph, TheStartGoesOnAsTheSameObjectAndALateSinkGetsItToo) 
   EXPECT_EQ(log.ops[0], start);
   EXPECT_EQ(filter->GetWaveFormat()->nSamplesPerSec, 48000u);
   EXPECT_TRUE(filter->Running());
+  capture.Stop();
+  EXPECT_EQ(filter->GetWaveFormat()->nSamplesPerSec, 48000u) << "kept while idle";
+  capture.Notify(start.get());
   TLog lateLog;
   TALOWAudioSinkPin late(form.get(), nullptr, Logging(lateLog, "late"));
   late.Connect(filter->OutputPin());
