@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
+#include "framework/OWLock.h"
 #include "math/buffer_helpers.h"
 #include "signal/ALStreamOperations.h"
 #include "signal/tests/filter_graph.h"
@@ -23,7 +25,8 @@ class TRecordingFilter : public TALCommonFilter {
   std::vector<int32_t> inputAfterWrite;  // the input's first sample once the output is written
   bool needsUnique = false;
   bool inPlace = false;
-  int outHolders = 0;  // buffer objects holding the output's data when ProcessAudio began
+  int outHolders = 0;          // buffer objects holding the output's data when ProcessAudio began
+  bool inputIsOutput = false;  // ProcessAudio was given one object as both
   // The generic forms of the road, as a subclass may call them.
   TOWNotifyResult Generic(const Ref<TSLGenericBuffer>& in) { return ProcessBuffer(in); }
   TOWNotifyResult GenericPair(const Ref<TSLGenericBuffer>& in, const Ref<TSLGenericBuffer>& out) {
@@ -40,6 +43,7 @@ class TRecordingFilter : public TALCommonFilter {
   void ProcessAudio(const Ref<TALAudioBuffer>& in, Ref<TALAudioBuffer>& out, bool&) override {
     ++audioRuns;
     outHolders = out->DataContainer().CountTransports();
+    inputIsOutput = in.get() == out.get();
     out->SetSample(0, 0, 1234);
     inputAfterWrite.push_back(in->GetSample(0, 0));
   }
@@ -116,6 +120,9 @@ TEST_F(ALCommonFilterGraph, TheStartGoesOnAsTheSameObjectAndALateSinkGetsItToo) 
   EXPECT_EQ(log.ops[0], start);
   EXPECT_EQ(filter->GetWaveFormat()->nSamplesPerSec, 48000u);
   EXPECT_TRUE(filter->Running());
+  capture.Stop();
+  EXPECT_EQ(filter->GetWaveFormat()->nSamplesPerSec, 48000u) << "kept while idle";
+  capture.Notify(start.get());
   TLog lateLog;
   TALOWAudioSinkPin late(form.get(), nullptr, Logging(lateLog, "late"));
   late.Connect(filter->OutputPin());
@@ -192,6 +199,7 @@ TEST_F(ALCommonFilterGraph, TheLastReceiverAskingGetsAnOutputOfItsOwn) {
     EXPECT_EQ(sent->GetSample(0, 0), 0) << "the data as sent is never written";
     if (c.enabled) {
       EXPECT_EQ(received[0]->GetSample(0, 0), 1234);
+      EXPECT_EQ(filter->inputIsOutput, c.inPlace);
       if (c.own)
         EXPECT_EQ(filter->outHolders, 1);
       else
@@ -206,6 +214,40 @@ TEST_F(ALCommonFilterGraph, TheLastReceiverAskingGetsAnOutputOfItsOwn) {
   filter->outHolders = 0;
   capture.SubmitBuffer(*Buffer());
   EXPECT_EQ(filter->outHolders, 1);
+}
+
+// While another thread holds one of the filter's locks in stop mode (as a
+// destructor does), what needs that lock is dropped with the result [].
+TEST_F(ALCommonFilterGraph, WhatNeedsAStoppedLockIsDropped) {
+  StartWave();
+  const struct {
+    const char* lock;
+    Ref<ILPLock> held;
+    bool input;
+  } cases[] = {{"input", filter->InputLock(), true}, {"output", filter->OutputLock(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lock);
+    log = {};
+    Event stopped{true, false}, done{true, false};
+    std::thread stopper([&] {
+      Ref<IOWLockSection> stop = c.held->StopLock();
+      stopped.Set();
+      done.WaitFor(INFINITE);
+    });
+    stopped.WaitFor(INFINITE);
+    Ref<TALAudioBuffer> b = Buffer();
+    filter->InputOperation(nullptr, IID_ALAudioBuffer, MakeRef<TOWSuppliedBufferOperation>(*b).get(), {});
+    if (c.input) {
+      EXPECT_FALSE(b->GetTimeStamp().Available()) << "stamped under a stopped input lock";
+      capture.Notify(MakeRef<TOWSLPauseOperation>().get());
+    }
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(filter->audioRuns, 0);
+    done.Set();
+    stopper.join();
+  }
+  capture.SubmitBuffer(*Buffer());
+  EXPECT_EQ(filter->audioRuns, 1);
 }
 
 TEST_F(ALCommonFilterGraph, UnlinkedOutputIsNotProcessedButStillSubmitted) {
@@ -254,6 +296,62 @@ TEST_F(ALCommonFilterGraph, OperationsFromDownstream) {
   sink.Notify(MakeRef<TOWStopOperation>().get());
   EXPECT_FALSE(filter->Running());
   EXPECT_EQ(log.lines, (Lines{"sink:stop"}));
+}
+
+// With the input linked, whatever comes from downstream goes up through
+// it with none of the filter's locks held, and is not handled here.
+TEST_F(ALCommonFilterGraph, OperationsFromDownstreamGoUpWithTheFiltersLocksGivenUp) {
+  std::vector<uint32_t> owners;  // of the input and output locks, as the operation went up
+  TALOWAudioSourcePin upstream{form.get(), nullptr, nullptr, Logging(log, "up", [&](IOWNotifyOperation*) {
+                                 for (const Ref<ILPLock>& l : {filter->InputLock(), filter->OutputLock()})
+                                   owners.push_back(l->Instance()->GetCounts().owningThread);
+                               })};
+  ASSERT_TRUE(filter->InputPin()->Connect(&upstream));
+  upstream.Notify(MakeRef<TOWStartWaveOperation>(nullptr, false).get());
+  const struct {
+    const char* line;
+    std::function<void()> send;
+  } cases[] = {
+      {"up:masterpump", [&] { sink.MasterPump(nullptr); }},
+      {"up:stop", [&] { sink.Notify(MakeRef<TOWStopOperation>().get()); }},
+      {"up:pause", [&] { sink.Notify(MakeRef<TOWSLPauseOperation>().get()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    log = {};
+    owners.clear();
+    c.send();
+    EXPECT_EQ(log.lines, (Lines{c.line}));
+    EXPECT_EQ(owners, (std::vector<uint32_t>{0, 0}));
+    EXPECT_TRUE(filter->Running());
+  }
+  // Also from a sink that answers a buffer while the filter delivers it
+  // under its own locks.
+  TALOWAudioSinkPin answering{
+      form.get(), nullptr,
+      TSLOperationEvent([&](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
+        if (KindOf(op) == "buffer") {
+          answering.MasterPump(nullptr);
+          answering.Notify(MakeRef<TOWSLPauseOperation>().get());
+        }
+        return TOWNotifyResult{};
+      })};
+  ASSERT_TRUE(answering.Connect(filter->OutputPin()));
+  log = {};
+  owners.clear();
+  upstream.SubmitBuffer(*Buffer());
+  EXPECT_EQ(Only(log, "up:"), (Lines{"up:masterpump", "up:pause"}));
+  EXPECT_EQ(owners, (std::vector<uint32_t>(4, 0)));
+  answering.Disconnect();
+  filter->InputPin()->Disconnect();
+}
+
+// The output's data type follows the input's: the output depends on the
+// input, so the input cannot be linked to it.
+TEST_F(ALCommonFilterGraph, TheOutputFollowsTheInput) {
+  EXPECT_TRUE(filter->OutputPin()->DependsOn(filter->InputPin()));
+  auto* other = TComponent::Create<TRecordingFilter>(form.get());
+  EXPECT_FALSE(other->InputPin()->Connect(other->OutputPin()));
 }
 
 TEST_F(ALCommonFilterGraph, RateZeroRaisesDivisionByZeroAndLeavesTheBufferUnstamped) {

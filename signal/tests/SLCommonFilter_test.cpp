@@ -25,19 +25,27 @@ int NiceOfThisThread() { return getpriority(PRIO_PROCESS, static_cast<id_t>(sysc
 class THeldFilter : public TSLBasicCommonFilter {
  public:
   explicit THeldFilter(TComponent* owner) : TSLBasicCommonFilter(owner) {}
-  ~THeldFilter() override { Release(); }
+  ~THeldFilter() override {
+    EXPECT_EQ(FFilterThread, nullptr) << "the worker ends before the filter's own parts go";
+    Release();
+  }
 
   std::atomic<int> processed{0};
   std::atomic<uint32_t> lastThread{0};
   std::atomic<bool> hold{false};
+  std::atomic<int> holdLater{0};  // after the held one, hold again at this buffer
   std::atomic<bool> raiseFirst{false};
   std::atomic<int> lastNice{-100};
   Event entered{true, false};
   Event released{true, false};
+  Event laterReleased{true, false};
   Event pushing{true, false};  // a buffer reached the queueing step
   std::unique_ptr<TSLOWSourcePin> out;
 
-  void Release() { released.Set(); }
+  void Release() {
+    released.Set();
+    laterReleased.Set();
+  }
   TOWNotifyResult Send(const Ref<IOWNotifyOperation>& op) {
     return InputOperation(nullptr, IID_SLUniversalBuffer, op.get(), {nsLastIteration});
   }
@@ -45,6 +53,17 @@ class THeldFilter : public TSLBasicCommonFilter {
 
  protected:
   TOWPin* GetOutputPin() override { return out.get(); }
+  // Held here, on the worker before it takes the output lock, so that a
+  // stop can reach the filter meanwhile.
+  void ProcessQueuedOperation(IOWNotifyOperation* op) override {
+    if (hold.exchange(false)) {
+      entered.Set();
+      released.WaitFor(INFINITE);
+    } else if (holdLater > 0 && --holdLater == 0) {
+      laterReleased.WaitFor(INFINITE);
+    }
+    TSLBasicCommonFilter::ProcessQueuedOperation(op);
+  }
   TOWNotifyResult QueueOperation(IOWNotifyOperation* op, TOWNotifyState state) override {
     pushing.Set();
     return TSLBasicCommonFilter::QueueOperation(op, state);
@@ -54,10 +73,6 @@ class THeldFilter : public TSLBasicCommonFilter {
     EXPECT_EQ(&in->DataContainer(), &o->DataContainer());
     lastThread = GetCurrentThreadId();
     lastNice = NiceOfThisThread();
-    if (hold.exchange(false)) {
-      entered.Set();
-      released.WaitFor(INFINITE);
-    }
     if (raiseFirst.exchange(false)) throw ERangeError("first");
     ++processed;
     return {};
@@ -101,25 +116,28 @@ class SLThreadedFilter : public ::testing::Test {
     filter->FilterThread()->GetQueueEvent().WaitFor(INFINITE);
   }
   int Queued() { return filter->FilterThread()->QueuedCount(); }
-  // With the worker held and 16 waiting: pushes one more from another
-  // thread, checks that it waits, releases the worker, and returns how many
-  // operations the worker had handled when the push came back.
-  int PushThatWaits() {
+  // Pushes one buffer from another thread and returns once that push is
+  // waiting: it holds the input lock until it returns or gives the lock up
+  // to wait, and with the worker held it can only be waiting.
+  std::thread PushWaiting(std::atomic<int>& processedWhenAccepted) {
     filter->pushing.Reset();
-    std::atomic<int> processedWhenAccepted{-1};
     std::thread pusher([&] {
       filter->SendBuffer();
       processedWhenAccepted = filter->processed.load();
     });
     filter->pushing.WaitFor(INFINITE);
-    {
-      // The push holds the input lock until it returns or gives the lock
-      // up to wait; the worker is held, so it can only be waiting.
-      Ref<IOWLockSection> hold = filter->InputLock()->WriteLock();
-      EXPECT_EQ(Queued(), 16);
-      EXPECT_EQ(processedWhenAccepted.load(), -1) << "the push came back while the queue was full";
-    }
-    filter->Release();
+    Ref<IOWLockSection> hold = filter->InputLock()->WriteLock();
+    EXPECT_EQ(Queued(), 16);
+    EXPECT_EQ(processedWhenAccepted.load(), -1) << "the push came back while the queue was full";
+    return pusher;
+  }
+  // With the worker held and 16 waiting: pushes one more, checks that it
+  // waits, lets the held buffer go, and returns how many operations the
+  // worker had handled when the push came back.
+  int PushThatWaits() {
+    std::atomic<int> processedWhenAccepted{-1};
+    std::thread pusher = PushWaiting(processedWhenAccepted);
+    filter->released.Set();
     pusher.join();
     return processedWhenAccepted.load();
   }
@@ -153,9 +171,11 @@ TEST_F(SLThreadedFilter, BlockModeWaitsUntilTheWorkerTookOne) {
   StartWorker(fmBlock);
   HoldWorker();
   for (int i = 0; i < 16; ++i) filter->SendBuffer();
-  // Nothing is processed while the worker is held, so the 17th push came
-  // back only after the worker had moved on.
-  EXPECT_GE(PushThatWaits(), 1);
+  // The worker handles the held buffer and the first it takes from the
+  // queue, then stops at the second: the 17th push is accepted once 15
+  // wait, while the worker holds that second one.
+  filter->holdLater = 2;
+  EXPECT_EQ(PushThatWaits(), 2);
   Drain();
   EXPECT_EQ(filter->processed.load(), 18);
 }
@@ -225,18 +245,84 @@ TEST_F(SLThreadedFilter, TheWorkerRunsAtTheThreadingPriority) {
   EXPECT_EQ(NiceOfThisThread(), own) << "the delivering thread keeps its own";
 }
 
+// The worker takes nothing more once a stop has marked it: the stop itself
+// lets a push that waits for room go.
 TEST_F(SLThreadedFilter, AStopWhileAPushIsBlockedDoesNotHang) {
   StartWorker(fmBlock);
   HoldWorker();
   for (int i = 0; i < 16; ++i) filter->SendBuffer();
-  std::thread pusher([&] { filter->SendBuffer(); });
+  std::atomic<int> processedWhenAccepted{-1};
+  std::thread pusher = PushWaiting(processedWhenAccepted);
+  std::shared_ptr<TSLFilterThread> worker = filter->FilterThread();
   std::thread stopper([&] { filter->Send(MakeRef<TOWStopOperation>()); });
+  while (!worker->Terminated()) std::this_thread::yield();
   filter->Release();
   stopper.join();
   pusher.join();
+  EXPECT_EQ(filter->processed.load(), 1);
   EXPECT_FALSE(filter->Running());
   EXPECT_EQ(filter->FilterThread(), nullptr);
   EXPECT_EQ(Only(log, "sink:stop"), Lines{"sink:stop"});
+}
+
+// A second start keeps the running worker, and a change of
+// Threading.Enabled holds from the next start on.
+TEST_F(SLThreadedFilter, ThreadingSwitchesAtTheNextStart) {
+  StartWorker(fmBlock);
+  std::shared_ptr<TSLFilterThread> worker = filter->FilterThread();
+  EXPECT_EQ(worker->Name(), "ALLowPass1.TSLFilterThread");
+  filter->Send(MakeRef<TOWStartSampleRateOperation>(44100.0));
+  EXPECT_EQ(filter->FilterThread(), worker);
+  filter->Threading()->SetEnabled(false);
+  filter->SendBuffer();
+  worker->GetQueueEvent().WaitFor(INFINITE);
+  EXPECT_NE(filter->lastThread.load(), GetCurrentThreadId());
+  filter->Send(MakeRef<TOWStopOperation>());
+  EXPECT_EQ(filter->FilterThread(), nullptr);
+  filter->Send(MakeRef<TOWStartSampleRateOperation>(44100.0));
+  EXPECT_EQ(filter->FilterThread(), nullptr);
+  filter->SendBuffer();
+  EXPECT_EQ(filter->lastThread.load(), GetCurrentThreadId());
+  filter->Threading()->SetEnabled(true);
+  filter->Send(MakeRef<TOWStartSampleRateOperation>(44100.0));
+  EXPECT_NE(filter->FilterThread(), nullptr);
+  EXPECT_EQ(filter->processed.load(), 2);
+}
+
+// While another thread holds one of the filter's locks in stop mode (as a
+// destructor does), what needs that lock is dropped with the result [].
+TEST_F(SLThreadedFilter, WhatNeedsAStoppedLockIsDropped) {
+  const struct {
+    const char* what;
+    bool worker;
+    bool input;  // the input lock stopped, else the output lock
+  } cases[] = {{"input", false, true}, {"output", false, false}, {"output, on a worker", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    filter->Threading()->SetEnabled(c.worker);
+    filter->Send(MakeRef<TOWStartSampleRateOperation>(44100.0));
+    log = {};
+    Event stopped{true, false}, done{true, false};
+    std::thread stopper([&] {
+      Ref<IOWLockSection> stop = (c.input ? filter->InputLock() : filter->OutputLock())->StopLock();
+      stopped.Set();
+      done.WaitFor(INFINITE);
+    });
+    stopped.WaitFor(INFINITE);
+    filter->SendBuffer();
+    if (c.worker) filter->FilterThread()->GetQueueEvent().WaitFor(INFINITE);
+    EXPECT_EQ(filter->processed.load(), 0);
+    if (c.input) {
+      EXPECT_TRUE(filter->Send(MakeRef<TOWSLPauseOperation>()).Empty());
+      EXPECT_TRUE(log.lines.empty()) << "forwarded under a stopped input lock";
+    }
+    done.Set();
+    stopper.join();
+    filter->Send(MakeRef<TOWStopOperation>());
+  }
+  filter->Threading()->SetEnabled(false);
+  filter->SendBuffer();
+  EXPECT_EQ(filter->processed.load(), 1);
 }
 
 TEST_F(SLThreadedFilter, AFailingOperationDoesNotEndTheWorker) {
@@ -343,7 +429,7 @@ TEST(SLThreadedEnableFilter, AChangeOfEnabledRunsTheHookThenTheChangeNotificatio
   EXPECT_TRUE(filter->Enabled());
 }
 
-TEST(SLThreadedEnableFilter, SwitchedOffDropsBuffersButForwardsStartAndStop) {
+TEST(SLThreadedEnableFilter, SwitchedOffDropsBuffersButForwardsEverythingElse) {
   TLog log;
   auto form = Owner("Form");
   auto* filter = TComponent::Create<TSwitchableFilter>(form.get());
@@ -356,10 +442,11 @@ TEST(SLThreadedEnableFilter, SwitchedOffDropsBuffersButForwardsStartAndStop) {
   filter->SetEnabled(false);
   send(MakeRef<TOWStartSampleRateOperation>(8000.0));
   EXPECT_TRUE(send(MakeRef<TOWSuppliedBufferOperation>(*TSLRealBuffer::CreateSize(1))).Empty());
+  send(MakeRef<TOWSLPauseOperation>());
   send(MakeRef<TOWStopOperation>());
   EXPECT_EQ(filter->buffers, 1);
   EXPECT_FALSE(filter->Running());
-  EXPECT_EQ(log.lines, (Lines{"sink:start", "sink:stop"}));
+  EXPECT_EQ(log.lines, (Lines{"sink:start", "sink:pause", "sink:stop"}));
   EXPECT_FALSE(filter->Enabled());
   sink.Disconnect();
 }
