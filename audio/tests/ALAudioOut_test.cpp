@@ -749,6 +749,36 @@ TEST_F(PlaybackFixture, AStreamRestartedFromTheWaveThreadReopensOnTheGuiThread) 
   out->Close();
 }
 
+// A start the wave thread handed to the GUI thread, which finds playback
+// disabled by the time it runs: a disabled component opens no device (the
+// one it has stays open, as disabling leaves it).
+TEST_F(PlaybackFixture, AStartHandedOverOpensNothingOnceDisabled) {
+  HandleErrors();
+  std::atomic<bool> ticked{false}, handedOver{false};
+  auto clockSink = ConnectClockSink([&] {
+    if (ticked.exchange(true)) return;
+    source->EndStop();
+    Start(44100);  // met on the wave thread: waits for the GUI thread
+    handedOver = true;
+  });
+  Start(44100);
+  for (int i = 0; i < 30; ++i) Buffer(512);
+  // No messages pumped meanwhile: the reopen waits for this thread.
+  ASSERT_TRUE(Eventually([&] {
+    if (handedOver) return true;
+    fake->Advance(256);
+    return false;
+  }));
+  out->SetEnabled(false);
+  fake->ClearCalls();
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutOpen"), 0u);
+  EXPECT_EQ(fake->OpenStreams(), 1);
+  EXPECT_TRUE(errors.empty());
+  clockSink->Disconnect();
+  out->Close();
+}
+
 TEST_F(PlaybackFixture, ClockTicksOncePerPlayedBuffer) {
   std::atomic<int> ticks{0};
   auto clockSink = ConnectClockSink([&] { ++ticks; });
