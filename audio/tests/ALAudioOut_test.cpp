@@ -341,6 +341,7 @@ TEST_F(PlaybackFixture, OpenUsesTheRememberedFormat) {
     EXPECT_EQ(CountOf(calls, "waveOutOpen"), c.opened || !c.said.empty() ? 1u : 0u);
     EXPECT_EQ(CountOf(calls, "waveOutPause"), 0u) << "opened running";
     if (c.opened) {
+      ASSERT_FALSE(fake->OpenedFormats().empty());
       EXPECT_EQ(fake->OpenedFormats().back().rate, 48000u);
     }
     EXPECT_EQ(fake->OpenStreams(), c.openAfter);
