@@ -118,7 +118,7 @@ TEST_F(CaptureFixture, StartOpensTheDeviceAndQueuesFortyBuffers) {
       EXPECT_TRUE(a.headerFlags & WHDR_INQUEUE);
     }
     // The format went downstream before any buffer.
-    ASSERT_FALSE(log.kinds.empty());
+    ASSERT_GE(log.kinds.size(), 2u) << testing::PrintToString(log.kinds);
     EXPECT_EQ(log.kinds[0], "pumprequest");
     EXPECT_EQ(log.kinds[1], "wave");
     EXPECT_EQ(log.formats.back().nSamplesPerSec, 44100u);

@@ -341,6 +341,7 @@ TEST_F(PlaybackFixture, OpenUsesTheRememberedFormat) {
     EXPECT_EQ(CountOf(calls, "waveOutOpen"), c.opened || !c.said.empty() ? 1u : 0u);
     EXPECT_EQ(CountOf(calls, "waveOutPause"), 0u) << "opened running";
     if (c.opened) {
+      ASSERT_FALSE(fake->OpenedFormats().empty());
       EXPECT_EQ(fake->OpenedFormats().back().rate, 48000u);
     }
     EXPECT_EQ(fake->OpenStreams(), c.openAfter);
@@ -746,6 +747,36 @@ TEST_F(PlaybackFixture, AStreamRestartedFromTheWaveThreadReopensOnTheGuiThread) 
   source->EndStop();
   ASSERT_TRUE(PlayOut());
   EXPECT_TRUE(errors.empty());
+  out->Close();
+}
+
+// A start the wave thread handed to the GUI thread, which finds playback
+// disabled by the time it runs: a disabled component opens no device (the
+// one it has stays open, as disabling leaves it).
+TEST_F(PlaybackFixture, AStartHandedOverOpensNothingOnceDisabled) {
+  HandleErrors();
+  std::atomic<bool> ticked{false}, handedOver{false};
+  auto clockSink = ConnectClockSink([&] {
+    if (ticked.exchange(true)) return;
+    source->EndStop();
+    Start(44100);  // met on the wave thread: waits for the GUI thread
+    handedOver = true;
+  });
+  Start(44100);
+  for (int i = 0; i < 30; ++i) Buffer(512);
+  // No messages pumped meanwhile: the reopen waits for this thread.
+  ASSERT_TRUE(Eventually([&] {
+    if (handedOver) return true;
+    fake->Advance(256);
+    return false;
+  }));
+  out->SetEnabled(false);
+  fake->ClearCalls();
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  EXPECT_EQ(CountOf(fake->Calls(), "waveOutOpen"), 0u);
+  EXPECT_EQ(fake->OpenStreams(), 1);
+  EXPECT_TRUE(errors.empty());
+  clockSink->Disconnect();
   out->Close();
 }
 
