@@ -140,6 +140,21 @@ TEST_F(OWPins, ADesignedPinNeverLinksWithARunningPinUnlessOneBelongsToAConverter
   Ref<IOWFormatConverter> conv = TAToBConverter::CreateConverter();
   TTestSinkPin designedSink(designed.get(), "d", &log, {TypeB});
   EXPECT_TRUE(designedSink.CanConnectTo(conv->Instance()->OutputPin(), true));
+
+  // State pins and pins of no kind follow the same rule: a converter on
+  // either side spares it.
+  struct StateOf : TOWStatePin {
+    StateOf(TComponent* o, const Guid& type) : TOWStatePin(o, nullptr) { AddType(type); }
+  };
+  struct Plain : TOWPin {
+    explicit Plain(TComponent* o) : TOWPin(o, nullptr, nullptr) { AddType(TypeA); }
+  };
+  StateOf designedState(designed.get(), TypeA), runningState(owner.get(), TypeA);
+  Plain plain(owner.get());
+  EXPECT_FALSE(plain.CanConnectTo(&designedState, true));
+  EXPECT_TRUE(plain.CanConnectTo(&runningState, true));
+  EXPECT_FALSE(runningState.CanConnectTo(&designedState, true));
+  EXPECT_TRUE(designedState.CanConnectTo(conv->Instance()->InputPin(), true));
 }
 
 TEST_F(OWPins, WhileLinksAreReadAPinIsAtDesignTimeOnlyWhenAskedEvenThen) {
