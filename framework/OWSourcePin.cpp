@@ -383,7 +383,9 @@ void TOWSourcePin::ReplacePinReferences(TOWBasicPin* AOldPin, TOWBasicPin* ANewP
 
 bool TOWSourcePin::InternalCanConnectTo(TOWBasicPin* OtherPin, bool UseConverters) {
   if (!OtherPin) return false;
-  if (!IsConverterPin() && DesignMismatch(this, OtherPin)) return false;
+  // Only a pin of this pin's own converter is spared: a designed output
+  // never feeds a converter's input itself.
+  if (!IsConverterPin() && OtherPin->IsDesignTime(false) != IsDesignTime(false)) return false;
   if (TOWPin::InternalCanConnectTo(OtherPin, UseConverters)) return true;
   if (dynamic_cast<TOWBasicSinkPin*>(OtherPin) && OtherPin != this) return OtherPin->CanConnectTo(this, UseConverters);
   return false;

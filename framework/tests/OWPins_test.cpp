@@ -140,6 +140,8 @@ TEST_F(OWPins, ADesignedPinNeverLinksWithARunningPinUnlessOneBelongsToAConverter
   Ref<IOWFormatConverter> conv = TAToBConverter::CreateConverter();
   TTestSinkPin designedSink(designed.get(), "d", &log, {TypeB});
   EXPECT_TRUE(designedSink.CanConnectTo(conv->Instance()->OutputPin(), true));
+  // An output spares only the pins of its own converter.
+  EXPECT_FALSE(src.CanConnectTo(conv->Instance()->InputPin(), true));
 
   // State pins and pins of no kind follow the same rule: a converter on
   // either side spares it.
