@@ -1032,6 +1032,8 @@ TEST_F(OWPins, AnOutputLinksOnlyToInputStateAndPlaceholderPins) {
   auto elsewhere = Sink("e");
   EXPECT_FALSE(a->CanConnectAfter(s.get(), elsewhere.get(), true));
   EXPECT_FALSE(plain.CanConnectAfter(s.get(), elsewhere.get(), true));
+  EXPECT_FALSE(a->ConnectAfter(s.get(), elsewhere.get()));
+  EXPECT_FALSE(s->IsConnected());
 }
 
 TEST_F(OWPins, DestroyingALinkedPinClearsEveryReferenceToIt) {
@@ -1326,6 +1328,22 @@ TEST_F(OWPins, ALinkWithAnAfterPinIsServedAfterThatPin) {
   EXPECT_FALSE(a->IsConnectedAfter(s2.get(), s1.get()));
 }
 
+// A link served after another moves to that link's place; the links
+// between move up one place each.
+TEST_F(OWPins, ALinkMovesBehindItsAfterPinAndTheLinksBetweenMoveUp) {
+  using V = std::vector<std::string>;
+  auto a = Source();
+  auto s1 = Sink("1");
+  auto s2 = Sink("2");
+  auto s3 = Sink("3");
+  ASSERT_TRUE(a->Connect(s1.get()));
+  ASSERT_TRUE(a->Connect(s3.get()));
+  ASSERT_TRUE(a->ConnectAfter(s2.get(), s1.get()));
+  ASSERT_EQ(LinkOrder(*a), (V{"1", "3", "2"}));
+  Deliver(*a);  // equal levels reversed: 2 3 1; then 2 goes behind 1
+  EXPECT_EQ(LinkOrder(*a), (V{"3", "1", "2"}));
+}
+
 TEST_F(OWPins, APlaceAfterAPinFollowsTheChainOfAfterPins) {
   auto a = Source();
   auto s1 = Sink("1");
@@ -1386,6 +1404,16 @@ TEST_F(OWPins, AnUnlinkedOrTypelessDeliveryIsASilentNoOp) {
   ASSERT_TRUE(s->Connect(a.get()));
   Deliver(*a);
   EXPECT_TRUE(log.Deliveries().empty());
+  // A link without a function is announced to nobody and reported to no tool.
+  log.Clear();
+  auto rec = MakeRef<EventRecorder>();
+  {
+    ListenerScope scope(rec);
+    a->NotifyNewLink(s.get(), TOWSubmit{});
+  }
+  EXPECT_TRUE(rec->events.empty());
+  EXPECT_TRUE(log.Announcements().empty());
+  EXPECT_EQ(a->InSending(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -1433,6 +1461,34 @@ TEST_F(OWPins, ASubmitFunctionRunsWithoutTheSendersLocksWhichComeBackInputFirst)
         if (l == f->InputLock->Instance() || l == f->OutputLock->Instance()) owners.push_back(l);
       EXPECT_EQ(owners, (std::vector<TOWLock*>{f->InputLock->Instance(), f->OutputLock->Instance()}));
     });
+}
+
+// A link announced while the thread holds the output's component reaches
+// the sink without those locks, and leaves them held again.
+TEST_F(OWPins, AnAnnouncementRunsWithoutTheSendersLocks) {
+  testing_locks::WithWatchdog([&] {
+    struct Heard : TTestSinkPin {
+      using TTestSinkPin::TTestSinkPin;
+      std::function<void()> onNewLink;
+      TOWNotifyResult Receive(const Guid& id, IOWNotifyOperation* op, TOWNotifyState st) override {
+        if (st.Contains(nsNewLink) && onNewLink) onNewLink();
+        return TTestSinkPin::Receive(id, op, st);
+      }
+    };
+    auto f = TComponent::CreateUnowned<TTestFilter>("f", &log);
+    Heard s(owner.get(), "s", &log, {TypeA});
+    uint32_t ownerDuring = 1;
+    s.onNewLink = [&] { ownerDuring = Owner(f->InputLock) | Owner(f->OutputLock); };
+    auto in = f->InputLock->WriteLock();
+    auto out = f->OutputLock->WriteLock();
+    ASSERT_TRUE(s.Connect(f->Output.get()));
+    EXPECT_EQ(ownerDuring, 0u);
+    EXPECT_EQ(Owner(f->InputLock), GetCurrentThreadId());
+    EXPECT_EQ(Holds(f->InputLock), 1);
+    EXPECT_EQ(Owner(f->OutputLock), GetCurrentThreadId());
+    EXPECT_EQ(Holds(f->OutputLock), 1);
+    s.Disconnect();
+  });
 }
 
 TEST_F(OWPins, ADeliveryReturningToItsPinIsRefusedAtDepth201) {
@@ -1714,6 +1770,26 @@ TEST_F(OWPins, EachUnlinkRunsEveryDisconnectHookOnce) {
     EXPECT_FALSE(s1.IsConnected()) << c.what;
     a.Disconnect();
   }
+}
+
+// A source that says goodbye to a link it drops (a signal source sends its
+// stop) does not re-order its links with that delivery.
+TEST_F(OWPins, AGoodbyeSentWhileALinkIsDroppedLeavesTheOrderAlone) {
+  using V = std::vector<std::string>;
+  struct Polite : TTestSourcePin {
+    using TTestSourcePin::TTestSourcePin;
+    void RemoveConnection(TOWBasicPin* APin, bool AKeepUnloaded) override {
+      if (IsConnectedTo(APin)) NotifyPin(APin, MakeRef<TOWNotifyOperation>().get());
+      TTestSourcePin::RemoveConnection(APin, AKeepUnloaded);
+    }
+  } a(owner.get(), {TypeA});
+  auto s1 = Sink("1");
+  auto s2 = Sink("2");
+  auto s3 = Sink("3");
+  for (auto* s : {s1.get(), s2.get(), s3.get()}) ASSERT_TRUE(a.Connect(s));
+  a.DisconnectFrom(s3.get());
+  EXPECT_EQ(log.Order(), V{"3*"});
+  EXPECT_EQ(LinkOrder(a), (V{"1", "2"}));
 }
 
 TEST_F(OWPins, DropSinkLinkDropsOneLinkAtBothEndsAndASubclassSeesItFirst) {

@@ -179,6 +179,10 @@ TEST_F(StateLinksTest, AnOutputInAStateLinkSendsToItsMembersAndToItsSinks) {
   EXPECT_TRUE(src.IsConnected());
   EXPECT_TRUE(src.IsConnectedTo(&l));
   EXPECT_FALSE(src.IsConnectedTo(&s));
+  // A member it disconnects from leaves the link; the others stay.
+  src.DisconnectFrom(&m);
+  EXPECT_FALSE(m.IsStateConnected());
+  EXPECT_TRUE(src.IsConnectedTo(&l));
   ASSERT_TRUE(s.Connect(&src));
   src.Disconnect();
   EXPECT_FALSE(src.IsConnected());
@@ -415,6 +419,25 @@ TEST_F(StateLinksTest, ALinkLeftWithOneMemberDissolvesAndItsDispatcherGoes) {
   EXPECT_EQ(a.Dispatcher(), nullptr);
   EXPECT_EQ(TOWStateDispatcher::Alive(), before);
   EXPECT_EQ(c.GetLinkDisplayName(), "(Disconnected)");
+}
+
+// A pin of no class of its own leaves its link as it goes.
+TEST_F(StateLinksTest, APinThatGoesLeavesItsLink) {
+  struct Plain : TOWPin {
+    explicit Plain(TComponent* o) : TOWPin(o, nullptr, nullptr) { AddType(TypeA); }
+  };
+  TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log);
+  ASSERT_TRUE(a.Connect(&b));
+  {
+    Plain p(form.get());
+    ASSERT_TRUE(p.ConnectToState(a.Dispatcher()));
+    ASSERT_EQ(a.PinCount(), 3);
+  }
+  EXPECT_EQ(a.PinCount(), 2);
+  log.clear();
+  a.Notify(MakeRef<TOWNotifyOperation>().get());
+  EXPECT_EQ(log, std::vector<std::string>{"b*"});
+  a.Disconnect();
 }
 
 TEST_F(StateLinksTest, DisconnectAllEndsTheLink) {

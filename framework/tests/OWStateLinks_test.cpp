@@ -634,6 +634,10 @@ const std::map<std::string, std::function<std::string(Pins&)>>& Questions() {
       {"Text.GetConnectionID(U)", [](Pins& p) { return TypeOf(p.Text.GetConnectionID(&p.U)); }},
       {"Text.GetConnectionName(B)", [](Pins& p) { return p.Text.GetConnectionName(&p.B); }},
       {"Text.GetPrimaryConnectionID", [](Pins& p) { return TypeOf(p.Text.GetPrimaryConnectionID()); }},
+      {"Text.IsCompatible(S)", [](Pins& p) { return YesNo(p.Text.IsCompatible(&p.S, true)); }},
+      {"Text.IsCompatible(X)", [](Pins& p) { return YesNo(p.Text.IsCompatible(&p.X, true)); }},
+      {"Text.IsCompatible(T)", [](Pins& p) { return YesNo(p.Text.IsCompatible(&p.T, true)); }},
+      {"Text.IsCompatible(F)", [](Pins& p) { return YesNo(p.Text.IsCompatible(&p.F, true)); }},
   };
   return q;
 }
@@ -689,6 +693,11 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
         {"Text.GetConnectionID(U)", "Sting"},
         {"Text.GetConnectionName(B)", ""},
         {"Text.GetPrimaryConnectionID", "NIL ID"},
+        // An output can send a state pin or an input pin what it takes.
+        {"Text.IsCompatible(S)", "yes"},
+        {"Text.IsCompatible(X)", "no"},
+        {"Text.IsCompatible(T)", "yes"},
+        {"Text.IsCompatible(F)", "no"},
         {"Text.IsStateConnected", "no"},
         // A plain pin of Boolean that takes text too: either side may send.
         {"P.GetIsRealPin", "yes"},
