@@ -187,7 +187,6 @@ bool TOWSourcePin::CanNegotiateWith(TOWBasicSinkPin* ASinkPin, bool UseConverter
 
 bool TOWSourcePin::ConnectAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin) {
   if (OtherPin == this) return false;
-  if (dynamic_cast<TOWUnloadedPin*>(OtherPin)) return DoConnectAfter(OtherPin, NotifyAfterPin);
   if (OtherPin && !CanConnectAfter(OtherPin, NotifyAfterPin, true)) return false;
   return DoConnectAfter(OtherPin, NotifyAfterPin);
 }

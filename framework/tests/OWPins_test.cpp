@@ -1019,6 +1019,7 @@ TEST_F(OWPins, AnOutputLinksOnlyToInputStateAndPlaceholderPins) {
   // links are read.
   TOWBasicPin* p = PinGetByNameCreate(nullptr, TOWPinType::ptSink, "fmGone.X.InputPin", "fmGone.X.InputPin", "");
   EXPECT_FALSE(a->CanConnectTo(p, true));
+  EXPECT_FALSE(a->Connect(p));
   {
     TOWFormLinkReading reading;
     EXPECT_TRUE(a->CanConnectTo(p, true));
