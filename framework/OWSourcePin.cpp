@@ -663,14 +663,15 @@ TOWNotifyResult TOWSourcePin::NotifyHeld(TOWBasicPin* APin, IOWNotifyOperation* 
   ++FInSending;
   raised = true;
   if (InStateLink()) {
-    // The members of the pin's state link hear it first, without the pin held.
+    // Every other member of the pin's state link hears it first, whichever
+    // link APin names, without the pin held.
     read.reset();
     struct Retake {
       TOWSourcePin* pin;
       std::optional<ReadHold>& read;
       ~Retake() { read.emplace(pin); }
     } retake{this, read};
-    TOWPin::NotifyPin(APin, Operation);
+    TOWPin::Notify(Operation);
   }
   // Its id only while the trace is on: asked for once, not per sink.
   TOWNotifyOperation* const traced = TraceOn(TraceModule::Framework) ? Operation->Instance() : nullptr;

@@ -162,8 +162,9 @@ TEST_F(StateLinksTest, AnOutputInAStateLinkSendsToItsMembersAndToItsSinks) {
   } cases[] = {
       // The members first, each once (m last of them), then the sink.
       {"everyone", nullptr, {"l"}, {"m*", "s*"}},
-      {"a member", &m, {}, {"m*"}},
-      {"a sink", &s, {}, {"s*"}},
+      // A pin named: every member all the same, then that link only.
+      {"a member", &m, {"l"}, {"m*"}},
+      {"a sink", &s, {"l"}, {"m*", "s*"}},
   };
   for (const Case& c : cases) {
     log.clear();
