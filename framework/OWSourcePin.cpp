@@ -214,14 +214,18 @@ void TOWSourcePin::DropFirstLinkWhenFull(TOWBasicPin* OtherPin) {
 }
 
 bool TOWSourcePin::DoConnectAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin) {
-  if (dynamic_cast<TOWUnloadedPin*>(OtherPin)) return OtherPin->ConnectAfter(this, NotifyAfterPin);
-  // A state pin makes a state link with this pin.
-  if (dynamic_cast<TOWStatePin*>(OtherPin)) return OtherPin->ConnectAfter(this, NotifyAfterPin);
-  if (!dynamic_cast<TOWBasicSinkPin*>(OtherPin)) return false;
-  {
+  if (!dynamic_cast<TOWBasicSinkPin*>(OtherPin) && !dynamic_cast<TOWStatePin*>(OtherPin) &&
+      !dynamic_cast<TOWUnloadedPin*>(OtherPin))
+    return false;
+  // A full pin gives up its first link for a pin it has no link of any kind
+  // with yet (a state link counts); asked before the pin is held, since the
+  // state link's answer takes the dispatcher's lock.
+  if (!IsConnectedTo(OtherPin)) {
     WriteHold w(this);
     DropFirstLinkWhenFull(OtherPin);
   }
+  // The other pin makes the link: an input pin records this pin as its
+  // source, a placeholder records the link, a state pin makes a state link.
   return OtherPin->ConnectAfter(this, NotifyAfterPin);
 }
 

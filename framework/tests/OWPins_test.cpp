@@ -968,6 +968,19 @@ TEST_F(OWPins, MaxConnectionsOneDropsTheFirstLinkButKeepsARelinkedSink) {
   EXPECT_EQ(a->SinkCount(), 1);
   EXPECT_EQ(a->GetSinkPin(0), s2.get());
   EXPECT_FALSE(s1->IsConnected());
+  // A state link is a link too: the full pin gives up its first link for
+  // one, and keeps everything when linked to the state pin again.
+  struct StateA : TOWStatePin {
+    explicit StateA(TComponent* o) : TOWStatePin(o, nullptr) { AddType(TypeA); }
+  } st(owner.get());
+  ASSERT_TRUE(a->Connect(&st));
+  EXPECT_EQ(a->SinkCount(), 0);
+  EXPECT_FALSE(s2->IsConnected());
+  EXPECT_TRUE(a->IsConnectedTo(&st));
+  ASSERT_TRUE(s1->Connect(a.get()));
+  EXPECT_TRUE(a->Connect(&st));
+  EXPECT_EQ(Sinks(*a), std::vector<TOWBasicPin*>{s1.get()});
+  a->Disconnect();
 }
 
 TEST_F(OWPins, AFullPinGivesUpTheLinkThatStandsFirst) {
