@@ -1667,6 +1667,56 @@ TEST_F(OWPins, AConverterIsPlacedWhenNoTypeIsShared) {
   auto it = std::find_if(d.begin(), d.end(), [](const Call& c) { return c.pin == "b"; });
   ASSERT_NE(it, d.end());
   EXPECT_EQ(it->id, TypeB);
+  // A sink linked to the converter's output by hand has no link of the
+  // output's own, so it is not linked to it by converter either.
+  auto byHand = Sink("byHand", {TypeB});
+  ASSERT_TRUE(byHand->Connect(b->ConnectionSourcePin()));
+  EXPECT_FALSE(a->IsConnectedByConverterTo(byHand.get()));
+  byHand->Disconnect();
+}
+
+// The type an announcement carries.
+struct AnnouncedType {
+  Guid id = TypeC;
+  TOWNotifyResult Take(IOWStream*, const TDataTypeID& AID, IOWNotifyOperation*, TOWNotifyState) {
+    id = AID;
+    return {};
+  }
+};
+
+// An announcement agrees the type again without making a converter: a sink
+// only a new converter could feed is told of a link of no type.
+TEST_F(OWPins, AnAnnouncementReusesConvertersButMakesNone) {
+  RegisterTypeConverter(TypeA, TypeB, &TAToBConverter::CreateConverter);
+  auto a = Source({TypeA});
+  auto b = Sink("b", {TypeB});
+  AnnouncedType heard;
+  a->NotifyNewLink(b.get(), TOWSubmit::Of<&AnnouncedType::Take>(&heard));
+  EXPECT_EQ(heard.id, Guid{});
+  EXPECT_EQ(TAToBConverter::alive, 0);
+}
+
+// While another thread destroys or disconnects an output, a delivery on it
+// reaches none of its sinks.
+TEST_F(OWPins, ADeliveryOnAnOutputThatIsGoingReachesNoSink) {
+  testing_locks::WithWatchdog([&] {
+    auto a = Source();
+    auto s = Sink("s");
+    ASSERT_TRUE(s->Connect(a.get()));
+    std::promise<void> held, done;
+    std::thread going([&] {
+      auto hold = a->DestroyLockObject().DestroyLock();
+      held.set_value();
+      done.get_future().wait();
+    });
+    held.get_future().wait();
+    Deliver(*a);
+    EXPECT_EQ(s->received, 0);
+    done.set_value();
+    going.join();
+    Deliver(*a);
+    EXPECT_EQ(s->received, 1);
+  });
 }
 
 TEST_F(OWPins, TwoLinksThroughOneConverterMakeOneConverterCallPerDelivery) {

@@ -2,14 +2,17 @@
 // checks and the "State" value in form data.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/OWPinNames.h"
 #include "framework/OWStateDispatcher.h"
 #include "framework/OWStdPins.h"
+#include "framework/tests/lock_testing.h"
 #include "framework/tests/pin_links_fixtures.h"
 #include "framework/tests/pins_testing.h"
 #include "platform/formdata.h"
@@ -439,6 +442,30 @@ TEST_F(StateLinksTest, APinThatGoesLeavesItsLink) {
   a.Notify(MakeRef<TOWNotifyOperation>().get());
   EXPECT_EQ(log, std::vector<std::string>{"b*"});
   a.Disconnect();
+}
+
+// While another thread destroys or disconnects a member, what that member
+// sends over its link reaches nobody.
+TEST_F(StateLinksTest, AMemberThatIsGoingSendsNothing) {
+  testing_locks::WithWatchdog([&] {
+    TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log);
+    ASSERT_TRUE(a.Connect(&b));
+    std::promise<void> held, done;
+    std::thread going([&] {
+      auto hold = a.DestroyLockObject().DestroyLock();
+      held.set_value();
+      done.get_future().wait();
+    });
+    held.get_future().wait();
+    log.clear();
+    a.Notify(MakeRef<TOWNotifyOperation>().get());
+    EXPECT_TRUE(log.empty());
+    done.set_value();
+    going.join();
+    a.Notify(MakeRef<TOWNotifyOperation>().get());
+    EXPECT_EQ(log, std::vector<std::string>{"b*"});
+    a.Disconnect();
+  });
 }
 
 TEST_F(StateLinksTest, DisconnectAllEndsTheLink) {

@@ -273,6 +273,15 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
        false,
        "X:- Y:- Z:- W:- L:d2 B:- T:-",
        {}},
+      {"an output linked to a state pin whose link refuses it answers False",
+       [](Pins& p) {
+         p.L.ConnectToState(p.d2);
+         p.M.ConnectToState(p.d2);
+       },
+       [](Pins& p) { return p.Text.Connect(&p.M) || p.Text.IsStateConnected(); },
+       false,
+       "X:- Y:- Z:- W:- L:d2 B:- T:-",
+       {}},
       {"a pin that cannot send to another starts no link with it",
        nullptr,
        [](Pins& p) { return p.R.Connect(&p.X) || p.R.IsStateConnected(); },
