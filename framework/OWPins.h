@@ -17,8 +17,8 @@
 // that a link still exists before each call, and holds a use token of the
 // pin during the call, so DisconnectFrom or the sink's destruction waits for
 // the call and no call reaches a sink after its disconnect returned.
-// An output pin in a state link hands each operation to the link's other
-// members first (NotifyPin: to the member named, if it is one), then to its
+// An output pin in a state link hands each operation to every other member
+// of the link first (NotifyPin too, whichever link it names), then to its
 // own links.
 // After each delivery the links are re-ordered: levels decay by 1, a link
 // that answered nrDataChanged gains 4, and an unstable quicksort by level

@@ -187,7 +187,6 @@ bool TOWSourcePin::CanNegotiateWith(TOWBasicSinkPin* ASinkPin, bool UseConverter
 
 bool TOWSourcePin::ConnectAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin) {
   if (OtherPin == this) return false;
-  if (dynamic_cast<TOWUnloadedPin*>(OtherPin)) return DoConnectAfter(OtherPin, NotifyAfterPin);
   if (OtherPin && !CanConnectAfter(OtherPin, NotifyAfterPin, true)) return false;
   return DoConnectAfter(OtherPin, NotifyAfterPin);
 }
@@ -215,14 +214,18 @@ void TOWSourcePin::DropFirstLinkWhenFull(TOWBasicPin* OtherPin) {
 }
 
 bool TOWSourcePin::DoConnectAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin) {
-  if (dynamic_cast<TOWUnloadedPin*>(OtherPin)) return OtherPin->ConnectAfter(this, NotifyAfterPin);
-  // A state pin makes a state link with this pin.
-  if (dynamic_cast<TOWStatePin*>(OtherPin)) return OtherPin->ConnectAfter(this, NotifyAfterPin);
-  if (!dynamic_cast<TOWBasicSinkPin*>(OtherPin)) return false;
-  {
+  if (!dynamic_cast<TOWBasicSinkPin*>(OtherPin) && !dynamic_cast<TOWStatePin*>(OtherPin) &&
+      !dynamic_cast<TOWUnloadedPin*>(OtherPin))
+    return false;
+  // A full pin gives up its first link for a pin it has no link of any kind
+  // with yet (a state link counts); asked before the pin is held, since the
+  // state link's answer takes the dispatcher's lock.
+  if (!IsConnectedTo(OtherPin)) {
     WriteHold w(this);
     DropFirstLinkWhenFull(OtherPin);
   }
+  // The other pin makes the link: an input pin records this pin as its
+  // source, a placeholder records the link, a state pin makes a state link.
   return OtherPin->ConnectAfter(this, NotifyAfterPin);
 }
 
@@ -383,7 +386,9 @@ void TOWSourcePin::ReplacePinReferences(TOWBasicPin* AOldPin, TOWBasicPin* ANewP
 
 bool TOWSourcePin::InternalCanConnectTo(TOWBasicPin* OtherPin, bool UseConverters) {
   if (!OtherPin) return false;
-  if (!IsConverterPin() && DesignMismatch(this, OtherPin)) return false;
+  // Only a pin of this pin's own converter is spared: a designed output
+  // never feeds a converter's input itself.
+  if (!IsConverterPin() && OtherPin->IsDesignTime(false) != IsDesignTime(false)) return false;
   if (TOWPin::InternalCanConnectTo(OtherPin, UseConverters)) return true;
   if (dynamic_cast<TOWBasicSinkPin*>(OtherPin) && OtherPin != this) return OtherPin->CanConnectTo(this, UseConverters);
   return false;
@@ -662,14 +667,15 @@ TOWNotifyResult TOWSourcePin::NotifyHeld(TOWBasicPin* APin, IOWNotifyOperation* 
   ++FInSending;
   raised = true;
   if (InStateLink()) {
-    // The members of the pin's state link hear it first, without the pin held.
+    // Every other member of the pin's state link hears it first, whichever
+    // link APin names, without the pin held.
     read.reset();
     struct Retake {
       TOWSourcePin* pin;
       std::optional<ReadHold>& read;
       ~Retake() { read.emplace(pin); }
     } retake{this, read};
-    TOWPin::NotifyPin(APin, Operation);
+    TOWPin::Notify(Operation);
   }
   // Its id only while the trace is on: asked for once, not per sink.
   TOWNotifyOperation* const traced = TraceOn(TraceModule::Framework) ? Operation->Instance() : nullptr;

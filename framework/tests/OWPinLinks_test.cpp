@@ -302,8 +302,11 @@ TEST_F(PinLinksTest, AnOutputUnlinkedFromAPlaceholderLeavesItTheOthersLinks) {
   auto* b = AddNamed<TLinkAudioIn>(form.get(), "B");
   const std::string name = "fmMain.Later.InputPin";
   TOWBasicPin* p = PinGetByNameCreate(form.get(), TOWPinType::ptSink, name, name, "");
-  ASSERT_TRUE(a->OutputPin()->Connect(p));
-  ASSERT_TRUE(b->OutputPin()->Connect(p));
+  {
+    TOWFormLinkReading reading;
+    ASSERT_TRUE(a->OutputPin()->Connect(p));
+    ASSERT_TRUE(b->OutputPin()->Connect(p));
+  }
   a->OutputPin()->Disconnect();
   ASSERT_EQ(UnloadedPins().size(), 1u);
   EXPECT_TRUE(p->IsConnectedTo(b->OutputPin()));
@@ -314,7 +317,10 @@ TEST_F(PinLinksTest, AnOutputUnlinkedFromAPlaceholderLeavesItTheOthersLinks) {
   EXPECT_EQ(Sinks(a->OutputPin()), std::vector<TOWBasicPin*>{});
   // A placeholder whose last link goes, goes too.
   TOWBasicPin* q = PinGetByNameCreate(form.get(), TOWPinType::ptSink, "fmMain.Never.InputPin", "", "");
-  ASSERT_TRUE(a->OutputPin()->Connect(q));
+  {
+    TOWFormLinkReading reading;
+    ASSERT_TRUE(a->OutputPin()->Connect(q));
+  }
   a->OutputPin()->DisconnectFrom(q);
   EXPECT_TRUE(UnloadedPins().empty());
 }
@@ -325,8 +331,11 @@ TEST_F(PinLinksTest, LinksServedAfterAPlaceholderAreServedAfterThePinThatAdoptsI
   auto* second = AddNamed<TLinkFilter>(form.get(), "Second");
   const std::string name = "fmMain.Later.InputPin";
   TOWBasicPin* p = PinGetByNameCreate(form.get(), TOWPinType::ptSink, name, name, "");
-  ASSERT_TRUE(a->OutputPin()->Connect(p));
-  ASSERT_TRUE(a->OutputPin()->ConnectAfter(second->InputPin(), p));
+  {
+    TOWFormLinkReading reading;
+    ASSERT_TRUE(a->OutputPin()->Connect(p));
+    ASSERT_TRUE(a->OutputPin()->ConnectAfter(second->InputPin(), p));
+  }
   auto* later = AddNamed<TLinkFilter>(form.get(), "Later");
   later->InputPin()->AdoptUnloadedPin();
   EXPECT_TRUE(UnloadedPins().empty());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -297,17 +298,40 @@ TEST_F(PinListTest, ANonOwningListLeavesItsPinsAliveAndForgetsThem) {
   EXPECT_EQ(list.Count(), 0);
 }
 
-TEST_F(PinListTest, ListenersHearBackwardReportsLastRegisteredFirst) {
+// Listener 1 is registered before listener 2: a forward report reaches 1
+// first, a backward one 2 first.
+TEST_F(PinListTest, ListenersHearEachListReportForwardOrBackward) {
   auto owner = TComponent::CreateUnowned<TLinkForm>();
   std::map<TOWBasicPin*, std::string> labels;
   Log log;
   Listening on({MakeRef<Recorder>("1", log, labels), MakeRef<Recorder>("2", log, labels)});
-  TOWPinList list(owner.get(), false);
-  TTestSinkPin p(nullptr, "p", nullptr, {TypeA});
+  TTestSinkPin p(nullptr, "p", nullptr, {TypeA}), q(nullptr, "q", nullptr, {TypeA});
   labels[&p] = "p";
-  log.clear();
-  list.AddNamed(&p, "x");
-  EXPECT_EQ(log, (Log{"1:ListChanged", "2:ListChanged", "2:Added p@0", "1:Added p@0"}));
+  labels[&q] = "q";
+  std::unique_ptr<TOWPinList> list;
+  const struct {
+    const char* what;
+    std::function<void()> run;
+    Log heard;
+  } steps[] = {
+      {"made", [&] { list = std::make_unique<TOWPinList>(owner.get(), false); }, {"1:ListCreated", "2:ListCreated"}},
+      {"a pin added",
+       [&] { list->AddNamed(&p, "x"); },
+       {"1:ListChanged", "2:ListChanged", "2:Added p@0", "1:Added p@0"}},
+      {"another added",
+       [&] { list->AddNamed(&q, "y"); },
+       {"1:ListChanged", "2:ListChanged", "2:Added q@1", "1:Added q@1"}},
+      {"swapped",
+       [&] { list->Swap(0, 1); },
+       {"2:Swapped p@0 q@1", "1:Swapped p@0 q@1", "1:ListChanged", "2:ListChanged"}},
+      {"deleted", [&] { list->Delete(0); }, {"2:Removed q@0", "1:Removed q@0", "1:ListChanged", "2:ListChanged"}},
+      {"destroyed", [&] { list.reset(); }, {"2:ListDestroying", "1:ListDestroying", "1:ListChanged", "2:ListChanged"}},
+  };
+  for (const auto& s : steps) {
+    log.clear();
+    s.run();
+    EXPECT_EQ(log, s.heard) << s.what;
+  }
 }
 
 TEST_F(PinListTest, ListPinsAreNamedAfterTheListAndFoundByThoseNames) {

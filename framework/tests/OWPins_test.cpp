@@ -140,6 +140,23 @@ TEST_F(OWPins, ADesignedPinNeverLinksWithARunningPinUnlessOneBelongsToAConverter
   Ref<IOWFormatConverter> conv = TAToBConverter::CreateConverter();
   TTestSinkPin designedSink(designed.get(), "d", &log, {TypeB});
   EXPECT_TRUE(designedSink.CanConnectTo(conv->Instance()->OutputPin(), true));
+  // An output spares only the pins of its own converter.
+  EXPECT_FALSE(src.CanConnectTo(conv->Instance()->InputPin(), true));
+
+  // State pins and pins of no kind follow the same rule: a converter on
+  // either side spares it.
+  struct StateOf : TOWStatePin {
+    StateOf(TComponent* o, const Guid& type) : TOWStatePin(o, nullptr) { AddType(type); }
+  };
+  struct Plain : TOWPin {
+    explicit Plain(TComponent* o) : TOWPin(o, nullptr, nullptr) { AddType(TypeA); }
+  };
+  StateOf designedState(designed.get(), TypeA), runningState(owner.get(), TypeA);
+  Plain plain(owner.get());
+  EXPECT_FALSE(plain.CanConnectTo(&designedState, true));
+  EXPECT_TRUE(plain.CanConnectTo(&runningState, true));
+  EXPECT_FALSE(runningState.CanConnectTo(&designedState, true));
+  EXPECT_TRUE(designedState.CanConnectTo(conv->Instance()->InputPin(), true));
 }
 
 TEST_F(OWPins, WhileLinksAreReadAPinIsAtDesignTimeOnlyWhenAskedEvenThen) {
@@ -988,6 +1005,19 @@ TEST_F(OWPins, MaxConnectionsOneDropsTheFirstLinkButKeepsARelinkedSink) {
   EXPECT_EQ(a->SinkCount(), 1);
   EXPECT_EQ(a->GetSinkPin(0), s2.get());
   EXPECT_FALSE(s1->IsConnected());
+  // A state link is a link too: the full pin gives up its first link for
+  // one, and keeps everything when linked to the state pin again.
+  struct StateA : TOWStatePin {
+    explicit StateA(TComponent* o) : TOWStatePin(o, nullptr) { AddType(TypeA); }
+  } st(owner.get());
+  ASSERT_TRUE(a->Connect(&st));
+  EXPECT_EQ(a->SinkCount(), 0);
+  EXPECT_FALSE(s2->IsConnected());
+  EXPECT_TRUE(a->IsConnectedTo(&st));
+  ASSERT_TRUE(s1->Connect(a.get()));
+  EXPECT_TRUE(a->Connect(&st));
+  EXPECT_EQ(Sinks(*a), std::vector<TOWBasicPin*>{s1.get()});
+  a->Disconnect();
 }
 
 TEST_F(OWPins, AFullPinGivesUpTheLinkThatStandsFirst) {
@@ -1039,6 +1069,7 @@ TEST_F(OWPins, AnOutputLinksOnlyToInputStateAndPlaceholderPins) {
   // links are read.
   TOWBasicPin* p = PinGetByNameCreate(nullptr, TOWPinType::ptSink, "fmGone.X.InputPin", "fmGone.X.InputPin", "");
   EXPECT_FALSE(a->CanConnectTo(p, true));
+  EXPECT_FALSE(a->Connect(p));
   {
     TOWFormLinkReading reading;
     EXPECT_TRUE(a->CanConnectTo(p, true));
@@ -1052,6 +1083,8 @@ TEST_F(OWPins, AnOutputLinksOnlyToInputStateAndPlaceholderPins) {
   auto elsewhere = Sink("e");
   EXPECT_FALSE(a->CanConnectAfter(s.get(), elsewhere.get(), true));
   EXPECT_FALSE(plain.CanConnectAfter(s.get(), elsewhere.get(), true));
+  EXPECT_FALSE(a->ConnectAfter(s.get(), elsewhere.get()));
+  EXPECT_FALSE(s->IsConnected());
 }
 
 TEST_F(OWPins, DestroyingALinkedPinClearsEveryReferenceToIt) {
@@ -1346,6 +1379,22 @@ TEST_F(OWPins, ALinkWithAnAfterPinIsServedAfterThatPin) {
   EXPECT_FALSE(a->IsConnectedAfter(s2.get(), s1.get()));
 }
 
+// A link served after another moves to that link's place; the links
+// between move up one place each.
+TEST_F(OWPins, ALinkMovesBehindItsAfterPinAndTheLinksBetweenMoveUp) {
+  using V = std::vector<std::string>;
+  auto a = Source();
+  auto s1 = Sink("1");
+  auto s2 = Sink("2");
+  auto s3 = Sink("3");
+  ASSERT_TRUE(a->Connect(s1.get()));
+  ASSERT_TRUE(a->Connect(s3.get()));
+  ASSERT_TRUE(a->ConnectAfter(s2.get(), s1.get()));
+  ASSERT_EQ(LinkOrder(*a), (V{"1", "3", "2"}));
+  Deliver(*a);  // equal levels reversed: 2 3 1; then 2 goes behind 1
+  EXPECT_EQ(LinkOrder(*a), (V{"3", "1", "2"}));
+}
+
 TEST_F(OWPins, APlaceAfterAPinFollowsTheChainOfAfterPins) {
   auto a = Source();
   auto s1 = Sink("1");
@@ -1406,6 +1455,16 @@ TEST_F(OWPins, AnUnlinkedOrTypelessDeliveryIsASilentNoOp) {
   ASSERT_TRUE(s->Connect(a.get()));
   Deliver(*a);
   EXPECT_TRUE(log.Deliveries().empty());
+  // A link without a function is announced to nobody and reported to no tool.
+  log.Clear();
+  auto rec = MakeRef<EventRecorder>();
+  {
+    ListenerScope scope(rec);
+    a->NotifyNewLink(s.get(), TOWSubmit{});
+  }
+  EXPECT_TRUE(rec->events.empty());
+  EXPECT_TRUE(log.Announcements().empty());
+  EXPECT_EQ(a->InSending(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -1453,6 +1512,34 @@ TEST_F(OWPins, ASubmitFunctionRunsWithoutTheSendersLocksWhichComeBackInputFirst)
         if (l == f->InputLock->Instance() || l == f->OutputLock->Instance()) owners.push_back(l);
       EXPECT_EQ(owners, (std::vector<TOWLock*>{f->InputLock->Instance(), f->OutputLock->Instance()}));
     });
+}
+
+// A link announced while the thread holds the output's component reaches
+// the sink without those locks, and leaves them held again.
+TEST_F(OWPins, AnAnnouncementRunsWithoutTheSendersLocks) {
+  testing_locks::WithWatchdog([&] {
+    struct Heard : TTestSinkPin {
+      using TTestSinkPin::TTestSinkPin;
+      std::function<void()> onNewLink;
+      TOWNotifyResult Receive(const Guid& id, IOWNotifyOperation* op, TOWNotifyState st) override {
+        if (st.Contains(nsNewLink) && onNewLink) onNewLink();
+        return TTestSinkPin::Receive(id, op, st);
+      }
+    };
+    auto f = TComponent::CreateUnowned<TTestFilter>("f", &log);
+    Heard s(owner.get(), "s", &log, {TypeA});
+    uint32_t ownerDuring = 1;
+    s.onNewLink = [&] { ownerDuring = Owner(f->InputLock) | Owner(f->OutputLock); };
+    auto in = f->InputLock->WriteLock();
+    auto out = f->OutputLock->WriteLock();
+    ASSERT_TRUE(s.Connect(f->Output.get()));
+    EXPECT_EQ(ownerDuring, 0u);
+    EXPECT_EQ(Owner(f->InputLock), GetCurrentThreadId());
+    EXPECT_EQ(Holds(f->InputLock), 1);
+    EXPECT_EQ(Owner(f->OutputLock), GetCurrentThreadId());
+    EXPECT_EQ(Holds(f->OutputLock), 1);
+    s.Disconnect();
+  });
 }
 
 TEST_F(OWPins, ADeliveryReturningToItsPinIsRefusedAtDepth201) {
@@ -1667,6 +1754,56 @@ TEST_F(OWPins, AConverterIsPlacedWhenNoTypeIsShared) {
   auto it = std::find_if(d.begin(), d.end(), [](const Call& c) { return c.pin == "b"; });
   ASSERT_NE(it, d.end());
   EXPECT_EQ(it->id, TypeB);
+  // A sink linked to the converter's output by hand has no link of the
+  // output's own, so it is not linked to it by converter either.
+  auto byHand = Sink("byHand", {TypeB});
+  ASSERT_TRUE(byHand->Connect(b->ConnectionSourcePin()));
+  EXPECT_FALSE(a->IsConnectedByConverterTo(byHand.get()));
+  byHand->Disconnect();
+}
+
+// The type an announcement carries.
+struct AnnouncedType {
+  Guid id = TypeC;
+  TOWNotifyResult Take(IOWStream*, const TDataTypeID& AID, IOWNotifyOperation*, TOWNotifyState) {
+    id = AID;
+    return {};
+  }
+};
+
+// An announcement agrees the type again without making a converter: a sink
+// only a new converter could feed is told of a link of no type.
+TEST_F(OWPins, AnAnnouncementReusesConvertersButMakesNone) {
+  RegisterTypeConverter(TypeA, TypeB, &TAToBConverter::CreateConverter);
+  auto a = Source({TypeA});
+  auto b = Sink("b", {TypeB});
+  AnnouncedType heard;
+  a->NotifyNewLink(b.get(), TOWSubmit::Of<&AnnouncedType::Take>(&heard));
+  EXPECT_EQ(heard.id, Guid{});
+  EXPECT_EQ(TAToBConverter::alive, 0);
+}
+
+// While another thread destroys or disconnects an output, a delivery on it
+// reaches none of its sinks.
+TEST_F(OWPins, ADeliveryOnAnOutputThatIsGoingReachesNoSink) {
+  testing_locks::WithWatchdog([&] {
+    auto a = Source();
+    auto s = Sink("s");
+    ASSERT_TRUE(s->Connect(a.get()));
+    std::promise<void> held, done;
+    std::thread going([&] {
+      auto hold = a->DestroyLockObject().DestroyLock();
+      held.set_value();
+      done.get_future().wait();
+    });
+    held.get_future().wait();
+    Deliver(*a);
+    EXPECT_EQ(s->received, 0);
+    done.set_value();
+    going.join();
+    Deliver(*a);
+    EXPECT_EQ(s->received, 1);
+  });
 }
 
 TEST_F(OWPins, TwoLinksThroughOneConverterMakeOneConverterCallPerDelivery) {
@@ -1784,6 +1921,26 @@ TEST_F(OWPins, EachUnlinkRunsEveryDisconnectHookOnce) {
     EXPECT_FALSE(s1.IsConnected()) << c.what;
     a.Disconnect();
   }
+}
+
+// A source that says goodbye to a link it drops (a signal source sends its
+// stop) does not re-order its links with that delivery.
+TEST_F(OWPins, AGoodbyeSentWhileALinkIsDroppedLeavesTheOrderAlone) {
+  using V = std::vector<std::string>;
+  struct Polite : TTestSourcePin {
+    using TTestSourcePin::TTestSourcePin;
+    void RemoveConnection(TOWBasicPin* APin, bool AKeepUnloaded) override {
+      if (IsConnectedTo(APin)) NotifyPin(APin, MakeRef<TOWNotifyOperation>().get());
+      TTestSourcePin::RemoveConnection(APin, AKeepUnloaded);
+    }
+  } a(owner.get(), {TypeA});
+  auto s1 = Sink("1");
+  auto s2 = Sink("2");
+  auto s3 = Sink("3");
+  for (auto* s : {s1.get(), s2.get(), s3.get()}) ASSERT_TRUE(a.Connect(s));
+  a.DisconnectFrom(s3.get());
+  EXPECT_EQ(log.Order(), V{"3*"});
+  EXPECT_EQ(LinkOrder(a), (V{"1", "2"}));
 }
 
 TEST_F(OWPins, DropSinkLinkDropsOneLinkAtBothEndsAndASubclassSeesItFirst) {

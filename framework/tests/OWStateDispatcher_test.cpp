@@ -2,14 +2,17 @@
 // checks and the "State" value in form data.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/OWPinNames.h"
 #include "framework/OWStateDispatcher.h"
 #include "framework/OWStdPins.h"
+#include "framework/tests/lock_testing.h"
 #include "framework/tests/pin_links_fixtures.h"
 #include "framework/tests/pins_testing.h"
 #include "platform/formdata.h"
@@ -170,8 +173,9 @@ TEST_F(StateLinksTest, AnOutputInAStateLinkSendsToItsMembersAndToItsSinks) {
   } cases[] = {
       // The members first, each once (m last of them), then the sink.
       {"everyone", nullptr, {"l"}, {"m*", "s*"}},
-      {"a member", &m, {}, {"m*"}},
-      {"a sink", &s, {}, {"s*"}},
+      // A pin named: every member all the same, then that link only.
+      {"a member", &m, {"l"}, {"m*"}},
+      {"a sink", &s, {"l"}, {"m*", "s*"}},
   };
   for (const Case& c : cases) {
     log.clear();
@@ -187,6 +191,10 @@ TEST_F(StateLinksTest, AnOutputInAStateLinkSendsToItsMembersAndToItsSinks) {
   EXPECT_TRUE(src.IsConnected());
   EXPECT_TRUE(src.IsConnectedTo(&l));
   EXPECT_FALSE(src.IsConnectedTo(&s));
+  // A member it disconnects from leaves the link; the others stay.
+  src.DisconnectFrom(&m);
+  EXPECT_FALSE(m.IsStateConnected());
+  EXPECT_TRUE(src.IsConnectedTo(&l));
   ASSERT_TRUE(s.Connect(&src));
   src.Disconnect();
   EXPECT_FALSE(src.IsConnected());
@@ -423,6 +431,49 @@ TEST_F(StateLinksTest, ALinkLeftWithOneMemberDissolvesAndItsDispatcherGoes) {
   EXPECT_EQ(a.Dispatcher(), nullptr);
   EXPECT_EQ(TOWStateDispatcher::Alive(), before);
   EXPECT_EQ(c.GetLinkDisplayName(), "(Disconnected)");
+}
+
+// A pin of no class of its own leaves its link as it goes.
+TEST_F(StateLinksTest, APinThatGoesLeavesItsLink) {
+  struct Plain : TOWPin {
+    explicit Plain(TComponent* o) : TOWPin(o, nullptr, nullptr) { AddType(TypeA); }
+  };
+  TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log);
+  ASSERT_TRUE(a.Connect(&b));
+  {
+    Plain p(form.get());
+    ASSERT_TRUE(p.ConnectToState(a.Dispatcher()));
+    ASSERT_EQ(a.PinCount(), 3);
+  }
+  EXPECT_EQ(a.PinCount(), 2);
+  log.clear();
+  a.Notify(MakeRef<TOWNotifyOperation>().get());
+  EXPECT_EQ(log, std::vector<std::string>{"b*"});
+  a.Disconnect();
+}
+
+// While another thread destroys or disconnects a member, what that member
+// sends over its link reaches nobody.
+TEST_F(StateLinksTest, AMemberThatIsGoingSendsNothing) {
+  testing_locks::WithWatchdog([&] {
+    TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log);
+    ASSERT_TRUE(a.Connect(&b));
+    std::promise<void> held, done;
+    std::thread going([&] {
+      auto hold = a.DestroyLockObject().DestroyLock();
+      held.set_value();
+      done.get_future().wait();
+    });
+    held.get_future().wait();
+    log.clear();
+    a.Notify(MakeRef<TOWNotifyOperation>().get());
+    EXPECT_TRUE(log.empty());
+    done.set_value();
+    going.join();
+    a.Notify(MakeRef<TOWNotifyOperation>().get());
+    EXPECT_EQ(log, std::vector<std::string>{"b*"});
+    a.Disconnect();
+  });
 }
 
 TEST_F(StateLinksTest, DisconnectAllEndsTheLink) {

@@ -273,6 +273,43 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
        false,
        "X:- Y:- Z:- W:- L:d2 B:- T:-",
        {}},
+      {"a pin that joins the link of another, a member of which refuses it, answers False",
+       [](Pins& p) {
+         p.L.ConnectToState(p.d2);
+         p.M.ConnectToState(p.d2);
+       },
+       [](Pins& p) { return p.S.Connect(&p.M) || p.S.IsStateConnected(); },
+       false,
+       "X:- Y:- Z:- W:- L:d2 B:- T:-",
+       {}},
+      {"an output linked to a state pin whose link refuses it answers False",
+       [](Pins& p) {
+         p.L.ConnectToState(p.d2);
+         p.M.ConnectToState(p.d2);
+       },
+       [](Pins& p) { return p.Text.Connect(&p.M) || p.Text.IsStateConnected(); },
+       false,
+       "X:- Y:- Z:- W:- L:d2 B:- T:-",
+       {}},
+      {"a pin that cannot send to another starts no link with it",
+       nullptr,
+       [](Pins& p) { return p.R.Connect(&p.X) || p.R.IsStateConnected(); },
+       false,
+       "X:- Y:- Z:- W:- L:- B:- T:-",
+       {}},
+      {"a new link the other pin refuses to join is left again",
+       nullptr,
+       [](Pins& p) { return p.X.Connect(&p.R) || p.R.IsStateConnected(); },
+       false,
+       "X:- Y:- Z:- W:- L:- B:- T:-",
+       {"created fmMainLink1", "dispatcher fmMainLink1", "linked X fmMainLink1", "unlinked X fmMainLink1",
+        "dispatcher fmMainLink1", "changed X", "destroying fmMainLink1"}},
+      {"a state pin linked to itself answers False",
+       nullptr,
+       [](Pins& p) { return p.X.Connect(&p.X); },
+       false,
+       "X:- Y:- Z:- W:- L:- B:- T:-",
+       {}},
       {"a sink refused by a link of another type keeps the link it is in",
        [](Pins& p) {
          p.X.ConnectToState(p.d1);
@@ -617,6 +654,10 @@ const std::map<std::string, std::function<std::string(Pins&)>>& Questions() {
       {"Text.GetConnectionID(U)", [](Pins& p) { return TypeOf(p.Text.GetConnectionID(&p.U)); }},
       {"Text.GetConnectionName(B)", [](Pins& p) { return p.Text.GetConnectionName(&p.B); }},
       {"Text.GetPrimaryConnectionID", [](Pins& p) { return TypeOf(p.Text.GetPrimaryConnectionID()); }},
+      {"Text.IsCompatible(S)", [](Pins& p) { return YesNo(p.Text.IsCompatible(&p.S, true)); }},
+      {"Text.IsCompatible(X)", [](Pins& p) { return YesNo(p.Text.IsCompatible(&p.X, true)); }},
+      {"Text.IsCompatible(T)", [](Pins& p) { return YesNo(p.Text.IsCompatible(&p.T, true)); }},
+      {"Text.IsCompatible(F)", [](Pins& p) { return YesNo(p.Text.IsCompatible(&p.F, true)); }},
   };
   return q;
 }
@@ -672,6 +713,11 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
         {"Text.GetConnectionID(U)", "Sting"},
         {"Text.GetConnectionName(B)", ""},
         {"Text.GetPrimaryConnectionID", "NIL ID"},
+        // An output can send a state pin or an input pin what it takes.
+        {"Text.IsCompatible(S)", "yes"},
+        {"Text.IsCompatible(X)", "no"},
+        {"Text.IsCompatible(T)", "yes"},
+        {"Text.IsCompatible(F)", "no"},
         {"Text.IsStateConnected", "no"},
         // A plain pin of Boolean that takes text too: either side may send.
         {"P.GetIsRealPin", "yes"},
