@@ -144,9 +144,11 @@ TEST(KernelVariants, TheListEndsWithTheKernelsHandedIn) {
 
 // And the kernels really run what the dispatch level allows, where the
 // variants' results tell them apart: the fused multiply-adds of the wide
-// FIR sums round differently from the plain products and sums. So under
-// TAVREL_KERNELS=avx2 on a processor with AVX-512, the dispatched sums are
-// the AVX2 variant's, bit for bit.
+// FIR sums round differently from the plain products and sums. The AVX2
+// and AVX-512 variants take each sum's fused products in the same order and
+// agree bit for bit, so the sums tell a level below AVX2 (plain, sse2, avx)
+// from the fused ones, not AVX2 from AVX-512: DispatchFollowsTheSwitch
+// holds the level itself.
 TEST(KernelLevels, DispatchedFIRSumsAreThoseOfTheDispatchLevel) {
   using namespace kernels;
   const KernelLevel level = DispatchLevel();
