@@ -465,7 +465,7 @@ void TAdvToolPanelTab::UpdatePanels(int index) {
   if (PanelsInTab() == 0) {
     if (!IsLoadingInChain()) SetThickness(0);
   } else if (Thickness() == 0) {
-    SetThickness(tab_width_);  // the bar's width whenever it shows tabs
+    SetThickness(23);  // this number, whatever TabWidth says
   }
   design_view_panel_ = index;
   if (panel_form_->Visible()) {

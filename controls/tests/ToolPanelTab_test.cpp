@@ -334,16 +334,24 @@ TEST_F(TabBarTest, ItemsFollowTheirPanelsAndTheFloatingFormSizesByItsInnerEdge) 
   }
 }
 
-TEST_F(TabBarTest, EmptyBarThicknessFollowsTabWidth) {
-  auto* bar = NewBar(ppLeft, {"A", "B"});
-  bar->SetTabWidth(30);
-  TAdvToolPanel* a = bar->Panels().Items(0)->Panel();
-  TAdvToolPanel* b = bar->Panels().Items(1)->Panel();
-  a->SetHidden(true);
-  b->SetHidden(true);
-  EXPECT_EQ(bar->Width(), 0);
-  b->SetHidden(false);
-  EXPECT_EQ(bar->Width(), 30) << "a tab visible again gives the bar its TabWidth";
+// An empty bar shrinks to nothing; a tab shown again gives it 23 pixels,
+// not TabWidth, on every side.
+TEST_F(TabBarTest, AnEmptyBarShrinksToNothingAndComesBackAt23) {
+  for (TPanelPosition pos : {ppLeft, ppRight, ppTop, ppBottom}) {
+    SCOPED_TRACE(pos);
+    auto* bar = NewBar(pos, {"A", "B"});
+    bar->SetTabWidth(30);
+    auto thickness = [&] { return pos == ppLeft || pos == ppRight ? bar->Width() : bar->Height(); };
+    TAdvToolPanel* a = bar->Panels().Items(0)->Panel();
+    TAdvToolPanel* b = bar->Panels().Items(1)->Panel();
+    a->SetHidden(true);
+    EXPECT_EQ(thickness(), 23) << "still showing a tab, and TabWidth only repaints";
+    b->SetHidden(true);
+    EXPECT_EQ(thickness(), 0);
+    b->SetHidden(false);
+    EXPECT_EQ(thickness(), 23);
+    bar->Destroy();
+  }
 }
 
 TEST_F(TabBarTest, ScrollArrowsMoveTheStripByTen) {
