@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,7 @@ TEST_F(ToolPanelPropertiesTest, AStoredListKeepsOnlyTheToolPanelsItNamesOnce) {
   Width = 440
   Height = 360
   object Bar1: TAdvToolPanelTab
+    TabHoverColor = clWindow
     Panels = <
       item
         Tag = 1
@@ -308,9 +310,88 @@ end
   EXPECT_EQ(Items(b), want) << "OpenWidth -20 ignored";
   EXPECT_EQ(b->Panels().Items(2)->Panel()->Parent(), form);
   EXPECT_EQ(b->PanelsInTab(), 3);
+  EXPECT_EQ(b->TabHoverColor(), clWindow) << "colours read by name";
   auto* other = dynamic_cast<TAdvToolPanelTab*>(form->FindComponent("Bar2"));
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(other->Panels().Count(), 0) << "pnlA is Bar1's";
+}
+
+// The defaults form data leaves out: a value equal to one is not written
+// (so a preset's other value comes back on reading); a property without
+// one is always written.
+TEST(ToolPanelDefaults, FormDataLeavesOutTheValuesOfTheDefaultColumnOnly) {
+  const std::optional<Value> none;
+  auto i = [](int64_t v) { return std::optional<Value>(Value(v)); };
+  auto b = [](bool v) { return std::optional<Value>(Value(v)); };
+  struct Case {
+    const ClassInfo& ci;
+    const char* name;
+    std::optional<Value> want;
+  } cases[] = {
+      {TAdvToolPanel::Class(), "AllowDocking", b(true)},
+      {TAdvToolPanel::Class(), "AutoLock", b(false)},
+      {TAdvToolPanel::Class(), "Background", none},
+      {TAdvToolPanel::Class(), "BackgroundTransparent", none},
+      {TAdvToolPanel::Class(), "BackGroundPosition", none},
+      {TAdvToolPanel::Class(), "Button3D", b(true)},
+      {TAdvToolPanel::Class(), "HoverButtonColor", none},
+      {TAdvToolPanel::Class(), "HoverButtonColorTo", none},
+      {TAdvToolPanel::Class(), "DownButtonColor", none},
+      {TAdvToolPanel::Class(), "DownButtonColorTo", none},
+      {TAdvToolPanel::Class(), "CaptionButton", none},
+      {TAdvToolPanel::Class(), "Color", i(RGB(214, 231, 255))},
+      {TAdvToolPanel::Class(), "ColorTo", none},
+      {TAdvToolPanel::Class(), "GradientDirection", i(gdHorizontal)},
+      {TAdvToolPanel::Class(), "DockDots", none},
+      {TAdvToolPanel::Class(), "CanSize", b(true)},
+      {TAdvToolPanel::Class(), "Caption", none},
+      {TAdvToolPanel::Class(), "CaptionGradientDirection", none},
+      {TAdvToolPanel::Class(), "ImageIndex", i(-1)},
+      {TAdvToolPanel::Class(), "FocusCaptionColor", none},
+      {TAdvToolPanel::Class(), "FocusCaptionColorTo", none},
+      {TAdvToolPanel::Class(), "FocusCaptionFontColor", none},
+      {TAdvToolPanel::Class(), "NoFocusCaptionColor", none},
+      {TAdvToolPanel::Class(), "NoFocusCaptionColorTo", none},
+      {TAdvToolPanel::Class(), "NoFocusCaptionFontColor", none},
+      {TAdvToolPanel::Class(), "OpenWidth", i(150)},
+      {TAdvToolPanel::Class(), "CloseHint", none},
+      {TAdvToolPanel::Class(), "LockHint", none},
+      {TAdvToolPanel::Class(), "UnlockHint", none},
+      {TAdvToolPanel::Class(), "SectionImages", none},
+      {TAdvToolPanel::Class(), "ShowCaption", b(true)},
+      {TAdvToolPanel::Class(), "ShowCaptionBorder", b(true)},
+      {TAdvToolPanel::Class(), "ShowClose", b(true)},
+      {TAdvToolPanel::Class(), "ShowLock", b(true)},
+      {TAdvToolPanel::Class(), "Style", i(esOffice2003Blue)},
+      {TAdvToolPanel::Class(), "Version", none},
+      {TAdvToolPanelTab::Class(), "AutoDock", b(true)},
+      {TAdvToolPanelTab::Class(), "AutoOpenCloseSpeed", i(aocMedium)},
+      {TAdvToolPanelTab::Class(), "AutoOpenOnMouseEnter", b(true)},
+      {TAdvToolPanelTab::Class(), "AutoThemeAdapt", b(false)},
+      {TAdvToolPanelTab::Class(), "Color", i(clBtnFace)},
+      {TAdvToolPanelTab::Class(), "ColorTo", i(clNone)},
+      {TAdvToolPanelTab::Class(), "Images", none},
+      {TAdvToolPanelTab::Class(), "Position", none},
+      {TAdvToolPanelTab::Class(), "SlideSpeed", i(ssMedium)},
+      {TAdvToolPanelTab::Class(), "Style", i(esOffice2003Blue)},
+      {TAdvToolPanelTab::Class(), "TabBorderColor", i(RGB(128, 128, 128))},
+      {TAdvToolPanelTab::Class(), "TabColor", i(clBtnFace)},
+      {TAdvToolPanelTab::Class(), "TabColorTo", i(clNone)},
+      {TAdvToolPanelTab::Class(), "TabHoverColor", i(clNone)},
+      {TAdvToolPanelTab::Class(), "TabHoverColorTo", i(clNone)},
+      {TAdvToolPanelTab::Class(), "TabWidth", i(23)},
+      {TAdvToolPanelTab::Class(), "Version", none},
+      {TAdvToolPanelTab::Class(), "Alignment", i(taCenter)},
+      {TAdvToolPanelTab::Class(), "PopupMenu", none},
+      {TAdvToolPanelTab::Class(), "Visible", b(true)},
+      {TAdvToolPanelTab::Class(), "Hint", none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ci.name + "." + c.name);
+    const PropInfo* p = FindProp(c.ci, c.name);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->defaultValue, c.want);
+  }
 }
 
 TEST_F(ToolPanelPropertiesTest, AnItemIgnoresAnOpenWidthOfZeroOrLess) {
