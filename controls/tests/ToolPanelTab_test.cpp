@@ -271,12 +271,25 @@ TEST_F(TabBarTest, AddingMovingAndDeletingPanels) {
   TAdvToolPanel* c = bar->Panels().Items(2)->Panel();
   EXPECT_EQ(a->Name(), "Bar1Panel1");
   EXPECT_NE(a->Name(), c->Name()) << "created panels get names of their own";
-  bar->Panels().Items(2)->SetOpenWidth(210);
-  // Moving down the list frees the moved item, not the one now at its old index.
+  TToolPanel* moved = bar->Panels().Items(2);
+  moved->Tag = 7;
+  moved->Caption = "Copie";
+  moved->Visible = true;
+  moved->ImageIndex = 4;
+  moved->State = psDocked;
+  moved->SetOpenWidth(210);
+  // Moving down the list frees the moved item, not the one now at its old
+  // index; the copy in its place carries all seven fields.
   bar->Panels().Move(2, 0);
   ASSERT_EQ(bar->Panels().Count(), 3);
-  EXPECT_EQ(bar->Panels().Items(0)->Panel(), c);
-  EXPECT_EQ(bar->Panels().Items(0)->OpenWidth(), 210);
+  const TToolPanel* copy = bar->Panels().Items(0);
+  EXPECT_EQ(copy->Panel(), c);
+  EXPECT_EQ(copy->Tag, 7);
+  EXPECT_EQ(copy->Caption, "Copie");
+  EXPECT_TRUE(copy->Visible);
+  EXPECT_EQ(copy->ImageIndex, 4);
+  EXPECT_EQ(copy->State, psDocked);
+  EXPECT_EQ(copy->OpenWidth(), 210);
   EXPECT_EQ(bar->Panels().Items(1)->Panel(), a);
   bar->Panels().Move(0, 3);
   EXPECT_EQ(bar->Panels().Items(2)->Panel(), c);
