@@ -503,23 +503,42 @@ TEST_F(ToolPanelMouseTest, DockDragStartsFromTheGripOfALockedPanel) {
   Mouse(WM_MOUSEMOVE, p, 6, 10, MK_LBUTTON);
   EXPECT_TRUE(tab.Logged("BeginDockDrag"));
   TDragDockObject* none = nullptr;
+  p->SetOpenWidth(99);
   p->DoStartDock(none);
   EXPECT_TRUE(p->Docking());
   EXPECT_TRUE(tab.Logged("SetPanelState 2"));
+  EXPECT_EQ(p->OpenWidth(), 200) << "the width it had when the drag began";
   Mouse(WM_LBUTTONUP, p, 6, 10);
   EXPECT_TRUE(tab.Logged("CancelDockDrag"));
   EXPECT_FALSE(p->Docking());
   EXPECT_EQ(Screen()->Cursor(), crDefault);
-  // Outside the grip the cursor is the panel's own.
-  Mouse(WM_MOUSEMOVE, p, 5, 10);
-  Mouse(WM_MOUSEMOVE, p, 50, 10);
-  EXPECT_EQ(Screen()->Cursor(), crDefault);
-  // A drag started away from the caption ends at once.
+  // The grip is x < 8, or without dock dots all but the 40 pixels of the
+  // buttons, and only above the caption's bottom; elsewhere the cursor is
+  // the panel's own.
+  struct Zone {
+    bool dots;
+    TPoint at;
+    TCursor cursor;
+  } zones[] = {{true, {7, 10}, crSizeAll},    {true, {8, 10}, crDefault},    {true, {5, 22}, crSizeAll},
+               {true, {5, 23}, crDefault},    {false, {159, 10}, crSizeAll}, {false, {160, 10}, crDefault},
+               {false, {100, 23}, crDefault}, {true, {50, 10}, crDefault}};
+  for (const Zone& z : zones) {
+    SCOPED_TRACE(testing::Message() << z.dots << " " << z.at.X << "," << z.at.Y);
+    p->SetDockDots(z.dots);
+    Mouse(WM_MOUSEMOVE, p, 5, 10);
+    Mouse(WM_MOUSEMOVE, p, z.at.X, z.at.Y);
+    EXPECT_EQ(Screen()->Cursor(), z.cursor);
+  }
+  p->SetDockDots(true);
+  // A drag started away from the caption ends at once; in a top bar the
+  // open size is the height.
   tab.log.clear();
+  tab.position = ppTop;
   PointAt(p, 50, 80);
   p->DoStartDock(none);
   EXPECT_TRUE(tab.Logged("CancelDockDrag"));
   EXPECT_FALSE(p->Docking());
+  EXPECT_EQ(p->OpenWidth(), 150);
 }
 
 TEST_F(ToolPanelMouseTest, HintsOfButtonsAndItemsTheLaterMatchWins) {
