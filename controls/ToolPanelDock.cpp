@@ -227,7 +227,9 @@ void TAdvToolPanelTab::BeginDockDrag(TAdvToolPanel* p) {
   if (!app || app->MouseTracker()) return;
   auto d = std::make_shared<PanelDrag>(this, p);
   d->last = GetCursorPos();
+  // Automatic while the drag runs; its end makes it manual again.
   p->SetDragKind(dkDock);
+  p->SetDragMode(dmAutomatic);
   app->BeginMouseTracking(std::make_unique<TPanelDockDrag>(d));
   TDragDockObject* given = nullptr;
   p->DoStartDock(given);

@@ -635,10 +635,13 @@ TEST_F(ToolPanelPropertiesTest, ACaptionDragRaisesTheDockEventsOfThePanelAndTheB
     Mouse(WM_MOUSEMOVE, a, 5, 11, MK_LBUTTON);
     form->InjectMouse(WM_MOUSEMOVE, to.X, to.Y, MK_LBUTTON);
   };
-  // Escape: it stays, and the drag ends with no target.
+  // Escape: it stays, and the drag ends with no target. The drag mode is
+  // automatic while the drag runs, manual once it ended.
   log.clear();
   gripDrag({300, 200});
+  EXPECT_EQ(a->DragMode(), dmAutomatic);
   form->InjectKey(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(a->DragMode(), dmManual);
   Mouse(WM_LBUTTONUP, a, 5, 11);
   EXPECT_EQ(log, (Log{"AStartDock", "AEndDock none"}));
   // Dropped away from every bar, it floats.
@@ -648,6 +651,7 @@ TEST_F(ToolPanelPropertiesTest, ACaptionDragRaisesTheDockEventsOfThePanelAndTheB
   ASSERT_TRUE(a->Floating());
   TForm* host = a->ParentForm();
   EXPECT_EQ(log, (Log{"AStartDock", "AEndDock " + NameOf(host)}));
+  EXPECT_EQ(a->DragMode(), dmManual);
   // Dropped on the bar's strip while the bar refuses it, it floats on.
   auto dropOnBar = [&] {
     host = a->ParentForm();
