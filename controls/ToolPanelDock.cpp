@@ -179,6 +179,7 @@ void TAdvToolPanelTab::DockDrop(TDragDockObject* source, int x, int y) {
   auto* old = dynamic_cast<TAdvToolPanelTab*>(p->Tab());
   if (old && old != this) old->RemovePanel(p);
   if (PanelIndex(p) < 0) InsertPanel(p);
+  p->ClearFocusLook();
   p->SetDocking(false);
   p->SetFloating(false);
   p->SetDragKind(dkDrag);

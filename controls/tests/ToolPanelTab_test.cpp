@@ -817,6 +817,50 @@ TEST_F(TabBarTest, FloatOutDockBackSizeAndLock) {
   EXPECT_EQ(a->Left(), 23);
 }
 
+// A panel dropped on a bar leaves its old bar and joins this one, loses
+// the focus look, drags by hand again and is pinned beside the bar at its
+// open width, on every side.
+TEST_F(TabBarTest, ADroppedPanelLeavesItsBarAndIsPinnedBesideTheNewOne) {
+  struct Case {
+    TPanelPosition pos;
+    TAlign align;
+  };
+  for (const Case c : {Case{ppLeft, alLeft}, Case{ppRight, alRight}, Case{ppTop, alTop}, Case{ppBottom, alBottom}}) {
+    SCOPED_TRACE(c.pos);
+    auto* home = NewBar(c.pos == ppLeft ? ppTop : ppLeft, {"A", "B"});
+    auto* bar = NewBar(c.pos, {"C"});
+    TAdvToolPanel* a = home->Panels().Items(0)->Panel();
+    a->SetOpenWidth(120);
+    Paint();
+    home->OpenTabPanel(0);
+    a->SetFocus();
+    ASSERT_TRUE(a->Active());
+    a->SetDocking(true);
+    a->SetDragKind(dkDock);
+    int drops = 0;
+    bar->OnDockDrop = TDockDropEvent([&](TObject*, TDragDockObject* s, int, int) { drops += s->Control == a; });
+    TDragDockObject source(a);
+    bar->DockDrop(&source, 5, 6);
+    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(home->PanelIndex(a), -1);
+    EXPECT_EQ(home->Panels().Count(), 1);
+    EXPECT_EQ(bar->PanelIndex(a), 1);
+    EXPECT_EQ(a->Tab(), bar);
+    EXPECT_FALSE(a->Active()) << "no focus look";
+    EXPECT_FALSE(a->Docking());
+    EXPECT_EQ(a->DragKind(), dkDrag);
+    EXPECT_EQ(a->DragMode(), dmManual);
+    EXPECT_TRUE(a->Locked());
+    EXPECT_TRUE(a->Visible());
+    EXPECT_EQ(a->Parent(), form);
+    EXPECT_EQ(a->Align(), c.align);
+    EXPECT_EQ(a->OpenWidth(), 120);
+    EXPECT_EQ(c.pos == ppLeft || c.pos == ppRight ? a->Width() : a->Height(), 120);
+    bar->Destroy();
+    home->Destroy();
+  }
+}
+
 TEST_F(TabBarTest, CloseButtonHidesTheTabUntilUnhidden) {
   auto* bar = NewBar(ppRight, {"A", "B"});
   TAdvToolPanel* a = bar->Panels().Items(0)->Panel();
