@@ -347,6 +347,61 @@ TEST_F(TabBarTest, ItemsFollowTheirPanelsAndTheFloatingFormSizesByItsInnerEdge) 
   }
 }
 
+// The bar's length reaches its slid-out panel and its floating form; a
+// right bar's floating form moves with the bar's left edge.
+TEST_F(TabBarTest, TheBarsLengthReachesItsPanelAndItsFloatingForm) {
+  for (TPanelPosition pos : {ppLeft, ppRight, ppTop, ppBottom}) {
+    SCOPED_TRACE(pos);
+    form->SetBounds(0, 0, 440, 360);
+    auto* bar = NewBar(pos, {"A"});
+    TAdvToolPanel* a = bar->Panels().Items(0)->Panel();
+    a->SetOpenWidth(100);
+    Paint();
+    bar->OpenTabPanel(0);
+    const bool vertical = pos == ppLeft || pos == ppRight;
+    TForm* f = bar->FloatingForm();
+    const TRect before = f->BoundsRect();
+    form->SetBounds(0, 0, 470, 380);  // no paint: the form's paint would put the floating form back
+    EXPECT_EQ(vertical ? a->Height() : a->Width(), vertical ? bar->Height() : bar->Width());
+    if (pos == ppRight) {
+      EXPECT_EQ(f->Height(), bar->Height());
+      EXPECT_EQ(f->Left(), before.Left + 30) << "sideways with the bar";
+    }
+    if (pos == ppBottom) {
+      EXPECT_EQ(f->Width(), bar->Width());
+      EXPECT_EQ(f->Top(), before.Top) << "only a right bar moves it";
+    }
+    bar->Destroy();
+  }
+}
+
+// RemovePanel gives every locked panel its open width again; a new
+// Position hides the panels and the floating form.
+TEST_F(TabBarTest, RemovingAPanelAndANewPosition) {
+  auto* bar = NewBar(ppRight, {"A", "B", "C"});
+  TAdvToolPanel* a = bar->Panels().Items(0)->Panel();
+  TAdvToolPanel* b = bar->Panels().Items(1)->Panel();
+  a->SetOpenWidth(100);
+  Paint();
+  bar->OpenTabPanel(0);
+  a->SetLocked(true);
+  a->SetWidth(140);
+  bar->RemovePanel(b);
+  EXPECT_EQ(bar->Panels().Count(), 2);
+  EXPECT_EQ(a->Width(), 100);
+  bar->OpenTabPanel(1);
+  TAdvToolPanel* c = bar->Panels().Items(1)->Panel();
+  ASSERT_TRUE(c->Visible());
+  ASSERT_TRUE(bar->FloatingForm()->Visible());
+  bar->SetPosition(ppTop);
+  EXPECT_FALSE(c->Visible());
+  EXPECT_FALSE(a->Visible());
+  EXPECT_FALSE(bar->FloatingForm()->Visible());
+  EXPECT_EQ(bar->RollOutPanel(), -1);
+  EXPECT_EQ(bar->Align(), alTop);
+  EXPECT_EQ(bar->Height(), 23);
+}
+
 // An empty bar shrinks to nothing; a tab shown again gives it 23 pixels,
 // not TabWidth, on every side.
 TEST_F(TabBarTest, AnEmptyBarShrinksToNothingAndComesBackAt23) {
