@@ -431,10 +431,23 @@ TEST_F(TabBarTest, ScrollArrowsMoveTheStripByTen) {
   EXPECT_EQ(bar->TabAt(5, h - 5), -1) << "the arrows, not a tab";
   Click(bar, 18, h - 4);
   EXPECT_EQ(bar->ScrollOffset(), -10);
+  Click(bar, 18, h - 4);
+  EXPECT_EQ(bar->ScrollOffset(), -20);
+  Click(bar, 5, h - 4);
+  EXPECT_EQ(bar->ScrollOffset(), -10) << "back by 10";
   Click(bar, 5, h - 4);
   Click(bar, 5, h - 4);
   EXPECT_EQ(bar->ScrollOffset(), 0) << "no further back than 0";
-  Click(bar, 18, h - 4);
+  // On by 10 while the offset is above the height less the length: it
+  // stops at or below that, and where it meets it exactly, there.
+  for (bool exact : {false, true}) {
+    if (exact) form->SetBounds(0, 0, 440, form->Height() + bar->TotalTabLength() - 30 - bar->Height());
+    const int bh = bar->Height(), over = bar->TotalTabLength() - bh;
+    SCOPED_TRACE(over);
+    ASSERT_EQ(bar->ScrollOffset(), 0);
+    for (int i = 0; i < over / 10 + 5; ++i) Click(bar, 18, bh - 4);
+    EXPECT_EQ(bar->ScrollOffset(), -10 * ((over + 9) / 10));
+  }
   form->SetBounds(0, 0, 440, 210);
   EXPECT_EQ(bar->ScrollOffset(), 0) << "resizing starts the strip again";
 }
