@@ -259,6 +259,7 @@ TEST_F(TabBarTest, HoverColoursAndEnterLeaveEvents) {
   // Without a hover colour the look stays, the events still come.
   bar->SetTabHoverColor(clNone);
   form->InjectMouseLeave();
+  EXPECT_EQ(bar->HoverPanel(), -1) << "the mouse left the bar";
   Mouse(WM_MOUSEMOVE, bar, 10, bar->TabStart(0) + 5);
   Paint();
   EXPECT_EQ(BarPixel(bar, 2, y1), bar->TabColor());
@@ -540,6 +541,7 @@ object fmTabs: TForm
                            R"('
     Position = ppRight
     TabWidth = 26
+    AutoThemeAdapt = True
     object pnlA: TAdvToolPanel
       Width = 160
       Caption = 'Premier'
@@ -566,6 +568,8 @@ end
   EXPECT_EQ(bar->Align(), alRight);
   EXPECT_EQ(bar->Left(), form->ClientWidth() - 26);
   EXPECT_TRUE(bar->Panels().Items(1)->Panel()->Hidden()) << "restored at the end of loading";
+  EXPECT_EQ(bar->Style(), esOffice2003Classic) << "adapted to the desktop's scheme once loaded";
+  EXPECT_EQ(form->Controls(form->ControlCount() - 1), bar) << "in front of the panels that left it";
   form->InjectActivate(true);
   Paint();
   bar->OpenTabPanel(0);
@@ -682,6 +686,15 @@ TEST_F(TabBarTest, ClickOnTheEmptyStripAndAutoLock) {
   EXPECT_TRUE(a->Visible());
   Click(bar, 10, 340);
   EXPECT_FALSE(a->Visible()) << "a click beside the tabs slides it in";
+  // One slid out before it got AutoLock stays out.
+  Click(bar, 10, bar->TabStart(0) + 5);
+  a->SetAutoLock(true);
+  Click(bar, 10, 340);
+  EXPECT_TRUE(a->Visible());
+  EXPECT_EQ(bar->RollOutPanel(), 0);
+  a->SetAutoLock(false);
+  Click(bar, 10, 340);
+  EXPECT_FALSE(a->Visible());
   b->SetAutoLock(true);
   Click(bar, 10, bar->TabStart(1) + 5);
   EXPECT_TRUE(b->Locked()) << "locked at the end of its slide";
