@@ -71,7 +71,9 @@ TEST_F(TabBarTest, TabStripLayoutAndTabAtOnEverySide) {
     const bool vertical = pos == ppLeft || pos == ppRight;
     EXPECT_EQ(vertical ? bar->Width() : bar->Height(), 23);
     const int l0 = bar->TabLength(0), l1 = bar->TabLength(1);
-    EXPECT_GT(l0, 20);
+    TBitmap measure = test::WhiteBitmap(10, 10);
+    measure.Canvas().Font().Assign(bar->Font());
+    EXPECT_EQ(l0, measure.Canvas().TextWidth("Filtres") + 4) << "the caption's width and 4";
     EXPECT_EQ(bar->TabStart(0), 2);
     EXPECT_EQ(bar->TabStart(1), 2 + l0 + 10);
     EXPECT_EQ(bar->TotalTabLength(), 2 + l0 + 10 + l1 + 10);
