@@ -569,6 +569,54 @@ TEST_F(ToolPanelPropertiesTest, FocusMouseAndResizeEvents) {
   EXPECT_EQ(Only("Tools"), want);
 }
 
+// The platform's mouse events reach a panel's handlers with its own
+// coordinates, and the mouse and key events a bar's; neither panel
+// handles them in place of the platform.
+TEST_F(ToolPanelPropertiesTest, ThePlatformsMouseAndKeyEventsReachThePanelAndTheBar) {
+  Build();
+  auto logMouse = [this](TControl* c, const std::string& n) {
+    c->OnMouseDown = TMouseEvent(
+        [this, n](TObject*, TMouseButton, TShiftState, int x, int y) { log.push_back(n + "MouseDown" + At(x, y)); });
+    c->OnMouseUp = TMouseEvent(
+        [this, n](TObject*, TMouseButton, TShiftState, int x, int y) { log.push_back(n + "MouseUp" + At(x, y)); });
+    c->OnMouseMove =
+        TMouseMoveEvent([this, n](TObject*, TShiftState, int x, int y) { log.push_back(n + "MouseMove" + At(x, y)); });
+  };
+  logMouse(tools, "Tools");
+  logMouse(bar, "Bar1");
+  tools->OnClick = TNotifyEvent([this](TObject*) { log.push_back("ToolsClick"); });
+  tools->OnDblClick = TNotifyEvent([this](TObject*) { log.push_back("ToolsDblClick"); });
+  bar->OnKeyDown =
+      TKeyEvent([this](TObject*, uint16_t& k, TShiftState) { log.push_back("Bar1KeyDown " + std::to_string(k)); });
+  bar->OnKeyPress =
+      TKeyPressEvent([this](TObject*, char32_t& c) { log.push_back("Bar1KeyPress " + std::to_string(int(c))); });
+  bar->OnKeyUp =
+      TKeyEvent([this](TObject*, uint16_t& k, TShiftState) { log.push_back("Bar1KeyUp " + std::to_string(k)); });
+  Paint();
+  Click(tools, 60, 70);
+  Mouse(WM_LBUTTONDBLCLK, tools, 60, 70, MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, tools, 60, 70);
+  const int y = bar->Height() - 20;
+  Click(bar, 10, y);
+  const std::string at = At(10, y);
+  const Log mouse = {"ToolsMouseMove 60,70", "ToolsMouseDown 60,70", "ToolsClick",      "ToolsMouseUp 60,70",
+                     "ToolsDblClick",        "ToolsMouseDown 60,70", "ToolsClick",      "ToolsMouseUp 60,70",
+                     "Bar1MouseMove" + at,   "Bar1MouseDown" + at,   "Bar1MouseUp" + at};
+  Log seen;
+  for (const std::string& l : log)
+    if (l.find("Click") != std::string::npos || l.find("MouseDown") != std::string::npos ||
+        l.find("MouseUp") != std::string::npos || l.find("MouseMove") != std::string::npos)
+      seen.push_back(l);
+  EXPECT_EQ(seen, mouse);
+  log.clear();
+  bar->SetFocus();
+  ASSERT_EQ(form->ActiveControl(), bar);
+  form->InjectKey(WM_KEYDOWN, 'A', 0);
+  form->InjectKey(WM_CHAR, 'a', 0);
+  form->InjectKey(WM_KEYUP, 'A', 0);
+  EXPECT_EQ(Only("Bar1"), (Log{"Bar1KeyDown 65", "Bar1KeyPress 97", "Bar1KeyUp 65"}));
+}
+
 // Made a dock site, the panel hears of a control docked into it and of it
 // leaving; another control's drag over it, and its own drag, raise the drag
 // events.
