@@ -5,6 +5,7 @@
 #include <set>
 
 #include "controls/tests/controls_test_support.h"
+#include "platform/tests/ui_test_support.h"
 #include "platform/ui/stdctrls.h"
 
 namespace tavrel {
@@ -267,6 +268,35 @@ TEST_F(ToolPanelTest, ButtonFramesCaptionBorderAndLockMarks) {
   Paint();
   EXPECT_EQ(Pixel(10, 2), clBlack) << "hovered: the button look over (10,2)-(158,20)";
   EXPECT_EQ(Pixel(157, 20), clBlack);
+}
+
+// The panel's own close mark: four lines in the caption text colour, from
+// R - w - 1 at the top 1 of the caption, R being W - 2 and w the 16 pixels
+// of its picture.
+TEST_F(ToolPanelTest, CloseMarkIsFourLinesInTheCaptionTextColour) {
+  TAdvToolPanel* p = Make<TAdvToolPanel>(form, Bounds(0, 0, 200, 100));
+  p->SetShowLock(false);
+  PointAt(p, 50, 80);
+  Paint();
+  TBitmap ref = test::WhiteBitmap(200, 25);
+  TCanvas& rc = ref.Canvas();
+  rc.Pen().SetColor(clBlack);
+  const int x = 198 - 16, t = 1;
+  for (const TRect& l : {Rect(x - 1, t + 11, x + 7, t + 4), Rect(x, t + 11, x + 6, t + 4),
+                         Rect(x - 1, t + 5, x + 7, t + 12), Rect(x, t + 5, x + 6, t + 12)}) {
+    rc.MoveTo(l.Left, l.Top);
+    rc.LineTo(l.Right, l.Bottom);
+  }
+  std::string drawn, want;
+  for (int v = 2; v < 20; ++v) {
+    for (int u = 170; u < 198; ++u) {
+      drawn += Pixel(u, v) == clWhite ? '#' : '.';
+      want += rc.Pixel(u, v) == clBlack ? '#' : '.';
+    }
+    drawn += '\n';
+    want += '\n';
+  }
+  EXPECT_EQ(drawn, want);
 }
 
 TEST_F(ToolPanelTest, ChildrenAreLaidOutInsideTheBevelsAndBelowTheCaptionBar) {
