@@ -197,6 +197,28 @@ TEST_F(ToolPanelPropertiesTest, ANewPanelAndANewBarAreThePlatformsPanels) {
   EXPECT_FALSE(p->Locked() || p->Hidden() || p->Docking() || p->Tab());
   EXPECT_TRUE(b->AutoDock() && b->DockSite());
   EXPECT_TRUE(b->Caption().empty());
+  // The bar's own state after construction.
+  EXPECT_EQ(b->Font().Name(), "Tahoma");
+  EXPECT_EQ(b->Position(), ppLeft);
+  EXPECT_EQ(b->Align(), alLeft);
+  EXPECT_EQ(b->TabWidth(), 23);
+  EXPECT_EQ(b->SlideSpeed(), ssMedium);
+  EXPECT_EQ(b->AutoOpenCloseSpeed(), aocMedium);
+  EXPECT_TRUE(b->AutoOpenOnMouseEnter());
+  EXPECT_FALSE(b->AutoThemeAdapt());
+  EXPECT_EQ(b->TextDirection(), tdTopToBottom);
+  EXPECT_EQ(b->Panels().Count(), 0);
+  EXPECT_EQ(b->RollOutPanel(), -1);
+  EXPECT_EQ(b->HoverPanel(), -1);
+  EXPECT_EQ(b->ScrollOffset(), 0);
+  EXPECT_TRUE(b->TabGlyph().Empty());
+  EXPECT_EQ(b->Images(), nullptr);
+  for (const TPicture* g :
+       {&b->PanelGlyphs().CloseGlyphNormal, &b->PanelGlyphs().CloseGlyphDown, &b->PanelGlyphs().CloseGlyphHot,
+        &b->PanelGlyphs().LockGlyphNormal, &b->PanelGlyphs().LockGlyphDown, &b->PanelGlyphs().LockGlyphHot,
+        &b->PanelGlyphs().UnLockGlyphNormal, &b->PanelGlyphs().UnLockGlyphDown, &b->PanelGlyphs().UnLockGlyphHot})
+    EXPECT_TRUE(g->Empty());
+  EXPECT_EQ(b->HookedForm(), form) << "its form's messages watched";
   // Its floating form, named before the bar had a name of its own.
   TToolPanelForm* f = b->FloatingForm();
   EXPECT_EQ(f->Name(), "tabf");
