@@ -102,6 +102,66 @@ TEST_F(TabBarTest, TabStripLayoutAndTabAtOnEverySide) {
   }
 }
 
+// The bar's background: 16 bands from Color to ColorTo across it (left to
+// right on a left or right bar, top to bottom on a top or bottom one), or
+// flat in Color when ColorTo is clNone.
+TEST_F(TabBarTest, BackgroundBandsRunAcrossTheBar) {
+  for (TPanelPosition pos : {ppLeft, ppRight, ppTop, ppBottom}) {
+    SCOPED_TRACE(pos);
+    auto* bar = NewBar(pos, {"A"});
+    bar->SetColor(RGB(250, 10, 10));
+    bar->SetColorTo(RGB(10, 10, 250));
+    Paint();
+    const bool vertical = pos == ppLeft || pos == ppRight;
+    const int w = bar->Width(), h = bar->Height();
+    TBitmap ref = test::WhiteBitmap(w, h);
+    DrawGradientRect(ref.Canvas(), bar->Color(), bar->ColorTo(), vertical ? gdHorizontal : gdVertical, Rect(0, 0, w, h),
+                     16);
+    // Across the bar, beyond the one tab.
+    std::string drawn, want;
+    for (int a = 0; a < 23; ++a) {
+      const TPoint p = vertical ? TPoint{a, h - 5} : TPoint{w - 5, a};
+      drawn += std::to_string(BarPixel(bar, p.X, p.Y)) + " ";
+      want += std::to_string(ref.Canvas().Pixel(p.X, p.Y)) + " ";
+    }
+    EXPECT_EQ(drawn, want);
+    bar->SetColorTo(clNone);
+    Paint();
+    EXPECT_EQ(BarPixel(bar, vertical ? 11 : w - 5, vertical ? h - 5 : 11), RGB(250, 10, 10));
+    bar->Destroy();
+  }
+}
+
+// A tab's own gradient runs from left to right on every side, inside its
+// outline (a tab without caption, so no text lies over it).
+TEST_F(TabBarTest, TabBandsRunFromLeftToRightOnEverySide) {
+  for (TPanelPosition pos : {ppLeft, ppRight, ppTop, ppBottom}) {
+    SCOPED_TRACE(pos);
+    auto* bar = NewBar(pos, {""});
+    bar->SetTabColor(RGB(250, 250, 10));
+    bar->SetTabColorTo(RGB(10, 250, 250));
+    Paint();
+    const int w = bar->Width(), h = bar->Height(), s = bar->TabStart(0), lt = bar->TabLength(0);
+    TRect r;
+    switch (pos) {
+      case ppLeft: r = Rect(0, s, 23 - 1, s + lt + 4); break;
+      case ppRight: r = Rect(w - 23 + 2, s, w, s + lt + 4); break;
+      case ppTop: r = Rect(s, 0, s + lt + 4, h - 1); break;
+      case ppBottom: r = Rect(s, 1, s + lt + 4, h); break;
+    }
+    TBitmap ref = test::WhiteBitmap(w, h);
+    DrawGradientRect(ref.Canvas(), bar->TabColor(), bar->TabColorTo(), gdHorizontal, r, 16);
+    const int y = (r.Top + r.Bottom) / 2;
+    std::string drawn, want;
+    for (int x = r.Left + 1; x < r.Right - 1; ++x) {
+      drawn += std::to_string(BarPixel(bar, x, y)) + " ";
+      want += std::to_string(ref.Canvas().Pixel(x, y)) + " ";
+    }
+    EXPECT_EQ(drawn, want);
+    bar->Destroy();
+  }
+}
+
 // The ink of the tab text: a left bar turns it to run down the tab, a top bar keeps it level.
 TEST_F(TabBarTest, TabTextTurnsOnSideBars) {
   for (TPanelPosition pos : {ppLeft, ppTop}) {
