@@ -320,8 +320,10 @@ TEST_F(TabBarTest, HoverColoursAndEnterLeaveEvents) {
   EXPECT_EQ(BarPixel(bar, 2, bar->TabStart(0) + 5), bar->TabColor());
   // Without a hover colour the look stays, the events still come.
   bar->SetTabHoverColor(clNone);
+  Screen()->SetCursor(crSizeAll);
   form->InjectMouseLeave();
   EXPECT_EQ(bar->HoverPanel(), -1) << "the mouse left the bar";
+  EXPECT_EQ(Screen()->Cursor(), bar->Cursor()) << "no four-way cursor left behind";
   Mouse(WM_MOUSEMOVE, bar, 10, bar->TabStart(0) + 5);
   Paint();
   EXPECT_EQ(BarPixel(bar, 2, y1), bar->TabColor());
@@ -737,6 +739,23 @@ TEST_F(TabBarTest, RestOnATabOpensOnTheThirdTickAndAwayClosesOnTheTenth) {
   form->SetFocus();
   Tick(200, 25);
   EXPECT_TRUE(a->Visible());
+}
+
+// A click that comes while a click is being handled does nothing.
+TEST_F(TabBarTest, AClickWhileAClickIsHandledDoesNothing) {
+  auto* bar = NewBar(ppLeft, {"A", "B"});
+  Paint();
+  std::vector<int> clicked;
+  bar->OnTabLeftClick = TTabEvent([&](TObject*, int i, TAdvToolPanel*) {
+    clicked.push_back(i);
+    if (clicked.size() == 1) Mouse(WM_LBUTTONDOWN, bar, 10, bar->TabStart(1) + 5, MK_LBUTTON);
+  });
+  Click(bar, 10, bar->TabStart(0) + 5);
+  EXPECT_EQ(clicked, std::vector<int>{0});
+  EXPECT_EQ(bar->RollOutPanel(), 0);
+  Click(bar, 10, bar->TabStart(1) + 5);
+  EXPECT_EQ(clicked, (std::vector<int>{0, 1})) << "and the next click is handled again";
+  EXPECT_EQ(bar->RollOutPanel(), 1);
 }
 
 TEST_F(TabBarTest, ClickOnTheEmptyStripAndAutoLock) {
