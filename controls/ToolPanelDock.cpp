@@ -179,6 +179,7 @@ void TAdvToolPanelTab::DockDrop(TDragDockObject* source, int x, int y) {
   auto* old = dynamic_cast<TAdvToolPanelTab*>(p->Tab());
   if (old && old != this) old->RemovePanel(p);
   if (PanelIndex(p) < 0) InsertPanel(p);
+  p->ClearFocusLook();
   p->SetDocking(false);
   p->SetFloating(false);
   p->SetDragKind(dkDrag);
@@ -227,7 +228,9 @@ void TAdvToolPanelTab::BeginDockDrag(TAdvToolPanel* p) {
   if (!app || app->MouseTracker()) return;
   auto d = std::make_shared<PanelDrag>(this, p);
   d->last = GetCursorPos();
+  // Automatic while the drag runs; its end makes it manual again.
   p->SetDragKind(dkDock);
+  p->SetDragMode(dmAutomatic);
   app->BeginMouseTracking(std::make_unique<TPanelDockDrag>(d));
   TDragDockObject* given = nullptr;
   p->DoStartDock(given);

@@ -151,7 +151,12 @@ const ClassInfo& TAdvToolPanelTab::Class() {
                                   .defaultValue(true)
                                   .prop("AutoThemeAdapt", &B::AutoThemeAdapt, &B::SetAutoThemeAdapt)
                                   .defaultValue(false)
+                                  .prop("Color", &B::Color, &B::SetColor)
+                                  .typeName("TColor")
+                                  .defaultValue(int64_t{clBtnFace})
                                   .prop("ColorTo", &B::ColorTo, &B::SetColorTo)
+                                  .typeName("TColor")
+                                  .defaultValue(int64_t{clNone})
                                   .prop("Images", &B::Images, &B::SetImages)
                                   .prop("PanelGlyphs", &B::PanelGlyphsObject)
                                   .prop("Panels", &B::PanelsObject)
@@ -162,10 +167,20 @@ const ClassInfo& TAdvToolPanelTab::Class() {
                                   .enumType(kSlideSpeedInfo)
                                   .defaultValue(int64_t{ssMedium})
                                   .prop("TabBorderColor", &B::TabBorderColor, &B::SetTabBorderColor)
+                                  .typeName("TColor")
+                                  .defaultValue(int64_t{RGB(128, 128, 128)})
                                   .prop("TabColor", &B::TabColor, &B::SetTabColor)
+                                  .typeName("TColor")
+                                  .defaultValue(int64_t{clBtnFace})
                                   .prop("TabColorTo", &B::TabColorTo, &B::SetTabColorTo)
+                                  .typeName("TColor")
+                                  .defaultValue(int64_t{clNone})
                                   .prop("TabHoverColor", &B::TabHoverColor, &B::SetTabHoverColor)
+                                  .typeName("TColor")
+                                  .defaultValue(int64_t{clNone})
                                   .prop("TabHoverColorTo", &B::TabHoverColorTo, &B::SetTabHoverColorTo)
+                                  .typeName("TColor")
+                                  .defaultValue(int64_t{clNone})
                                   .prop("Style", &B::Style, &B::SetStyle)
                                   .enumType(ToolPanelStyleInfo())
                                   .defaultValue(int64_t{esOffice2003Blue})
@@ -465,7 +480,7 @@ void TAdvToolPanelTab::UpdatePanels(int index) {
   if (PanelsInTab() == 0) {
     if (!IsLoadingInChain()) SetThickness(0);
   } else if (Thickness() == 0) {
-    SetThickness(tab_width_);  // the bar's width whenever it shows tabs
+    SetThickness(23);  // this number, whatever TabWidth says
   }
   design_view_panel_ = index;
   if (panel_form_->Visible()) {

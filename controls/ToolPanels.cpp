@@ -313,6 +313,11 @@ void TAdvToolPanel::DoEnter() {
   TCustomPanel::DoEnter();
 }
 
+void TAdvToolPanel::ClearFocusLook() {
+  active_ = false;
+  Invalidate();
+}
+
 void TAdvToolPanel::DoExit() {
   active_ = false;
   Invalidate();

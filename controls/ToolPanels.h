@@ -224,6 +224,9 @@ class TAdvToolPanel : public TCustomPanel, public IStyleSetter {
   void CaptionButtonClick(TRect r);
   // The focus is somewhere inside the panel.
   bool Active() const { return active_; }
+  // The caption takes its no-focus colours until the focus enters again
+  // (a panel dropped on a bar).
+  void ClearFocusLook();
   // A mouse button went down on the panel and has not been cleared yet.
   bool MouseIsDown() const { return mouse_down_; }
   // Clears the pressed state: the mouse left, or a drag took the release.

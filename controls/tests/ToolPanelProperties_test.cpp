@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,28 @@ TEST_F(ToolPanelPropertiesTest, ANewPanelAndANewBarAreThePlatformsPanels) {
   EXPECT_FALSE(p->Locked() || p->Hidden() || p->Docking() || p->Tab());
   EXPECT_TRUE(b->AutoDock() && b->DockSite());
   EXPECT_TRUE(b->Caption().empty());
+  // The bar's own state after construction.
+  EXPECT_EQ(b->Font().Name(), "Tahoma");
+  EXPECT_EQ(b->Position(), ppLeft);
+  EXPECT_EQ(b->Align(), alLeft);
+  EXPECT_EQ(b->TabWidth(), 23);
+  EXPECT_EQ(b->SlideSpeed(), ssMedium);
+  EXPECT_EQ(b->AutoOpenCloseSpeed(), aocMedium);
+  EXPECT_TRUE(b->AutoOpenOnMouseEnter());
+  EXPECT_FALSE(b->AutoThemeAdapt());
+  EXPECT_EQ(b->TextDirection(), tdTopToBottom);
+  EXPECT_EQ(b->Panels().Count(), 0);
+  EXPECT_EQ(b->RollOutPanel(), -1);
+  EXPECT_EQ(b->HoverPanel(), -1);
+  EXPECT_EQ(b->ScrollOffset(), 0);
+  EXPECT_TRUE(b->TabGlyph().Empty());
+  EXPECT_EQ(b->Images(), nullptr);
+  for (const TPicture* g :
+       {&b->PanelGlyphs().CloseGlyphNormal, &b->PanelGlyphs().CloseGlyphDown, &b->PanelGlyphs().CloseGlyphHot,
+        &b->PanelGlyphs().LockGlyphNormal, &b->PanelGlyphs().LockGlyphDown, &b->PanelGlyphs().LockGlyphHot,
+        &b->PanelGlyphs().UnLockGlyphNormal, &b->PanelGlyphs().UnLockGlyphDown, &b->PanelGlyphs().UnLockGlyphHot})
+    EXPECT_TRUE(g->Empty());
+  EXPECT_EQ(b->HookedForm(), form) << "its form's messages watched";
   // Its floating form, named before the bar had a name of its own.
   TToolPanelForm* f = b->FloatingForm();
   EXPECT_EQ(f->Name(), "tabf");
@@ -253,6 +276,7 @@ TEST_F(ToolPanelPropertiesTest, AStoredListKeepsOnlyTheToolPanelsItNamesOnce) {
   Width = 440
   Height = 360
   object Bar1: TAdvToolPanelTab
+    TabHoverColor = clWindow
     Panels = <
       item
         Tag = 1
@@ -308,9 +332,88 @@ end
   EXPECT_EQ(Items(b), want) << "OpenWidth -20 ignored";
   EXPECT_EQ(b->Panels().Items(2)->Panel()->Parent(), form);
   EXPECT_EQ(b->PanelsInTab(), 3);
+  EXPECT_EQ(b->TabHoverColor(), clWindow) << "colours read by name";
   auto* other = dynamic_cast<TAdvToolPanelTab*>(form->FindComponent("Bar2"));
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(other->Panels().Count(), 0) << "pnlA is Bar1's";
+}
+
+// The defaults form data leaves out: a value equal to one is not written
+// (so a preset's other value comes back on reading); a property without
+// one is always written.
+TEST(ToolPanelDefaults, FormDataLeavesOutTheValuesOfTheDefaultColumnOnly) {
+  const std::optional<Value> none;
+  auto i = [](int64_t v) { return std::optional<Value>(Value(v)); };
+  auto b = [](bool v) { return std::optional<Value>(Value(v)); };
+  struct Case {
+    const ClassInfo& ci;
+    const char* name;
+    std::optional<Value> want;
+  } cases[] = {
+      {TAdvToolPanel::Class(), "AllowDocking", b(true)},
+      {TAdvToolPanel::Class(), "AutoLock", b(false)},
+      {TAdvToolPanel::Class(), "Background", none},
+      {TAdvToolPanel::Class(), "BackgroundTransparent", none},
+      {TAdvToolPanel::Class(), "BackGroundPosition", none},
+      {TAdvToolPanel::Class(), "Button3D", b(true)},
+      {TAdvToolPanel::Class(), "HoverButtonColor", none},
+      {TAdvToolPanel::Class(), "HoverButtonColorTo", none},
+      {TAdvToolPanel::Class(), "DownButtonColor", none},
+      {TAdvToolPanel::Class(), "DownButtonColorTo", none},
+      {TAdvToolPanel::Class(), "CaptionButton", none},
+      {TAdvToolPanel::Class(), "Color", i(RGB(214, 231, 255))},
+      {TAdvToolPanel::Class(), "ColorTo", none},
+      {TAdvToolPanel::Class(), "GradientDirection", i(gdHorizontal)},
+      {TAdvToolPanel::Class(), "DockDots", none},
+      {TAdvToolPanel::Class(), "CanSize", b(true)},
+      {TAdvToolPanel::Class(), "Caption", none},
+      {TAdvToolPanel::Class(), "CaptionGradientDirection", none},
+      {TAdvToolPanel::Class(), "ImageIndex", i(-1)},
+      {TAdvToolPanel::Class(), "FocusCaptionColor", none},
+      {TAdvToolPanel::Class(), "FocusCaptionColorTo", none},
+      {TAdvToolPanel::Class(), "FocusCaptionFontColor", none},
+      {TAdvToolPanel::Class(), "NoFocusCaptionColor", none},
+      {TAdvToolPanel::Class(), "NoFocusCaptionColorTo", none},
+      {TAdvToolPanel::Class(), "NoFocusCaptionFontColor", none},
+      {TAdvToolPanel::Class(), "OpenWidth", i(150)},
+      {TAdvToolPanel::Class(), "CloseHint", none},
+      {TAdvToolPanel::Class(), "LockHint", none},
+      {TAdvToolPanel::Class(), "UnlockHint", none},
+      {TAdvToolPanel::Class(), "SectionImages", none},
+      {TAdvToolPanel::Class(), "ShowCaption", b(true)},
+      {TAdvToolPanel::Class(), "ShowCaptionBorder", b(true)},
+      {TAdvToolPanel::Class(), "ShowClose", b(true)},
+      {TAdvToolPanel::Class(), "ShowLock", b(true)},
+      {TAdvToolPanel::Class(), "Style", i(esOffice2003Blue)},
+      {TAdvToolPanel::Class(), "Version", none},
+      {TAdvToolPanelTab::Class(), "AutoDock", b(true)},
+      {TAdvToolPanelTab::Class(), "AutoOpenCloseSpeed", i(aocMedium)},
+      {TAdvToolPanelTab::Class(), "AutoOpenOnMouseEnter", b(true)},
+      {TAdvToolPanelTab::Class(), "AutoThemeAdapt", b(false)},
+      {TAdvToolPanelTab::Class(), "Color", i(clBtnFace)},
+      {TAdvToolPanelTab::Class(), "ColorTo", i(clNone)},
+      {TAdvToolPanelTab::Class(), "Images", none},
+      {TAdvToolPanelTab::Class(), "Position", none},
+      {TAdvToolPanelTab::Class(), "SlideSpeed", i(ssMedium)},
+      {TAdvToolPanelTab::Class(), "Style", i(esOffice2003Blue)},
+      {TAdvToolPanelTab::Class(), "TabBorderColor", i(RGB(128, 128, 128))},
+      {TAdvToolPanelTab::Class(), "TabColor", i(clBtnFace)},
+      {TAdvToolPanelTab::Class(), "TabColorTo", i(clNone)},
+      {TAdvToolPanelTab::Class(), "TabHoverColor", i(clNone)},
+      {TAdvToolPanelTab::Class(), "TabHoverColorTo", i(clNone)},
+      {TAdvToolPanelTab::Class(), "TabWidth", i(23)},
+      {TAdvToolPanelTab::Class(), "Version", none},
+      {TAdvToolPanelTab::Class(), "Alignment", i(taCenter)},
+      {TAdvToolPanelTab::Class(), "PopupMenu", none},
+      {TAdvToolPanelTab::Class(), "Visible", b(true)},
+      {TAdvToolPanelTab::Class(), "Hint", none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ci.name + "." + c.name);
+    const PropInfo* p = FindProp(c.ci, c.name);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->defaultValue, c.want);
+  }
 }
 
 TEST_F(ToolPanelPropertiesTest, AnItemIgnoresAnOpenWidthOfZeroOrLess) {
@@ -488,6 +591,54 @@ TEST_F(ToolPanelPropertiesTest, FocusMouseAndResizeEvents) {
   EXPECT_EQ(Only("Tools"), want);
 }
 
+// The platform's mouse events reach a panel's handlers with its own
+// coordinates, and the mouse and key events a bar's; neither panel
+// handles them in place of the platform.
+TEST_F(ToolPanelPropertiesTest, ThePlatformsMouseAndKeyEventsReachThePanelAndTheBar) {
+  Build();
+  auto logMouse = [this](TControl* c, const std::string& n) {
+    c->OnMouseDown = TMouseEvent(
+        [this, n](TObject*, TMouseButton, TShiftState, int x, int y) { log.push_back(n + "MouseDown" + At(x, y)); });
+    c->OnMouseUp = TMouseEvent(
+        [this, n](TObject*, TMouseButton, TShiftState, int x, int y) { log.push_back(n + "MouseUp" + At(x, y)); });
+    c->OnMouseMove =
+        TMouseMoveEvent([this, n](TObject*, TShiftState, int x, int y) { log.push_back(n + "MouseMove" + At(x, y)); });
+  };
+  logMouse(tools, "Tools");
+  logMouse(bar, "Bar1");
+  tools->OnClick = TNotifyEvent([this](TObject*) { log.push_back("ToolsClick"); });
+  tools->OnDblClick = TNotifyEvent([this](TObject*) { log.push_back("ToolsDblClick"); });
+  bar->OnKeyDown =
+      TKeyEvent([this](TObject*, uint16_t& k, TShiftState) { log.push_back("Bar1KeyDown " + std::to_string(k)); });
+  bar->OnKeyPress =
+      TKeyPressEvent([this](TObject*, char32_t& c) { log.push_back("Bar1KeyPress " + std::to_string(int(c))); });
+  bar->OnKeyUp =
+      TKeyEvent([this](TObject*, uint16_t& k, TShiftState) { log.push_back("Bar1KeyUp " + std::to_string(k)); });
+  Paint();
+  Click(tools, 60, 70);
+  Mouse(WM_LBUTTONDBLCLK, tools, 60, 70, MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, tools, 60, 70);
+  const int y = bar->Height() - 20;
+  Click(bar, 10, y);
+  const std::string at = At(10, y);
+  const Log mouse = {"ToolsMouseMove 60,70", "ToolsMouseDown 60,70", "ToolsClick",      "ToolsMouseUp 60,70",
+                     "ToolsDblClick",        "ToolsMouseDown 60,70", "ToolsClick",      "ToolsMouseUp 60,70",
+                     "Bar1MouseMove" + at,   "Bar1MouseDown" + at,   "Bar1MouseUp" + at};
+  Log seen;
+  for (const std::string& l : log)
+    if (l.find("Click") != std::string::npos || l.find("MouseDown") != std::string::npos ||
+        l.find("MouseUp") != std::string::npos || l.find("MouseMove") != std::string::npos)
+      seen.push_back(l);
+  EXPECT_EQ(seen, mouse);
+  log.clear();
+  bar->SetFocus();
+  ASSERT_EQ(form->ActiveControl(), bar);
+  form->InjectKey(WM_KEYDOWN, 'A', 0);
+  form->InjectKey(WM_CHAR, 'a', 0);
+  form->InjectKey(WM_KEYUP, 'A', 0);
+  EXPECT_EQ(Only("Bar1"), (Log{"Bar1KeyDown 65", "Bar1KeyPress 97", "Bar1KeyUp 65"}));
+}
+
 // Made a dock site, the panel hears of a control docked into it and of it
 // leaving; another control's drag over it, and its own drag, raise the drag
 // events.
@@ -554,10 +705,13 @@ TEST_F(ToolPanelPropertiesTest, ACaptionDragRaisesTheDockEventsOfThePanelAndTheB
     Mouse(WM_MOUSEMOVE, a, 5, 11, MK_LBUTTON);
     form->InjectMouse(WM_MOUSEMOVE, to.X, to.Y, MK_LBUTTON);
   };
-  // Escape: it stays, and the drag ends with no target.
+  // Escape: it stays, and the drag ends with no target. The drag mode is
+  // automatic while the drag runs, manual once it ended.
   log.clear();
   gripDrag({300, 200});
+  EXPECT_EQ(a->DragMode(), dmAutomatic);
   form->InjectKey(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(a->DragMode(), dmManual);
   Mouse(WM_LBUTTONUP, a, 5, 11);
   EXPECT_EQ(log, (Log{"AStartDock", "AEndDock none"}));
   // Dropped away from every bar, it floats.
@@ -567,6 +721,7 @@ TEST_F(ToolPanelPropertiesTest, ACaptionDragRaisesTheDockEventsOfThePanelAndTheB
   ASSERT_TRUE(a->Floating());
   TForm* host = a->ParentForm();
   EXPECT_EQ(log, (Log{"AStartDock", "AEndDock " + NameOf(host)}));
+  EXPECT_EQ(a->DragMode(), dmManual);
   // Dropped on the bar's strip while the bar refuses it, it floats on.
   auto dropOnBar = [&] {
     host = a->ParentForm();

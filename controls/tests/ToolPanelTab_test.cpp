@@ -71,7 +71,9 @@ TEST_F(TabBarTest, TabStripLayoutAndTabAtOnEverySide) {
     const bool vertical = pos == ppLeft || pos == ppRight;
     EXPECT_EQ(vertical ? bar->Width() : bar->Height(), 23);
     const int l0 = bar->TabLength(0), l1 = bar->TabLength(1);
-    EXPECT_GT(l0, 20);
+    TBitmap measure = test::WhiteBitmap(10, 10);
+    measure.Canvas().Font().Assign(bar->Font());
+    EXPECT_EQ(l0, measure.Canvas().TextWidth("Filtres") + 4) << "the caption's width and 4";
     EXPECT_EQ(bar->TabStart(0), 2);
     EXPECT_EQ(bar->TabStart(1), 2 + l0 + 10);
     EXPECT_EQ(bar->TotalTabLength(), 2 + l0 + 10 + l1 + 10);
@@ -96,6 +98,66 @@ TEST_F(TabBarTest, TabStripLayoutAndTabAtOnEverySide) {
     EXPECT_EQ(BarPixel(bar, farEnd.X, farEnd.Y), bar->TabBorderColor());
     const TPoint past = vertical ? TPoint{corner.X, s + l0 + 6} : TPoint{s + l0 + 6, corner.Y};
     EXPECT_NE(BarPixel(bar, past.X, past.Y), bar->TabBorderColor()) << "the gap between two tabs";
+    bar->Destroy();
+  }
+}
+
+// The bar's background: 16 bands from Color to ColorTo across it (left to
+// right on a left or right bar, top to bottom on a top or bottom one), or
+// flat in Color when ColorTo is clNone.
+TEST_F(TabBarTest, BackgroundBandsRunAcrossTheBar) {
+  for (TPanelPosition pos : {ppLeft, ppRight, ppTop, ppBottom}) {
+    SCOPED_TRACE(pos);
+    auto* bar = NewBar(pos, {"A"});
+    bar->SetColor(RGB(250, 10, 10));
+    bar->SetColorTo(RGB(10, 10, 250));
+    Paint();
+    const bool vertical = pos == ppLeft || pos == ppRight;
+    const int w = bar->Width(), h = bar->Height();
+    TBitmap ref = test::WhiteBitmap(w, h);
+    DrawGradientRect(ref.Canvas(), bar->Color(), bar->ColorTo(), vertical ? gdHorizontal : gdVertical, Rect(0, 0, w, h),
+                     16);
+    // Across the bar, beyond the one tab.
+    std::string drawn, want;
+    for (int a = 0; a < 23; ++a) {
+      const TPoint p = vertical ? TPoint{a, h - 5} : TPoint{w - 5, a};
+      drawn += std::to_string(BarPixel(bar, p.X, p.Y)) + " ";
+      want += std::to_string(ref.Canvas().Pixel(p.X, p.Y)) + " ";
+    }
+    EXPECT_EQ(drawn, want);
+    bar->SetColorTo(clNone);
+    Paint();
+    EXPECT_EQ(BarPixel(bar, vertical ? 11 : w - 5, vertical ? h - 5 : 11), RGB(250, 10, 10));
+    bar->Destroy();
+  }
+}
+
+// A tab's own gradient runs from left to right on every side, inside its
+// outline (a tab without caption, so no text lies over it).
+TEST_F(TabBarTest, TabBandsRunFromLeftToRightOnEverySide) {
+  for (TPanelPosition pos : {ppLeft, ppRight, ppTop, ppBottom}) {
+    SCOPED_TRACE(pos);
+    auto* bar = NewBar(pos, {""});
+    bar->SetTabColor(RGB(250, 250, 10));
+    bar->SetTabColorTo(RGB(10, 250, 250));
+    Paint();
+    const int w = bar->Width(), h = bar->Height(), s = bar->TabStart(0), lt = bar->TabLength(0);
+    TRect r;
+    switch (pos) {
+      case ppLeft: r = Rect(0, s, 23 - 1, s + lt + 4); break;
+      case ppRight: r = Rect(w - 23 + 2, s, w, s + lt + 4); break;
+      case ppTop: r = Rect(s, 0, s + lt + 4, h - 1); break;
+      case ppBottom: r = Rect(s, 1, s + lt + 4, h); break;
+    }
+    TBitmap ref = test::WhiteBitmap(w, h);
+    DrawGradientRect(ref.Canvas(), bar->TabColor(), bar->TabColorTo(), gdHorizontal, r, 16);
+    const int y = (r.Top + r.Bottom) / 2;
+    std::string drawn, want;
+    for (int x = r.Left + 1; x < r.Right - 1; ++x) {
+      drawn += std::to_string(BarPixel(bar, x, y)) + " ";
+      want += std::to_string(ref.Canvas().Pixel(x, y)) + " ";
+    }
+    EXPECT_EQ(drawn, want);
     bar->Destroy();
   }
 }
@@ -258,7 +320,10 @@ TEST_F(TabBarTest, HoverColoursAndEnterLeaveEvents) {
   EXPECT_EQ(BarPixel(bar, 2, bar->TabStart(0) + 5), bar->TabColor());
   // Without a hover colour the look stays, the events still come.
   bar->SetTabHoverColor(clNone);
+  Screen()->SetCursor(crSizeAll);
   form->InjectMouseLeave();
+  EXPECT_EQ(bar->HoverPanel(), -1) << "the mouse left the bar";
+  EXPECT_EQ(Screen()->Cursor(), bar->Cursor()) << "no four-way cursor left behind";
   Mouse(WM_MOUSEMOVE, bar, 10, bar->TabStart(0) + 5);
   Paint();
   EXPECT_EQ(BarPixel(bar, 2, y1), bar->TabColor());
@@ -271,12 +336,25 @@ TEST_F(TabBarTest, AddingMovingAndDeletingPanels) {
   TAdvToolPanel* c = bar->Panels().Items(2)->Panel();
   EXPECT_EQ(a->Name(), "Bar1Panel1");
   EXPECT_NE(a->Name(), c->Name()) << "created panels get names of their own";
-  bar->Panels().Items(2)->SetOpenWidth(210);
-  // Moving down the list frees the moved item, not the one now at its old index.
+  TToolPanel* moved = bar->Panels().Items(2);
+  moved->Tag = 7;
+  moved->Caption = "Copie";
+  moved->Visible = true;
+  moved->ImageIndex = 4;
+  moved->State = psDocked;
+  moved->SetOpenWidth(210);
+  // Moving down the list frees the moved item, not the one now at its old
+  // index; the copy in its place carries all seven fields.
   bar->Panels().Move(2, 0);
   ASSERT_EQ(bar->Panels().Count(), 3);
-  EXPECT_EQ(bar->Panels().Items(0)->Panel(), c);
-  EXPECT_EQ(bar->Panels().Items(0)->OpenWidth(), 210);
+  const TToolPanel* copy = bar->Panels().Items(0);
+  EXPECT_EQ(copy->Panel(), c);
+  EXPECT_EQ(copy->Tag, 7);
+  EXPECT_EQ(copy->Caption, "Copie");
+  EXPECT_TRUE(copy->Visible);
+  EXPECT_EQ(copy->ImageIndex, 4);
+  EXPECT_EQ(copy->State, psDocked);
+  EXPECT_EQ(copy->OpenWidth(), 210);
   EXPECT_EQ(bar->Panels().Items(1)->Panel(), a);
   bar->Panels().Move(0, 3);
   EXPECT_EQ(bar->Panels().Items(2)->Panel(), c);
@@ -334,16 +412,79 @@ TEST_F(TabBarTest, ItemsFollowTheirPanelsAndTheFloatingFormSizesByItsInnerEdge) 
   }
 }
 
-TEST_F(TabBarTest, EmptyBarThicknessFollowsTabWidth) {
-  auto* bar = NewBar(ppLeft, {"A", "B"});
-  bar->SetTabWidth(30);
+// The bar's length reaches its slid-out panel and its floating form; a
+// right bar's floating form moves with the bar's left edge.
+TEST_F(TabBarTest, TheBarsLengthReachesItsPanelAndItsFloatingForm) {
+  for (TPanelPosition pos : {ppLeft, ppRight, ppTop, ppBottom}) {
+    SCOPED_TRACE(pos);
+    form->SetBounds(0, 0, 440, 360);
+    auto* bar = NewBar(pos, {"A"});
+    TAdvToolPanel* a = bar->Panels().Items(0)->Panel();
+    a->SetOpenWidth(100);
+    Paint();
+    bar->OpenTabPanel(0);
+    const bool vertical = pos == ppLeft || pos == ppRight;
+    TForm* f = bar->FloatingForm();
+    const TRect before = f->BoundsRect();
+    form->SetBounds(0, 0, 470, 380);  // no paint: the form's paint would put the floating form back
+    EXPECT_EQ(vertical ? a->Height() : a->Width(), vertical ? bar->Height() : bar->Width());
+    if (pos == ppRight) {
+      EXPECT_EQ(f->Height(), bar->Height());
+      EXPECT_EQ(f->Left(), before.Left + 30) << "sideways with the bar";
+    }
+    if (pos == ppBottom) {
+      EXPECT_EQ(f->Width(), bar->Width());
+      EXPECT_EQ(f->Top(), before.Top) << "only a right bar moves it";
+    }
+    bar->Destroy();
+  }
+}
+
+// RemovePanel gives every locked panel its open width again; a new
+// Position hides the panels and the floating form.
+TEST_F(TabBarTest, RemovingAPanelAndANewPosition) {
+  auto* bar = NewBar(ppRight, {"A", "B", "C"});
   TAdvToolPanel* a = bar->Panels().Items(0)->Panel();
   TAdvToolPanel* b = bar->Panels().Items(1)->Panel();
-  a->SetHidden(true);
-  b->SetHidden(true);
-  EXPECT_EQ(bar->Width(), 0);
-  b->SetHidden(false);
-  EXPECT_EQ(bar->Width(), 30) << "a tab visible again gives the bar its TabWidth";
+  a->SetOpenWidth(100);
+  Paint();
+  bar->OpenTabPanel(0);
+  a->SetLocked(true);
+  a->SetWidth(140);
+  bar->RemovePanel(b);
+  EXPECT_EQ(bar->Panels().Count(), 2);
+  EXPECT_EQ(a->Width(), 100);
+  bar->OpenTabPanel(1);
+  TAdvToolPanel* c = bar->Panels().Items(1)->Panel();
+  ASSERT_TRUE(c->Visible());
+  ASSERT_TRUE(bar->FloatingForm()->Visible());
+  bar->SetPosition(ppTop);
+  EXPECT_FALSE(c->Visible());
+  EXPECT_FALSE(a->Visible());
+  EXPECT_FALSE(bar->FloatingForm()->Visible());
+  EXPECT_EQ(bar->RollOutPanel(), -1);
+  EXPECT_EQ(bar->Align(), alTop);
+  EXPECT_EQ(bar->Height(), 23);
+}
+
+// An empty bar shrinks to nothing; a tab shown again gives it 23 pixels,
+// not TabWidth, on every side.
+TEST_F(TabBarTest, AnEmptyBarShrinksToNothingAndComesBackAt23) {
+  for (TPanelPosition pos : {ppLeft, ppRight, ppTop, ppBottom}) {
+    SCOPED_TRACE(pos);
+    auto* bar = NewBar(pos, {"A", "B"});
+    bar->SetTabWidth(30);
+    auto thickness = [&] { return pos == ppLeft || pos == ppRight ? bar->Width() : bar->Height(); };
+    TAdvToolPanel* a = bar->Panels().Items(0)->Panel();
+    TAdvToolPanel* b = bar->Panels().Items(1)->Panel();
+    a->SetHidden(true);
+    EXPECT_EQ(thickness(), 23) << "still showing a tab, and TabWidth only repaints";
+    b->SetHidden(true);
+    EXPECT_EQ(thickness(), 0);
+    b->SetHidden(false);
+    EXPECT_EQ(thickness(), 23);
+    bar->Destroy();
+  }
 }
 
 TEST_F(TabBarTest, ScrollArrowsMoveTheStripByTen) {
@@ -355,10 +496,23 @@ TEST_F(TabBarTest, ScrollArrowsMoveTheStripByTen) {
   EXPECT_EQ(bar->TabAt(5, h - 5), -1) << "the arrows, not a tab";
   Click(bar, 18, h - 4);
   EXPECT_EQ(bar->ScrollOffset(), -10);
+  Click(bar, 18, h - 4);
+  EXPECT_EQ(bar->ScrollOffset(), -20);
+  Click(bar, 5, h - 4);
+  EXPECT_EQ(bar->ScrollOffset(), -10) << "back by 10";
   Click(bar, 5, h - 4);
   Click(bar, 5, h - 4);
   EXPECT_EQ(bar->ScrollOffset(), 0) << "no further back than 0";
-  Click(bar, 18, h - 4);
+  // On by 10 while the offset is above the height less the length: it
+  // stops at or below that, and where it meets it exactly, there.
+  for (bool exact : {false, true}) {
+    if (exact) form->SetBounds(0, 0, 440, form->Height() + bar->TotalTabLength() - 30 - bar->Height());
+    const int bh = bar->Height(), over = bar->TotalTabLength() - bh;
+    SCOPED_TRACE(over);
+    ASSERT_EQ(bar->ScrollOffset(), 0);
+    for (int i = 0; i < over / 10 + 5; ++i) Click(bar, 18, bh - 4);
+    EXPECT_EQ(bar->ScrollOffset(), -10 * ((over + 9) / 10));
+  }
   form->SetBounds(0, 0, 440, 210);
   EXPECT_EQ(bar->ScrollOffset(), 0) << "resizing starts the strip again";
 }
@@ -451,6 +605,7 @@ object fmTabs: TForm
                            R"('
     Position = ppRight
     TabWidth = 26
+    AutoThemeAdapt = True
     object pnlA: TAdvToolPanel
       Width = 160
       Caption = 'Premier'
@@ -477,6 +632,8 @@ end
   EXPECT_EQ(bar->Align(), alRight);
   EXPECT_EQ(bar->Left(), form->ClientWidth() - 26);
   EXPECT_TRUE(bar->Panels().Items(1)->Panel()->Hidden()) << "restored at the end of loading";
+  EXPECT_EQ(bar->Style(), esOffice2003Classic) << "adapted to the desktop's scheme once loaded";
+  EXPECT_EQ(form->Controls(form->ControlCount() - 1), bar) << "in front of the panels that left it";
   form->InjectActivate(true);
   Paint();
   bar->OpenTabPanel(0);
@@ -584,6 +741,23 @@ TEST_F(TabBarTest, RestOnATabOpensOnTheThirdTickAndAwayClosesOnTheTenth) {
   EXPECT_TRUE(a->Visible());
 }
 
+// A click that comes while a click is being handled does nothing.
+TEST_F(TabBarTest, AClickWhileAClickIsHandledDoesNothing) {
+  auto* bar = NewBar(ppLeft, {"A", "B"});
+  Paint();
+  std::vector<int> clicked;
+  bar->OnTabLeftClick = TTabEvent([&](TObject*, int i, TAdvToolPanel*) {
+    clicked.push_back(i);
+    if (clicked.size() == 1) Mouse(WM_LBUTTONDOWN, bar, 10, bar->TabStart(1) + 5, MK_LBUTTON);
+  });
+  Click(bar, 10, bar->TabStart(0) + 5);
+  EXPECT_EQ(clicked, std::vector<int>{0});
+  EXPECT_EQ(bar->RollOutPanel(), 0);
+  Click(bar, 10, bar->TabStart(1) + 5);
+  EXPECT_EQ(clicked, (std::vector<int>{0, 1})) << "and the next click is handled again";
+  EXPECT_EQ(bar->RollOutPanel(), 1);
+}
+
 TEST_F(TabBarTest, ClickOnTheEmptyStripAndAutoLock) {
   auto* bar = NewBar(ppLeft, {"A", "B"});
   TAdvToolPanel* a = bar->Panels().Items(0)->Panel();
@@ -593,6 +767,15 @@ TEST_F(TabBarTest, ClickOnTheEmptyStripAndAutoLock) {
   EXPECT_TRUE(a->Visible());
   Click(bar, 10, 340);
   EXPECT_FALSE(a->Visible()) << "a click beside the tabs slides it in";
+  // One slid out before it got AutoLock stays out.
+  Click(bar, 10, bar->TabStart(0) + 5);
+  a->SetAutoLock(true);
+  Click(bar, 10, 340);
+  EXPECT_TRUE(a->Visible());
+  EXPECT_EQ(bar->RollOutPanel(), 0);
+  a->SetAutoLock(false);
+  Click(bar, 10, 340);
+  EXPECT_FALSE(a->Visible());
   b->SetAutoLock(true);
   Click(bar, 10, bar->TabStart(1) + 5);
   EXPECT_TRUE(b->Locked()) << "locked at the end of its slide";
@@ -794,6 +977,50 @@ TEST_F(TabBarTest, FloatOutDockBackSizeAndLock) {
   a->SetLocked(false);
   EXPECT_EQ(bar->RollOutPanel(), 0);
   EXPECT_EQ(a->Left(), 23);
+}
+
+// A panel dropped on a bar leaves its old bar and joins this one, loses
+// the focus look, drags by hand again and is pinned beside the bar at its
+// open width, on every side.
+TEST_F(TabBarTest, ADroppedPanelLeavesItsBarAndIsPinnedBesideTheNewOne) {
+  struct Case {
+    TPanelPosition pos;
+    TAlign align;
+  };
+  for (const Case c : {Case{ppLeft, alLeft}, Case{ppRight, alRight}, Case{ppTop, alTop}, Case{ppBottom, alBottom}}) {
+    SCOPED_TRACE(c.pos);
+    auto* home = NewBar(c.pos == ppLeft ? ppTop : ppLeft, {"A", "B"});
+    auto* bar = NewBar(c.pos, {"C"});
+    TAdvToolPanel* a = home->Panels().Items(0)->Panel();
+    a->SetOpenWidth(120);
+    Paint();
+    home->OpenTabPanel(0);
+    a->SetFocus();
+    ASSERT_TRUE(a->Active());
+    a->SetDocking(true);
+    a->SetDragKind(dkDock);
+    int drops = 0;
+    bar->OnDockDrop = TDockDropEvent([&](TObject*, TDragDockObject* s, int, int) { drops += s->Control == a; });
+    TDragDockObject source(a);
+    bar->DockDrop(&source, 5, 6);
+    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(home->PanelIndex(a), -1);
+    EXPECT_EQ(home->Panels().Count(), 1);
+    EXPECT_EQ(bar->PanelIndex(a), 1);
+    EXPECT_EQ(a->Tab(), bar);
+    EXPECT_FALSE(a->Active()) << "no focus look";
+    EXPECT_FALSE(a->Docking());
+    EXPECT_EQ(a->DragKind(), dkDrag);
+    EXPECT_EQ(a->DragMode(), dmManual);
+    EXPECT_TRUE(a->Locked());
+    EXPECT_TRUE(a->Visible());
+    EXPECT_EQ(a->Parent(), form);
+    EXPECT_EQ(a->Align(), c.align);
+    EXPECT_EQ(a->OpenWidth(), 120);
+    EXPECT_EQ(c.pos == ppLeft || c.pos == ppRight ? a->Width() : a->Height(), 120);
+    bar->Destroy();
+    home->Destroy();
+  }
 }
 
 TEST_F(TabBarTest, CloseButtonHidesTheTabUntilUnhidden) {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "controls/tests/controls_test_support.h"
+#include "platform/tests/ui_test_support.h"
 #include "platform/ui/stdctrls.h"
 
 namespace tavrel {
@@ -269,6 +270,35 @@ TEST_F(ToolPanelTest, ButtonFramesCaptionBorderAndLockMarks) {
   EXPECT_EQ(Pixel(157, 20), clBlack);
 }
 
+// The panel's own close mark: four lines in the caption text colour, from
+// R - w - 1 at the top 1 of the caption, R being W - 2 and w the 16 pixels
+// of its picture.
+TEST_F(ToolPanelTest, CloseMarkIsFourLinesInTheCaptionTextColour) {
+  TAdvToolPanel* p = Make<TAdvToolPanel>(form, Bounds(0, 0, 200, 100));
+  p->SetShowLock(false);
+  PointAt(p, 50, 80);
+  Paint();
+  TBitmap ref = test::WhiteBitmap(200, 25);
+  TCanvas& rc = ref.Canvas();
+  rc.Pen().SetColor(clBlack);
+  const int x = 198 - 16, t = 1;
+  for (const TRect& l : {Rect(x - 1, t + 11, x + 7, t + 4), Rect(x, t + 11, x + 6, t + 4),
+                         Rect(x - 1, t + 5, x + 7, t + 12), Rect(x, t + 5, x + 6, t + 12)}) {
+    rc.MoveTo(l.Left, l.Top);
+    rc.LineTo(l.Right, l.Bottom);
+  }
+  std::string drawn, want;
+  for (int v = 2; v < 20; ++v) {
+    for (int u = 170; u < 198; ++u) {
+      drawn += Pixel(u, v) == clWhite ? '#' : '.';
+      want += rc.Pixel(u, v) == clBlack ? '#' : '.';
+    }
+    drawn += '\n';
+    want += '\n';
+  }
+  EXPECT_EQ(drawn, want);
+}
+
 TEST_F(ToolPanelTest, ChildrenAreLaidOutInsideTheBevelsAndBelowTheCaptionBar) {
   TAdvToolPanel* p = Make<TAdvToolPanel>(form, Bounds(0, 0, 200, 150));
   auto* top = Make<TEdit>(p, Bounds(0, 0, 50, 20));
@@ -503,23 +533,42 @@ TEST_F(ToolPanelMouseTest, DockDragStartsFromTheGripOfALockedPanel) {
   Mouse(WM_MOUSEMOVE, p, 6, 10, MK_LBUTTON);
   EXPECT_TRUE(tab.Logged("BeginDockDrag"));
   TDragDockObject* none = nullptr;
+  p->SetOpenWidth(99);
   p->DoStartDock(none);
   EXPECT_TRUE(p->Docking());
   EXPECT_TRUE(tab.Logged("SetPanelState 2"));
+  EXPECT_EQ(p->OpenWidth(), 200) << "the width it had when the drag began";
   Mouse(WM_LBUTTONUP, p, 6, 10);
   EXPECT_TRUE(tab.Logged("CancelDockDrag"));
   EXPECT_FALSE(p->Docking());
   EXPECT_EQ(Screen()->Cursor(), crDefault);
-  // Outside the grip the cursor is the panel's own.
-  Mouse(WM_MOUSEMOVE, p, 5, 10);
-  Mouse(WM_MOUSEMOVE, p, 50, 10);
-  EXPECT_EQ(Screen()->Cursor(), crDefault);
-  // A drag started away from the caption ends at once.
+  // The grip is x < 8, or without dock dots all but the 40 pixels of the
+  // buttons, and only above the caption's bottom; elsewhere the cursor is
+  // the panel's own.
+  struct Zone {
+    bool dots;
+    TPoint at;
+    TCursor cursor;
+  } zones[] = {{true, {7, 10}, crSizeAll},    {true, {8, 10}, crDefault},    {true, {5, 22}, crSizeAll},
+               {true, {5, 23}, crDefault},    {false, {159, 10}, crSizeAll}, {false, {160, 10}, crDefault},
+               {false, {100, 23}, crDefault}, {true, {50, 10}, crDefault}};
+  for (const Zone& z : zones) {
+    SCOPED_TRACE(testing::Message() << z.dots << " " << z.at.X << "," << z.at.Y);
+    p->SetDockDots(z.dots);
+    Mouse(WM_MOUSEMOVE, p, 5, 10);
+    Mouse(WM_MOUSEMOVE, p, z.at.X, z.at.Y);
+    EXPECT_EQ(Screen()->Cursor(), z.cursor);
+  }
+  p->SetDockDots(true);
+  // A drag started away from the caption ends at once; in a top bar the
+  // open size is the height.
   tab.log.clear();
+  tab.position = ppTop;
   PointAt(p, 50, 80);
   p->DoStartDock(none);
   EXPECT_TRUE(tab.Logged("CancelDockDrag"));
   EXPECT_FALSE(p->Docking());
+  EXPECT_EQ(p->OpenWidth(), 150);
 }
 
 TEST_F(ToolPanelMouseTest, HintsOfButtonsAndItemsTheLaterMatchWins) {
