@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <optional>
+
 #include "app/tests/app_test_support.h"
 #include "app/uMultimedia.h"
 #include "audio/ALCommonFIRFilter.h"
@@ -62,8 +64,12 @@ TEST_F(MainWindowTest, StartUpFillsTheListsThenStartsPlaybackBeforeCapture) {
 TEST_F(MainWindowTest, UncheckingActiverStopsCaptureBeforePlayback) {
   Create();
   moments.clear();
+  // Input that waited for the click is taken before the stop begins.
+  std::optional<bool> captureWhenTaken;
+  backend->QueueInput([&] { captureWhenTaken = fm->ALAudioIn1->Enabled(); });
   fm->SetActivateChecked(false);
   fm->btnActivateClick(fm);
+  EXPECT_EQ(captureWhenTaken, true);
   ASSERT_FALSE(moments.empty());
   const Moment& first = moments.front();
   EXPECT_FALSE(first.charts) << "the charts go off first";
@@ -450,6 +456,34 @@ TEST_F(MainWindowTest, ClosingSavesTheDevicesAndStopsTheAudio) {
   EXPECT_EQ(saved.InDeviceLine, "Aux");
   EXPECT_EQ(saved.OutDevice, "Out A");
   EXPECT_EQ(fm->IniFileName, (dir / "tavrel.ini").string());
+}
+
+// Closing lets what waits run before it saves, and again once "Activer" is
+// unchecked, before the audio stops: a pick the user made just before the
+// close is saved, and what came after it finds "Activer" off and the
+// audio still running.
+TEST_F(MainWindowTest, ClosingRunsWhatWaitsBeforeItSavesAndAgainBeforeItStops) {
+  Create();
+  backend->QueueInput([&] {
+    fm->lstOutDevices->SetItemIndex(1);
+    fm->lstOutDevicesChange(fm->lstOutDevices);
+  });
+  bool can = false;
+  fm->FormCloseQuery(fm, can);
+  EXPECT_EQ(LoadPrefs(fm->IniFileName).OutDevice, "Out B") << "the pick ran before the save";
+  fm->Destroy();
+  fm = nullptr;
+
+  Create();
+  std::optional<bool> activer, capture;
+  backend->QueueInput([] {});  // taken by the first message run
+  backend->QueueInput([&] {
+    activer = fm->ActivateChecked();
+    capture = fm->ALAudioIn1->Enabled();
+  });
+  fm->FormCloseQuery(fm, can);
+  EXPECT_EQ(activer, false) << "ran after the uncheck";
+  EXPECT_EQ(capture, true) << "ran before the stop began";
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // on the fake wave backend, from the capture device through every sink to
 // the playback device, with the trace switched by TAVREL_TRACE as the
 // program reads it (set inside the test program, never taken from the
-// machine's environment).
+// machine's environment); and what the threads on that road allocate, the
+// GUI thread's push and picture of each column included. This program's
+// one file that counts allocations (thread_allocations.h).
 #include <gtest/gtest.h>
 
 #include <sys/syscall.h>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "app/tests/audio_control.h"
+#include "app/tests/history_fixture.h"
 #include "audio/tests/engine_test_support.h"
 #include "audio/tests/thread_allocations.h"
 #include "framework/tests/pins_testing.h"
@@ -438,6 +441,83 @@ TEST_F(TraceOnFake, NoThreadOnTheRoadAllocatesWithTheTraceOnOrOff) {
     made.erase(ThreadAllocations::NameOfThread(pid_t(::syscall(SYS_gettid))));
     made.erase("waveWatch");
     EXPECT_EQ(made, (std::map<std::string, uint64_t>{}));
+  }
+}
+
+// The GUI thread's end of the road: a buffer's column taken from the
+// queue, pushed into the histories and the input series, and painted at
+// the display's refresh. In steady state neither it nor the analysis
+// handler that queues the column allocates, whether buffers come faster
+// than the display (collected at its refresh) or slower (each shown as it
+// comes), in either drawing mode. The display is the offscreen backend at
+// 60 pictures a second on a fake clock; the test's thread stands in for
+// both the capture thread and the GUI thread.
+class HistoryAllocations : public apptest::HistoryFixture {
+ protected:
+  void SetUp() override {
+    SetMessageClock(clock);
+    backend->refresh_rate = 60;
+    HistoryFixture::SetUp();
+    form->Show();
+    app->ProcessMessages();
+    window = OffscreenWindowOf(*form);
+    flags.Active = true;
+  }
+  void TearDown() override {
+    HistoryFixture::TearDown();
+    SetMessageClock(nullptr);
+  }
+
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1000);
+  OffscreenWindow* window = nullptr;
+};
+
+TEST_F(HistoryAllocations, APushAndItsPictureAllocateNothingInSteadyState) {
+  if (!ThreadAllocations::Counting())
+    GTEST_SKIP() << "under a sanitizer, whose run-time owns operator new, nothing is counted";
+  // Made before the count: two buffers of different extremes, taken in turn.
+  std::vector<Ref<TALAudioBuffer>> buffers;
+  for (int32_t peak : {1000, 30000}) {
+    auto b = TALAudioBuffer::CreateSize(44100, 16, 2, 512);
+    for (uint32_t i = 0; i < 512; ++i)
+      for (uint32_t c = 0; c < 2; ++c) b->SetSample(i, c, (i & 1) ? peak : -peak);
+    buffers.push_back(b);
+  }
+  const struct {
+    const char* name;
+    bool fill;
+    int perPicture;      // buffers between two pictures
+    uint32_t advanceMs;  // the clock between them
+  } cases[] = {
+      {"faster than the display, bars", true, 5, 17},
+      {"faster than the display, lines", false, 5, 17},
+      {"slower than the display, bars", true, 1, 186},
+      {"slower than the display, lines", false, 1, 186},
+  };
+  const std::string self = ThreadAllocations::NameOfThread(pid_t(::syscall(SYS_gettid)));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    history->SetWaveFormFill(c.fill);
+    size_t next = 0;
+    auto picture = [&] {
+      for (int i = 0; i < c.perPicture; ++i) {
+        Tap(buffers[next++ % buffers.size()]);
+        app->ProcessMessages();
+      }
+      clock->Advance(c.advanceMs);
+      app->ProcessMessages();
+    };
+    for (int i = 0; i < 8; ++i) picture();  // the steady state: every list and cache at its size
+    const int presents = window->presents;
+    std::map<std::string, uint64_t> made;
+    {
+      ThreadAllocations count;
+      for (int i = 0; i < 50; ++i) picture();
+      made = count.ByThread();
+    }
+    EXPECT_EQ(window->presents, presents + 50) << "one picture per refresh";
+    EXPECT_EQ(history->Queue().Count(), 0);
+    EXPECT_EQ(made[self], 0u);
   }
 }
 

@@ -257,13 +257,15 @@ TEST_F(History, TheFlagsGateTheAnalysis) {
     flags.Active = c.active;
     flags.Closing = c.closing;
     flags.Busy = c.busy;
-    history->PushHistory(0, 0, 0, 0);
+    // A column no scan gives, so that a column of zeros shows as added.
+    const THistoryEntry before{-3, 3, -3, 3};
+    history->PushHistory(before.MinL, before.MaxL, before.MinR, before.MaxR);
     Ref<TALAudioBuffer> b = Stereo(16, {-5, 9, 1, 2});
     Ref<TALAudioBuffer> out = b;
     bool send = true;
     history->ALGenericFilter1ProcessData(nullptr, b, out, send);
     app->ProcessMessages();
-    EXPECT_EQ(history->Entry(255) == (THistoryEntry{-5, 1, 0, 9}), c.adds);
+    EXPECT_EQ(history->Entry(255), (c.adds ? THistoryEntry{-5, 1, 0, 9} : before));
     // The buffer goes on as it came.
     EXPECT_EQ(out.get(), b.get());
     EXPECT_TRUE(send);
