@@ -105,19 +105,9 @@ void TellDisconnect(TOWPin* pin, const TOWPinEvent& field, TOWBasicPin* APin) {
 
 }  // namespace
 
-void TOWStdSourcePin::SetOnDisconnect(TOWPinEvent e) {
-  auto w = WriteLock();
-  FOnDisconnect = std::move(e);
-}
-
 void TOWStdSourcePin::DoDisconnectPin(TOWBasicPin* APin) {
   TellDisconnect(this, FOnDisconnect, APin);
   TOWClockSourcePin::DoDisconnectPin(APin);
-}
-
-void TOWStdStatePin::SetOnDisconnect(TOWPinEvent e) {
-  auto w = WriteLock();
-  FOnDisconnect = std::move(e);
 }
 
 void TOWStdStatePin::DoDisconnectPin(TOWBasicPin* APin) {

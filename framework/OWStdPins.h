@@ -83,9 +83,11 @@ class TOWStdSourcePin : public TOWClockSourcePin {
                   TOWPinEvent AOnDisconnect = {}, TOWClockPinNotificationEvent APinNotificationEvent = {})
       : TOWClockSourcePin(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock), std::move(APinNotificationEvent)),
         FOnDisconnect(std::move(AOnDisconnect)) {}
+  explicit TOWStdSourcePin(TComponent* AOwner, TOWPinEvent AOnDisconnect = {},
+                           TOWClockPinNotificationEvent APinNotificationEvent = {})
+      : TOWStdSourcePin(AOwner, nullptr, nullptr, std::move(AOnDisconnect), std::move(APinNotificationEvent)) {}
   ~TOWStdSourcePin() override { Disconnect(); }
 
-  void SetOnDisconnect(TOWPinEvent e);
   void DoDisconnectPin(TOWBasicPin* APin) override;
 
  private:
@@ -102,9 +104,11 @@ class TOWStdStatePin : public TOWStatePin {
       : TOWStatePin(AOwner, std::move(AOwnerLock), ACustomData),
         FOnDisconnect(std::move(AOnDisconnect)),
         FOnPinDispatchEvent(std::move(AOnPinDispatchEvent)) {}
+  explicit TOWStdStatePin(TComponent* AOwner, TOWPinEvent AOnDisconnect = {},
+                          TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr)
+      : TOWStdStatePin(AOwner, nullptr, std::move(AOnDisconnect), std::move(AOnPinDispatchEvent), ACustomData) {}
   ~TOWStdStatePin() override { Disconnect(); }
 
-  void SetOnDisconnect(TOWPinEvent e);
   void DoDisconnectPin(TOWBasicPin* APin) override;
 
  protected:
@@ -122,6 +126,9 @@ class TOWStdSinkPin : public TOWSinkPin, public IOWBasicStream {
   TOWStdSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWPinDispatchEvent AOnPinDispatchEvent,
                 TObject* ACustomData = nullptr)
       : TOWSinkPin(AOwner, std::move(AOwnerLock), ACustomData), FOnPinDispatchEvent(std::move(AOnPinDispatchEvent)) {}
+  explicit TOWStdSinkPin(TComponent* AOwner, TOWPinDispatchEvent AOnPinDispatchEvent = {},
+                         TObject* ACustomData = nullptr)
+      : TOWStdSinkPin(AOwner, nullptr, std::move(AOnPinDispatchEvent), ACustomData) {}
   ~TOWStdSinkPin() override { Disconnect(); }
   IOWBasicStream* BasicStream() override { return this; }
 
@@ -141,6 +148,9 @@ class TOWBoolSinkPin : public TOWStdSinkPin {
                  TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr)
       : TOWStdSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnPinDispatchEvent), ACustomData),
         FOnDataChange(std::move(AOnDataChange)) {}
+  TOWBoolSinkPin(TComponent* AOwner, TOWBoolChangeEvent AOnDataChange, TOWPinDispatchEvent AOnPinDispatchEvent = {},
+                 TObject* ACustomData = nullptr)
+      : TOWBoolSinkPin(AOwner, nullptr, std::move(AOnDataChange), std::move(AOnPinDispatchEvent), ACustomData) {}
   ~TOWBoolSinkPin() override { Disconnect(); }
 
   bool Value();
@@ -162,6 +172,10 @@ class TOWBoolStatePin : public TOWStdStatePin, public IOWBasicStream {
   TOWBoolStatePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWBoolChangeEvent AOnDataChange,
                   TOWPinEvent AOnDisconnect = {}, TOWPinDispatchEvent AOnPinDispatchEvent = {},
                   TObject* ACustomData = nullptr);
+  TOWBoolStatePin(TComponent* AOwner, TOWBoolChangeEvent AOnDataChange, TOWPinEvent AOnDisconnect = {},
+                  TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr)
+      : TOWBoolStatePin(AOwner, nullptr, std::move(AOnDataChange), std::move(AOnDisconnect),
+                        std::move(AOnPinDispatchEvent), ACustomData) {}
   ~TOWBoolStatePin() override { Disconnect(); }
   IOWBasicStream* BasicStream() override { return this; }
 

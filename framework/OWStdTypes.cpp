@@ -38,7 +38,7 @@ namespace {
 // class InPin, whose change event is the converter's value handler.
 template <class InPin, class OutPin, class C, class... Args>
 void BuildPins(C* c, void (C::*handler)(TOWPin*, Args...)) {
-  auto out = std::make_unique<OutPin>(c, c->Lock());
+  auto out = std::make_unique<OutPin>(c, c->Lock(), nullptr);
   Method<void(TOWPin*, Args...)> changed([c, handler](TOWPin* sender, Args... a) { (c->*handler)(sender, a...); });
   TOWPinDispatchEvent dispatch([c](const TDataTypeID& id, IOWNotifyOperation* op, TOWNotifyState s, bool& handled) {
     return c->DispatchHandler(id, op, s, handled);

@@ -49,12 +49,6 @@ T TOWValueSourcePin<T>::Value() {
 }
 
 template <class T>
-void TOWValueSourcePin<T>::SetPinNotificationEvent(TOWPinNotificationEvent e) {
-  WriteHold w(this);
-  FPinNotificationEvent = std::move(e);
-}
-
-template <class T>
 void TOWValueSourcePin<T>::SetValue(T AValue) {
   if (!SameValue(Value(), AValue)) Send(std::move(AValue));
 }
@@ -112,8 +106,10 @@ template class TOWValueSourcePin<float>;
 template class TOWValueSourcePin<double>;
 template class TOWValueSourcePin<std::string>;
 
-TOWFloatSourcePin::TOWFloatSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, Ref<IOWLock> AInputOwnerLock)
-    : TOWValueSourcePin(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock), {IID_IOWFloatStream}) {
+TOWFloatSourcePin::TOWFloatSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, Ref<IOWLock> AInputOwnerLock,
+                                     TOWPinNotificationEvent APinNotificationEvent, TOWPinEvent AOnDisconnect)
+    : TOWValueSourcePin(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock), std::move(APinNotificationEvent),
+                        std::move(AOnDisconnect), {IID_IOWFloatStream}) {
   AddType(IID_IOWFloatStream, TOWSubmit::Of<&TOWFloatSourcePin::SubmitValue>(this));
 }
 
@@ -123,8 +119,10 @@ Ref<IOWNotifyOperation> TOWFloatSourcePin::MakeOperation(float AValue) {
 
 Ref<IOWNotifyOperation> TOWFloatSourcePin::MakeOperationFor(const Guid&, float AValue) { return MakeOperation(AValue); }
 
-TOWStringSourcePin::TOWStringSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, Ref<IOWLock> AInputOwnerLock)
-    : TOWValueSourcePin(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock), {IID_IOWStringStream}) {
+TOWStringSourcePin::TOWStringSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, Ref<IOWLock> AInputOwnerLock,
+                                       TOWPinNotificationEvent APinNotificationEvent, TOWPinEvent AOnDisconnect)
+    : TOWValueSourcePin(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock), std::move(APinNotificationEvent),
+                        std::move(AOnDisconnect), {IID_IOWStringStream}) {
   AddType(IID_IOWStringStream, TOWSubmit::Of<&TOWStringSourcePin::SubmitValue>(this));
 }
 
@@ -138,9 +136,10 @@ Ref<IOWNotifyOperation> TOWStringSourcePin::MakeOperationFor(const Guid&, std::s
 
 // Real is added last, so negotiation prefers it; Float lets a Float-only
 // sink link without a converter.
-TOWRealSourcePin::TOWRealSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, Ref<IOWLock> AInputOwnerLock)
-    : TOWValueSourcePin(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock),
-                        {IID_OWRealStream, IID_IOWFloatStream}) {
+TOWRealSourcePin::TOWRealSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, Ref<IOWLock> AInputOwnerLock,
+                                   TOWPinNotificationEvent APinNotificationEvent, TOWPinEvent AOnDisconnect)
+    : TOWValueSourcePin(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock), std::move(APinNotificationEvent),
+                        std::move(AOnDisconnect), {IID_OWRealStream, IID_IOWFloatStream}) {
   AddType(IID_IOWFloatStream, TOWSubmit::Of<&TOWRealSourcePin::SubmitValue>(this));
   AddType(IID_OWRealStream, TOWSubmit::Of<&TOWRealSourcePin::SubmitValue>(this));
 }
@@ -156,9 +155,10 @@ Ref<IOWNotifyOperation> TOWRealSourcePin::MakeOperationFor(const Guid& AInterfac
 
 // Real is preferred here too: a Real sink gets the exact double.
 TOWRealRangedSourcePin::TOWRealRangedSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock,
-                                               Ref<IOWLock> AInputOwnerLock)
-    : TOWValueSourcePin(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock),
-                        {IID_OWRealStream, IID_IOWFloatStream, IID_OWRangedRealStream}) {
+                                               Ref<IOWLock> AInputOwnerLock,
+                                               TOWPinNotificationEvent APinNotificationEvent, TOWPinEvent AOnDisconnect)
+    : TOWValueSourcePin(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock), std::move(APinNotificationEvent),
+                        std::move(AOnDisconnect), {IID_OWRealStream, IID_IOWFloatStream, IID_OWRangedRealStream}) {
   AddType(IID_IOWFloatStream, TOWSubmit::Of<&TOWRealRangedSourcePin::SubmitValue>(this));
   AddType(IID_OWRangedRealStream, TOWSubmit::Of<&TOWRealRangedSourcePin::SubmitValue>(this));
   AddType(IID_OWRealStream, TOWSubmit::Of<&TOWRealRangedSourcePin::SubmitValue>(this));

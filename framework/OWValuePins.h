@@ -74,13 +74,16 @@ class TOWValueSourcePin : public TOWStdSourcePin {
   // Sends only a changed value; a NaN, new or held, is no change.
   void SetValue(T AValue);
   void Send(T AValue);
-  // Asked per sink before the default delivery; Handled left true replaces it.
-  void SetPinNotificationEvent(TOWPinNotificationEvent e);
 
  protected:
+  // APinNotificationEvent is asked per sink before the default delivery;
+  // Handled left true replaces it.
   TOWValueSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, Ref<IOWLock> AInputOwnerLock,
+                    TOWPinNotificationEvent APinNotificationEvent, TOWPinEvent AOnDisconnect,
                     std::initializer_list<Guid> AInterfaces)
-      : TOWStdSourcePin(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock)), FInterfaces(AInterfaces) {}
+      : TOWStdSourcePin(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock), std::move(AOnDisconnect)),
+        FPinNotificationEvent(std::move(APinNotificationEvent)),
+        FInterfaces(AInterfaces) {}
   // The operation Send delivers, and the one a new link gets for the
   // interface AInterface.
   virtual Ref<IOWNotifyOperation> MakeOperation(T AValue) = 0;
@@ -94,12 +97,23 @@ class TOWValueSourcePin : public TOWStdSourcePin {
   std::vector<Guid> FInterfaces;  // asked of a sink, in this order
 };
 
+// A value source is made with or without its owner's locks, and with or
+// without a notification event; every form ends in the last one.
+#define TAVREL_VALUE_SOURCE_FORMS(C)                                                                           \
+  explicit C(TComponent* AOwner, TOWPinEvent AOnDisconnect = {})                                               \
+      : C(AOwner, nullptr, nullptr, {}, std::move(AOnDisconnect)) {}                                           \
+  C(TComponent* AOwner, Ref<IOWLock> AOwnerLock, Ref<IOWLock> AInputOwnerLock, TOWPinEvent AOnDisconnect = {}) \
+      : C(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock), {}, std::move(AOnDisconnect)) {}          \
+  C(TComponent* AOwner, TOWPinNotificationEvent APinNotificationEvent, TOWPinEvent AOnDisconnect)              \
+      : C(AOwner, nullptr, nullptr, std::move(APinNotificationEvent), std::move(AOnDisconnect)) {}             \
+  C(TComponent* AOwner, Ref<IOWLock> AOwnerLock, Ref<IOWLock> AInputOwnerLock,                                 \
+    TOWPinNotificationEvent APinNotificationEvent, TOWPinEvent AOnDisconnect);                                 \
+  ~C() override { Disconnect(); }
+
 class TOWFloatSourcePin : public TOWValueSourcePin<float> {
   TAVREL_CLASS_INFO
  public:
-  explicit TOWFloatSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock = nullptr,
-                             Ref<IOWLock> AInputOwnerLock = nullptr);
-  ~TOWFloatSourcePin() override { Disconnect(); }
+  TAVREL_VALUE_SOURCE_FORMS(TOWFloatSourcePin)
 
  protected:
   Ref<IOWNotifyOperation> MakeOperation(float AValue) override;
@@ -109,9 +123,7 @@ class TOWFloatSourcePin : public TOWValueSourcePin<float> {
 class TOWStringSourcePin : public TOWValueSourcePin<std::string> {
   TAVREL_CLASS_INFO
  public:
-  explicit TOWStringSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock = nullptr,
-                              Ref<IOWLock> AInputOwnerLock = nullptr);
-  ~TOWStringSourcePin() override { Disconnect(); }
+  TAVREL_VALUE_SOURCE_FORMS(TOWStringSourcePin)
 
  protected:
   Ref<IOWNotifyOperation> MakeOperation(std::string AValue) override;
@@ -121,9 +133,7 @@ class TOWStringSourcePin : public TOWValueSourcePin<std::string> {
 class TOWRealSourcePin : public TOWValueSourcePin<double> {
   TAVREL_CLASS_INFO
  public:
-  explicit TOWRealSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock = nullptr,
-                            Ref<IOWLock> AInputOwnerLock = nullptr);
-  ~TOWRealSourcePin() override { Disconnect(); }
+  TAVREL_VALUE_SOURCE_FORMS(TOWRealSourcePin)
 
  protected:
   Ref<IOWNotifyOperation> MakeOperation(double AValue) override;
@@ -136,9 +146,7 @@ class TOWRealSourcePin : public TOWValueSourcePin<double> {
 class TOWRealRangedSourcePin : public TOWValueSourcePin<double> {
   TAVREL_CLASS_INFO
  public:
-  explicit TOWRealRangedSourcePin(TComponent* AOwner, Ref<IOWLock> AOwnerLock = nullptr,
-                                  Ref<IOWLock> AInputOwnerLock = nullptr);
-  ~TOWRealRangedSourcePin() override { Disconnect(); }
+  TAVREL_VALUE_SOURCE_FORMS(TOWRealRangedSourcePin)
   double Min();
   double Max();
   // Each sends only a changed bound (a NaN either side never is), with the other bound.

@@ -781,7 +781,7 @@ TEST_F(PinListTest, PendingStateLinksJoinThePinThatTakesThePlaceholdersEntry) {
   form->SetName("fmMain");
   auto* m = TComponent::Create<TListMixer>(form.get(), 0);
   m->SetName("M");
-  TOWBoolStatePin other(m, nullptr, {});
+  TOWBoolStatePin other(m, {});
   ASSERT_TRUE(other.ConnectToStateName("fmMainLink5"));
   TWriter w;
   w.WriteListBegin();

@@ -115,7 +115,7 @@ TEST_F(OWPins, ShortNameTable) {
 TEST_F(OWPins, EveryPinAnswersItsKind) {
   EXPECT_EQ(int(TOWPinType::ptSource), 0);
   EXPECT_EQ(int(TOWPinType::ptDispatcher), 4);
-  TOWBoolStatePin state(owner.get(), nullptr, {});
+  TOWBoolStatePin state(owner.get(), {});
   EXPECT_EQ(Source()->GetPinType(), TOWPinType::ptSource);
   EXPECT_EQ(Sink("s")->GetPinType(), TOWPinType::ptSink);
   EXPECT_EQ(state.GetPinType(), TOWPinType::ptState);

@@ -395,7 +395,7 @@ std::vector<uint8_t> ConverterValue(std::vector<uint8_t> inner) { return Join({{
 
 TEST_F(StateConverterTest, AStateValueNamingALinkThatRefusesThePinIsAReadError) {
   auto form = NamedForm("fmMain");
-  TOWBoolStatePin a(form.get(), nullptr, {}), b(form.get(), nullptr, {});
+  TOWBoolStatePin a(form.get(), {}), b(form.get(), {});
   ASSERT_TRUE(a.ConnectToStateName("Bools"));
   ASSERT_TRUE(b.ConnectToStateName("Bools"));
   TOWStringSourcePin source(form.get());

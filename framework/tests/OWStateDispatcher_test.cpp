@@ -271,7 +271,7 @@ TEST_F(StateLinksTest, DispatcherReportsGoForwardExceptTheLast) {
 
 TEST_F(StateLinksTest, ALinkNamedWhileADesignedFormIsReadIsADesignTimeLink) {
   form->SetDesigning(true);
-  TOWBoolStatePin a(form.get(), nullptr, {});
+  TOWBoolStatePin a(form.get(), {});
   {
     TOWFormLinkReading reading;
     ASSERT_FALSE(a.IsDesignTime(false));
@@ -586,7 +586,7 @@ TEST_F(StateLinksTest, AJoiningPinHearsTheOthersAndTheyHearIt) {
 
 TEST_F(StateLinksTest, BooleanStatePinsShareTheirValue) {
   std::vector<bool> heard;
-  TOWBoolStatePin a(form.get(), nullptr, {});
+  TOWBoolStatePin a(form.get(), {});
   TOWBoolStatePin b(form.get(), nullptr, TOWBoolChangeEvent([&](TOWPin*, bool v, bool) { heard.push_back(v); }));
   ASSERT_TRUE(a.Connect(&b));
   heard.clear();
@@ -705,7 +705,7 @@ TEST(StateLinksForm, InputPinsReadBeforeTheirStatePinWaitInTheLink) {
   EXPECT_TRUE(lamp1->LitPin()->Value());
   EXPECT_TRUE(lamp2->LitPin()->Value());
   // Outside reading, a link of input pins only takes no other.
-  TOWBoolSinkPin lone(copy.get(), nullptr, {});
+  TOWBoolSinkPin lone(copy.get(), {});
   sw->EnablePin()->Disconnect();
   EXPECT_FALSE(lone.ConnectToStateName("Lights"));
   EXPECT_EQ(lone.Dispatcher(), nullptr);

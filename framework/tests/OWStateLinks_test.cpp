@@ -142,12 +142,12 @@ struct Pins {
     p->SetName("Panel");
     return p;
   }();
-  TOWBoolStatePin X{panel, nullptr, {}}, Y{panel, nullptr, {}}, Z{panel, nullptr, {}}, W{panel, nullptr, {}};
+  TOWBoolStatePin X{panel, {}}, Y{panel, {}}, Z{panel, {}}, W{panel, {}};
   TTypedStatePin L{panel, {IID_IOWFloatStream}}, S{panel, {IID_IOWStringStream}};
   TTypedStatePin M{panel, {IID_IOWFloatStream, IID_IOWStringStream}};
   TTypedStatePin N{panel, {IID_OWIntegerStream, IID_IOWFloatStream}}, I{panel, {IID_OWIntegerStream}};
   TTypedStatePin R{panel, {IID_OWIntegerStream}, {IID_IOWBoolStream}};
-  TOWBoolSinkPin B{panel, nullptr, {}};
+  TOWBoolSinkPin B{panel, {}};
   TOWStringSinkPin T{panel, nullptr, {}}, U{panel, nullptr, {}};
   TOWStringSourcePin Text{panel};
   TUnsettledSourcePin Unsettled{panel};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/LPLock.h"
 #include "framework/tests/pins_testing.h"
 
 namespace tavrel {
@@ -44,20 +45,21 @@ TEST_F(OWValuePins, ANotificationEventThatKeepsHandledReplacesTheDelivery) {
   } cases[] = {{true, 0}, {false, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.leaveHandled);
-    TOWFloatSourcePin src(owner.get());
     std::vector<float> got;
     TOWFloatSinkPin sink(owner.get(), nullptr, TOWFloatChangeEvent([&](TOWPin*, float v, bool) { got.push_back(v); }));
     int heard = 0;
     IOWBasicStream* heardStream = nullptr;
-    src.SetPinNotificationEvent(TOWPinNotificationEvent(
-        [&](IOWBasicStream* h, const TDataTypeID& id, IOWNotifyOperation*, TOWNotifyState, bool& handled) {
-          EXPECT_TRUE(handled);  // preset
-          EXPECT_EQ(id, IID_IOWFloatStream);
-          heardStream = h;
-          handled = c.leaveHandled;
-          ++heard;
-          return TOWNotifyResult{};
-        }));
+    TOWFloatSourcePin src(owner.get(),
+                          TOWPinNotificationEvent([&](IOWBasicStream* h, const TDataTypeID& id, IOWNotifyOperation*,
+                                                      TOWNotifyState, bool& handled) {
+                            EXPECT_TRUE(handled);  // preset
+                            EXPECT_EQ(id, IID_IOWFloatStream);
+                            heardStream = h;
+                            handled = c.leaveHandled;
+                            ++heard;
+                            return TOWNotifyResult{};
+                          }),
+                          TOWPinEvent{});
     ASSERT_TRUE(sink.Connect(&src));
     got.clear();
     heard = 0;
@@ -72,6 +74,47 @@ TEST_F(OWValuePins, ANotificationEventThatKeepsHandledReplacesTheDelivery) {
 template <class Pin>
 double ValueOf(TOWStdSinkPin* APin) {
   return double(static_cast<Pin*>(APin)->Value());
+}
+
+// A value source is made with or without its owner's locks, and with or
+// without a notification event; each form keeps what it was given.
+TEST_F(OWValuePins, EachFormOfAValueSourceKeepsWhatItIsGiven) {
+  Ref<IOWLock> lock = MakeRef<TLPLock>(), input = MakeRef<TLPLock>();
+  int notified = 0;
+  std::vector<TOWBasicPin*> left;
+  TOWPinNotificationEvent notify(
+      [&](IOWBasicStream*, const TDataTypeID&, IOWNotifyOperation*, TOWNotifyState, bool& handled) {
+        handled = false;
+        ++notified;
+        return TOWNotifyResult{};
+      });
+  TOWPinEvent onDisconnect([&](TOWBasicPin* p) { left.push_back(p); });
+  using Make = std::function<std::unique_ptr<TOWRealSourcePin>()>;
+  struct Case {
+    const char* form;
+    Make make;
+    bool locked, notifies;
+  } cases[] = {
+      {"Create", [&] { return std::make_unique<TOWRealSourcePin>(owner.get(), onDisconnect); }, false, false},
+      {"CreateLock", [&] { return std::make_unique<TOWRealSourcePin>(owner.get(), lock, input, onDisconnect); }, true,
+       false},
+      {"CreateEx", [&] { return std::make_unique<TOWRealSourcePin>(owner.get(), notify, onDisconnect); }, false, true},
+      {"CreateLockEx",
+       [&] { return std::make_unique<TOWRealSourcePin>(owner.get(), lock, input, notify, onDisconnect); }, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    notified = 0;
+    left.clear();
+    auto src = c.make();
+    EXPECT_EQ(src->OwnerLock(), c.locked ? lock : nullptr);
+    TOWRealSinkPin sink(owner.get(), nullptr, TOWRealChangeEvent{});
+    ASSERT_TRUE(sink.Connect(src.get()));
+    src->Send(1.5);
+    EXPECT_EQ(notified, c.notifies ? 2 : 0);  // the new link's value, then the one sent
+    src->Disconnect();
+    EXPECT_EQ(left, (std::vector<TOWBasicPin*>{&sink}));
+  }
 }
 
 // No operation of this system carries their values: each stays at zero.
@@ -206,9 +249,8 @@ TEST_F(OWValuePins, EveryPinKeepsTheCustomDataItWasGivenWithoutOwningIt) {
 }
 
 TEST_F(OWValuePins, OnDisconnectHearsEachPinLeft) {
-  TOWRealSourcePin src(owner.get());
   std::vector<TOWBasicPin*> left;
-  src.SetOnDisconnect(TOWPinEvent([&](TOWBasicPin* p) { left.push_back(p); }));
+  TOWRealSourcePin src(owner.get(), TOWPinEvent([&](TOWBasicPin* p) { left.push_back(p); }));
   TOWRealSinkPin a(owner.get(), nullptr, {});
   TOWRealSinkPin b(owner.get(), nullptr, {});
   TOWRealSinkPin c(owner.get(), nullptr, {});
@@ -224,11 +266,11 @@ TEST_F(OWValuePins, OnDisconnectHearsEachPinLeft) {
   EXPECT_FALSE(c.IsConnected());
 
   // A Boolean state pin hears each other member of the link it leaves.
-  // x is given its handler when it is made, y after.
+  // x is made with the owner's lock, y without.
   std::vector<TOWBasicPin*> xLeft, yLeft;
   TOWBoolStatePin x(owner.get(), nullptr, {}, TOWPinEvent([&](TOWBasicPin* p) { xLeft.push_back(p); }));
-  TOWBoolStatePin y(owner.get(), nullptr, {}), z(owner.get(), nullptr, {});
-  y.SetOnDisconnect(TOWPinEvent([&](TOWBasicPin* p) { yLeft.push_back(p); }));
+  TOWBoolStatePin y(owner.get(), {}, TOWPinEvent([&](TOWBasicPin* p) { yLeft.push_back(p); }));
+  TOWBoolStatePin z(owner.get(), {});
   ASSERT_TRUE(x.Connect(&y));
   ASSERT_TRUE(z.Connect(&x));
   x.Disconnect();
