@@ -240,14 +240,14 @@ template class TOWValueSinkPin<std::string>;
 template class TOWValueSinkPin<int32_t>;
 template class TOWValueSinkPin<int64_t>;
 
-template <class T>
-T TOWRangedValueSinkPin<T>::Value() {
+template <class T, const Guid& R, const Guid& P>
+T TOWRangedValueSinkPin<T, R, P>::Value() {
   ReadHold r(this);
   return FValue;
 }
 
-template class TOWRangedValueSinkPin<int32_t>;
-template class TOWRangedValueSinkPin<int64_t>;
+template class TOWRangedValueSinkPin<int32_t, IID_OWRangedIntegerStream, IID_OWIntegerStream>;
+template class TOWRangedValueSinkPin<int64_t, IID_OWRangedInt64Stream, IID_OWInt64Stream>;
 
 bool TOWFloatSinkPin::ValueOf(IOWNotifyOperation* Operation, float& AValue) {
   auto* op = OperationAs<TOWSuppliedSingleOperation>(Operation->Instance());

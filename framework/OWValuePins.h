@@ -162,21 +162,29 @@ class TOWRealRangedSourcePin : public TOWValueSourcePin<double> {
 };
 
 // Keeps the last value of type T that arrives; other operations go to the
-// dispatch event.
+// dispatch event. A value sink lists no stream type of its own: it takes
+// the type of whatever source it links to, among the stream interfaces its
+// class answers (SupportsStreamInterface).
 template <class T>
 class TOWValueSinkPin : public TOWStdSinkPin {
  public:
+  TOWValueSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWValueChangeEvent<T> AOnDataChange,
+                  TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr)
+      : TOWStdSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnPinDispatchEvent), ACustomData),
+        FOnDataChange(std::move(AOnDataChange)) {}
+  TOWValueSinkPin(TComponent* AOwner, TOWValueChangeEvent<T> AOnDataChange,
+                  TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr)
+      : TOWValueSinkPin(AOwner, nullptr, std::move(AOnDataChange), std::move(AOnPinDispatchEvent), ACustomData) {}
   T Value();
   TOWNotifyResult DispatchData(const TDataTypeID& DataTypeID, IOWNotifyOperation* Operation,
                                TOWNotifyState State) override;
+  bool SupportsStreamInterface(const Guid& IID) override {
+    return IID == IID_IOWBasicStream || Answers(IID) || TOWStdSinkPin::SupportsStreamInterface(IID);
+  }
 
  protected:
-  TOWValueSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWValueChangeEvent<T> AOnDataChange,
-                  TOWPinDispatchEvent AOnPinDispatchEvent, std::initializer_list<Guid> ATypes, TObject* ACustomData)
-      : TOWStdSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnPinDispatchEvent), ACustomData),
-        FOnDataChange(std::move(AOnDataChange)) {
-    for (const Guid& t : ATypes) AddType(t);
-  }
+  // The typed stream interfaces of the pin's class.
+  virtual bool Answers(const Guid& IID) = 0;
   // The value an operation carries for this pin, when it carries one.
   virtual bool ValueOf(IOWNotifyOperation* Operation, T& AValue) = 0;
   T FValue{};
@@ -186,13 +194,11 @@ class TOWValueSinkPin : public TOWStdSinkPin {
 class TOWFloatSinkPin : public TOWValueSinkPin<float> {
   TAVREL_CLASS_INFO
  public:
-  TOWFloatSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWFloatChangeEvent AOnDataChange,
-                  TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr)
-      : TOWValueSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnDataChange), std::move(AOnPinDispatchEvent),
-                        {IID_IOWFloatStream}, ACustomData) {}
+  using TOWValueSinkPin::TOWValueSinkPin;
   ~TOWFloatSinkPin() override { Disconnect(); }
 
  protected:
+  bool Answers(const Guid& IID) override { return IID == IID_IOWFloatStream; }
   bool ValueOf(IOWNotifyOperation* Operation, float& AValue) override;
 };
 
@@ -200,114 +206,100 @@ class TOWFloatSinkPin : public TOWValueSinkPin<float> {
 class TOWRealSinkPin : public TOWValueSinkPin<double> {
   TAVREL_CLASS_INFO
  public:
-  TOWRealSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWRealChangeEvent AOnDataChange,
-                 TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr)
-      : TOWValueSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnDataChange), std::move(AOnPinDispatchEvent),
-                        {IID_OWRealStream, IID_IOWFloatStream}, ACustomData) {}
+  using TOWValueSinkPin::TOWValueSinkPin;
   ~TOWRealSinkPin() override { Disconnect(); }
 
  protected:
+  bool Answers(const Guid& IID) override { return IID == IID_OWRealStream || IID == IID_IOWFloatStream; }
   bool ValueOf(IOWNotifyOperation* Operation, double& AValue) override;
 };
 
 class TOWStringSinkPin : public TOWValueSinkPin<std::string> {
   TAVREL_CLASS_INFO
  public:
-  TOWStringSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWStringChangeEvent AOnDataChange,
-                   TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr)
-      : TOWValueSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnDataChange), std::move(AOnPinDispatchEvent),
-                        {IID_IOWStringStream}, ACustomData) {}
+  using TOWValueSinkPin::TOWValueSinkPin;
   ~TOWStringSinkPin() override { Disconnect(); }
 
  protected:
+  bool Answers(const Guid& IID) override { return IID == IID_IOWStringStream; }
   bool ValueOf(IOWNotifyOperation* Operation, std::string& AValue) override;
 };
 
 // Sinks of a type no operation of this system carries: every operation
 // goes to the dispatch event. Value and the change event stay for
 // operations that would carry such values.
-template <class T>
+template <class T, const Guid& AType>
 class TOWUncarriedValueSinkPin : public TOWValueSinkPin<T> {
- protected:
+ public:
   using TOWValueSinkPin<T>::TOWValueSinkPin;
+
+ protected:
+  bool Answers(const Guid& IID) override { return IID == AType; }
   bool ValueOf(IOWNotifyOperation*, T&) override { return false; }
 };
 
-class TOWIntegerSinkPin : public TOWUncarriedValueSinkPin<int32_t> {
+class TOWIntegerSinkPin : public TOWUncarriedValueSinkPin<int32_t, IID_OWIntegerStream> {
   TAVREL_CLASS_INFO
  public:
-  TOWIntegerSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWIntegerChangeEvent AOnDataChange,
-                    TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr)
-      : TOWUncarriedValueSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnDataChange),
-                                 std::move(AOnPinDispatchEvent), {IID_OWIntegerStream}, ACustomData) {}
+  using TOWUncarriedValueSinkPin::TOWUncarriedValueSinkPin;
   ~TOWIntegerSinkPin() override { Disconnect(); }
 };
 
-class TOWInt64SinkPin : public TOWUncarriedValueSinkPin<int64_t> {
+class TOWInt64SinkPin : public TOWUncarriedValueSinkPin<int64_t, IID_OWInt64Stream> {
   TAVREL_CLASS_INFO
  public:
-  TOWInt64SinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWInt64ChangeEvent AOnDataChange,
-                  TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr)
-      : TOWUncarriedValueSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnDataChange),
-                                 std::move(AOnPinDispatchEvent), {IID_OWInt64Stream}, ACustomData) {}
+  using TOWUncarriedValueSinkPin::TOWUncarriedValueSinkPin;
   ~TOWInt64SinkPin() override { Disconnect(); }
 };
 
-class TOWDateTimeSinkPin : public TOWUncarriedValueSinkPin<double> {
+class TOWDateTimeSinkPin : public TOWUncarriedValueSinkPin<double, IID_OWDateTimeStream> {
   TAVREL_CLASS_INFO
  public:
-  TOWDateTimeSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWDateTimeChangeEvent AOnDataChange,
-                     TOWPinDispatchEvent AOnPinDispatchEvent = {}, TObject* ACustomData = nullptr)
-      : TOWUncarriedValueSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnDataChange),
-                                 std::move(AOnPinDispatchEvent), {IID_OWDateTimeStream}, ACustomData) {}
+  using TOWUncarriedValueSinkPin::TOWUncarriedValueSinkPin;
   ~TOWDateTimeSinkPin() override { Disconnect(); }
 };
 
-// A ranged integer sink: ranged values first, plain values of the same
-// width too. Its value event carries the range; the range event the range
-// alone.
-template <class T>
+// A ranged integer sink: it answers ranged values first, plain values of
+// the same width too. Its value event carries the range; the range event
+// the range alone.
+template <class T, const Guid& ARangedType, const Guid& APlainType>
 class TOWRangedValueSinkPin : public TOWStdSinkPin {
  public:
   using RangeEvent = TOWRangeChangeEvent<T>;
-  T Value();
-
- protected:
   TOWRangedValueSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWValueRangeChangeEvent<T> AOnDataChange,
-                        TOWRangeChangeEvent<T> AOnRangeChange, TOWPinDispatchEvent AOnPinDispatchEvent,
-                        const Guid& ARangedType, const Guid& APlainType, TObject* ACustomData)
+                        TOWRangeChangeEvent<T> AOnRangeChange = {}, TOWPinDispatchEvent AOnPinDispatchEvent = {},
+                        TObject* ACustomData = nullptr)
       : TOWStdSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnPinDispatchEvent), ACustomData),
         FOnDataChange(std::move(AOnDataChange)),
-        FOnRangeChange(std::move(AOnRangeChange)) {
-    AddType(ARangedType);
-    AddType(APlainType);
+        FOnRangeChange(std::move(AOnRangeChange)) {}
+  TOWRangedValueSinkPin(TComponent* AOwner, TOWValueRangeChangeEvent<T> AOnDataChange,
+                        TOWRangeChangeEvent<T> AOnRangeChange = {}, TOWPinDispatchEvent AOnPinDispatchEvent = {},
+                        TObject* ACustomData = nullptr)
+      : TOWRangedValueSinkPin(AOwner, nullptr, std::move(AOnDataChange), std::move(AOnRangeChange),
+                              std::move(AOnPinDispatchEvent), ACustomData) {}
+  T Value();
+  bool SupportsStreamInterface(const Guid& IID) override {
+    return IID == IID_IOWBasicStream || IID == ARangedType || IID == APlainType ||
+           TOWStdSinkPin::SupportsStreamInterface(IID);
   }
+
+ protected:
   T FValue{}, FMin{}, FMax{};
   TOWValueRangeChangeEvent<T> FOnDataChange;
   TOWRangeChangeEvent<T> FOnRangeChange;
 };
 
-class TOWIntAndRangedSinkPin : public TOWRangedValueSinkPin<int32_t> {
+class TOWIntAndRangedSinkPin : public TOWRangedValueSinkPin<int32_t, IID_OWRangedIntegerStream, IID_OWIntegerStream> {
   TAVREL_CLASS_INFO
  public:
-  TOWIntAndRangedSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWIntValueRangeChangeEvent AOnDataChange,
-                         TOWIntRangeChangeEvent AOnRangeChange = {}, TOWPinDispatchEvent AOnPinDispatchEvent = {},
-                         TObject* ACustomData = nullptr)
-      : TOWRangedValueSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnDataChange), std::move(AOnRangeChange),
-                              std::move(AOnPinDispatchEvent), IID_OWRangedIntegerStream, IID_OWIntegerStream,
-                              ACustomData) {}
+  using TOWRangedValueSinkPin::TOWRangedValueSinkPin;
   ~TOWIntAndRangedSinkPin() override { Disconnect(); }
 };
 
-class TOWInt64AndRangedSinkPin : public TOWRangedValueSinkPin<int64_t> {
+class TOWInt64AndRangedSinkPin : public TOWRangedValueSinkPin<int64_t, IID_OWRangedInt64Stream, IID_OWInt64Stream> {
   TAVREL_CLASS_INFO
  public:
-  TOWInt64AndRangedSinkPin(TComponent* AOwner, Ref<IOWLock> AOwnerLock, TOWInt64ValueRangeChangeEvent AOnDataChange,
-                           TOWInt64RangeChangeEvent AOnRangeChange = {}, TOWPinDispatchEvent AOnPinDispatchEvent = {},
-                           TObject* ACustomData = nullptr)
-      : TOWRangedValueSinkPin(AOwner, std::move(AOwnerLock), std::move(AOnDataChange), std::move(AOnRangeChange),
-                              std::move(AOnPinDispatchEvent), IID_OWRangedInt64Stream, IID_OWInt64Stream, ACustomData) {
-  }
+  using TOWRangedValueSinkPin::TOWRangedValueSinkPin;
   ~TOWInt64AndRangedSinkPin() override { Disconnect(); }
 };
 

@@ -226,7 +226,7 @@ TEST_F(StateConverterTest, ASinkIsInAStateLinkOrLinkedToASourceNeverBothAndFormD
 // each to-type that takes nothing else, so every pair needs its converter.
 class TOnlySink : public TOWStdSinkPin {
  public:
-  TOnlySink(TComponent* owner, Guid type) : TOWStdSinkPin(owner, nullptr, {}) { AddType(type); }
+  TOnlySink(TComponent* owner, Guid type) : TOWStdSinkPin(owner, {}) { AddType(type); }
   ~TOnlySink() override { Disconnect(); }
 };
 class TConverterBench : public TComponent {
@@ -347,7 +347,7 @@ TEST_F(StateConverterTest, AStatePinSelectsItsLastTypeThenTheLastConverterThatFi
     auto form = NamedForm("fmMain");
     TValueStatePin state(form.get(), c.stateTypes[0]);
     for (size_t i = 1; i < c.stateTypes.size(); ++i) state.AddType(c.stateTypes[i]);
-    TOWRealSinkPin real(form.get(), nullptr, {});  // takes Real and Float
+    TOWRealSinkPin real(form.get(), {});  // takes Real and Float
     EXPECT_EQ(state.SelectStreamType(&real, c.useConverters).ID, c.id);
     if (!c.converter) continue;
     ASSERT_TRUE(state.Connect(&real));
@@ -359,7 +359,7 @@ TEST_F(StateConverterTest, AStatePinSelectsItsLastTypeThenTheLastConverterThatFi
   auto form = NamedForm("fmMain");
   TValueStatePin count(form.get(), IID_OWIntegerStream);
   TOnlySink single(form.get(), IID_IOWFloatStream), dbl(form.get(), IID_OWRealStream);
-  TOWRealSinkPin real(form.get(), nullptr, {});
+  TOWRealSinkPin real(form.get(), {});
   ASSERT_TRUE(count.Connect(&single));
   ASSERT_TRUE(count.Connect(&dbl));
   TOWNegotiation n = count.SelectStreamType(&real, true);
@@ -379,7 +379,7 @@ TEST_F(StateConverterTest, AnInputPinInAStateLinkNamesWhatTheFirstStatePinSendsI
   TOnlySink first(form.get(), IID_IOWFloatStream);  // Float, then Real
   first.AddType(IID_OWRealStream);
   TValueStatePin state(form.get(), IID_IOWFloatStream);
-  TOWRealSinkPin real(form.get(), nullptr, {});  // takes Real and Float
+  TOWRealSinkPin real(form.get(), {});  // takes Real and Float
   Ref<TOWStateDispatcher> d = TOWStateDispatcher::CreateNamed("Mixed", false);
   EXPECT_FALSE(first.ConnectToState(d));  // recorded
   ASSERT_TRUE(state.ConnectToState(d));
@@ -399,7 +399,7 @@ TEST_F(StateConverterTest, AStateValueNamingALinkThatRefusesThePinIsAReadError) 
   ASSERT_TRUE(a.ConnectToStateName("Bools"));
   ASSERT_TRUE(b.ConnectToStateName("Bools"));
   TOWStringSourcePin source(form.get());
-  TOWStringSinkPin text(form.get(), nullptr, {});
+  TOWStringSinkPin text(form.get(), {});
   ASSERT_TRUE(text.Connect(&source));
   const std::vector<uint8_t> bools = Str("Bools"), floats = Str("Floats");
   TReader reader(bools);

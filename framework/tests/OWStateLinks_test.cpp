@@ -148,7 +148,7 @@ struct Pins {
   TTypedStatePin N{panel, {IID_OWIntegerStream, IID_IOWFloatStream}}, I{panel, {IID_OWIntegerStream}};
   TTypedStatePin R{panel, {IID_OWIntegerStream}, {IID_IOWBoolStream}};
   TOWBoolSinkPin B{panel, {}};
-  TOWStringSinkPin T{panel, nullptr, {}}, U{panel, nullptr, {}};
+  TOWStringSinkPin T{panel, {}}, U{panel, {}};
   TOWStringSourcePin Text{panel};
   TUnsettledSourcePin Unsettled{panel};
   TOWFloatSourcePin F{panel};
@@ -793,10 +793,12 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
          p.S.ConnectToState(p.d2);
          p.T.ConnectToState(p.d2);
        },
+       // T lists no type of its own, so it selects none to name; what
+       // arrives is what S selects for it.
        {{"T.ConnectedDispatcherCount", "1"},
         {"T.DownStreamID", "Sting"},
-        {"T.UpStreamLinkName", "Sting"},
-        {"T.DownStreamLinkName", "Sting"},
+        {"T.UpStreamLinkName", ""},
+        {"T.DownStreamLinkName", ""},
         // S reaches T without a converter: T has no source of its own.
         {"T.SourcePin", "-"},
         {"T.ConnectedPinCount", "0"},
@@ -809,7 +811,7 @@ TEST(StateLinkOperations, QuestionsOnALinkAnswerTable) {
          p.T.ConnectToState(p.empty);
          p.S.ConnectToState(p.empty);
        },
-       {{"T.DownStreamID", "Sting"}, {"T.UpStreamLinkName", "Sting"}, {"T.DownStreamLinkName", "Sting"}}},
+       {{"T.DownStreamID", "Sting"}, {"T.UpStreamLinkName", ""}, {"T.DownStreamLinkName", ""}}},
       // L takes no text back, and sends T Float for a converter to turn.
       {"T recorded first, then L",
        [](Pins& p) {

@@ -338,7 +338,7 @@ TEST_F(StdTypesTest, AStringSourceSendsATextOnlyWhenItChanged) {
 
 TEST_F(StdTypesTest, RealValuesNarrowForFloatSinksAndSinglesWidenForRealSinks) {
   TOWRealSourcePin real(owner.get());
-  TOWFloatSinkPin floatSink(owner.get(), nullptr, {});
+  TOWFloatSinkPin floatSink(owner.get(), {});
   real.SetValue(0.25);
   ASSERT_TRUE(floatSink.Connect(&real));
   EXPECT_EQ(floatSink.Value(), 0.25f);  // the value a new link hears, as a single
@@ -347,14 +347,14 @@ TEST_F(StdTypesTest, RealValuesNarrowForFloatSinksAndSinglesWidenForRealSinks) {
   EXPECT_EQ(real.ConverterCount(), 0);
   floatSink.Disconnect();
   // A Real sink is asked for Real first and gets the double itself.
-  TOWRealSinkPin exact(owner.get(), nullptr, {});
+  TOWRealSinkPin exact(owner.get(), {});
   ASSERT_TRUE(exact.Connect(&real));
   real.SetValue(0.3);
   EXPECT_EQ(exact.Value(), 0.3);
   exact.Disconnect();
 
   TOWFloatSourcePin single(owner.get());
-  TOWRealSinkPin realSink(owner.get(), nullptr, {});
+  TOWRealSinkPin realSink(owner.get(), {});
   ASSERT_TRUE(realSink.Connect(&single));
   EXPECT_EQ(single.ConverterCount(), 0);  // a Real sink takes Float too
   single.SetValue(0.1f);

@@ -117,6 +117,58 @@ TEST_F(OWValuePins, EachFormOfAValueSourceKeepsWhatItIsGiven) {
   }
 }
 
+template <class Pin, class Event>
+std::unique_ptr<TOWStdSinkPin> MakeSink(TComponent* AOwner, Ref<IOWLock> ALock) {
+  if (ALock) return std::make_unique<Pin>(AOwner, ALock, Event{});
+  return std::make_unique<Pin>(AOwner, Event{});
+}
+
+// A value sink lists no stream type of its own: it answers the interfaces
+// of its class, and a link takes the type its source brings. Each is made
+// with its owner's lock or without one.
+TEST_F(OWValuePins, ValueSinksListNoTypeOfTheirOwnAndAnswerTheirClassesInterfaces) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<TOWStdSinkPin> (*make)(TComponent*, Ref<IOWLock>);
+    std::vector<Guid> answers;
+  } cases[] = {
+      {"Float", &MakeSink<TOWFloatSinkPin, TOWFloatChangeEvent>, {IID_IOWFloatStream}},
+      {"Real", &MakeSink<TOWRealSinkPin, TOWRealChangeEvent>, {IID_OWRealStream, IID_IOWFloatStream}},
+      {"String", &MakeSink<TOWStringSinkPin, TOWStringChangeEvent>, {IID_IOWStringStream}},
+      {"Boolean", &MakeSink<TOWBoolSinkPin, TOWBoolChangeEvent>, {IID_IOWBoolStream}},
+      {"Integer", &MakeSink<TOWIntegerSinkPin, TOWIntegerChangeEvent>, {IID_OWIntegerStream}},
+      {"Int64", &MakeSink<TOWInt64SinkPin, TOWInt64ChangeEvent>, {IID_OWInt64Stream}},
+      {"DateTime", &MakeSink<TOWDateTimeSinkPin, TOWDateTimeChangeEvent>, {IID_OWDateTimeStream}},
+      {"ranged Integer",
+       &MakeSink<TOWIntAndRangedSinkPin, TOWIntValueRangeChangeEvent>,
+       {IID_OWRangedIntegerStream, IID_OWIntegerStream}},
+      {"ranged Int64",
+       &MakeSink<TOWInt64AndRangedSinkPin, TOWInt64ValueRangeChangeEvent>,
+       {IID_OWRangedInt64Stream, IID_OWInt64Stream}},
+  };
+  const Guid all[] = {IID_OWClockStream,   IID_OWIntegerStream,       IID_OWInt64Stream,       IID_IOWFloatStream,
+                      IID_OWRealStream,    IID_OWRealComplexStream,   IID_IOWBoolStream,       IID_OWCharStream,
+                      IID_IOWStringStream, IID_OWRangedIntegerStream, IID_OWRangedInt64Stream, IID_OWRangedRealStream,
+                      IID_OWDateTimeStream};
+  Ref<IOWLock> lock = MakeRef<TLPLock>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pin = c.make(owner.get(), nullptr);
+    EXPECT_EQ(pin->OwnerLock(), nullptr);
+    EXPECT_EQ(c.make(owner.get(), lock)->OwnerLock(), lock);
+    EXPECT_TRUE(pin->IsUpstreamIgnored());  // no type of its own
+    for (const Guid& id : all) {
+      bool answers = std::find(c.answers.begin(), c.answers.end(), id) != c.answers.end();
+      EXPECT_EQ(pin->QueryStreamInterface(id) == S_OK, answers) << DataTypeIDToText(id);
+    }
+    // Linked, the pin's upstream type is the one its source brings.
+    TTypedSource src(owner.get(), c.answers.back());
+    ASSERT_TRUE(pin->Connect(&src));
+    EXPECT_EQ(pin->UpStreamID(), c.answers.back());
+    pin->Disconnect();
+  }
+}
+
 // No operation of this system carries their values: each stays at zero.
 TEST_F(OWValuePins, DispatchOnlySinksHandEveryOperationToTheirEventOrDropIt) {
   using Make = std::function<std::unique_ptr<TOWStdSinkPin>(TComponent*, TOWPinDispatchEvent)>;
@@ -251,9 +303,9 @@ TEST_F(OWValuePins, EveryPinKeepsTheCustomDataItWasGivenWithoutOwningIt) {
 TEST_F(OWValuePins, OnDisconnectHearsEachPinLeft) {
   std::vector<TOWBasicPin*> left;
   TOWRealSourcePin src(owner.get(), TOWPinEvent([&](TOWBasicPin* p) { left.push_back(p); }));
-  TOWRealSinkPin a(owner.get(), nullptr, {});
-  TOWRealSinkPin b(owner.get(), nullptr, {});
-  TOWRealSinkPin c(owner.get(), nullptr, {});
+  TOWRealSinkPin a(owner.get(), {});
+  TOWRealSinkPin b(owner.get(), {});
+  TOWRealSinkPin c(owner.get(), {});
   ASSERT_TRUE(a.Connect(&src));
   ASSERT_TRUE(b.Connect(&src));
   ASSERT_TRUE(c.Connect(&src));
