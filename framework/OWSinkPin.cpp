@@ -352,11 +352,11 @@ void TOWSinkPin::Disconnect() {
   {
     Ref<IOWDestroyLockSection> ownDestroy = FDestroyLock->DestroyLock();
     Ref<IOWLockSection> stop = FIntLock->StopLock();
+    LeaveStateLink();
     Connect(nullptr);
   }
   sourceDestroy = nullptr;
   sourceWrite = nullptr;
-  LeaveStateLink();
 }
 
 void TOWSinkPin::TakeUnloadedSource(TOWBasicPin* APlaceholder) {

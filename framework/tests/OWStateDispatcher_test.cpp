@@ -61,6 +61,29 @@ class StateLinksTest : public testing::Test {
   std::vector<std::string> log;
 };
 
+// An input pin leaves its state link while it is held for its
+// disconnection, as it drops its source: no delivery runs through it then.
+TEST_F(StateLinksTest, AnInputPinLeavesItsStateLinkWhileHeldForItsDisconnection) {
+  TLogStatePin m(form.get(), "M", &log);
+  testing_pins::TTestSinkPin t(form.get(), "T", nullptr, {TypeA});
+  ASSERT_TRUE(m.Connect(&t));
+  ASSERT_NE(t.Dispatcher(), nullptr);
+  struct Leaving : IOWPinListener {
+    TOWBasicPin* pin;
+    int holds = -1;
+    void PinUnlinked(TOWBasicPin* p, TOWPinObject* other) override {
+      if (p == pin && dynamic_cast<TOWStateDispatcher*>(other)) holds = pin->DestroyLockObject().Destroying();
+    }
+  };
+  auto heard = MakeRef<Leaving>();
+  heard->pin = &t;
+  AddPinListener(heard);
+  t.Disconnect();
+  RemovePinListener(heard);
+  EXPECT_EQ(t.Dispatcher(), nullptr);
+  EXPECT_EQ(heard->holds, 1);
+}
+
 TEST_F(StateLinksTest, UnnamedLinksAreNamedAfterTheFormWithTheSmallestFreeNumber) {
   Ref<TOWStateDispatcher> d1 = TOWStateDispatcher::Create(form.get());
   Ref<TOWStateDispatcher> d2 = TOWStateDispatcher::Create(form.get());
