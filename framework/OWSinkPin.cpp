@@ -655,11 +655,11 @@ bool TOWSinkPin::ConnectToStateAfter(const Ref<TOWStateDispatcher>& ADispatcher,
   // their forms, are read later): it waits with the others.
   std::vector<TOWStateDispatcher::Member> members;
   if (ADispatcher) members = ADispatcher->Members();
-  std::vector<TOWPin*> speakers;
-  for (auto& m : members)
-    if (!dynamic_cast<TOWBasicSinkPin*>(static_cast<TOWBasicPin*>(m.RealPin))) speakers.push_back(m.RealPin);
-  bool waits = members.empty() || (speakers.empty() && IsReadingFormLinks());
-  if (!waits && (speakers.empty() || !InternalCanConnectToState(ADispatcher, true))) return false;
+  bool speaks = std::any_of(members.begin(), members.end(), [](const TOWStateDispatcher::Member& m) {
+    return !dynamic_cast<TOWBasicSinkPin*>(static_cast<TOWBasicPin*>(m.RealPin));
+  });
+  bool waits = members.empty() || (!speaks && IsReadingFormLinks());
+  if (!waits && (!speaks || !InternalCanConnectToState(ADispatcher, true))) return false;
   if (current) LeaveStateLink();
   if (!ADispatcher) return false;
   UnlinkSource();
@@ -681,8 +681,9 @@ bool TOWSinkPin::ConnectToStateAfter(const Ref<TOWStateDispatcher>& ADispatcher,
       pin->FInConnect = false;
     }
   } offer(this);
-  for (TOWPin* m : speakers)
-    if (m->ConnectByStateAfter(this, NotifyAfterPin)) return true;
+  // Offered to every member in the link's order; the first to take it links it.
+  for (auto& m : members)
+    if (m.RealPin->ConnectByStateAfter(this, NotifyAfterPin)) return true;
   return false;
 }
 

@@ -61,6 +61,31 @@ class StateLinksTest : public testing::Test {
   std::vector<std::string> log;
 };
 
+// A joining input pin is offered to the members in the link's order,
+// input pins too (they turn it down), until one takes it.
+TEST_F(StateLinksTest, AJoiningInputPinIsOfferedToEveryMemberInTurn) {
+  struct Asked : testing_pins::TTestSinkPin {
+    using TTestSinkPin::TTestSinkPin;
+    bool InternalCanConnectTo(TOWBasicPin* OtherPin, bool UseConverters) override {
+      offers.push_back(OtherPin);
+      return TTestSinkPin::InternalCanConnectTo(OtherPin, UseConverters);
+    }
+    std::vector<TOWBasicPin*> offers;
+  };
+  Asked r(form.get(), "R", nullptr, {TypeA});
+  TLogStatePin m(form.get(), "M", &log);
+  testing_pins::TTestSinkPin t(form.get(), "T", nullptr, {TypeA});
+  Ref<TOWStateDispatcher> d = TOWStateDispatcher::CreateNamed("d", false);
+  EXPECT_FALSE(r.ConnectToState(d));  // recorded in a link without members
+  ASSERT_TRUE(m.ConnectToState(d));
+  ASSERT_EQ(d->Members().front().RealPin, &r);
+  r.offers.clear();
+  EXPECT_TRUE(t.ConnectToState(d));
+  EXPECT_EQ(r.offers, (std::vector<TOWBasicPin*>{&t}));
+  EXPECT_EQ(t.Dispatcher(), d);
+  EXPECT_EQ(d->PinCount(), 3);
+}
+
 // An input pin leaves its state link while it is held for its
 // disconnection, as it drops its source: no delivery runs through it then.
 TEST_F(StateLinksTest, AnInputPinLeavesItsStateLinkWhileHeldForItsDisconnection) {
