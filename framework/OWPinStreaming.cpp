@@ -243,19 +243,20 @@ void TOWSinkPin::WriteSourcePin(TWriter& Writer) {
 }
 
 bool TOWSinkPin::ConnectByName(TComponent* ARoot, const std::string& AName) {
-  bool was = IsConnected() || HasStateDispatcher();
+  bool was = IsConnected();
   if (AName.empty() || AName == "(Disconnected)") {
     Disconnect();
     return was;
   }
-  // An existing source first, then a design-time state link of that name;
-  // any other name is a source still to come.
+  // A pin of that name first, then a design-time state link of that name.
+  // Linking by an unknown name makes a placeholder for a source still to
+  // come, so that is tried last: a state link's name must not become one.
   std::string name = ReRootName(AName);
-  TOWBasicPin* p = PinGetByIdentName(GetRoot(), name);
-  if (!p) p = PinGetByDisplayName(GetRoot(), name);
-  if (!p || p->GetPinType() != TOWPinType::ptSource)
-    if (Ref<TOWStateDispatcher> d = TOWStateDispatcher::GetByName(AName, true); d && ConnectToState(d)) return true;
-  return TryLinkTo(ARoot, AName, AName, false) || was;
+  bool named = PinGetByIdentName(GetRoot(), name) || PinGetByDisplayName(GetRoot(), name);
+  if (named && TryLinkTo(ARoot, AName, AName, false)) return true;
+  if (Ref<TOWStateDispatcher> d = TOWStateDispatcher::GetByName(AName, true); d && ConnectToState(d)) return true;
+  if (!named && TryLinkTo(ARoot, AName, AName, false)) return true;
+  return was;
 }
 
 // ---------------------------------------------------------------------------

@@ -471,6 +471,30 @@ TEST(LinkByName, SourceSinkAndStatePinsLinkToTheCandidateOfThatName) {
   EXPECT_TRUE(s3->ConnectByName(nullptr, "(Disconnected)"));
   EXPECT_EQ(s3->Dispatcher(), nullptr);
   EXPECT_EQ(s1->PinCount(), 2);
+
+  // A designed sink: a pin of the name first, then a design-time link of
+  // the name, and only then a placeholder for a source still to come.
+  auto* dsink = AddNamed<TLinkFilter>(a, "DSink");
+  dsink->SetDesigning(true);
+  TOWSinkPin* in2 = dsink->InputPin();
+  auto* named = AddNamed<TStateHolder>(a, "Named");
+  named->SetDesigning(true);
+  Ref<TOWStateDispatcher> alias = TOWStateDispatcher::CreateNamed("fmA.Named.Pin", true);
+  auto* other = AddNamed<TStateHolder>(a, "InAlias");
+  other->SetDesigning(true);
+  ASSERT_TRUE(other->Pin()->ConnectToState(alias));
+  EXPECT_TRUE(in2->ConnectByName(nullptr, "fmA.Named.Pin"));
+  EXPECT_EQ(in2->Dispatcher(), named->Pin()->Dispatcher());
+  EXPECT_NE(in2->Dispatcher(), alias);
+  EXPECT_TRUE(in2->ConnectByName(nullptr, "Designed"));
+  EXPECT_EQ(in2->Dispatcher(), design);
+  EXPECT_TRUE(UnloadedPins().empty());
+  EXPECT_TRUE(in2->ConnectByName(nullptr, "fmA.Later.OutputPin"));
+  EXPECT_EQ(in2->Dispatcher(), nullptr);
+  ASSERT_EQ(UnloadedPins().size(), 1u);
+  EXPECT_EQ(in2->SourcePin(), UnloadedPins()[0]);
+  EXPECT_TRUE(in2->ConnectByName(nullptr, "(Disconnected)"));
+  alias->DisconnectAll();
 }
 
 }  // namespace
