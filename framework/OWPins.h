@@ -771,8 +771,11 @@ class TOWBasicSinkPin : public TOWStreamPin {
   int FunctionDependantCount();
 
   virtual bool CanAcceptFrom(TOWBasicPin* APin, bool UseConverters);
-  virtual void RenegotiateLink(const Guid&) {}
-  virtual void UpdateConnectedID(const Guid&) {}
+  virtual void RenegotiateLink(const Guid& ID) = 0;
+  virtual void UpdateConnectedID(const Guid& ID) = 0;
+  // Display names of the types of the pin's upstream and downstream traffic.
+  virtual std::string UpStreamLinkName() = 0;
+  virtual std::string DownStreamLinkName() = 0;
   // The output pins whose data types follow this pin's.
   std::vector<TOWSourcePin*> DataTypeDependants();
 
@@ -838,8 +841,8 @@ class TOWSinkPin : public TOWBasicSinkPin {
   Guid DownStreamID();
   // Display names of the two types (empty when none). In a state link both
   // name the type this pin selects with the link's first other member.
-  std::string UpStreamLinkName();
-  std::string DownStreamLinkName();
+  std::string UpStreamLinkName() override;
+  std::string DownStreamLinkName() override;
   // The full identifier name of SourcePin, with the root only when it is
   // another root's; "" without one.
   std::string GetSourceLinkName();

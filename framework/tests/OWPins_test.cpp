@@ -1743,8 +1743,11 @@ TEST_F(OWPins, AConverterIsPlacedWhenNoTypeIsShared) {
   EXPECT_EQ(a->GetConnectionID(b.get()), TypeA);
   EXPECT_EQ(b->DownStreamID(), TypeA);
   RegisterStreamTypeName(TypeA, "A");
-  EXPECT_EQ(b->DownStreamLinkName(), "A");
-  EXPECT_EQ(direct->UpStreamLinkName(), "A");
+  // Asked of any input pin.
+  TOWBasicSinkPin* input = b.get();
+  EXPECT_EQ(input->DownStreamLinkName(), "A");
+  input = direct.get();
+  EXPECT_EQ(input->UpStreamLinkName(), "A");
   EXPECT_EQ(Sink("unlinked")->UpStreamLinkName(), "");
   Deliver(*a);
   EXPECT_EQ(TAToBConverter::calls, 1);
