@@ -426,11 +426,11 @@ class TOWPin : public TOWBasicPin {
   bool IsConnectedByStateAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin);
   int ConnectedDispatcherCount() override { return HasStateDispatcher() ? 1 : 0; }
   Ref<TOWStateDispatcher> GetConnectedDispatcher(int Index) override;
-  // Joins ADispatcher when every member accepts this pin (the acceptance
-  // test runs first: a refused pin keeps the link it had); the current
-  // link is left first. False for the link the pin is already in, for a
-  // refusal and for nil (which only leaves the current link). An input
-  // pin instead offers itself to the members (TOWSinkPin).
+  // Leaves the current link, then joins ADispatcher when every member
+  // accepts this pin (a refused pin is left without a link). False for the
+  // link the pin is already in, for a refusal and for nil (which only
+  // leaves the current link). An input pin instead offers itself to the
+  // members (TOWSinkPin).
   bool ConnectToState(const Ref<TOWStateDispatcher>& ADispatcher, TOWBasicPin* NotifyAfterPin = nullptr) {
     return ConnectToStateAfter(ADispatcher, NotifyAfterPin);
   }

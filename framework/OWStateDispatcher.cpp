@@ -479,13 +479,12 @@ bool TOWPin::InternalCanConnectToState(const Ref<TOWStateDispatcher>& ADispatche
 bool TOWPin::ConnectToStateAfter(const Ref<TOWStateDispatcher>& ADispatcher, TOWBasicPin* NotifyAfterPin) {
   Ref<TOWStateDispatcher> current = Dispatcher();
   if (current == ADispatcher) return false;
-  // Refused: the pin keeps the link it has.
-  if (ADispatcher && !CanConnectToState(ADispatcher)) return false;
+  // The current link goes first, so a pin the new link refuses has none.
   if (current) {
     Disconnect();      // a source pin drops its links to input pins too
     LeaveStateLink();  // a pin whose Disconnect keeps its state link leaves here
   }
-  if (!ADispatcher) return false;
+  if (!ADispatcher || !CanConnectToState(ADispatcher)) return false;
   ADispatcher->AddPinAfter(this, this, NotifyAfterPin);
   if (Dispatcher() != ADispatcher) return false;
   StateLinkChanged();
