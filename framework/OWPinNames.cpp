@@ -349,7 +349,13 @@ std::string TOWBasicPin::GetRootName() { return FirstSegment(GetFullIdentName(tr
 
 std::string TOWPin::GetSaveName() { return WithoutFirstSegment(GetFullIdentName(false)); }
 
-std::string TOWBasicPin::GetOwnerName() { return FirstSegment(GetFullIdentName(false)); }
+std::string TOWBasicPin::GetOwnerName() {
+  std::string name = GetFullIdentName(true);
+  if (name.find('.') == std::string::npos) return {};
+  name = WithoutFirstSegment(name);
+  size_t last = name.rfind('.');
+  return last == std::string::npos ? name : name.substr(0, last);
+}
 
 void TOWBasicPin::AdoptUnloadedPin() {
   try {

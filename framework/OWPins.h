@@ -250,6 +250,8 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   // The name a pin is stored under: its Name here; a TOWPin's identifier
   // path without the owner segment.
   virtual std::string GetSaveName() { return Name(); }
+  // The identifier name with root less its first segment and its last
+  // ("" without "."): fmMain.Comp.OutputPin gives Comp.
   std::string GetOwnerName();
   // Takes over the links of the placeholders that stand for this pin.
   void AdoptUnloadedPin();

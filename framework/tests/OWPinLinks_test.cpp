@@ -58,17 +58,19 @@ TEST_F(PinLinksTest, NamesFollowThePropertyPathFromTheOwner) {
   }
   EXPECT_EQ(loaded.GetRoot(), form.get());
   EXPECT_EQ(orphan.GetRoot(), nullptr);
-  // The owner segment of the identifier name.
+  // The identifier name with root less its first and its last segment.
   EXPECT_EQ(lp->OutputPin()->GetOwnerName(), "ALLowPass1");
-  EXPECT_EQ(mixer->Channel(3)->GetOwnerName(), "Mix");
+  EXPECT_EQ(mixer->Channel(3)->GetOwnerName(), "Mix.Channels._Item3");
   EXPECT_EQ(orphan.GetOwnerName(), "");
+  EXPECT_EQ(loaded.GetOwnerName(), "Later");
   // A pin of a component that is the root itself carries no extra root
   // segment; its root name is its owner's.
   auto alone = TComponent::CreateUnowned<TLinkFilter>();
   alone->SetName("Solo");
   EXPECT_EQ(alone->InputPin()->GetFullName(true), "Solo.InputPin");
   EXPECT_EQ(alone->InputPin()->GetRootName(), "Solo");
-  EXPECT_EQ(alone->InputPin()->GetOwnerName(), "Solo");
+  // Its name has two segments only: the first goes, and no last one follows.
+  EXPECT_EQ(alone->InputPin()->GetOwnerName(), "InputPin");
   // Looked up under another root, its name without the first segment is
   // its full name.
   EXPECT_EQ(PinGetByIdentName(nullptr, "fmOther.Solo.InputPin"), alone->InputPin());
