@@ -215,7 +215,10 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   TComponent* Owner() const { return FOwner; }
   // The pin list of the owner that holds this pin as a named member.
   TOWPinList* OwnerPinList() const { return FOwnerPinList; }
-  void SetOwnerPinList(TOWPinList* AList) { FOwnerPinList = AList; }
+  void SetOwnerPinList(TOWPinList* AList) {
+    FOwnerPinList = AList;
+    ForgetNames();
+  }
   // A new owner (TOWPin); nothing here.
   virtual void SetOwnerComponent(TComponent*) {}
   // The root and name of a pin made while its form is read (TOWPin).
@@ -231,9 +234,9 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   std::string ShortName();
   void SetOverrideName(const std::string& name);
   // Both names are held and the pin is in no pin list (a list pin's names
-  // follow its entry). Every read rebuilds them all the same: a pin of a
-  // collection item is renamed when an item before it goes, and nothing
-  // tells the pin.
+  // follow its entry): reads keep them. A pin reached through a collection
+  // item is renamed when an item before it goes, and nothing tells the
+  // pin, so its names are rebuilt on every read too.
   virtual bool NamesValid();
   // A pin of its own; a placeholder standing for one is not.
   virtual bool GetIsRealPin() { return false; }
@@ -334,6 +337,9 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   TOWBasicPin(TComponent* AOwner, TObject* ACustomData);
   void UpdateNames();
   virtual std::string BuildName();
+  // The held names are rebuilt at the next read: what they are built from
+  // changed (override name, owner, load name, pin list).
+  void ForgetNames() { FNamesChanged.store(true, std::memory_order_release); }
   // The end of a pin: tools hear PinDestroying, then the pin leaves the
   // pin registry and every pin still registered, last first, drops its
   // references to it. Run by the first destructor of the pin's classes
@@ -347,6 +353,7 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   std::string FName, FShortName, FOverrideName;
 
  private:
+  std::atomic<bool> FNamesChanged{false};
   bool FLeft = false;
   std::mutex FPathGuard;
   std::string FLastPath[2];  // display, identifier

@@ -1,9 +1,13 @@
 // Pin names, placeholders and pin links read from and written to form data.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "framework/OWPinList.h"
 #include "framework/OWPinNames.h"
 #include "framework/OWPinStreaming.h"
 #include "framework/tests/pin_links_fixtures.h"
@@ -74,6 +78,98 @@ TEST_F(PinLinksTest, NamesFollowThePropertyPathFromTheOwner) {
   // Looked up under another root, its name without the first segment is
   // its full name.
   EXPECT_EQ(PinGetByIdentName(nullptr, "fmOther.Solo.InputPin"), alone->InputPin());
+}
+
+// A collection item publishing its pin as OutputPin, so that its short
+// name is not empty and its names could be held.
+class TNamedChannel : public TCollectionItem {
+  TAVREL_CLASS_INFO
+ public:
+  explicit TNamedChannel(TCollection* c)
+      : TCollectionItem(c),
+        FPin(std::make_unique<TTestSinkPin>(dynamic_cast<TComponent*>(c->GetOwner()), "channel", nullptr,
+                                            std::vector<Guid>{TypeA})) {}
+  TTestSinkPin* OutputPin() const { return FPin.get(); }
+
+ private:
+  std::unique_ptr<TTestSinkPin> FPin;
+};
+const ClassInfo& TNamedChannel::Class() {
+  static const ClassInfo ci = ClassBuilder<TNamedChannel>("TNamedChannel", TCollectionItem::Class())
+                                  .prop("OutputPin", &TNamedChannel::OutputPin)
+                                  .build();
+  return ci;
+}
+class TNamedMixer : public TComponent {
+  TAVREL_CLASS_INFO
+ public:
+  explicit TNamedMixer(TComponent* owner)
+      : TComponent(owner), FChannels(std::make_unique<TCollection>(ItemClassOf<TNamedChannel>(), this)) {}
+  ~TNamedMixer() override { FChannels.reset(); }
+  TCollection* Channels() const { return FChannels.get(); }
+  TTestSinkPin* Channel(int i) const { return static_cast<TNamedChannel*>(FChannels->Items(i))->OutputPin(); }
+
+ private:
+  std::unique_ptr<TCollection> FChannels;
+};
+const ClassInfo& TNamedMixer::Class() {
+  static const ClassInfo ci =
+      ClassBuilder<TNamedMixer>("TNamedMixer", TComponent::Class()).prop("Channels", &TNamedMixer::Channels).build();
+  return ci;
+}
+
+// Counts the property walks that build names; walks on as usual.
+std::atomic<int> gWalks{0};
+bool CountWalk(TComponent*, std::string_view, const TObject*, bool, std::string&) {
+  ++gWalks;
+  return false;
+}
+
+TEST_F(PinLinksTest, NamesOnceBuiltAreKeptUntilWhatTheyComeFromChanges) {
+  auto form = NamedForm("fmMain");
+  auto* lp = AddNamed<TLinkFilter>(form.get(), "ALLowPass1");
+  auto* other = AddNamed<TLinkFilter>(form.get(), "Other");
+  auto* mixer = AddNamed<TNamedMixer>(form.get(), "Mix");
+  for (int i = 0; i < 4; ++i) mixer->Channels()->Add();
+  TOWPin* pin = lp->OutputPin();
+  TOWBasicPin* fourth = mixer->Channel(3);
+  TOWPinList extra(lp, false);  // holds pins of lp, published nowhere
+  PinPathFinderHook = &CountWalk;
+  auto walksFor = [](const std::function<void()>& read) {
+    int before = gWalks;
+    read();
+    return gWalks - before;
+  };
+  auto names = [](TOWBasicPin* p) { return p->Name() + " " + p->ShortName(); };
+
+  EXPECT_EQ(names(pin), "OutputPin Out");
+  EXPECT_EQ(walksFor([&] { names(pin); }), 0);  // kept
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    TOWBasicPin* pin;
+    std::string names;
+  } cases[] = {
+      {"override name", [&] { pin->SetOverrideName("MainOutputPin"); }, pin, "MainOutputPin MainOutput"},
+      {"override name cleared", [&] { pin->SetOverrideName(""); }, pin, "OutputPin Out"},
+      {"owner lost", [&] { pin->SetOwnerComponent(nullptr); }, pin, "(No owner) (No owner)"},
+      {"load name", [&] { pin->SetRootAndName(form.get(), "fmMain.Later.InputPin"); }, pin, "Later.InputPin In"},
+      {"owner that publishes it elsewhere", [&] { pin->SetOwnerComponent(other); }, pin, " "},
+      {"owner again", [&] { pin->SetOwnerComponent(lp); }, pin, "OutputPin Out"},
+      {"a list of its owner takes it", [&] { extra.AddNamed(pin, "Side"); }, pin, ".Side .Side"},
+      {"renamed in the list", [&] { extra.SetPinName(pin, "Back"); }, pin, ".Back .Back"},
+      {"out of the list", [&] { extra.Remove(pin); }, pin, "OutputPin Out"},
+      {"an item before it goes", [&] { mixer->Channels()->Delete(0); }, fourth, "Channels[2].OutputPin Out"},
+  };
+  EXPECT_EQ(names(fourth), "Channels[3].OutputPin Out");
+  for (auto& c : cases) {
+    c.make();
+    EXPECT_EQ(names(c.pin), c.names) << c.change;
+  }
+  // Kept again once rebuilt, except where nothing would tell the pin.
+  EXPECT_EQ(walksFor([&] { names(pin); }), 0);
+  EXPECT_GT(walksFor([&] { names(fourth); }), 0);
+  PinPathFinderHook = nullptr;
 }
 
 // An application object: the components it owns are roots of their own.
