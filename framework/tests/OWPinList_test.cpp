@@ -537,6 +537,12 @@ TEST_F(PinListTest, APinAddedToTheListTakesTheFirstPlaceholdersEntryAndLinks) {
   in->Add(p1);
   ASSERT_TRUE(src->OutputPin()->Connect(p1));
   ASSERT_TRUE(p0->Connect(src->OutputPin()));  // recorded on either side
+  struct AddedAt : IOWPinListener {
+    std::vector<int> at;
+    void PinListPinAdded(TOWPinList*, TOWBasicPin*, int i) override { at.push_back(i); }
+  };
+  auto added = MakeRef<AddedAt>();
+  Listening on({added});
 
   TTestSinkPin* first = mix->AddInput();
   EXPECT_EQ(in->IndexOf(first), 0);
@@ -556,6 +562,8 @@ TEST_F(PinListTest, APinAddedToTheListTakesTheFirstPlaceholdersEntryAndLinks) {
   TTestSinkPin* third = made.get();
   in->InsertNamed(2, made.release(), "Third");  // the list owns its pins
   EXPECT_EQ(in->IndexOf(third), 2);
+  // An added pin is reported at the last entry, whichever entry it took.
+  EXPECT_EQ(added->at, (std::vector<int>{1, 1, 2, 2}));
   EXPECT_TRUE(UnloadedPins().empty());
   form->AbortLoading();
 }
