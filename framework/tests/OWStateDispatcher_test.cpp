@@ -385,6 +385,9 @@ TEST_F(StateLinksTest, AMemberAddedAgainChangesNothing) {
   AddPinListener(changed);
   d->AddPinAfter(&b, &b, &a);
   d->AddPinAfter(&a, &c, nullptr);  // a connection pin that is a member already
+  // A member reached through another pin: listed twice, it would keep the
+  // link after its first entry left, its own dispatcher cleared.
+  d->AddPinAfter(&c, &b, nullptr);
   RemovePinListener(changed);
   EXPECT_EQ(changed->count, 0);
   EXPECT_EQ(d->PinCount(), 2);
