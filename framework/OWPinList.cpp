@@ -21,10 +21,14 @@ std::vector<TOWPinList*>& AllPinLists() {
 
 }  // namespace
 
-const ClassInfo& TOWPinList::Class() {
-  static const ClassInfo ci = ClassBuilder<TOWPinList>("TOWPinList", TOWObject::Class())
-                                  .prop("Count", &TOWPinList::StoredCount, &TOWPinList::SetCount)
+const ClassInfo& TOWBasicPinList::Class() {
+  static const ClassInfo ci = ClassBuilder<TOWBasicPinList>("TOWBasicPinList", TOWObject::Class())
+                                  .prop("Count", &TOWBasicPinList::PublishedCount, &TOWBasicPinList::SetCount)
                                   .build();
+  return ci;
+}
+const ClassInfo& TOWPinList::Class() {
+  static const ClassInfo ci = ClassBuilder<TOWPinList>("TOWPinList", TOWBasicPinList::Class()).build();
   return ci;
 }
 

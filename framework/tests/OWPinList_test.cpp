@@ -334,6 +334,29 @@ TEST_F(PinListTest, ListenersHearEachListReportForwardOrBackward) {
   }
 }
 
+TEST_F(PinListTest, AListAnswersAsTheBasicListItDerivesFrom) {
+  auto form = TComponent::CreateUnowned<TLinkForm>();
+  form->SetName("fmMain");
+  auto* mix = TComponent::Create<TListMixer>(form.get());
+  mix->SetName("Mix");
+  TOWBasicPinList& basic = *mix->Inputs();
+  EXPECT_TRUE(basic.ClassType().isNamedOrDerived("TOWBasicPinList"));
+  // Count is published by the basic list, for every list.
+  ASSERT_NE(FindProp(TOWBasicPinList::Class(), "Count"), nullptr);
+  const PropInfo* count = FindProp(basic, "Count");
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(std::get<int64_t>(count->get(basic)), 3);
+  EXPECT_EQ(basic.Count(), 3);
+  basic.SetPinNameAt(1, "Mid");
+  EXPECT_EQ(basic.GetPinName(1), "Mid");
+  auto made = std::make_unique<TTestSinkPin>(mix, "fresh", nullptr, std::vector<Guid>{TypeA});
+  TTestSinkPin* fresh = made.get();
+  basic.SetPin(2, made.release());  // the list owns its pins
+  EXPECT_EQ(basic.GetPin(2), fresh);
+  EXPECT_EQ(basic.Owner(), mix);
+  EXPECT_EQ(basic.GetName(), "Inputs");
+}
+
 TEST_F(PinListTest, ListPinsAreNamedAfterTheListAndFoundByThoseNames) {
   auto form = TComponent::CreateUnowned<TLinkForm>();
   form->SetName("fmMain");
