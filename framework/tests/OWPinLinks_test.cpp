@@ -498,6 +498,38 @@ end
   EXPECT_EQ(s->GetAfterPin(b->InputPin())->GetFullName(true), "fmAfter.F.InputPin");
 }
 
+TEST_F(PinLinksTest, PinListsOfTheRegistriesHoldAPinOnceAndFindItByName) {
+  auto form = NamedForm("fmMain");
+  auto* lp = AddNamed<TLinkFilter>(form.get(), "ALLowPass1");
+  TOWInternalPinList list;
+  EXPECT_EQ(list.Add(lp->InputPin()), 0);
+  EXPECT_EQ(list.Add(lp->OutputPin()), 1);
+  EXPECT_EQ(list.Add(lp->InputPin()), 0);  // held already: its index
+  EXPECT_EQ(list.Pins(), (std::vector<TOWBasicPin*>{lp->InputPin(), lp->OutputPin()}));
+  EXPECT_EQ(list.GetByIdentName(form.get(), "fmMain.ALLowPass1.OutputPin"), lp->OutputPin());
+  EXPECT_EQ(list.GetByDisplayName(nullptr, "ALLowPass1.InputPin"), lp->InputPin());
+  EXPECT_EQ(list.GetByNameCreate(form.get(), TOWPinType::ptSink, "fmMain.ALLowPass1.InputPin", "", ""), lp->InputPin());
+  // A name no pin of the list has makes a placeholder, though the pin
+  // registry knows the pin.
+  TOWBasicPin* made = list.GetByNameCreate(form.get(), TOWPinType::ptSource, "fmMain.ALLowPass1.OutputPinX",
+                                           "fmMain.ALLowPass1.OutputPinX", "");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(UnloadedPins(), std::vector<TOWUnloadedPin*>{static_cast<TOWUnloadedPin*>(made)});
+  EXPECT_EQ(list.GetByNameCreate(form.get(), TOWPinType::ptSource, "", "x", ""), nullptr);
+  EXPECT_TRUE(list.Remove(lp->InputPin()));
+  EXPECT_FALSE(list.Remove(lp->InputPin()));
+  EXPECT_EQ(list.IndexOf(lp->OutputPin()), 0);
+  // An owning list destroys a pin it gives up.
+  TOWPinListBasic owning(/*AOwnsPins=*/true);
+  auto pin = std::make_unique<TTestSinkPin>(lp, "owned", nullptr, std::vector<Guid>{TypeA});
+  TOWBasicPin* owned = pin.get();
+  owning.Add(pin.release());
+  EXPECT_TRUE(owning.Remove(owned));
+  auto all = RegisteredPins();
+  EXPECT_EQ(std::find(all.begin(), all.end(), owned), all.end());
+  EXPECT_EQ(owning.Count(), 0);
+}
+
 TEST_F(PinLinksTest, AForwardReferenceMakesOnePlaceholderThatTheRealPinAdopts) {
   auto form = TComponent::CreateUnowned<TLinkForm>();
   form->SetName("fmMain");
