@@ -66,6 +66,7 @@ class TOWSourcePin;
 class TOWBasicSinkPin;
 class TOWSinkPin;
 class TOWFormatConverter;
+class TOWBasicStateDispatcher;
 class TOWStateDispatcher;
 class TOWPinList;
 
@@ -306,7 +307,7 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   // The state link as a link of its own: 1 and the dispatcher (whatever
   // the index) for a pin in one, else 0 and null.
   virtual int ConnectedDispatcherCount() { return 0; }
-  virtual Ref<TOWStateDispatcher> GetConnectedDispatcher(int Index);
+  virtual Ref<TOWBasicStateDispatcher> GetConnectedDispatcher(int Index);
   virtual bool DirectDependsOn(TOWBasicPin*) { return false; }
   virtual bool DependsOn(TOWBasicPin*) { return false; }
   virtual Guid GetConnectionID(TOWBasicPin*) { return {}; }
@@ -420,6 +421,8 @@ class TOWPin : public TOWBasicPin {
 
   // The state link (OWStateDispatcher.h): a named group whose members
   // hear each other's operations. A pin belongs to at most one.
+  Ref<TOWBasicStateDispatcher> StateDispatcher();
+  // The same as the TOWStateDispatcher it is (the only kind a pin joins).
   Ref<TOWStateDispatcher> Dispatcher();
   bool IsStateConnected() override;
   bool HasStateDispatcher() { return IsStateConnected(); }
@@ -434,7 +437,7 @@ class TOWPin : public TOWBasicPin {
   // OtherPin is a member served after NotifyAfterPin (nil: after none).
   bool IsConnectedByStateAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin);
   int ConnectedDispatcherCount() override { return HasStateDispatcher() ? 1 : 0; }
-  Ref<TOWStateDispatcher> GetConnectedDispatcher(int Index) override;
+  Ref<TOWBasicStateDispatcher> GetConnectedDispatcher(int Index) override;
   // Leaves the current link, then joins ADispatcher when every member
   // accepts this pin (a refused pin is left without a link). False for the
   // link the pin is already in, for a refusal and for nil (which only
@@ -527,7 +530,8 @@ class TOWPin : public TOWBasicPin {
 
  private:
   friend class TOWStateDispatcher;
-  Ref<TOWStateDispatcher> FDispatcher;
+  // Set and cleared by the TOWStateDispatcher the pin joins and leaves.
+  Ref<TOWBasicStateDispatcher> FDispatcher;
 };
 
 class TOWStreamPin : public TOWPin {

@@ -507,7 +507,7 @@ TEST(StateLinkOperations, AStatePinLinksWithWhatBothWaysCanCarry) {
 
 std::string YesNo(bool b) { return b ? "yes" : "no"; }
 std::string NameOf(TOWBasicPin* p) { return p ? p->GetFullName(false) : "-"; }
-std::string NameOf(const Ref<TOWStateDispatcher>& d) { return d ? d->Name() : "-"; }
+std::string NameOf(const Ref<TOWBasicStateDispatcher>& d) { return d ? d->Name() : "-"; }
 std::string TypeOf(const Guid& id) { return DataTypeIDToText(id); }
 std::string ConverterOf(TOWSinkPin& sink) {
   Ref<IOWFormatConverter> c = sink.FormatConverter();
