@@ -3,7 +3,7 @@
 // the owner's lock as slave, on the lock's inline fast path. They live here,
 // with the lock, so that a header that only declares pins does without it.
 //
-//   Ref<TOWStateDispatcher> TOWPin::Dispatcher() {
+//   Ref<TOWBasicStateDispatcher> TOWPin::StateDispatcher() {
 //     ReadHold r(this);
 //     return FDispatcher;
 //   }

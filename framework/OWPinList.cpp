@@ -21,10 +21,14 @@ std::vector<TOWPinList*>& AllPinLists() {
 
 }  // namespace
 
-const ClassInfo& TOWPinList::Class() {
-  static const ClassInfo ci = ClassBuilder<TOWPinList>("TOWPinList", TOWObject::Class())
-                                  .prop("Count", &TOWPinList::StoredCount, &TOWPinList::SetCount)
+const ClassInfo& TOWBasicPinList::Class() {
+  static const ClassInfo ci = ClassBuilder<TOWBasicPinList>("TOWBasicPinList", TOWObject::Class())
+                                  .prop("Count", &TOWBasicPinList::PublishedCount, &TOWBasicPinList::SetCount)
                                   .build();
+  return ci;
+}
+const ClassInfo& TOWPinList::Class() {
+  static const ClassInfo ci = ClassBuilder<TOWPinList>("TOWPinList", TOWBasicPinList::Class()).build();
   return ci;
 }
 
@@ -184,7 +188,7 @@ int TOWPinList::AddNamed(TOWBasicPin* Item, const std::string& AName) {
   TOWSimpleWriteLockSection hold(FIntLock, FOwnerLock);
   auto* placeholder = dynamic_cast<TOWUnloadedPin*>(Item);
   TOWUnloadedPin* taken = nullptr;
-  int index;
+  int index, last;
   {
     std::lock_guard lines(FLinesGuard);
     int k = -1;
@@ -202,6 +206,7 @@ int TOWPinList::AddNamed(TOWBasicPin* Item, const std::string& AName) {
       index = FPinsList.AddObject(AName, Item);
       if (placeholder && !IsPlaceholderEntry(Item)) FUnloaded.push_back(Item);
     }
+    last = FPinsList.Count() - 1;
     FLastIndicatedCount = -1;
   }
   if (placeholder) placeholder->SetOwnedByList(true);
@@ -211,7 +216,8 @@ int TOWPinList::AddNamed(TOWBasicPin* Item, const std::string& AName) {
     taken->PopulatePinAndDestroy(Item);
   }
   TakeOwnerPinList(Item);
-  Added(Item, index);
+  // Reported at the last entry, also when a placeholder's entry was taken.
+  Added(Item, last);
   return index;
 }
 

@@ -54,7 +54,26 @@ namespace tavrel {
 
 class TOWUnloadedPin;
 
-class TOWPinList : public TOWObject {
+// What every pin list answers: its pins by index, their names, its owner
+// and its own name. Count is published.
+class TOWBasicPinList : public TOWObject {
+  TAVREL_CLASS_INFO
+ public:
+  virtual int Count() = 0;
+  virtual void SetCount(int) = 0;
+  virtual TOWBasicPin* GetPin(int Index) = 0;
+  virtual void SetPin(int Index, TOWBasicPin* APin) = 0;
+  virtual std::string GetPinName(int Index) = 0;
+  virtual void SetPinNameAt(int Index, const std::string& AName) = 0;
+  virtual TComponent* Owner() const = 0;
+  virtual std::string GetName() = 0;
+
+ private:
+  // The published Count (a property walk holds the list as const).
+  int PublishedCount() const { return const_cast<TOWBasicPinList*>(this)->Count(); }
+};
+
+class TOWPinList : public TOWBasicPinList {
   TAVREL_CLASS_INFO
  public:
   TOWPinList(TComponent* AOwner, bool IsPinsOwner, Ref<IOWLock> AOwnerLock = nullptr);
@@ -62,7 +81,7 @@ class TOWPinList : public TOWObject {
   TOWPinList(const TOWPinList&) = delete;
   TOWPinList& operator=(const TOWPinList&) = delete;
 
-  TComponent* Owner() const { return FOwner; }
+  TComponent* Owner() const override { return FOwner; }
   bool PinsOwner() const { return FPinsOwner; }
   // Sections on the list's lock with the owner's lock as slave.
   Ref<IOWLockSection> ReadLock() override;
@@ -70,18 +89,18 @@ class TOWPinList : public TOWObject {
 
   // Pins without placeholders (dropped first when the owner is neither
   // loading nor designed).
-  int Count();
-  void SetCount(int) {}  // published; the count follows the pins
-  TOWBasicPin* GetPin(int Index);
+  int Count() override;
+  void SetCount(int) override {}  // the count follows the pins
+  TOWBasicPin* GetPin(int Index) override;
   // Puts APin in entry Index, name unchanged.
-  void SetPin(int Index, TOWBasicPin* APin);
+  void SetPin(int Index, TOWBasicPin* APin) override;
   // The entry's name, or "Pin [i]" when it is empty.
-  std::string GetPinName(int Index);
+  std::string GetPinName(int Index) override;
   // "Pin [i]" is kept as an empty name.
-  void SetPinNameAt(int Index, const std::string& AName);
+  void SetPinNameAt(int Index, const std::string& AName) override;
   void SetPinName(TOWBasicPin* APin, const std::string& AName);
   // The list's property path in its owner.
-  std::string GetName();
+  std::string GetName() override;
   int UnloadedCount();
   // An editor's mark of the names it showed; -1 after every change of them
   // (a pin going on another thread included).

@@ -18,8 +18,8 @@ namespace {
 
 struct PinRegistries {
   std::recursive_mutex section;
-  std::vector<TOWBasicPin*> pins;         // not owned
-  std::vector<TOWUnloadedPin*> unloaded;  // owned
+  TOWInternalPinList pins;                       // not owned
+  TOWPinListBasic unloaded{/*AOwnsPins=*/true};  // placeholders
 };
 
 PinRegistries& Registries() {
@@ -39,10 +39,60 @@ std::string FirstSegment(const std::string& name) {
   return dot == std::string::npos ? std::string() : name.substr(0, dot);
 }
 
-template <class Pin>
-Pin* ScanIdentName(const std::vector<Pin*>& list, TComponent* ARoot, const std::string& APinName) {
+bool HasDisplayName(TOWBasicPin* APin, const std::string& AName) {
+  return APin->GetFullName(false) == AName || APin->GetFullName(true) == AName;
+}
+
+}  // namespace
+
+std::recursive_mutex& PinStructureSection() { return Registries().section; }
+
+// ---------------------------------------------------------------------------
+// TOWPinListBasic, TOWInternalPinList
+
+TOWPinListBasic::TOWPinListBasic(bool AOwnsPins) : FOwnsPins(AOwnsPins) {}
+
+int TOWPinListBasic::Add(TOWBasicPin* APin) {
+  std::lock_guard hold(PinStructureSection());
+  if (int i = IndexOf(APin); i >= 0) return i;
+  FPins.push_back(APin);
+  return int(FPins.size()) - 1;
+}
+
+bool TOWPinListBasic::Remove(TOWBasicPin* APin) {
+  std::lock_guard hold(PinStructureSection());
+  auto it = std::find(FPins.begin(), FPins.end(), APin);
+  if (it == FPins.end()) return false;
+  FPins.erase(it);
+  if (FOwnsPins) delete APin;
+  return true;
+}
+
+int TOWPinListBasic::IndexOf(const TOWBasicPin* APin) {
+  std::lock_guard hold(PinStructureSection());
+  auto it = std::find(FPins.begin(), FPins.end(), APin);
+  return it == FPins.end() ? -1 : int(it - FPins.begin());
+}
+
+int TOWPinListBasic::Count() {
+  std::lock_guard hold(PinStructureSection());
+  return int(FPins.size());
+}
+
+TOWBasicPin* TOWPinListBasic::Items(int Index) {
+  std::lock_guard hold(PinStructureSection());
+  return Index >= 0 && size_t(Index) < FPins.size() ? FPins[size_t(Index)] : nullptr;
+}
+
+std::vector<TOWBasicPin*> TOWPinListBasic::Pins() {
+  std::lock_guard hold(PinStructureSection());
+  return FPins;
+}
+
+TOWBasicPin* TOWPinListBasic::GetByIdentName(TComponent* ARoot, const std::string& APinName) {
   const std::string shortName = WithoutFirstSegment(APinName);
-  for (Pin* p : list) {
+  std::lock_guard hold(PinStructureSection());
+  for (TOWBasicPin* p : FPins) {
     TComponent* root = p->GetRoot();
     if (root && ARoot && root != ARoot) {
       if (p->GetRootName() != ARoot->Name() && p->GetFullIdentName(true) == APinName) return p;
@@ -55,37 +105,42 @@ Pin* ScanIdentName(const std::vector<Pin*>& list, TComponent* ARoot, const std::
   return nullptr;
 }
 
-}  // namespace
-
-std::recursive_mutex& PinStructureSection() { return Registries().section; }
-
-void EnterPinRegistry(TOWBasicPin* APin) {
-  std::lock_guard hold(Registries().section);
-  auto& v = Registries().pins;
-  if (std::find(v.begin(), v.end(), APin) == v.end()) v.push_back(APin);
+TOWBasicPin* TOWPinListBasic::GetByDisplayName(TComponent* ARoot, const std::string& APinName) {
+  std::lock_guard hold(PinStructureSection());
+  for (TOWBasicPin* p : FPins) {
+    TComponent* root = p->GetRoot();
+    if (root && ARoot && root != ARoot) continue;
+    if (HasDisplayName(p, APinName)) return p;
+  }
+  return nullptr;
 }
 
+TOWBasicPin* TOWInternalPinList::GetByNameCreate(TComponent* ARoot, TOWPinType AType, const std::string& APinIdentName,
+                                                 const std::string& APinDisplayName, const std::string& ACreatedFrom) {
+  if (APinIdentName.empty()) return nullptr;
+  std::lock_guard hold(PinStructureSection());
+  if (TOWBasicPin* p = GetByIdentName(ARoot, APinIdentName)) return p;
+  if (TOWBasicPin* p = GetByDisplayName(ARoot, APinDisplayName)) return p;
+  return TOWUnloadedPin::Create(ARoot, AType, APinIdentName, APinDisplayName, ACreatedFrom);
+}
+
+// ---------------------------------------------------------------------------
+// Registries
+
+void EnterPinRegistry(TOWBasicPin* APin) { Registries().pins.Add(APin); }
+
 void LeavePinRegistry(TOWBasicPin* APin, bool AForget) {
-  std::lock_guard hold(Registries().section);
-  auto& v = Registries().pins;
-  auto it = std::find(v.begin(), v.end(), APin);
-  if (it == v.end()) return;
-  v.erase(it);
-  if (!AForget) return;
-  for (size_t i = v.size(); i-- > 0;)
-    if (i < v.size()) v[i]->RemovePinReferences(APin);
+  TOWInternalPinList& pins = Registries().pins;
+  std::lock_guard hold(PinStructureSection());
+  if (!pins.Remove(APin) || !AForget) return;
+  // A pin asked may make others go: each index is looked at once more.
+  for (int i = pins.Count(); i-- > 0;)
+    if (TOWBasicPin* p = pins.Items(i)) p->RemovePinReferences(APin);
 }
 
 TOWBasicPin* PinGetByIdentName(TComponent* ARoot, const std::string& APinName) {
-  std::lock_guard hold(Registries().section);
-  return ScanIdentName(Registries().pins, ARoot, APinName);
+  return Registries().pins.GetByIdentName(ARoot, APinName);
 }
-
-namespace {
-bool HasDisplayName(TOWBasicPin* APin, const std::string& AName) {
-  return APin->GetFullName(false) == AName || APin->GetFullName(true) == AName;
-}
-}  // namespace
 
 TOWBasicPin* FirstPinNamed(const std::vector<TOWBasicPin*>& APins, const std::string& AName) {
   for (TOWBasicPin* p : APins)
@@ -94,27 +149,17 @@ TOWBasicPin* FirstPinNamed(const std::vector<TOWBasicPin*>& APins, const std::st
 }
 
 TOWBasicPin* PinGetByDisplayName(TComponent* ARoot, const std::string& APinName) {
-  std::lock_guard hold(Registries().section);
-  for (TOWBasicPin* p : Registries().pins) {
-    TComponent* root = p->GetRoot();
-    if (root && ARoot && root != ARoot) continue;
-    if (HasDisplayName(p, APinName)) return p;
-  }
-  return nullptr;
+  return Registries().pins.GetByDisplayName(ARoot, APinName);
 }
 
 TOWBasicPin* PinGetByNameCreate(TComponent* ARoot, TOWPinType AType, const std::string& APinIdentName,
                                 const std::string& APinDisplayName, const std::string& ACreatedFrom) {
-  if (APinIdentName.empty()) return nullptr;
-  std::lock_guard hold(Registries().section);
-  if (TOWBasicPin* p = PinGetByIdentName(ARoot, APinIdentName)) return p;
-  if (TOWBasicPin* p = PinGetByDisplayName(ARoot, APinDisplayName)) return p;
-  return TOWUnloadedPin::Create(ARoot, AType, APinIdentName, APinDisplayName, ACreatedFrom);
+  return Registries().pins.GetByNameCreate(ARoot, AType, APinIdentName, APinDisplayName, ACreatedFrom);
 }
 
 TOWUnloadedPin* UnloadedGetByIdentName(TComponent* ARoot, const std::string& APinName) {
-  std::lock_guard hold(Registries().section);
-  return ScanIdentName(Registries().unloaded, ARoot, APinName);
+  // The unloaded-pin registry holds placeholders only.
+  return static_cast<TOWUnloadedPin*>(Registries().unloaded.GetByIdentName(ARoot, APinName));
 }
 
 TOWUnloadedPin* UnloadedPinFor(TOWPinType AType, TOWBasicPin* APin, TOWBasicPin* AFrom) {
@@ -127,25 +172,24 @@ TOWUnloadedPin* UnloadedPinFor(TOWPinType AType, TOWBasicPin* APin, TOWBasicPin*
   return TOWUnloadedPin::Create(root, AType, ident, display, from);
 }
 
-std::vector<TOWBasicPin*> RegisteredPins() {
-  std::lock_guard hold(Registries().section);
-  return Registries().pins;
-}
+std::vector<TOWBasicPin*> RegisteredPins() { return Registries().pins.Pins(); }
 
 std::vector<TOWUnloadedPin*> UnloadedPins() {
-  std::lock_guard hold(Registries().section);
-  return Registries().unloaded;
+  std::vector<TOWUnloadedPin*> r;
+  for (TOWBasicPin* p : Registries().unloaded.Pins()) r.push_back(static_cast<TOWUnloadedPin*>(p));
+  return r;
 }
 
 void ClearUnloadedPins() {
+  TOWPinListBasic& unloaded = Registries().unloaded;
   for (;;) {
-    TOWUnloadedPin* p;
+    TOWBasicPin* p;
     {
       std::lock_guard hold(Registries().section);
-      if (Registries().unloaded.empty()) return;
-      p = Registries().unloaded.back();
+      if (unloaded.Count() == 0) return;
+      p = unloaded.Items(unloaded.Count() - 1);
     }
-    p->Release();
+    static_cast<TOWUnloadedPin*>(p)->Release();
   }
 }
 
@@ -349,7 +393,13 @@ std::string TOWBasicPin::GetRootName() { return FirstSegment(GetFullIdentName(tr
 
 std::string TOWPin::GetSaveName() { return WithoutFirstSegment(GetFullIdentName(false)); }
 
-std::string TOWBasicPin::GetOwnerName() { return FirstSegment(GetFullIdentName(false)); }
+std::string TOWBasicPin::GetOwnerName() {
+  std::string name = GetFullIdentName(true);
+  if (name.find('.') == std::string::npos) return {};
+  name = WithoutFirstSegment(name);
+  size_t last = name.rfind('.');
+  return last == std::string::npos ? name : name.substr(0, last);
+}
 
 void TOWBasicPin::AdoptUnloadedPin() {
   try {
@@ -447,7 +497,7 @@ TOWUnloadedPin* TOWUnloadedPin::Create(TComponent* ARoot, TOWPinType AType, cons
                                        const std::string& APinDisplayName, const std::string& ACreatedFrom) {
   std::lock_guard hold(Registries().section);
   auto* p = new TOWUnloadedPin(ARoot, AType, APinIdentName, APinDisplayName, ACreatedFrom);
-  Registries().unloaded.push_back(p);
+  Registries().unloaded.Add(p);
   return p;
 }
 
@@ -573,11 +623,8 @@ void TOWUnloadedPin::Release() {
     else if (auto* sink = dynamic_cast<TOWSinkPin*>(l.Pin); sink && sink->SourcePin() == this)
       sink->Disconnect();
   }
-  std::lock_guard hold(Registries().section);
-  auto& v = Registries().unloaded;
-  auto it = std::find(v.begin(), v.end(), this);
-  if (it != v.end()) v.erase(it);
-  delete this;
+  // The registry owns the placeholder: taken out, it is destroyed.
+  if (!Registries().unloaded.Remove(this)) delete this;
 }
 
 void TOWUnloadedPin::PopulatePinAndDestroy(TOWBasicPin* APin) {

@@ -77,6 +77,45 @@ bool CollectCandidatePins(TOWPinPaths& AList, TComponent* AComponent, TOWBasicPi
 // prefixed with its name when ARoot is another root.
 bool CollectLinkCandidates(TOWBasicPin* APin, TComponent* ARoot, TOWPinPaths& AList);
 
+// An ordered list of pins, each held once, guarded by the pin-structure
+// section: the unloaded-pin registry (which owns its placeholders: one
+// taken out is destroyed) and, as TOWInternalPinList, the pin registry.
+class TOWPinListBasic {
+ public:
+  explicit TOWPinListBasic(bool AOwnsPins = false);
+  // Owned pins still held at exit are left: the framework's shut-down step
+  // has released them (ClearUnloadedPins).
+  virtual ~TOWPinListBasic() = default;
+  TOWPinListBasic(const TOWPinListBasic&) = delete;
+  TOWPinListBasic& operator=(const TOWPinListBasic&) = delete;
+
+  // APin's index; a pin held already keeps its place.
+  int Add(TOWBasicPin* APin);
+  // Takes APin out, destroying it when the list owns its pins; False when
+  // it was not held.
+  bool Remove(TOWBasicPin* APin);
+  int IndexOf(const TOWBasicPin* APin);
+  int Count();
+  TOWBasicPin* Items(int Index);  // null out of range
+  std::vector<TOWBasicPin*> Pins();
+  // The first pin so named, in list order; null when none is.
+  TOWBasicPin* GetByIdentName(TComponent* ARoot, const std::string& APinName);
+  TOWBasicPin* GetByDisplayName(TComponent* ARoot, const std::string& APinName);
+
+ private:
+  std::vector<TOWBasicPin*> FPins;
+  bool FOwnsPins;
+};
+
+// The pin registry: every pin, placeholders too, from construction to
+// destruction; it owns none.
+class TOWInternalPinList : public TOWPinListBasic {
+ public:
+  // Look up by identifier name, then display name, else a new placeholder.
+  TOWBasicPin* GetByNameCreate(TComponent* ARoot, TOWPinType AType, const std::string& APinIdentName,
+                               const std::string& APinDisplayName, const std::string& ACreatedFrom);
+};
+
 // Every pin's constructor and destructor (OWPins.cpp). Leaving, with
 // AForget every pin still registered, last first, drops its references
 // to APin, inside the section.

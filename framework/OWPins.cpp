@@ -149,10 +149,12 @@ std::string TOWBasicPin::BuildName() {
 void TOWBasicPin::SetOverrideName(const std::string& name) {
   auto w = WriteLock();
   FOverrideName = name;
+  ForgetNames();
 }
 
 void TOWBasicPin::UpdateNames() {
   auto w = WriteLock();
+  if (!FNamesChanged.exchange(false, std::memory_order_acq_rel) && NamesValid()) return;
   FName = BuildName();
   FShortName = FName;
   if (FOwnerPinList) {
@@ -172,7 +174,8 @@ void TOWBasicPin::UpdateNames() {
 
 bool TOWBasicPin::NamesValid() {
   auto r = ReadLock();
-  return !FOwnerPinList && !FName.empty() && !FShortName.empty();
+  // A display path through a collection item holds "[".
+  return !FOwnerPinList && !FName.empty() && !FShortName.empty() && FName.find('[') == std::string::npos;
 }
 
 std::string TOWBasicPin::Name() {
@@ -240,12 +243,14 @@ void TOWPin::SetOwnerComponent(TComponent* AComponent) {
     FRoot = nullptr;
     FLoadName.clear();
   }
+  ForgetNames();
   Broadcast([&](IOWPinListener& l) { l.PinCreated(this); });
 }
 
 void TOWPin::SetRootAndName(TComponent* ARoot, const std::string& AName) {
   FRoot = ARoot;
   FLoadName = AName;
+  ForgetNames();
 }
 
 TComponent* TOWPin::GetRoot() { return FRoot ? FRoot : TOWBasicPin::GetRoot(); }

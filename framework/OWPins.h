@@ -66,6 +66,7 @@ class TOWSourcePin;
 class TOWBasicSinkPin;
 class TOWSinkPin;
 class TOWFormatConverter;
+class TOWBasicStateDispatcher;
 class TOWStateDispatcher;
 class TOWPinList;
 
@@ -215,7 +216,10 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   TComponent* Owner() const { return FOwner; }
   // The pin list of the owner that holds this pin as a named member.
   TOWPinList* OwnerPinList() const { return FOwnerPinList; }
-  void SetOwnerPinList(TOWPinList* AList) { FOwnerPinList = AList; }
+  void SetOwnerPinList(TOWPinList* AList) {
+    FOwnerPinList = AList;
+    ForgetNames();
+  }
   // A new owner (TOWPin); nothing here.
   virtual void SetOwnerComponent(TComponent*) {}
   // The root and name of a pin made while its form is read (TOWPin).
@@ -231,9 +235,9 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   std::string ShortName();
   void SetOverrideName(const std::string& name);
   // Both names are held and the pin is in no pin list (a list pin's names
-  // follow its entry). Every read rebuilds them all the same: a pin of a
-  // collection item is renamed when an item before it goes, and nothing
-  // tells the pin.
+  // follow its entry): reads keep them. A pin reached through a collection
+  // item is renamed when an item before it goes, and nothing tells the
+  // pin, so its names are rebuilt on every read too.
   virtual bool NamesValid();
   // A pin of its own; a placeholder standing for one is not.
   virtual bool GetIsRealPin() { return false; }
@@ -250,6 +254,8 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   // The name a pin is stored under: its Name here; a TOWPin's identifier
   // path without the owner segment.
   virtual std::string GetSaveName() { return Name(); }
+  // The identifier name with root less its first segment and its last
+  // ("" without "."): fmMain.Comp.OutputPin gives Comp.
   std::string GetOwnerName();
   // Takes over the links of the placeholders that stand for this pin.
   void AdoptUnloadedPin();
@@ -301,7 +307,7 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   // The state link as a link of its own: 1 and the dispatcher (whatever
   // the index) for a pin in one, else 0 and null.
   virtual int ConnectedDispatcherCount() { return 0; }
-  virtual Ref<TOWStateDispatcher> GetConnectedDispatcher(int Index);
+  virtual Ref<TOWBasicStateDispatcher> GetConnectedDispatcher(int Index);
   virtual bool DirectDependsOn(TOWBasicPin*) { return false; }
   virtual bool DependsOn(TOWBasicPin*) { return false; }
   virtual Guid GetConnectionID(TOWBasicPin*) { return {}; }
@@ -332,6 +338,9 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   TOWBasicPin(TComponent* AOwner, TObject* ACustomData);
   void UpdateNames();
   virtual std::string BuildName();
+  // The held names are rebuilt at the next read: what they are built from
+  // changed (override name, owner, load name, pin list).
+  void ForgetNames() { FNamesChanged.store(true, std::memory_order_release); }
   // The end of a pin: tools hear PinDestroying, then the pin leaves the
   // pin registry and every pin still registered, last first, drops its
   // references to it. Run by the first destructor of the pin's classes
@@ -345,6 +354,7 @@ class TOWBasicPin : public TOWPinObject, public IOWStream {
   std::string FName, FShortName, FOverrideName;
 
  private:
+  std::atomic<bool> FNamesChanged{false};
   bool FLeft = false;
   std::mutex FPathGuard;
   std::string FLastPath[2];  // display, identifier
@@ -411,6 +421,8 @@ class TOWPin : public TOWBasicPin {
 
   // The state link (OWStateDispatcher.h): a named group whose members
   // hear each other's operations. A pin belongs to at most one.
+  Ref<TOWBasicStateDispatcher> StateDispatcher();
+  // The same as the TOWStateDispatcher it is (the only kind a pin joins).
   Ref<TOWStateDispatcher> Dispatcher();
   bool IsStateConnected() override;
   bool HasStateDispatcher() { return IsStateConnected(); }
@@ -425,12 +437,12 @@ class TOWPin : public TOWBasicPin {
   // OtherPin is a member served after NotifyAfterPin (nil: after none).
   bool IsConnectedByStateAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin);
   int ConnectedDispatcherCount() override { return HasStateDispatcher() ? 1 : 0; }
-  Ref<TOWStateDispatcher> GetConnectedDispatcher(int Index) override;
-  // Joins ADispatcher when every member accepts this pin (the acceptance
-  // test runs first: a refused pin keeps the link it had); the current
-  // link is left first. False for the link the pin is already in, for a
-  // refusal and for nil (which only leaves the current link). An input
-  // pin instead offers itself to the members (TOWSinkPin).
+  Ref<TOWBasicStateDispatcher> GetConnectedDispatcher(int Index) override;
+  // Leaves the current link, then joins ADispatcher when every member
+  // accepts this pin (a refused pin is left without a link). False for the
+  // link the pin is already in, for a refusal and for nil (which only
+  // leaves the current link). An input pin instead offers itself to the
+  // members (TOWSinkPin).
   bool ConnectToState(const Ref<TOWStateDispatcher>& ADispatcher, TOWBasicPin* NotifyAfterPin = nullptr) {
     return ConnectToStateAfter(ADispatcher, NotifyAfterPin);
   }
@@ -518,7 +530,8 @@ class TOWPin : public TOWBasicPin {
 
  private:
   friend class TOWStateDispatcher;
-  Ref<TOWStateDispatcher> FDispatcher;
+  // Set and cleared by the TOWStateDispatcher the pin joins and leaves.
+  Ref<TOWBasicStateDispatcher> FDispatcher;
 };
 
 class TOWStreamPin : public TOWPin {

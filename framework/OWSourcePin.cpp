@@ -368,7 +368,17 @@ void TOWSourcePin::RemovePinReferences(TOWBasicPin* APin) {
     FFunctionSources.Remove(sink);
     FDataTypeSources.Remove(sink);
   }
+  // Links APin's own Disconnect did not drop go as any link goes, last
+  // first (RemoveConnection drops the last one each time).
+  int left = 0;
+  {
+    ReadHold r(this);
+    for (int i = 0; i < FSinkPins.Count(); ++i)
+      if (FSinkPins.Items(i)->RealPin == APin) ++left;
+  }
+  for (; left > 0; --left) RemoveConnection(APin, false);
   WriteHold w(this);
+  // Any still left (this pin is disconnecting and drops no link itself).
   for (int i = FSinkPins.Count() - 1; i >= 0; --i)
     if (FSinkPins.Items(i)->RealPin == APin) FSinkPins.Delete(i);
   for (int i = 0; i < FSinkPins.Count(); ++i)

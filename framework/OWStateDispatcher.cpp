@@ -32,8 +32,14 @@ const ClassInfo& TOWStatePin::Class() {
   static const ClassInfo ci = ClassBuilder<TOWStatePin>("TOWStatePin", TOWPin::Class()).build();
   return ci;
 }
+const ClassInfo& TOWBasicStateDispatcher::Class() {
+  static const ClassInfo ci =
+      ClassBuilder<TOWBasicStateDispatcher>("TOWBasicStateDispatcher", TOWPinObject::Class()).build();
+  return ci;
+}
 const ClassInfo& TOWStateDispatcher::Class() {
-  static const ClassInfo ci = ClassBuilder<TOWStateDispatcher>("TOWStateDispatcher", TOWPinObject::Class()).build();
+  static const ClassInfo ci =
+      ClassBuilder<TOWStateDispatcher>("TOWStateDispatcher", TOWBasicStateDispatcher::Class()).build();
   return ci;
 }
 
@@ -161,24 +167,24 @@ void TOWStateDispatcher::AddPinAfter(TOWPin* AConnectionPin, TOWPin* ARealPin, T
   BroadcastPinEvent([&](IOWPinListener& l) { l.DispatcherChanged(this); });
 }
 
-std::vector<TOWStateDispatcher::Converter> TOWStateDispatcher::FormatConverters() {
+std::vector<TOWBasicStateDispatcher::Converter> TOWBasicStateDispatcher::FormatConverters() {
   auto r = ReadLock();
   return FFormatConverters;
 }
 
-void TOWStateDispatcher::AddFormatConverter(const Converter& AConverter) {
+void TOWBasicStateDispatcher::AddFormatConverter(const Converter& AConverter) {
   auto w = WriteLock();
   FFormatConverters.push_back(AConverter);
 }
 
-TOWStateDispatcher::Converter TOWStateDispatcher::FormatConverterOf(TOWBasicPin* AInputPin) {
+TOWBasicStateDispatcher::Converter TOWBasicStateDispatcher::FormatConverterOf(TOWBasicPin* AInputPin) {
   auto r = ReadLock();
   for (auto& c : FFormatConverters)
     if (c.Instance->Instance()->InputPin() == AInputPin) return c;
   return {};
 }
 
-int TOWStateDispatcher::FormatConverterCount() {
+int TOWBasicStateDispatcher::FormatConverterCount() {
   auto r = ReadLock();
   return int(FFormatConverters.size());
 }
@@ -223,7 +229,7 @@ void TOWStateDispatcher::RemovePin(TOWBasicPin* APin) {
   }
   if (dissolved) dissolved->BroadcastUnlinked(this);
   for (TOWPin* p : leaving) {
-    Ref<TOWStateDispatcher> dropped;
+    Ref<TOWBasicStateDispatcher> dropped;
     auto w = p->WriteLock();
     if (p->FDispatcher.get() == this) dropped = std::move(p->FDispatcher);
   }
@@ -341,12 +347,17 @@ int TOWStateDispatcher::CountSaved() {
 // ---------------------------------------------------------------------------
 // TOWPin: the state link
 
-Ref<TOWStateDispatcher> TOWPin::Dispatcher() {
+Ref<TOWBasicStateDispatcher> TOWPin::StateDispatcher() {
   ReadHold r(this);
   return FDispatcher;
 }
 
-bool TOWPin::IsStateConnected() { return Dispatcher() != nullptr; }
+Ref<TOWStateDispatcher> TOWPin::Dispatcher() {
+  Ref<TOWBasicStateDispatcher> d = StateDispatcher();
+  return Ref<TOWStateDispatcher>(static_cast<TOWStateDispatcher*>(d.get()));
+}
+
+bool TOWPin::IsStateConnected() { return StateDispatcher() != nullptr; }
 
 Guid TOWPin::GetPrimaryConnectionID() {
   Ref<TOWStateDispatcher> d = Dispatcher();
@@ -354,9 +365,9 @@ Guid TOWPin::GetPrimaryConnectionID() {
   return first ? first->GetConnectionID(this) : Guid{};
 }
 
-Ref<TOWStateDispatcher> TOWBasicPin::GetConnectedDispatcher(int) { return nullptr; }
+Ref<TOWBasicStateDispatcher> TOWBasicPin::GetConnectedDispatcher(int) { return nullptr; }
 
-Ref<TOWStateDispatcher> TOWPin::GetConnectedDispatcher(int) { return Dispatcher(); }
+Ref<TOWBasicStateDispatcher> TOWPin::GetConnectedDispatcher(int) { return StateDispatcher(); }
 
 Ref<TOWStateDispatcher> TOWPin::CreateStateDispatcher(TComponent* AOwnerForm) {
   return TOWStateDispatcher::Create(AOwnerForm);
@@ -366,10 +377,12 @@ Ref<TOWStateDispatcher> TOWPin::CreateNamedStateDispatcher(const std::string& AN
   return TOWStateDispatcher::CreateNamed(AName, ADesignTime);
 }
 
-bool TOWPin::IsConnectedToState(const Ref<TOWStateDispatcher>& ADispatcher) { return Dispatcher() == ADispatcher; }
+bool TOWPin::IsConnectedToState(const Ref<TOWStateDispatcher>& ADispatcher) {
+  return StateDispatcher().get() == ADispatcher.get();
+}
 
 bool TOWPin::IsConnectedByStateTo(TOWBasicPin* OtherPin) {
-  Ref<TOWStateDispatcher> d = Dispatcher();
+  Ref<TOWBasicStateDispatcher> d = StateDispatcher();
   return d && OtherPin && d->IsConnectedTo(OtherPin);
 }
 
@@ -392,7 +405,7 @@ bool TOWPin::IsLinkedTo(const std::string& PinName) {
 }
 
 TOWBasicPin* TOWPin::GetAfterPin(TOWBasicPin* APin) {
-  Ref<TOWStateDispatcher> d = Dispatcher();
+  Ref<TOWBasicStateDispatcher> d = StateDispatcher();
   return d && APin ? d->GetAfterPinOf(APin) : nullptr;
 }
 
@@ -411,7 +424,7 @@ bool TOWPin::IsCompatible(TOWBasicPin* OtherPin, bool UseConverters) {
 
 bool TOWPin::CanConnectAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin, bool UseConverters) {
   if (!NotifyAfterPin) return CanConnectTo(OtherPin, UseConverters);
-  Ref<TOWStateDispatcher> d = Dispatcher();
+  Ref<TOWBasicStateDispatcher> d = StateDispatcher();
   return d && d->CanConnectAfter(OtherPin, NotifyAfterPin, UseConverters);
 }
 
@@ -479,13 +492,12 @@ bool TOWPin::InternalCanConnectToState(const Ref<TOWStateDispatcher>& ADispatche
 bool TOWPin::ConnectToStateAfter(const Ref<TOWStateDispatcher>& ADispatcher, TOWBasicPin* NotifyAfterPin) {
   Ref<TOWStateDispatcher> current = Dispatcher();
   if (current == ADispatcher) return false;
-  // Refused: the pin keeps the link it has.
-  if (ADispatcher && !CanConnectToState(ADispatcher)) return false;
+  // The current link goes first, so a pin the new link refuses has none.
   if (current) {
     Disconnect();      // a source pin drops its links to input pins too
     LeaveStateLink();  // a pin whose Disconnect keeps its state link leaves here
   }
-  if (!ADispatcher) return false;
+  if (!ADispatcher || !CanConnectToState(ADispatcher)) return false;
   ADispatcher->AddPinAfter(this, this, NotifyAfterPin);
   if (Dispatcher() != ADispatcher) return false;
   StateLinkChanged();
@@ -578,11 +590,11 @@ TOWNotifyResult TOWPin::NotifyDispatcher(IOWNotifyOperation* Operation, TOWNotif
 }
 
 void TOWStatePin::StateLinkChanged() {
-  if (Ref<TOWStateDispatcher> d = Dispatcher()) d->StateLinkChanged(this);
+  if (Ref<TOWBasicStateDispatcher> d = StateDispatcher()) d->StateLinkChanged(this);
 }
 
 void TOWSinkPin::StateLinkChanged() {
-  if (Ref<TOWStateDispatcher> d = Dispatcher()) d->StateLinkChanged(this);
+  if (Ref<TOWBasicStateDispatcher> d = StateDispatcher()) d->StateLinkChanged(this);
 }
 
 void TOWSourcePin::StateLinkChanged() {
@@ -597,12 +609,12 @@ void TOWSourcePin::StateLinkChanged() {
 TOWStatePin::~TOWStatePin() { Disconnect(); }
 
 int TOWStatePin::PinCount() {
-  Ref<TOWStateDispatcher> d = Dispatcher();
+  Ref<TOWBasicStateDispatcher> d = StateDispatcher();
   return d ? d->PinCount() : 0;
 }
 
 TOWBasicPin* TOWStatePin::GetPin(int Index) {
-  Ref<TOWStateDispatcher> d = Dispatcher();
+  Ref<TOWBasicStateDispatcher> d = StateDispatcher();
   return d ? d->GetPin(Index) : nullptr;
 }
 

@@ -82,7 +82,48 @@ class TOWStatePin : public TOWPin {
   bool ConnectByName(TComponent* ARoot, const std::string& AName) override;
 };
 
-class TOWStateDispatcher : public TOWPinObject, public RefCounted {
+// What every state link answers: its name, its members in joining order
+// (each with the pin deliveries go to and the member it is served after),
+// joining and leaving, the order check, and the format converters placed
+// in the link.
+class TOWBasicStateDispatcher : public TOWPinObject, public RefCounted {
+  TAVREL_CLASS_INFO
+ public:
+  virtual std::string Name() = 0;
+  virtual void SetName(const std::string& AName) = 0;
+  virtual int PinCount() = 0;
+  virtual TOWBasicPin* GetPin(int Index) = 0;
+  virtual TOWBasicPin* GetConnectionPin(int Index) = 0;
+  virtual TOWBasicPin* GetAfterPinAt(int Index) = 0;
+  virtual TOWBasicPin* GetAfterPinOf(TOWBasicPin* APin) = 0;
+  // Member APin joined or its link changed; nothing here.
+  virtual void StateLinkChanged(TOWPin*) {}
+  virtual void AddPin(TOWPin* AConnectionPin, TOWPin* ARealPin) = 0;
+  virtual void AddPinAfter(TOWPin* AConnectionPin, TOWPin* ARealPin, TOWBasicPin* NotifyAfterPin) = 0;
+  virtual void RemovePin(TOWBasicPin* APin) = 0;
+  virtual bool IsConnectedTo(TOWBasicPin* APin) = 0;
+  virtual void DisconnectAll() = 0;
+  virtual bool CanConnectAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin, bool UseConverters) = 0;
+
+  // A converter placed in the link, from one data type to another; it
+  // goes with the member it feeds.
+  struct Converter {
+    Ref<IOWFormatConverter> Instance;
+    Guid FromID, ToID;
+  };
+  void AddFormatConverter(const Converter& AConverter);
+  int FormatConverterCount();
+  std::vector<Converter> FormatConverters();
+  // The converter whose input pin is AInputPin; an empty Instance when none.
+  Converter FormatConverterOf(TOWBasicPin* AInputPin);
+
+ protected:
+  TOWBasicStateDispatcher() = default;
+  // Released with the dispatcher.
+  std::vector<Converter> FFormatConverters;
+};
+
+class TOWStateDispatcher : public TOWBasicStateDispatcher {
   TAVREL_CLASS_INFO
  public:
   static Ref<TOWStateDispatcher> CreateNamed(const std::string& AName, bool ADesignTime);
@@ -98,42 +139,34 @@ class TOWStateDispatcher : public TOWPinObject, public RefCounted {
   static void ForgetPin(TOWBasicPin* APin);
   ~TOWStateDispatcher() override;
 
-  std::string Name() { return FName; }
-  void SetName(const std::string& AName) { FName = AName; }
+  std::string Name() override { return FName; }
+  void SetName(const std::string& AName) override { FName = AName; }
   bool DesignTime() const { return FDesignTime; }
-  int PinCount();
-  TOWBasicPin* GetPin(int Index);
-  TOWBasicPin* GetConnectionPin(int Index);
-  TOWBasicPin* GetAfterPinAt(int Index);
-  TOWBasicPin* GetAfterPinOf(TOWBasicPin* APin);
-  bool IsConnectedTo(TOWBasicPin* APin);
+  int PinCount() override;
+  TOWBasicPin* GetPin(int Index) override;
+  TOWBasicPin* GetConnectionPin(int Index) override;
+  TOWBasicPin* GetAfterPinAt(int Index) override;
+  TOWBasicPin* GetAfterPinOf(TOWBasicPin* APin) override;
+  bool IsConnectedTo(TOWBasicPin* APin) override;
 
   // ARealPin joins; deliveries to it go to AConnectionPin (ARealPin
   // itself, or the input pin of a converter that feeds it, placed there
   // when ASender joined it to the link). A pin already in the link changes
   // nothing.
-  void AddPin(TOWPin* AConnectionPin, TOWPin* ARealPin) { AddPinAfter(AConnectionPin, ARealPin, nullptr); }
-  void AddPinAfter(TOWPin* AConnectionPin, TOWPin* ARealPin, TOWBasicPin* NotifyAfterPin, TOWPin* ASender = nullptr);
-  // A converter placed in the link, from one data type to another; it
-  // goes with the member it feeds.
-  struct Converter {
-    Ref<IOWFormatConverter> Instance;
-    Guid FromID, ToID;
-  };
-  void AddFormatConverter(const Converter& AConverter);
-  int FormatConverterCount();
-  std::vector<Converter> FormatConverters();
-  // The converter whose input pin is AInputPin; an empty Instance when none.
-  Converter FormatConverterOf(TOWBasicPin* AInputPin);
+  void AddPin(TOWPin* AConnectionPin, TOWPin* ARealPin) override { AddPinAfter(AConnectionPin, ARealPin, nullptr); }
+  void AddPinAfter(TOWPin* AConnectionPin, TOWPin* ARealPin, TOWBasicPin* NotifyAfterPin) override {
+    AddPinAfter(AConnectionPin, ARealPin, NotifyAfterPin, nullptr);
+  }
+  void AddPinAfter(TOWPin* AConnectionPin, TOWPin* ARealPin, TOWBasicPin* NotifyAfterPin, TOWPin* ASender);
   // Member APin leaves. The first member left that shared its after-pin
   // is served after none from now on; members served after APin keep it
   // as their after-pin until APin goes (RemovePinReferences). One member
   // left dissolves the link (that member hears PinUnlinked and
   // PinChanged). A converter goes with the last member it feeds.
-  void RemovePin(TOWBasicPin* APin);
-  void DisconnectAll();
-  bool CanConnectAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin, bool UseConverters);
-  void StateLinkChanged(TOWPin* APin);
+  void RemovePin(TOWBasicPin* APin) override;
+  void DisconnectAll() override;
+  bool CanConnectAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin, bool UseConverters) override;
+  void StateLinkChanged(TOWPin* APin) override;
   void RemovePinReferences(TOWBasicPin* APin) override;
   // Member APin is served after the member whose full display name,
   // without or with root, is AName; nothing when no member is so named.
@@ -169,7 +202,6 @@ class TOWStateDispatcher : public TOWPinObject, public RefCounted {
   std::string FName;
   bool FDesignTime;
   std::vector<Member> FPins;
-  std::vector<Converter> FFormatConverters;
   std::vector<TComponent*> FSavedForms;
   int FCountSaved = 0;
 };

@@ -1,9 +1,13 @@
 // Pin names, placeholders and pin links read from and written to form data.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "framework/OWPinList.h"
 #include "framework/OWPinNames.h"
 #include "framework/OWPinStreaming.h"
 #include "framework/tests/pin_links_fixtures.h"
@@ -58,20 +62,114 @@ TEST_F(PinLinksTest, NamesFollowThePropertyPathFromTheOwner) {
   }
   EXPECT_EQ(loaded.GetRoot(), form.get());
   EXPECT_EQ(orphan.GetRoot(), nullptr);
-  // The owner segment of the identifier name.
+  // The identifier name with root less its first and its last segment.
   EXPECT_EQ(lp->OutputPin()->GetOwnerName(), "ALLowPass1");
-  EXPECT_EQ(mixer->Channel(3)->GetOwnerName(), "Mix");
+  EXPECT_EQ(mixer->Channel(3)->GetOwnerName(), "Mix.Channels._Item3");
   EXPECT_EQ(orphan.GetOwnerName(), "");
+  EXPECT_EQ(loaded.GetOwnerName(), "Later");
   // A pin of a component that is the root itself carries no extra root
   // segment; its root name is its owner's.
   auto alone = TComponent::CreateUnowned<TLinkFilter>();
   alone->SetName("Solo");
   EXPECT_EQ(alone->InputPin()->GetFullName(true), "Solo.InputPin");
   EXPECT_EQ(alone->InputPin()->GetRootName(), "Solo");
-  EXPECT_EQ(alone->InputPin()->GetOwnerName(), "Solo");
+  // Its name has two segments only: the first goes, and no last one follows.
+  EXPECT_EQ(alone->InputPin()->GetOwnerName(), "InputPin");
   // Looked up under another root, its name without the first segment is
   // its full name.
   EXPECT_EQ(PinGetByIdentName(nullptr, "fmOther.Solo.InputPin"), alone->InputPin());
+}
+
+// A collection item publishing its pin as OutputPin, so that its short
+// name is not empty and its names could be held.
+class TNamedChannel : public TCollectionItem {
+  TAVREL_CLASS_INFO
+ public:
+  explicit TNamedChannel(TCollection* c)
+      : TCollectionItem(c),
+        FPin(std::make_unique<TTestSinkPin>(dynamic_cast<TComponent*>(c->GetOwner()), "channel", nullptr,
+                                            std::vector<Guid>{TypeA})) {}
+  TTestSinkPin* OutputPin() const { return FPin.get(); }
+
+ private:
+  std::unique_ptr<TTestSinkPin> FPin;
+};
+const ClassInfo& TNamedChannel::Class() {
+  static const ClassInfo ci = ClassBuilder<TNamedChannel>("TNamedChannel", TCollectionItem::Class())
+                                  .prop("OutputPin", &TNamedChannel::OutputPin)
+                                  .build();
+  return ci;
+}
+class TNamedMixer : public TComponent {
+  TAVREL_CLASS_INFO
+ public:
+  explicit TNamedMixer(TComponent* owner)
+      : TComponent(owner), FChannels(std::make_unique<TCollection>(ItemClassOf<TNamedChannel>(), this)) {}
+  ~TNamedMixer() override { FChannels.reset(); }
+  TCollection* Channels() const { return FChannels.get(); }
+  TTestSinkPin* Channel(int i) const { return static_cast<TNamedChannel*>(FChannels->Items(i))->OutputPin(); }
+
+ private:
+  std::unique_ptr<TCollection> FChannels;
+};
+const ClassInfo& TNamedMixer::Class() {
+  static const ClassInfo ci =
+      ClassBuilder<TNamedMixer>("TNamedMixer", TComponent::Class()).prop("Channels", &TNamedMixer::Channels).build();
+  return ci;
+}
+
+// Counts the property walks that build names; walks on as usual.
+std::atomic<int> gWalks{0};
+bool CountWalk(TComponent*, std::string_view, const TObject*, bool, std::string&) {
+  ++gWalks;
+  return false;
+}
+
+TEST_F(PinLinksTest, NamesOnceBuiltAreKeptUntilWhatTheyComeFromChanges) {
+  auto form = NamedForm("fmMain");
+  auto* lp = AddNamed<TLinkFilter>(form.get(), "ALLowPass1");
+  auto* other = AddNamed<TLinkFilter>(form.get(), "Other");
+  auto* mixer = AddNamed<TNamedMixer>(form.get(), "Mix");
+  for (int i = 0; i < 4; ++i) mixer->Channels()->Add();
+  TOWPin* pin = lp->OutputPin();
+  TOWBasicPin* fourth = mixer->Channel(3);
+  TOWPinList extra(lp, false);  // holds pins of lp, published nowhere
+  PinPathFinderHook = &CountWalk;
+  auto walksFor = [](const std::function<void()>& read) {
+    int before = gWalks;
+    read();
+    return gWalks - before;
+  };
+  auto names = [](TOWBasicPin* p) { return p->Name() + " " + p->ShortName(); };
+
+  EXPECT_EQ(names(pin), "OutputPin Out");
+  EXPECT_EQ(walksFor([&] { names(pin); }), 0);  // kept
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    TOWBasicPin* pin;
+    std::string names;
+  } cases[] = {
+      {"override name", [&] { pin->SetOverrideName("MainOutputPin"); }, pin, "MainOutputPin MainOutput"},
+      {"override name cleared", [&] { pin->SetOverrideName(""); }, pin, "OutputPin Out"},
+      {"owner lost", [&] { pin->SetOwnerComponent(nullptr); }, pin, "(No owner) (No owner)"},
+      {"load name", [&] { pin->SetRootAndName(form.get(), "fmMain.Later.InputPin"); }, pin, "Later.InputPin In"},
+      {"owner that publishes it elsewhere", [&] { pin->SetOwnerComponent(other); }, pin, " "},
+      {"owner again", [&] { pin->SetOwnerComponent(lp); }, pin, "OutputPin Out"},
+      {"a list of its owner takes it", [&] { extra.AddNamed(pin, "Side"); }, pin, ".Side .Side"},
+      {"renamed in the list", [&] { extra.SetPinName(pin, "Back"); }, pin, ".Back .Back"},
+      {"out of the list", [&] { extra.Remove(pin); }, pin, "OutputPin Out"},
+      {"an item before it goes", [&] { mixer->Channels()->Delete(0); }, fourth, "Channels[2].OutputPin Out"},
+  };
+  EXPECT_EQ(names(fourth), "Channels[3].OutputPin Out");
+  for (auto& c : cases) {
+    c.make();
+    EXPECT_EQ(names(c.pin), c.names) << c.change;
+  }
+  // Kept again once rebuilt, except where nothing would tell the pin.
+  EXPECT_EQ(walksFor([&] { names(pin); }), 0);
+  EXPECT_GT(walksFor([&] { names(fourth); }), 0);
+  PinPathFinderHook = nullptr;
 }
 
 // An application object: the components it owns are roots of their own.
@@ -398,6 +496,38 @@ end
   EXPECT_EQ(s->GetFullName(true), "fmAfter.Mix.Outs[1].Pin");
   ASSERT_NE(s->GetAfterPin(b->InputPin()), nullptr);
   EXPECT_EQ(s->GetAfterPin(b->InputPin())->GetFullName(true), "fmAfter.F.InputPin");
+}
+
+TEST_F(PinLinksTest, PinListsOfTheRegistriesHoldAPinOnceAndFindItByName) {
+  auto form = NamedForm("fmMain");
+  auto* lp = AddNamed<TLinkFilter>(form.get(), "ALLowPass1");
+  TOWInternalPinList list;
+  EXPECT_EQ(list.Add(lp->InputPin()), 0);
+  EXPECT_EQ(list.Add(lp->OutputPin()), 1);
+  EXPECT_EQ(list.Add(lp->InputPin()), 0);  // held already: its index
+  EXPECT_EQ(list.Pins(), (std::vector<TOWBasicPin*>{lp->InputPin(), lp->OutputPin()}));
+  EXPECT_EQ(list.GetByIdentName(form.get(), "fmMain.ALLowPass1.OutputPin"), lp->OutputPin());
+  EXPECT_EQ(list.GetByDisplayName(nullptr, "ALLowPass1.InputPin"), lp->InputPin());
+  EXPECT_EQ(list.GetByNameCreate(form.get(), TOWPinType::ptSink, "fmMain.ALLowPass1.InputPin", "", ""), lp->InputPin());
+  // A name no pin of the list has makes a placeholder, though the pin
+  // registry knows the pin.
+  TOWBasicPin* made = list.GetByNameCreate(form.get(), TOWPinType::ptSource, "fmMain.ALLowPass1.OutputPinX",
+                                           "fmMain.ALLowPass1.OutputPinX", "");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(UnloadedPins(), std::vector<TOWUnloadedPin*>{static_cast<TOWUnloadedPin*>(made)});
+  EXPECT_EQ(list.GetByNameCreate(form.get(), TOWPinType::ptSource, "", "x", ""), nullptr);
+  EXPECT_TRUE(list.Remove(lp->InputPin()));
+  EXPECT_FALSE(list.Remove(lp->InputPin()));
+  EXPECT_EQ(list.IndexOf(lp->OutputPin()), 0);
+  // An owning list destroys a pin it gives up.
+  TOWPinListBasic owning(/*AOwnsPins=*/true);
+  auto pin = std::make_unique<TTestSinkPin>(lp, "owned", nullptr, std::vector<Guid>{TypeA});
+  TOWBasicPin* owned = pin.get();
+  owning.Add(pin.release());
+  EXPECT_TRUE(owning.Remove(owned));
+  auto all = RegisteredPins();
+  EXPECT_EQ(std::find(all.begin(), all.end(), owned), all.end());
+  EXPECT_EQ(owning.Count(), 0);
 }
 
 TEST_F(PinLinksTest, AForwardReferenceMakesOnePlaceholderThatTheRealPinAdopts) {

@@ -334,6 +334,29 @@ TEST_F(PinListTest, ListenersHearEachListReportForwardOrBackward) {
   }
 }
 
+TEST_F(PinListTest, AListAnswersAsTheBasicListItDerivesFrom) {
+  auto form = TComponent::CreateUnowned<TLinkForm>();
+  form->SetName("fmMain");
+  auto* mix = TComponent::Create<TListMixer>(form.get());
+  mix->SetName("Mix");
+  TOWBasicPinList& basic = *mix->Inputs();
+  EXPECT_TRUE(basic.ClassType().isNamedOrDerived("TOWBasicPinList"));
+  // Count is published by the basic list, for every list.
+  ASSERT_NE(FindProp(TOWBasicPinList::Class(), "Count"), nullptr);
+  const PropInfo* count = FindProp(basic, "Count");
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(std::get<int64_t>(count->get(basic)), 3);
+  EXPECT_EQ(basic.Count(), 3);
+  basic.SetPinNameAt(1, "Mid");
+  EXPECT_EQ(basic.GetPinName(1), "Mid");
+  auto made = std::make_unique<TTestSinkPin>(mix, "fresh", nullptr, std::vector<Guid>{TypeA});
+  TTestSinkPin* fresh = made.get();
+  basic.SetPin(2, made.release());  // the list owns its pins
+  EXPECT_EQ(basic.GetPin(2), fresh);
+  EXPECT_EQ(basic.Owner(), mix);
+  EXPECT_EQ(basic.GetName(), "Inputs");
+}
+
 TEST_F(PinListTest, ListPinsAreNamedAfterTheListAndFoundByThoseNames) {
   auto form = TComponent::CreateUnowned<TLinkForm>();
   form->SetName("fmMain");
@@ -537,6 +560,12 @@ TEST_F(PinListTest, APinAddedToTheListTakesTheFirstPlaceholdersEntryAndLinks) {
   in->Add(p1);
   ASSERT_TRUE(src->OutputPin()->Connect(p1));
   ASSERT_TRUE(p0->Connect(src->OutputPin()));  // recorded on either side
+  struct AddedAt : IOWPinListener {
+    std::vector<int> at;
+    void PinListPinAdded(TOWPinList*, TOWBasicPin*, int i) override { at.push_back(i); }
+  };
+  auto added = MakeRef<AddedAt>();
+  Listening on({added});
 
   TTestSinkPin* first = mix->AddInput();
   EXPECT_EQ(in->IndexOf(first), 0);
@@ -556,6 +585,8 @@ TEST_F(PinListTest, APinAddedToTheListTakesTheFirstPlaceholdersEntryAndLinks) {
   TTestSinkPin* third = made.get();
   in->InsertNamed(2, made.release(), "Third");  // the list owns its pins
   EXPECT_EQ(in->IndexOf(third), 2);
+  // An added pin is reported at the last entry, whichever entry it took.
+  EXPECT_EQ(added->at, (std::vector<int>{1, 1, 2, 2}));
   EXPECT_TRUE(UnloadedPins().empty());
   form->AbortLoading();
 }

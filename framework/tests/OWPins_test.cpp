@@ -1136,6 +1136,30 @@ TEST_F(OWPins, DestroyingALinkedPinClearsEveryReferenceToIt) {
   EXPECT_NE(std::find(rec->events.begin(), rec->events.end(), "unlinked s1-src"), rec->events.end());
 }
 
+TEST_F(OWPins, LinksLeftForAPinThatGoesAreDroppedAsLinksAre) {
+  auto a = Source();
+  auto s1 = Sink("s1");
+  ASSERT_TRUE(a->Connect(s1.get()));
+  // A pin an output recorded as linked without the pin knowing: its own
+  // Disconnect leaves those links.
+  struct Unaware : TOWPin {
+    explicit Unaware(TComponent* o) : TOWPin(o, nullptr, nullptr) {}
+  };
+  auto unaware = std::make_unique<Unaware>(owner.get());
+  a->AddSinkEntry(unaware.get(), nullptr);
+  a->AddSinkEntry(unaware.get(), s1.get());
+  ASSERT_EQ(a->SinkCount(), 3);
+  auto rec = MakeRef<EventRecorder>();
+  rec->names[unaware.get()] = "unaware";
+  {
+    ListenerScope scope(rec);
+    unaware.reset();
+  }
+  EXPECT_EQ(Sinks(*a), std::vector<TOWBasicPin*>{s1.get()});
+  // Each link went as links go: the output reports each change.
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"destroying unaware", "changed src", "changed src"}));
+}
+
 TEST_F(OWPins, ThePinsStillRegisteredAreAskedLastFirst) {
   std::vector<std::string> asked;
   struct Asked : TTestSinkPin {

@@ -421,6 +421,34 @@ TEST_F(StateLinksTest, MembersFedThroughOneConverterGetOneDeliveryBetweenThem) {
   ClearStreamTypeRegistries();
 }
 
+TEST_F(StateLinksTest, ALinkAnswersAsTheBasicDispatcherItDerivesFrom) {
+  TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log), c(form.get(), "c", &log);
+  ASSERT_TRUE(a.Connect(&b));
+  // A pin hands out its link as a basic dispatcher; every question and
+  // change goes through that class's operations.
+  Ref<TOWBasicStateDispatcher> d = a.GetConnectedDispatcher(0);
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->ClassType().isNamedOrDerived("TOWBasicStateDispatcher"));
+  EXPECT_EQ(d.get(), b.StateDispatcher().get());
+  d->SetName("shared");
+  EXPECT_EQ(d->Name(), "shared");
+  d->AddPinAfter(&c, &c, &b);
+  EXPECT_EQ(c.StateDispatcher().get(), d.get());
+  EXPECT_EQ(d->PinCount(), 3);
+  EXPECT_EQ(d->GetPin(2), &c);
+  EXPECT_EQ(d->GetConnectionPin(2), &c);
+  EXPECT_EQ(d->GetAfterPinAt(2), &b);
+  EXPECT_EQ(d->GetAfterPinOf(&c), &b);
+  EXPECT_TRUE(d->IsConnectedTo(&c));
+  EXPECT_FALSE(d->CanConnectAfter(&b, &c, true));  // c is served after b
+  EXPECT_EQ(d->FormatConverterCount(), 0);
+  d->RemovePin(&c);
+  EXPECT_EQ(c.StateDispatcher(), nullptr);
+  d->DisconnectAll();
+  EXPECT_EQ(a.StateDispatcher(), nullptr);
+  EXPECT_EQ(d->PinCount(), 0);
+}
+
 TEST_F(StateLinksTest, AMemberAddedAgainChangesNothing) {
   TLogStatePin a(form.get(), "a", &log), b(form.get(), "b", &log), c(form.get(), "c", &log);
   ASSERT_TRUE(a.Connect(&b));
@@ -433,6 +461,9 @@ TEST_F(StateLinksTest, AMemberAddedAgainChangesNothing) {
   AddPinListener(changed);
   d->AddPinAfter(&b, &b, &a);
   d->AddPinAfter(&a, &c, nullptr);  // a connection pin that is a member already
+  // A member reached through another pin: listed twice, it would keep the
+  // link after its first entry left, its own dispatcher cleared.
+  d->AddPinAfter(&c, &b, nullptr);
   RemovePinListener(changed);
   EXPECT_EQ(changed->count, 0);
   EXPECT_EQ(d->PinCount(), 2);

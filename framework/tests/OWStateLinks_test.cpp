@@ -241,29 +241,27 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
        false,
        "X:d1 Y:- Z:- W:- L:- B:- T:-",
        {}},
-      {"a state pin refused by a link of another type keeps the link it is in",
+      {"a state pin refused by a link of another type has left the link it was in",
        [](Pins& p) {
          p.L.ConnectToState(p.d2);
          p.M.ConnectToState(p.d2);
          p.X.ConnectToState(p.d1);
        },
-       [](Pins& p) { return p.L.ConnectToState(p.d1); },
+       [](Pins& p) { return p.L.ConnectToState(p.d1) || p.M.IsStateConnected(); },
        false,
-       "X:d1 Y:- Z:- W:- L:d2 B:- T:-",
-       {}},
-      {"a source refused by a link of another type keeps its link and its sinks",
+       "X:d1 Y:- Z:- W:- L:- B:- T:-",
+       {"unlinked L d2", "dispatcher d2", "changed L"}},
+      {"a source refused by a link of another type has left its link and its sinks",
        [](Pins& p) {
          p.T.Connect(&p.Text);
          p.Text.ConnectToState(p.d2);
          p.S.ConnectToState(p.d2);
          p.X.ConnectToState(p.d1);
        },
-       [](Pins& p) {
-         return p.Text.ConnectToState(p.d1) || !p.Text.IsConnectedToState(p.d2) || p.T.SourcePin() != &p.Text;
-       },
+       [](Pins& p) { return p.Text.ConnectToState(p.d1) || p.Text.IsStateConnected() || p.T.SourcePin() != nullptr; },
        false,
        "X:d1 Y:- Z:- W:- L:- B:- T:-",
-       {}},
+       {"unlinked Text d2", "dispatcher d2", "changed Text", "unlinked Text T", "changed Text"}},
       {"a pin taken into a link another member of which refuses it answers False",
        [](Pins& p) {
          p.L.ConnectToState(p.d2);
@@ -509,7 +507,7 @@ TEST(StateLinkOperations, AStatePinLinksWithWhatBothWaysCanCarry) {
 
 std::string YesNo(bool b) { return b ? "yes" : "no"; }
 std::string NameOf(TOWBasicPin* p) { return p ? p->GetFullName(false) : "-"; }
-std::string NameOf(const Ref<TOWStateDispatcher>& d) { return d ? d->Name() : "-"; }
+std::string NameOf(const Ref<TOWBasicStateDispatcher>& d) { return d ? d->Name() : "-"; }
 std::string TypeOf(const Guid& id) { return DataTypeIDToText(id); }
 std::string ConverterOf(TOWSinkPin& sink) {
   Ref<IOWFormatConverter> c = sink.FormatConverter();
