@@ -25,6 +25,7 @@
 
 #include "app/tests/program_harness.h"
 #include "platform/inifiles.h"
+#include "platform/tests/sweeps.h"
 #include "platform/tests/wait_until.h"
 #include "platform/tests/wave_alsa_test.h"
 #include "platform/tests/x_display.h"
@@ -95,7 +96,8 @@ TEST(ProgramDisplay, ALostDisplayEndsItInOrder) {
   // and from the capture thread at once, which deadlocked in exit about once
   // in 35 tries. Each program here loses its own server at a different
   // moment: in its start sequence, or with the audio running.
-  constexpr int kRounds = 9, kAtOnce = 4;
+  // The whole sweep meets the deadlock's odds; other builds keep two rounds.
+  const int kRounds = test::kFullSweeps ? 9 : 2, kAtOnce = 4;
   std::mt19937 random(20261211);
   std::uniform_int_distribution<int> delayMs(0, 400);
   struct Run {

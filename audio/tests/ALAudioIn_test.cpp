@@ -13,6 +13,7 @@
 
 #include "audio/tests/reset_failures.h"
 #include "audio/tests/sink_log.h"
+#include "audio/tests/wave_calls.h"
 #include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "platform/messages.h"
@@ -29,16 +30,8 @@ std::vector<std::string> Functions(const std::vector<WaveCall>& calls) {
   return out;
 }
 
-size_t CountOf(const std::vector<WaveCall>& calls, const std::string& f) {
-  size_t n = 0;
-  for (auto& c : calls) n += f == c.function;
-  return n;
-}
-
-template <class F>
-bool Eventually(F done) {
-  return test::WaitUntil(done);
-}
+using devicetest::CountOf;
+using devicetest::Eventually;
 
 struct CaptureFixture : testing::Test {
   std::shared_ptr<FakeWaveBackend> fake = std::make_shared<FakeWaveBackend>();

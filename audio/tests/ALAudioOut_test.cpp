@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "audio/tests/reset_failures.h"
+#include "audio/tests/wave_calls.h"
 #include "framework/tests/pins_testing.h"
 #include "platform/formdata.h"
 #include "platform/formtext.h"
@@ -28,18 +29,8 @@ namespace {
 
 using testing_pins::TClockSink;
 
-template <class F>
-bool Eventually(F done, bool pumpMessages = false) {
-  return test::WaitUntil(done, [pumpMessages] {
-    if (pumpMessages) ProcessMessages();
-  });
-}
-
-size_t CountOf(const std::vector<WaveCall>& calls, const std::string& f) {
-  size_t n = 0;
-  for (auto& c : calls) n += f == c.function;
-  return n;
-}
+using devicetest::CountOf;
+using devicetest::Eventually;
 
 TALWaveFormatExtensible Stereo16(uint32_t rate) {
   TALWaveFormatExtensible f{};

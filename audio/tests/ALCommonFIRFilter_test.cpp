@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/tests/failing_fir_init.h"
 #include "math/routines.h"
 #include "platform/classinfo.h"
 #include "platform/formdata.h"
@@ -215,14 +216,6 @@ TEST_F(FIRGraph, SettingsChangeWhileAWorkerFilters) {
   EXPECT_EQ(filter->Taps(), taps);
 }
 
-// Fails the state of every second channel.
-IppStatus (*gRealInit)(kernels::FIRState**, const Ipp64f*, int, const Ipp64f*) = nullptr;
-int gInitCalls = 0;
-IppStatus FailOddChannels(kernels::FIRState** state, const Ipp64f* taps, int len, const Ipp64f* delay) {
-  if (gInitCalls++ % 2 == 1) return ippStsMemAllocErr;
-  return gRealInit(state, taps, len, delay);
-}
-
 TEST_F(FIRGraph, ChannelWithoutStateGoesToOnErrorAndPassesThrough) {
   Build(kKinds[0].make);
   struct Report {
@@ -235,11 +228,10 @@ TEST_F(FIRGraph, ChannelWithoutStateGoesToOnErrorAndPassesThrough) {
     sender = s;
     reports.push_back({text, code});
   });
-  gRealInit = ALDispatcher::ippsFIRInitAlloc_64f;
-  gInitCalls = 0;
-  ALDispatcher::ippsFIRInitAlloc_64f = FailOddChannels;
-  Start();
-  ALDispatcher::ippsFIRInitAlloc_64f = gRealInit;
+  {
+    devicetest::FailingInit failing;  // every second channel gets no state
+    Start();
+  }
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].text, "ippsFIRInitAlloc_64f");
   EXPECT_EQ(reports[0].code, ippStsMemAllocErr);

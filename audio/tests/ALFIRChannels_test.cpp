@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/tests/failing_fir_init.h"
 #include "math/fir.h"
 #include "math/routines.h"
 #include "signal/ALAudioSamples.h"
@@ -355,21 +356,7 @@ TEST(ALFIRChannels, RingLengthStaysUntilTheNextOpen) {
   EXPECT_EQ(fir.DelayPosition(), 0u);
 }
 
-// Fails the state of every second channel.
-IppStatus (*gRealInit)(kernels::FIRState**, const Ipp64f*, int, const Ipp64f*) = nullptr;
-int gInitCalls = 0;
-IppStatus FailOddChannels(kernels::FIRState** state, const Ipp64f* taps, int len, const Ipp64f* delay) {
-  if (gInitCalls++ % 2 == 1) return ippStsMemAllocErr;
-  return gRealInit(state, taps, len, delay);
-}
-struct FailingInit {
-  FailingInit() {
-    gRealInit = ALDispatcher::ippsFIRInitAlloc_64f;
-    gInitCalls = 0;
-    ALDispatcher::ippsFIRInitAlloc_64f = FailOddChannels;
-  }
-  ~FailingInit() { ALDispatcher::ippsFIRInitAlloc_64f = gRealInit; }
-};
+using devicetest::FailingInit;
 
 TEST(ALFIRChannels, ChannelWithoutStatePassesThrough) {
   const TSLAReal taps = Taps(wtHamming, 1.0, 3000.0);

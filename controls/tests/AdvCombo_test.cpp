@@ -16,7 +16,7 @@
 namespace tavrel {
 namespace {
 
-constexpr TColor kLightBlue = 16771030;
+using test::kLightBlue;
 
 class ComboTest : public test::ControlsTest {
  protected:

@@ -11,7 +11,7 @@
 namespace tavrel {
 namespace {
 
-constexpr TColor kLightBlue = 16771030;
+using test::kLightBlue;
 
 const char* const kForm = R"(
 object fmMain: TForm

@@ -10,7 +10,7 @@
 namespace tavrel {
 namespace {
 
-constexpr TColor kLightBlue = 16771030;
+using test::kLightBlue;
 
 class SpinLookTest : public test::ControlsTest {
  protected:

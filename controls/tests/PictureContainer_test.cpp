@@ -61,8 +61,6 @@ std::vector<uint8_t> PatternInImageDataGif() {
   return v;
 }
 
-std::vector<uint8_t> Bmp(int w, int h, TColor c) { return test::SolidBitmap(w, h, c).SaveToBytes(); }
-
 TColor DrawnPixel(const THTMLPicture& p, int x, int y, TRect r = Rect(0, 0, 8, 8)) {
   TBitmap b;
   b.SetSize(r.Right, r.Bottom);
@@ -94,7 +92,7 @@ TEST(GifFrames, ScanFindsFramesByTheBlockStructure) {
       {"cut in frame 3's data", inData, 3},
       {"cut in frame 3's descriptor", inDescriptor, 2},
       {"header only", std::vector<uint8_t>(truncated.begin(), truncated.begin() + 9), 0},
-      {"not a GIF", Bmp(2, 2, clRed), 0},
+      {"not a GIF", test::SolidBmp(2, 2, clRed), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ScanGifFrames(c.data).size(), c.frames) << c.name;
 
@@ -199,9 +197,9 @@ TEST(HTMLPicture, FrameCases) {
       {"one frame after three", true, OneFrameGif(), 1, 1, false, 3, 3, clBlue, 0, 0},
       {"frame 2 of 1 after three", true, OneFrameGif(), 2, 1, true, 0, 0, clWhite, 0, 0},
       {"two frames after three", true, TwoFrameGif(), 2, 2, false, 2, 6, clLime, 1, 2},
-      {"bitmap after three", true, Bmp(5, 4, clBlue), 2, -1, false, 5, 5, clBlue, 0, 0},
+      {"bitmap after three", true, test::SolidBmp(5, 4, clBlue), 2, -1, false, 5, 5, clBlue, 0, 0},
       {"no control extension, frame 5", false, NoControlGif(), 5, 0, false, 3, 3, clRed, 0, 0},
-      {"bitmap, frame 7", false, Bmp(5, 4, clBlue), 7, -1, false, 5, 5, clBlue, 0, 0},
+      {"bitmap, frame 7", false, test::SolidBmp(5, 4, clBlue), 7, -1, false, 5, 5, clBlue, 0, 0},
       {"empty picture, frame 4", false, {}, 4, -1, false, 0, 0, clWhite, 0, 0},
   };
   for (const Case& c : cases) {
@@ -271,7 +269,7 @@ TEST(HTMLPicture, AGifWithoutControlExtensionsDecodesWhole) {
 
 TEST(HTMLPicture, OtherFormatsHaveNoFramesAndKeepAnyFrameNumber) {
   THTMLPicture p;
-  p.LoadFromStream(Bmp(5, 4, clBlue));
+  p.LoadFromStream(test::SolidBmp(5, 4, clBlue));
   EXPECT_FALSE(p.IsGIF());
   EXPECT_EQ(p.FrameCount(), -1);
   EXPECT_EQ(p.MaxWidth(), 5);
@@ -304,7 +302,7 @@ TEST(HTMLPicture, EveryLoadStartsTheAnimationAfresh) {
   p.SetFrame(3);
   p.Step();
   p.Step();
-  p.LoadFromStream(Bmp(2, 2, clRed));
+  p.LoadFromStream(test::SolidBmp(2, 2, clRed));
   EXPECT_EQ(p.FrameCount(), -1);
   EXPECT_EQ(p.Frame(), 1);
   EXPECT_EQ(p.MaxWidth(), 2);
@@ -366,9 +364,9 @@ TEST(HTMLPicture, AssignRaisesTheFrameChangeThenTheChange) {
     TPersistent* source;
     std::vector<std::string> events;
   } cases[] = {
-      {"a picture over a picture", Bmp(5, 4, clBlue), &gif, {"frame 1, empty", "change 2"}},
+      {"a picture over a picture", test::SolidBmp(5, 4, clBlue), &gif, {"frame 1, empty", "change 2"}},
       {"a picture over nothing", {}, &gif, {"change 2"}},
-      {"nothing over a picture", Bmp(5, 4, clBlue), nullptr, {"frame 1, empty"}},
+      {"nothing over a picture", test::SolidBmp(5, 4, clBlue), nullptr, {"frame 1, empty"}},
       {"an empty picture over a picture", OneFrameGif(), &blank, {"frame 1, empty"}},
       {"another kind over a picture", OneFrameGif(), &other, {"frame 1, empty"}},
       {"nothing over nothing", {}, nullptr, {}},
@@ -400,7 +398,7 @@ TEST(HTMLPicture, StepTicksByTheFrameDelays) {
       {"delays 20", ThreeFrameGif(20), {{false, 1}, {true, 2}, {false, 2}, {true, 3}, {false, 3}, {true, 1}}},
       {"delays 0", ThreeFrameGif(0), {{false, 1}, {true, 2}, {true, 3}, {true, 1}}},
       {"one frame", OneFrameGif(), {{false, 1}, {false, 1}}},
-      {"bitmap", Bmp(2, 2, clRed), {{false, 1}, {false, 1}}},
+      {"bitmap", test::SolidBmp(2, 2, clRed), {{false, 1}, {false, 1}}},
   };
   for (const Case& c : cases) {
     THTMLPicture p;
@@ -460,7 +458,7 @@ TEST_F(PictureAnimation, FollowsATimerOnTheFakeClock) {
   THTMLPictureCache cache;
   THTMLPicture* p = cache.AddPicture();
   p->LoadFromStream(ThreeFrameGif(20));
-  cache.AddPicture()->LoadFromStream(Bmp(2, 2, clRed));
+  cache.AddPicture()->LoadFromStream(test::SolidBmp(2, 2, clRed));
   auto* timer = TComponent::Create<TTimer>(form);
   timer->SetInterval(100);
   std::vector<int> frames;
@@ -590,7 +588,7 @@ TEST(PictureCollection, InsertTakePicturesAndAnimate) {
   moving->SetPicture(source);
   EXPECT_NE(&moving->Picture(), &source);
   EXPECT_EQ(moving->Picture().Data(), source.Data());
-  source.LoadFromStream(Bmp(2, 2, clRed));
+  source.LoadFromStream(test::SolidBmp(2, 2, clRed));
   EXPECT_EQ(moving->Picture().FrameCount(), 3) << "a copy, not the source";
   still->SetPicture(source);
   std::vector<std::pair<bool, int>> ticks;

@@ -17,7 +17,7 @@ namespace tavrel {
 namespace {
 
 // Two frames on a 6 x 5 screen: red 4 x 3 at (0, 0), then lime 2 x 2 at (1, 2).
-std::vector<uint8_t> TwoFrameGif() {
+std::vector<uint8_t> LogoAndDotsGif() {
   const test::GifImage red{
       .w = 4, .h = 3, .pixels = std::vector<uint8_t>(12, 0), .localColours = {}, .transparent = 3, .delay = 10};
   const test::GifImage lime{.left = 1,
@@ -30,8 +30,6 @@ std::vector<uint8_t> TwoFrameGif() {
                             .delay = 10};
   return test::MakeGif(6, 5, {clRed, clLime, clBlue, clWhite}, {red, lime});
 }
-
-std::vector<uint8_t> Bmp(int w, int h, TColor c) { return test::SolidBitmap(w, h, c).SaveToBytes(); }
 
 const char* const kCaption = R"(Filtre <IMG SRC="dots"> <IMG SRC="IDX:0">)";
 
@@ -106,12 +104,12 @@ class PictureFormTest : public test::ControlsTest {
     auto* pictures = TComponent::Create<TPictureContainer>(f);
     TPictureItem* logo = pictures->Items().Add();
     logo->SetName("Logo");
-    logo->Picture().LoadFromStream(Bmp(6, 4, clRed));
+    logo->Picture().LoadFromStream(test::SolidBmp(6, 4, clRed));
     logo->Picture().SetStretch(true);
     TPictureItem* dots = pictures->Items().Add();
     dots->SetName("Dots");
     dots->SetTag(3);
-    dots->Picture().LoadFromStream(TwoFrameGif());
+    dots->Picture().LoadFromStream(LogoAndDotsGif());
     dots->Picture().SetFrame(2);
     auto* images = TComponent::Create<TImageList>(f);
     FillImages(images);
@@ -133,7 +131,7 @@ class PictureFormTest : public test::ControlsTest {
 };
 
 TEST_F(PictureFormTest, FormTextReadsWritesBackAndPaintsAsCode) {
-  const std::vector<uint8_t> logo = Bmp(6, 4, clRed), dots = TwoFrameGif();
+  const std::vector<uint8_t> logo = test::SolidBmp(6, 4, clRed), dots = LogoAndDotsGif();
   const std::vector<uint8_t> stored = ObjectTextToBinary(FormText(test::HexText(logo), test::HexText(dots)));
   ReadRootComponent(*form, stored);
 
@@ -178,7 +176,7 @@ TEST_F(PictureFormTest, FormTextReadsWritesBackAndPaintsAsCode) {
 // other, and paints without it; also when the one that goes belongs to
 // another owner, which tells only those that asked to hear of it.
 TEST_F(PictureFormTest, TheBoxForgetsTheContainerOrImagesThatGo) {
-  const std::string text = FormText(test::HexText(Bmp(6, 4, clRed)), test::HexText(TwoFrameGif()));
+  const std::string text = FormText(test::HexText(test::SolidBmp(6, 4, clRed)), test::HexText(LogoAndDotsGif()));
   const struct {
     const char* gone;
     bool elsewhere;  // owned by another form
@@ -221,7 +219,7 @@ TEST_F(PictureFormTest, TheBoxForgetsTheContainerOrImagesThatGo) {
 }
 
 TEST_F(PictureFormTest, PictureDataOfNoImageIsAReadErrorThatLeavesNothing) {
-  const std::string text = FormText(test::HexText(Bmp(6, 4, clRed)), "0011223344556677");
+  const std::string text = FormText(test::HexText(test::SolidBmp(6, 4, clRed)), "0011223344556677");
   try {
     ReadRootComponent(*form, ObjectTextToBinary(text));
     FAIL() << "no error";

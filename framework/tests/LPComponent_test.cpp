@@ -91,7 +91,7 @@ std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
   return out;
 }
 
-std::vector<uint8_t> Str(const std::string& s) {
+std::vector<uint8_t> ShortString(const std::string& s) {
   std::vector<uint8_t> b(1 + s.size());
   b[0] = uint8_t(s.size());
   std::copy(s.begin(), s.end(), b.begin() + 1);
@@ -109,16 +109,17 @@ TEST_F(LPComponentTest, FloatsWritesExactlyTheZeroFloats) {
   // All floats non-zero, and the only zero a TDateTime: nothing.
   EXPECT_TRUE(DefinedBytes(*f).empty());
   f->SetLevel(0);
-  EXPECT_EQ(DefinedBytes(*f), Cat({Str("_Floats"), {0x01, 0x01, 0x07}, Str("Level"), {0x05}, Ext(0), {0x00, 0x00}}));
+  EXPECT_EQ(DefinedBytes(*f),
+            Cat({ShortString("_Floats"), {0x01, 0x01, 0x07}, ShortString("Level"), {0x05}, Ext(0), {0x00, 0x00}}));
   f->SetGain(0);
-  EXPECT_EQ(DefinedBytes(*f), Cat({Str("_Floats"),
+  EXPECT_EQ(DefinedBytes(*f), Cat({ShortString("_Floats"),
                                    {0x01, 0x01, 0x07},
-                                   Str("Gain"),
+                                   ShortString("Gain"),
                                    {0x05},
                                    Ext(0),
                                    {0x00},
                                    {0x01, 0x07},
-                                   Str("Level"),
+                                   ShortString("Level"),
                                    {0x05},
                                    Ext(0),
                                    {0x00, 0x00}}));
@@ -127,7 +128,8 @@ TEST_F(LPComponentTest, FloatsWritesExactlyTheZeroFloats) {
   EXPECT_TRUE(DefinedBytes(*f->Format()).empty());
   auto* band = static_cast<TBand*>(f->Tones()->Add());
   band->SetFreq(0);
-  EXPECT_EQ(DefinedBytes(*band), Cat({Str("_Floats"), {0x01, 0x01, 0x07}, Str("Freq"), {0x05}, Ext(0), {0x00, 0x00}}));
+  EXPECT_EQ(DefinedBytes(*band),
+            Cat({ShortString("_Floats"), {0x01, 0x01, 0x07}, ShortString("Freq"), {0x05}, Ext(0), {0x00, 0x00}}));
 }
 
 TEST_F(LPComponentTest, FloatsReadBackAndSkipBadEntries) {
@@ -146,7 +148,7 @@ TEST_F(LPComponentTest, FloatsReadBackAndSkipBadEntries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gainName);
     std::vector<uint8_t> patched = bytes;
-    std::vector<uint8_t> entry = Cat({{0x07}, Str("Gain"), {0x05}});
+    std::vector<uint8_t> entry = Cat({{0x07}, ShortString("Gain"), {0x05}});
     auto at = std::search(patched.begin(), patched.end(), entry.begin(), entry.end());
     ASSERT_NE(at, patched.end());
     std::copy_n(c.gainName, 4, at + 2);
@@ -167,9 +169,9 @@ TEST_F(LPComponentTest, FloatsAcceptsOtherNumberEncodingsAndRejectsABrokenList) 
     std::vector<uint8_t> payload;
     bool ok;
   } cases[] = {
-      {Cat({{0x01, 0x01, 0x07}, Str("Level"), {0x02, 0x00, 0x00, 0x00}}), true},  // vaInt8 0
-      {Cat({{0x01, 0x01, 0x07}, Str("Level"), {0x05}, Ext(0), {0x01}}), false},   // no inner end
-      {{0x07}, false},                                                            // no list
+      {Cat({{0x01, 0x01, 0x07}, ShortString("Level"), {0x02, 0x00, 0x00, 0x00}}), true},  // vaInt8 0
+      {Cat({{0x01, 0x01, 0x07}, ShortString("Level"), {0x05}, Ext(0), {0x01}}), false},   // no inner end
+      {{0x07}, false},                                                                    // no list
   };
   for (const Case& c : cases) {
     f->SetLevel(1);

@@ -119,35 +119,6 @@ bool IsUnloaded(TOWBasicPin* p) {
   return std::find(all.begin(), all.end(), p) != all.end();
 }
 
-bool Contains(const std::vector<uint8_t>& hay, const std::vector<uint8_t>& needle) {
-  return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
-}
-std::vector<uint8_t> Bytes(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> r;
-  for (auto& p : parts) r.insert(r.end(), p.begin(), p.end());
-  return r;
-}
-std::vector<uint8_t> Ident(const std::string& s) {
-  std::vector<uint8_t> r(2 + s.size());
-  r[0] = 7;
-  r[1] = uint8_t(s.size());
-  std::copy(s.begin(), s.end(), r.begin() + 2);
-  return r;
-}
-std::vector<uint8_t> Str(const std::string& s) {
-  std::vector<uint8_t> r(2 + s.size());
-  r[0] = 6;
-  r[1] = uint8_t(s.size());
-  std::copy(s.begin(), s.end(), r.begin() + 2);
-  return r;
-}
-std::vector<uint8_t> Prop(const std::string& s) {
-  std::vector<uint8_t> r(1 + s.size());
-  r[0] = uint8_t(s.size());
-  std::copy(s.begin(), s.end(), r.begin() + 1);
-  return r;
-}
-
 // Writes the pin-event reports it hears into a shared log, naming pins by label.
 class Recorder : public IOWPinListener {
  public:
@@ -183,15 +154,15 @@ struct Listening {
   }
 };
 
-using Log = std::vector<std::string>;
+using Reports = std::vector<std::string>;
 
 TEST_F(PinListTest, EachChangeOfAnOwningListIsReportedInOrder) {
   auto owner = TComponent::CreateUnowned<TLinkForm>();
   std::map<TOWBasicPin*, std::string> labels;
-  Log log;
+  Reports log;
   Listening on({MakeRef<Recorder>("", log, labels)});
   auto list = std::make_unique<TOWPinList>(owner.get(), true);
-  EXPECT_EQ(log, Log{"ListCreated"});
+  EXPECT_EQ(log, Reports{"ListCreated"});
 
   auto make = [&](const char* label) {
     auto p = std::make_unique<TTestSinkPin>(owner.get(), label, nullptr, std::vector<Guid>{TypeA});
@@ -205,7 +176,7 @@ TEST_F(PinListTest, EachChangeOfAnOwningListIsReportedInOrder) {
   struct Step {
     const char* what;
     std::function<void()> run;
-    Log heard;
+    Reports heard;
     std::vector<TOWBasicPin*> after;
     bool namesChanged = true;
   } steps[] = {
@@ -241,7 +212,7 @@ TEST_F(PinListTest, EachChangeOfAnOwningListIsReportedInOrder) {
   EXPECT_EQ(pa->OwnerPinList(), list.get());
   log.clear();
   list.reset();  // the list goes with the pins it owns
-  EXPECT_EQ(log, (Log{"ListDestroying", "ListChanged"}));
+  EXPECT_EQ(log, (Reports{"ListDestroying", "ListChanged"}));
   auto all = RegisteredPins();
   for (TOWBasicPin* p : {pa, pb, pc, pd}) EXPECT_EQ(std::find(all.begin(), all.end(), p), all.end());
 }
@@ -250,7 +221,7 @@ TEST_F(PinListTest, ANonOwningListLeavesItsPinsAliveAndForgetsThem) {
   auto owner = TComponent::CreateUnowned<TLinkForm>();
   auto other = TComponent::CreateUnowned<TLinkForm>();
   std::map<TOWBasicPin*, std::string> labels;
-  Log log;
+  Reports log;
   Listening on({MakeRef<Recorder>("", log, labels)});
   TOWPinList list(owner.get(), false);
   TTestSinkPin mine(owner.get(), "m", nullptr, {TypeA});
@@ -263,11 +234,11 @@ TEST_F(PinListTest, ANonOwningListLeavesItsPinsAliveAndForgetsThem) {
 
   log.clear();
   list.Delete(0);
-  EXPECT_EQ(log, (Log{"Removed m@0", "Changed m", "ListChanged"}));
+  EXPECT_EQ(log, (Reports{"Removed m@0", "Changed m", "ListChanged"}));
   EXPECT_EQ(mine.OwnerPinList(), nullptr);
   log.clear();
   list.Delete(0);
-  EXPECT_EQ(log, (Log{"Removed f@0", "ListChanged"}));
+  EXPECT_EQ(log, (Reports{"Removed f@0", "ListChanged"}));
 
   // A pin destroyed elsewhere leaves every list that holds it.
   {
@@ -285,7 +256,7 @@ TEST_F(PinListTest, ANonOwningListLeavesItsPinsAliveAndForgetsThem) {
   EXPECT_EQ(Entries(list), std::vector<TOWBasicPin*>{&mine});
   log.clear();
   list.SetPin(0, &foreign);
-  EXPECT_EQ(log, (Log{"Changed m", "Changed f"}));  // m leaves the list, f comes
+  EXPECT_EQ(log, (Reports{"Changed m", "Changed f"}));  // m leaves the list, f comes
   list.SetPin(0, &mine);
   list.SetLastIndicatedCount(1);
   list.Clear();
@@ -303,7 +274,7 @@ TEST_F(PinListTest, ANonOwningListLeavesItsPinsAliveAndForgetsThem) {
 TEST_F(PinListTest, ListenersHearEachListReportForwardOrBackward) {
   auto owner = TComponent::CreateUnowned<TLinkForm>();
   std::map<TOWBasicPin*, std::string> labels;
-  Log log;
+  Reports log;
   Listening on({MakeRef<Recorder>("1", log, labels), MakeRef<Recorder>("2", log, labels)});
   TTestSinkPin p(nullptr, "p", nullptr, {TypeA}), q(nullptr, "q", nullptr, {TypeA});
   labels[&p] = "p";
@@ -312,7 +283,7 @@ TEST_F(PinListTest, ListenersHearEachListReportForwardOrBackward) {
   const struct {
     const char* what;
     std::function<void()> run;
-    Log heard;
+    Reports heard;
   } steps[] = {
       {"made", [&] { list = std::make_unique<TOWPinList>(owner.get(), false); }, {"1:ListCreated", "2:ListCreated"}},
       {"a pin added",
@@ -636,27 +607,35 @@ TEST_F(PinListTest, ListsWithEveryEntryKindReadBackToTheSameLinks) {
 
   std::vector<uint8_t> bytes = WriteRootComponent(*form);
   // Lists.Inputs: nil, a plain name, a source with an after-pin, nil.
-  EXPECT_TRUE(Contains(bytes, Bytes({Prop("Inputs.Pins"),
-                                     {1, 13},
-                                     Ident("fmMain.Src.OutputPin"),
-                                     {1, 1},
-                                     Ident("fmMain.Src.OutputPin"),
-                                     Ident("fmMain.Lists.Inputs._Pin1"),
-                                     {0, 0, 0}})));
-  EXPECT_TRUE(Contains(bytes, Bytes({Prop("Outputs.Pins"),
-                                     {1},
-                                     Ident("Sinks"),
-                                     {1},
-                                     Ident("fmMain.F1.InputPin"),
-                                     {1},
-                                     Ident("fmMain.Quiet.Inputs._Pin1"),
-                                     Ident("fmMain.F1.InputPin"),
-                                     Str("fmMain.Quiet.Inputs.Pin [1]"),
-                                     {0}})));
-  EXPECT_TRUE(Contains(
-      bytes,
-      Bytes({Prop("States.Pins"), {1}, Ident("State"), {1}, Str(link), {0}, Ident("State"), {1}, Str(link), {0, 0}})));
-  EXPECT_TRUE(Contains(bytes, Bytes({Prop("Inputs.Form"), Ident("fmMain")})));
+  const std::vector<uint8_t> inputs = Join({PropName("Inputs.Pins"),
+                                            {1, 13},
+                                            Ident("fmMain.Src.OutputPin"),
+                                            {1, 1},
+                                            Ident("fmMain.Src.OutputPin"),
+                                            Ident("fmMain.Lists.Inputs._Pin1"),
+                                            {0, 0, 0}});
+  EXPECT_TRUE(Contains(bytes, inputs));
+  EXPECT_TRUE(Contains(bytes, Join({PropName("Outputs.Pins"),
+                                    {1},
+                                    Ident("Sinks"),
+                                    {1},
+                                    Ident("fmMain.F1.InputPin"),
+                                    {1},
+                                    Ident("fmMain.Quiet.Inputs._Pin1"),
+                                    Ident("fmMain.F1.InputPin"),
+                                    Str("fmMain.Quiet.Inputs.Pin [1]"),
+                                    {0}})));
+  EXPECT_TRUE(Contains(bytes, Join({PropName("States.Pins"),
+                                    {1},
+                                    Ident("State"),
+                                    {1},
+                                    Str(link),
+                                    {0},
+                                    Ident("State"),
+                                    {1},
+                                    Str(link),
+                                    {0, 0}})));
+  EXPECT_TRUE(Contains(bytes, Join({PropName("Inputs.Form"), Ident("fmMain")})));
 
   form.reset();
   ASSERT_EQ(TOWStateDispatcher::GetByName(link, false), nullptr);
@@ -692,13 +671,7 @@ TEST_F(PinListTest, ListsWithEveryEntryKindReadBackToTheSameLinks) {
   // Written again, the lists store the same entries.
   std::vector<uint8_t> again = WriteRootComponent(*copy);
   EXPECT_EQ(again.size(), bytes.size());
-  EXPECT_TRUE(Contains(again, Bytes({Prop("Inputs.Pins"),
-                                     {1, 13},
-                                     Ident("fmMain.Src.OutputPin"),
-                                     {1, 1},
-                                     Ident("fmMain.Src.OutputPin"),
-                                     Ident("fmMain.Lists.Inputs._Pin1"),
-                                     {0, 0, 0}})));
+  EXPECT_TRUE(Contains(again, inputs));
 }
 
 TEST_F(PinListTest, EntriesReadBeforeTheListsPinsExistWaitInPlaceholders) {

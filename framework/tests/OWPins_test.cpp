@@ -77,7 +77,7 @@ struct EventRecorder : IOWPinListener {
   void PinDestroying(TOWBasicPin* p, bool) override { Add("destroying " + N(p)); }
 };
 
-std::vector<TOWBasicPin*> Sinks(TOWSourcePin& APin) {
+std::vector<TOWBasicPin*> SinksOf(TOWSourcePin& APin) {
   std::vector<TOWBasicPin*> r;
   for (int i = 0; i < APin.SinkCount(); ++i) r.push_back(APin.GetSinkPin(i));
   return r;
@@ -1016,7 +1016,7 @@ TEST_F(OWPins, MaxConnectionsOneDropsTheFirstLinkButKeepsARelinkedSink) {
   EXPECT_TRUE(a->IsConnectedTo(&st));
   ASSERT_TRUE(s1->Connect(a.get()));
   EXPECT_TRUE(a->Connect(&st));
-  EXPECT_EQ(Sinks(*a), std::vector<TOWBasicPin*>{s1.get()});
+  EXPECT_EQ(SinksOf(*a), std::vector<TOWBasicPin*>{s1.get()});
   a->Disconnect();
 }
 
@@ -1030,7 +1030,7 @@ TEST_F(OWPins, AFullPinGivesUpTheLinkThatStandsFirst) {
   Deliver(*a);  // two links of equal level change places
   ASSERT_EQ(a->GetSinkPin(0), s2.get());
   ASSERT_TRUE(a->Connect(s3.get()));
-  EXPECT_EQ(Sinks(*a), (std::vector<TOWBasicPin*>{s1.get(), s3.get()}));
+  EXPECT_EQ(SinksOf(*a), (std::vector<TOWBasicPin*>{s1.get(), s3.get()}));
   EXPECT_FALSE(s2->IsConnected());
 }
 
@@ -1155,7 +1155,7 @@ TEST_F(OWPins, LinksLeftForAPinThatGoesAreDroppedAsLinksAre) {
     ListenerScope scope(rec);
     unaware.reset();
   }
-  EXPECT_EQ(Sinks(*a), std::vector<TOWBasicPin*>{s1.get()});
+  EXPECT_EQ(SinksOf(*a), std::vector<TOWBasicPin*>{s1.get()});
   // Each link went as links go: the output reports each change.
   EXPECT_EQ(rec->events, (std::vector<std::string>{"destroying unaware", "changed src", "changed src"}));
 }

@@ -90,7 +90,7 @@ std::map<std::string, std::vector<std::string>> GoldenOrder() {
   return order;
 }
 
-class Binding : public testing::Test {
+class Binding : public ::testing::Test {
  protected:
   void TearDown() override { ResetBindingHooks(); }
 

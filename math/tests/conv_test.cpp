@@ -36,7 +36,7 @@ TEST(Convolution, BothSidesOfEveryThreshold) {
   } cases[] = {{1, 1},     {100, 50}, {100, 51}, {200, 31},  {200, 32},  {4095, 20},
                {4096, 20}, {191, 64}, {192, 64}, {4095, 40}, {1000, 600}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.la << " x " << c.lb);
+    SCOPED_TRACE(::testing::Message() << c.la << " x " << c.lb);
     const auto a = oracle::RandomVector(c.la, c.la), b = oracle::RandomVector(c.lb, 7 * c.lb);
     std::vector<double> ab(c.la + c.lb - 1), ba(ab.size());
     ASSERT_EQ(ippsConv_64f(a.data(), c.la, b.data(), c.lb, ab.data()), ippStsNoErr);
@@ -102,7 +102,7 @@ double Tolerance(long double magnitude, std::size_t n) {
 TEST(AutoCorrelation, RealBothSidesOfTheThresholdAndZeroTail) {
   for (int n : {10, 599, 600, 1500}) {
     for (int lags : {n / 2 + 1, n, n + 7}) {
-      SCOPED_TRACE(testing::Message() << n << " " << lags);
+      SCOPED_TRACE(::testing::Message() << n << " " << lags);
       const auto x = oracle::RandomVector(n, n);
       std::vector<LComplex> lx(x.begin(), x.end());
       std::vector<double> y(lags, 9.0), a(lags), b(lags);
@@ -171,7 +171,7 @@ TEST(CrossCorrelation, LagTableAgainstDirectSums) {
       {1, 1, 3, -1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.len1 << " " << c.len2 << " " << c.dstLen << " " << c.lowLag);
+    SCOPED_TRACE(::testing::Message() << c.len1 << " " << c.len2 << " " << c.dstLen << " " << c.lowLag);
     const auto f1 = oracle::RandomVector(2 * c.len1, c.len1), f2 = oracle::RandomVector(2 * c.len2, 5 * c.len2);
     // Real: the real parts.
     std::vector<double> r1(c.len1), r2(c.len2), y(c.dstLen, 9.0);

@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "math/elementwise.h"
+#include "math/tests/special_values.h"
 
 namespace tavrel::kernels {
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 struct ToInt {
   double x;

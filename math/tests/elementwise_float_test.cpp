@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "math/elementwise.h"
+#include "math/tests/special_values.h"
 
 namespace tavrel::kernels {
 namespace {
 
 std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 constexpr std::uint64_t kDivNaN = 0xFFF8000000000000ull;
-const double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(Div64f, ZeroDivisorsGiveInfinityOrNaNAndAWarning) {
   struct Case {

@@ -12,12 +12,10 @@
 
 #include "math/buffer_helpers.h"
 #include "math/elementwise.h"
+#include "math/tests/special_values.h"
 
 namespace tavrel::kernels {
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 TEST(FloatingPointGuard, HandledEdgeCasesRaiseNoFlag) {
   struct Case {

@@ -12,15 +12,13 @@
 #include <vector>
 
 #include "math/tests/check_order.h"
+#include "math/tests/special_values.h"
 
 namespace tavrel::kernels {
 namespace {
 
 using testing::CheckRow;
 using testing::Probe;
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 

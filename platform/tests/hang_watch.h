@@ -5,7 +5,7 @@
 // when gdb is installed, and ends the process: a test run never sits out
 // CTest's whole timeout without a word. A guard, not a measured time.
 //
-//   testing::UnitTest::GetInstance()->listeners().Append(new test::HangWatch);
+//   ::testing::UnitTest::GetInstance()->listeners().Append(new test::HangWatch);
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -25,23 +25,23 @@ extern char** environ;
 
 namespace tavrel::test {
 
-class HangWatch : public testing::EmptyTestEventListener {
+class HangWatch : public ::testing::EmptyTestEventListener {
  public:
   HangWatch() : limit_(LimitFromEnvironment()), watcher_([this] { Watch(); }) {}
   ~HangWatch() override { Stop(); }
 
-  void OnTestStart(const testing::TestInfo& info) override {
+  void OnTestStart(const ::testing::TestInfo& info) override {
     std::lock_guard lock(mutex_);
     test_ = std::string(info.test_suite_name()) + "." + info.name();
     deadline_ = std::chrono::steady_clock::now() + limit_;
     changed_.notify_all();
   }
-  void OnTestEnd(const testing::TestInfo&) override {
+  void OnTestEnd(const ::testing::TestInfo&) override {
     std::lock_guard lock(mutex_);
     deadline_.reset();
     changed_.notify_all();
   }
-  void OnTestProgramEnd(const testing::UnitTest&) override { Stop(); }
+  void OnTestProgramEnd(const ::testing::UnitTest&) override { Stop(); }
 
  private:
   static std::chrono::seconds LimitFromEnvironment() {

@@ -26,7 +26,7 @@ using wavetest::Buffer;
 using wavetest::Format;
 using wavetest::Sink;
 
-constexpr std::uint32_t kFlagsNamed = CALLBACK_FUNCTION | WAVE_ALLOWSYNC | WAVE_MAPPED;
+using wavetest::kFlagsNamed;
 
 class WaveAlsa : public testing::Test {
  protected:

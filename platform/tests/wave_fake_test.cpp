@@ -24,7 +24,7 @@ using wavetest::Buffer;
 using wavetest::Format;
 using wavetest::Sink;
 
-constexpr std::uint32_t kFlagsNamed = CALLBACK_FUNCTION | WAVE_ALLOWSYNC | WAVE_MAPPED;
+using wavetest::kFlagsNamed;
 constexpr std::uint32_t kPeriodBytes = FakeWaveBackend::kPeriodFrames * 4;  // stereo 16-bit
 
 std::vector<char> Pattern(std::uint64_t from, std::size_t bytes) {

@@ -19,6 +19,9 @@
 
 namespace tavrel::wavetest {
 
+// The flags a device is opened with by name, as the audio components open it.
+inline constexpr std::uint32_t kFlagsNamed = CALLBACK_FUNCTION | WAVE_ALLOWSYNC | WAVE_MAPPED;
+
 struct Message {
   std::uint64_t handle;
   std::uint32_t msg;
