@@ -280,20 +280,20 @@ TEST(PinPaths, AFailingGetterEndsTheWalkAsNotFound) {
 // Editor support
 
 // A state pin of one data type.
-class TTypedStatePin : public TOWStatePin {
+class TOneTypeStatePin : public TOWStatePin {
  public:
-  TTypedStatePin(TComponent* owner, Guid type) : TOWStatePin(owner, nullptr) { AddType(type); }
-  ~TTypedStatePin() override { Disconnect(); }
+  TOneTypeStatePin(TComponent* owner, Guid type) : TOWStatePin(owner, nullptr) { AddType(type); }
+  ~TOneTypeStatePin() override { Disconnect(); }
 };
 
 class TStateHolder : public TComponent {
   TAVREL_CLASS_INFO
  public:
   TStateHolder(TComponent* owner, Guid type = TypeA)
-      : TComponent(owner), pin(std::make_unique<TTypedStatePin>(this, type)) {}
+      : TComponent(owner), pin(std::make_unique<TOneTypeStatePin>(this, type)) {}
   ~TStateHolder() override { pin.reset(); }
-  TTypedStatePin* Pin() const { return pin.get(); }
-  std::unique_ptr<TTypedStatePin> pin;
+  TOneTypeStatePin* Pin() const { return pin.get(); }
+  std::unique_ptr<TOneTypeStatePin> pin;
 };
 const ClassInfo& TStateHolder::Class() {
   static const ClassInfo ci =
@@ -303,10 +303,10 @@ const ClassInfo& TStateHolder::Class() {
 
 TEST(CandidatePins, FlagsChooseBetweenCompatibilityDependencyAndConnectability) {
   auto form = NamedForm("fmMain");
-  TTypedStatePin* me = AddNamed<TStateHolder>(form.get(), "Me")->Pin();
+  TOneTypeStatePin* me = AddNamed<TStateHolder>(form.get(), "Me")->Pin();
   AddNamed<TStateHolder>(form.get(), "Free");
   AddNamed<TStateHolder>(form.get(), "Other", TypeB);
-  TTypedStatePin* linked = AddNamed<TStateHolder>(form.get(), "Linked")->Pin();
+  TOneTypeStatePin* linked = AddNamed<TStateHolder>(form.get(), "Linked")->Pin();
   auto* designed = AddNamed<TStateHolder>(form.get(), "Designed");
   designed->SetDesigning(true);
   // A pin owned by a component inside another one is offered under its own owner.
@@ -334,7 +334,7 @@ TEST(CandidatePins, FlagsChooseBetweenCompatibilityDependencyAndConnectability) 
 
 TEST(CandidatePins, AFailedCollectionIsReported) {
   auto form = NamedForm("fmMain");
-  TTypedStatePin* me = AddNamed<TStateHolder>(form.get(), "Me")->Pin();
+  TOneTypeStatePin* me = AddNamed<TStateHolder>(form.get(), "Me")->Pin();
   auto* broken = AddNamed<TNestHolder>(form.get(), "Broken");
   broken->fail = true;
   AddNamed<TStateHolder>(form.get(), "After");
@@ -366,7 +366,7 @@ const ClassInfo& TBorrower::Class() {
 
 TEST(CandidatePins, APinIsOfferedUnderItsOwnerOnly) {
   auto form = NamedForm("fmMain");
-  TTypedStatePin* me = AddNamed<TStateHolder>(form.get(), "Me")->Pin();
+  TOneTypeStatePin* me = AddNamed<TStateHolder>(form.get(), "Me")->Pin();
   auto* owner = AddNamed<TStateHolder>(form.get(), "Owner");
   AddNamed<TBorrower>(form.get(), "Borrower")->lent = owner->Pin();
   TOWPinPaths list;
@@ -452,9 +452,9 @@ TEST(LinkByName, SourceSinkAndStatePinsLinkToTheCandidateOfThatName) {
 
   // State pins: a candidate's name with or without the root name, a
   // design-time link by its name; no match answers False and links nothing.
-  TTypedStatePin* s1 = AddNamed<TStateHolder>(a, "S1")->Pin();
-  TTypedStatePin* s2 = AddNamed<TStateHolder>(a, "S2")->Pin();
-  TTypedStatePin* s3 = AddNamed<TStateHolder>(a, "S3")->Pin();
+  TOneTypeStatePin* s1 = AddNamed<TStateHolder>(a, "S1")->Pin();
+  TOneTypeStatePin* s2 = AddNamed<TStateHolder>(a, "S2")->Pin();
+  TOneTypeStatePin* s3 = AddNamed<TStateHolder>(a, "S3")->Pin();
   AddNamed<TStateHolder>(a, "Other", TypeB);
   EXPECT_FALSE(s1->TryLinkTo(nullptr, "Other.Pin"));
   EXPECT_FALSE(s1->ConnectByName(nullptr, "Missing.Pin"));
