@@ -136,7 +136,7 @@ endforeach()
 file(CONFIGURE OUTPUT ${TAVREL_LAYERS_CMAKE} CONTENT "${layers_script}" @ONLY)
 set(TAVREL_DISCOVER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DiscoverTests.cmake)
 
-# tavrel_tests(<folder> [THREADED] [DEPS lib...])
+# tavrel_tests(<folder> [THREADED] [APART file...] [DEPS lib...])
 # One GoogleTest binary per folder from <folder>/tests/*.cpp. Each time it is
 # linked it lists its suites, and each suite becomes a CTest test of that
 # name (ctest -R ALStreamState; one test alone: audio/audio_tests
@@ -147,7 +147,12 @@ set(TAVREL_DISCOVER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DiscoverTests.cmake)
 # built when it is set, and under ThreadSanitizer only the suites marked
 # THREADED. Every test program joins tavrel_check, the target a test pass
 # builds. With TAVREL_TEST_PCH each program parses the test framework's
-# header once, not once per file. TAVREL_FULL_SWEEPS (on in Release) tells
+# header once, not once per file; with TAVREL_UNITY its files are compiled
+# eight to a translation unit, as a library's are, so the names at namespace
+# scope must differ from file to file of a folder's tests. The APART files
+# are compiled alone: those that include the X11 or SDL headers, whose
+# macros (None, Status, Bool) would break the files after them.
+# TAVREL_FULL_SWEEPS (on in Release) tells
 # the tests to run their whole parameter sweeps; other builds keep one
 # representative case per path.
 function(tavrel_tests folder)
