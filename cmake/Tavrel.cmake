@@ -175,6 +175,12 @@ function(tavrel_tests folder)
   else()
     target_compile_definitions(${target} PRIVATE TAVREL_FULL_SWEEPS=0)
   endif()
+  # The code under test keeps the tree's -O3; the tests' own code needs no
+  # more than -O2, where GCC's warnings see it as well, at three quarters of
+  # the compile time.
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${target} PRIVATE -O2)
+  endif()
   if(TAVREL_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     foreach(file ${ARG_APART})

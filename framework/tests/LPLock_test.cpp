@@ -46,7 +46,7 @@ template <class T>
 void RunRows(const char* type, std::initializer_list<Row<T>> rows, bool notifies = true) {
   int line = 0;
   for (const Row<T>& r : rows) {
-    SCOPED_TRACE(std::string(type) + " row " + std::to_string(line++));
+    SCOPED_TRACE(::testing::Message() << type << " row " << line++);
     std::string calls;
     T field = r.stored;
     auto lock = MakeRef<TLPLock>(TLPPropUpdateFunc([&] { calls += "N"; }));
