@@ -14,8 +14,8 @@
 namespace tavrel::kernels {
 namespace {
 
-using testing::CheckRow;
-using testing::Probe;
+using check_order::CheckRow;
+using check_order::Probe;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
@@ -291,7 +291,7 @@ TEST(AudioKernels, HandledEdgeCasesRaiseNoFloatingPointFlag) {
 
 }  // namespace
 
-std::vector<testing::CheckRow> AudioKernelsCheckRows() {
+std::vector<check_order::CheckRow> AudioKernelsCheckRows() {
   const IppiSize good{4, 2};
   auto roi = [good](Probe& p) { return p.badSize ? IppiSize{4, 0} : good; };
   std::vector<CheckRow> rows = {

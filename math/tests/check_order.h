@@ -23,7 +23,7 @@
 
 #include "math/types.h"
 
-namespace tavrel::testing {
+namespace tavrel::check_order {
 
 // Buffers handed to the routine under test, filled with a byte pattern that
 // no routine writes on its own; `null` replaces the chosen pointer by nullptr.
@@ -104,15 +104,15 @@ inline void ExpectCheckOrder(std::span<const CheckRow> rows) {
   }
 }
 
-}  // namespace tavrel::testing
+}  // namespace tavrel::check_order
 
 namespace tavrel::kernels {
 // Each family's rows, defined next to the family's tests.
-std::vector<testing::CheckRow> WindowsCheckRows();
-std::vector<testing::CheckRow> RandomCheckRows();
-std::vector<testing::CheckRow> StatisticsCheckRows();
-std::vector<testing::CheckRow> ScaledArithmeticCheckRows();
-std::vector<testing::CheckRow> IirCheckRows();
-std::vector<testing::CheckRow> AudioKernelsCheckRows();
-std::vector<testing::CheckRow> ImagePixelsCheckRows();
+std::vector<check_order::CheckRow> WindowsCheckRows();
+std::vector<check_order::CheckRow> RandomCheckRows();
+std::vector<check_order::CheckRow> StatisticsCheckRows();
+std::vector<check_order::CheckRow> ScaledArithmeticCheckRows();
+std::vector<check_order::CheckRow> IirCheckRows();
+std::vector<check_order::CheckRow> AudioKernelsCheckRows();
+std::vector<check_order::CheckRow> ImagePixelsCheckRows();
 }  // namespace tavrel::kernels

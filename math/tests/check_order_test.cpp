@@ -16,8 +16,8 @@
 namespace tavrel::kernels {
 namespace {
 
-std::vector<testing::CheckRow> AllRows() {
-  std::vector<testing::CheckRow> rows;
+std::vector<check_order::CheckRow> AllRows() {
+  std::vector<check_order::CheckRow> rows;
   for (auto family : {WindowsCheckRows, RandomCheckRows, StatisticsCheckRows, ScaledArithmeticCheckRows, IirCheckRows,
                       AudioKernelsCheckRows, ImagePixelsCheckRows}) {
     for (auto& row : family()) rows.push_back(std::move(row));
@@ -29,7 +29,7 @@ TEST(CheckOrder, EveryRoutineOfTheFamiliesIsSwept) {
   // Routines whose published order interleaves the checks differently have
   // their own precedence tables (tone, triangle) or level tests (look-up).
   const std::set<std::string> ownOrder = {"ippsTone_Direct_16s", "ippsTriangle_Direct_16s", "ippiLUT_Linear_8u_C4R"};
-  const std::vector<testing::CheckRow> rows = AllRows();
+  const std::vector<check_order::CheckRow> rows = AllRows();
   std::set<std::string> swept;
   for (const auto& row : rows) swept.insert(row.name.substr(0, row.name.find('(')));
   int entries = 0;
@@ -42,7 +42,7 @@ TEST(CheckOrder, EveryRoutineOfTheFamiliesIsSwept) {
     }
   }
   EXPECT_EQ(entries, 56 + 53 + 23 + 7);
-  testing::ExpectCheckOrder(rows);
+  check_order::ExpectCheckOrder(rows);
 }
 
 }  // namespace

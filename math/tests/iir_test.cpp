@@ -14,8 +14,8 @@
 namespace tavrel::kernels {
 namespace {
 
-using testing::CheckRow;
-using testing::Probe;
+using check_order::CheckRow;
+using check_order::Probe;
 
 struct DirectState {
   IppsIIRState_32f* st = nullptr;
@@ -191,7 +191,7 @@ TEST(Iir, InitialDelayLine) {
 
 }  // namespace
 
-std::vector<testing::CheckRow> IirCheckRows() {
+std::vector<check_order::CheckRow> IirCheckRows() {
   // The state's tag check is the filters' own: the probe's bytes are no state.
   return {
       {"ippsIIR_32f", [](Probe& p) { return ippsIIR_32f(p.F32(0), p.F32(1), p.Len(4), p.Ptr<IppsIIRState_32f>(2)); },

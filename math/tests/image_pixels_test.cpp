@@ -13,8 +13,8 @@
 namespace tavrel::kernels {
 namespace {
 
-using testing::CheckRow;
-using testing::Probe;
+using check_order::CheckRow;
+using check_order::Probe;
 
 TEST(ImagePixels, DivideBy255IsTheFloorForEveryProduct) {
   for (int x = 0; x <= 255 * 255; ++x) ASSERT_EQ(DivideBy255(x), x / 255) << x;
@@ -214,7 +214,7 @@ TEST(ImagePixels, CopyIgnoresStepsWhileTheFillChecksThem) {
 
 }  // namespace
 
-std::vector<testing::CheckRow> ImagePixelsCheckRows() {
+std::vector<check_order::CheckRow> ImagePixelsCheckRows() {
   const IppiSize good{2, 2};
   auto roi = [good](Probe& p) { return p.badSize ? IppiSize{2, -1} : good; };
   std::vector<CheckRow> rows = {

@@ -11,8 +11,8 @@
 namespace tavrel::kernels {
 namespace {
 
-using testing::CheckRow;
-using testing::Probe;
+using check_order::CheckRow;
+using check_order::Probe;
 
 // The generator written out from its recurrences, independently of the
 // kernel's class: three lagged words with borrow, plus a congruential word.
@@ -142,7 +142,7 @@ TEST(Random, GaussSaturates) {
 
 }  // namespace
 
-std::vector<testing::CheckRow> RandomCheckRows() {
+std::vector<check_order::CheckRow> RandomCheckRows() {
   std::vector<CheckRow> rows = {
       {"ippsRandUniform_Direct_64f",
        [](Probe& p) { return ippsRandUniform_Direct_64f(p.F64(0), p.Len(8), 0, 1, p.Ptr<unsigned>(1)); }},

@@ -17,8 +17,8 @@
 namespace tavrel::kernels {
 namespace {
 
-using testing::CheckRow;
-using testing::Probe;
+using check_order::CheckRow;
+using check_order::Probe;
 
 // Exact reference: v * 2^-sf, half to even, saturated, by integer arithmetic.
 template <class T>
@@ -507,7 +507,7 @@ TEST(ScaledArithmetic, FillsAndCopies) {
 
 }  // namespace
 
-std::vector<testing::CheckRow> ScaledArithmeticCheckRows() {
+std::vector<check_order::CheckRow> ScaledArithmeticCheckRows() {
   const IppiSize good{4, 2};
   auto roi = [good](Probe& p) { return p.badSize ? IppiSize{0, 2} : good; };
   std::vector<CheckRow> rows;

@@ -17,8 +17,8 @@
 namespace tavrel::kernels {
 namespace {
 
-using testing::CheckRow;
-using testing::Probe;
+using check_order::CheckRow;
+using check_order::Probe;
 
 std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
@@ -406,7 +406,7 @@ TEST(Statistics, HandledEdgeCasesRaiseNoFloatingPointFlag) {
 
 }  // namespace
 
-std::vector<testing::CheckRow> StatisticsCheckRows() {
+std::vector<check_order::CheckRow> StatisticsCheckRows() {
   std::vector<CheckRow> rows = {
       {"ippsNormDiff_L1_64f", [](Probe& p) { return ippsNormDiff_L1_64f(p.F64(0), p.F64(1), p.Len(4), p.F64(2)); }},
       {"ippsNormDiff_L2_64f", [](Probe& p) { return ippsNormDiff_L2_64f(p.F64(0), p.F64(1), p.Len(4), p.F64(2)); }},

@@ -14,8 +14,8 @@
 namespace tavrel::kernels {
 namespace {
 
-using testing::CheckRow;
-using testing::Probe;
+using check_order::CheckRow;
+using check_order::Probe;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -257,7 +257,7 @@ TEST(Windows, Jaehne) {
 
 }  // namespace
 
-std::vector<testing::CheckRow> WindowsCheckRows() {
+std::vector<check_order::CheckRow> WindowsCheckRows() {
   std::vector<CheckRow> rows = {
       {"ippsWinBartlett_64f_I", [](Probe& p) { return ippsWinBartlett_64f_I(p.F64(0), p.Len(8, 2)); }},
       {"ippsWinBartlett_64f", [](Probe& p) { return ippsWinBartlett_64f(p.F64(0), p.F64(1), p.Len(8, 2)); }},
