@@ -17,7 +17,7 @@ namespace {
 using LD = long double;
 constexpr LD kPi = std::numbers::pi_v<long double>;
 
-enum class Kind { LowPass, HighPass, BandPass, BandStop };
+enum class Shape { LowPass, HighPass, BandPass, BandStop };
 
 // The window from its textbook formula, with Kaiser's I0 from the standard
 // library instead of the kernels' polynomial.
@@ -45,13 +45,13 @@ std::vector<LD> ReferenceWindow(TSLWindowType type, int n, double alpha) {
 // sinc(x) = sin(pi x) / (pi x) with sinc(0) = 1.
 LD Sinc(LD x) { return x == 0 ? 1.0L : std::sin(kPi * x) / (kPi * x); }
 
-std::vector<LD> Reference(Kind kind, int n, TSLWindowType type, double alpha, double fs, double f1, double f2) {
+std::vector<LD> Reference(Shape kind, int n, TSLWindowType type, double alpha, double fs, double f1, double f2) {
   if (n % 2 == 0) ++n;
   const int m = (n - 1) / 2;
   std::vector<LD> h(n);
   for (int i = 0; i < n; ++i) {
     const LD k = i - m;
-    if (kind == Kind::LowPass || kind == Kind::HighPass) {
+    if (kind == Shape::LowPass || kind == Shape::HighPass) {
       const LD f = 2.0L * f1 / fs;
       h[i] = f * Sinc(f * k);
     } else {
@@ -61,7 +61,7 @@ std::vector<LD> Reference(Kind kind, int n, TSLWindowType type, double alpha, do
   }
   const std::vector<LD> w = ReferenceWindow(type, n, alpha);
   for (int i = 0; i < n; ++i) h[i] *= w[i];
-  if (kind == Kind::HighPass || kind == Kind::BandStop) {
+  if (kind == Shape::HighPass || kind == Shape::BandStop) {
     // Spectral inversion; the divisor gets +1 whatever the parity of M.
     LD alternating = 0;
     for (int i = 0; i < n; ++i) alternating += (i % 2 == 0 ? h[i] : -h[i]);
@@ -73,13 +73,13 @@ std::vector<LD> Reference(Kind kind, int n, TSLWindowType type, double alpha, do
   return h;
 }
 
-TSLAReal Design(Kind kind, int n, TSLWindowType type, double alpha, double fs, double f1, double f2) {
+TSLAReal Design(Shape kind, int n, TSLWindowType type, double alpha, double fs, double f1, double f2) {
   TSLAReal taps{7.0};  // any old content is replaced
   switch (kind) {
-    case Kind::LowPass: DesignLowPass(taps, n, type, alpha, fs, f1); break;
-    case Kind::HighPass: DesignHighPass(taps, n, type, alpha, fs, f1); break;
-    case Kind::BandPass: DesignBandPass(taps, n, type, alpha, fs, f1, f2); break;
-    case Kind::BandStop: DesignBandStop(taps, n, type, alpha, fs, f1, f2); break;
+    case Shape::LowPass: DesignLowPass(taps, n, type, alpha, fs, f1); break;
+    case Shape::HighPass: DesignHighPass(taps, n, type, alpha, fs, f1); break;
+    case Shape::BandPass: DesignBandPass(taps, n, type, alpha, fs, f1, f2); break;
+    case Shape::BandStop: DesignBandStop(taps, n, type, alpha, fs, f1, f2); break;
   }
   return taps;
 }
@@ -104,13 +104,13 @@ const Window kWindows[] = {{wtRect, 1.0, "rect"},         {wtBartlett, 1.0, "bar
                            {wtBlackman, 0.1, "blackman"}, {wtBlackman, -0.16, "blackman-numpy"},
                            {wtHamming, 1.0, "hamming"},   {wtHanning, 1.0, "hann"},
                            {wtKaiser, 0.3, "kaiser"}};
-const Kind kKinds[] = {Kind::LowPass, Kind::HighPass, Kind::BandPass, Kind::BandStop};
+const Shape kShapes[] = {Shape::LowPass, Shape::HighPass, Shape::BandPass, Shape::BandStop};
 
 TEST(SLWindowFilter, EveryDesignAndWindowMatchesTheReference) {
-  for (Kind kind : kKinds)
+  for (Shape kind : kShapes)
     for (const Window& w : kWindows)
       for (int n : {5, 40, 43}) {
-        const bool band = kind == Kind::BandPass || kind == Kind::BandStop;
+        const bool band = kind == Shape::BandPass || kind == Shape::BandStop;
         const double f1 = band ? 1000.0 : 3000.0, f2 = 2000.0;
         const TSLAReal taps = Design(kind, n, w.type, w.alpha, 44100.0, f1, f2);
         const std::vector<LD> ref = Reference(kind, n, w.type, w.alpha, 44100.0, f1, f2);
@@ -140,7 +140,7 @@ TEST(SLWindowFilter, TapCountIsMadeOddAroundTheCentre) {
 }
 
 TEST(SLWindowFilter, EveryDesignIsExactlySymmetric) {
-  for (Kind kind : kKinds)
+  for (Shape kind : kShapes)
     for (const Window& w : kWindows) {
       const TSLAReal taps = Design(kind, 41, w.type, w.alpha, 44100.0, 1000.0, 2000.0);
       for (int i = 1; i <= 20; ++i) EXPECT_EQ(taps[20 - i], taps[20 + i]) << w.name << " kind " << int(kind);

@@ -17,7 +17,7 @@
 namespace tavrel {
 namespace {
 
-const char* const kForm = R"(
+const char* const kPanelForm = R"(
 object fmMain: TForm
   Width = 440
   Height = 360
@@ -165,7 +165,7 @@ class ToolPanelFormTest : public test::ControlsTest {
 };
 
 TEST_F(ToolPanelFormTest, FormDataPaintsTheSameAsCode) {
-  ReadRootComponent(*form, ObjectTextToBinary(kForm));
+  ReadRootComponent(*form, ObjectTextToBinary(kPanelForm));
   auto* read = dynamic_cast<TAdvToolPanel*>(form->FindComponent("pnlAudioRec1"));
   ASSERT_NE(read, nullptr);
   ASSERT_EQ(read->Sections()->Count(), 1);
@@ -210,7 +210,7 @@ TEST_F(ToolPanelFormTest, FormDataPaintsTheSameAsCode) {
 }
 
 TEST_F(ToolPanelFormTest, RuntimeCaptionChangeRepaintsTheBar) {
-  ReadRootComponent(*form, ObjectTextToBinary(kForm));
+  ReadRootComponent(*form, ObjectTextToBinary(kPanelForm));
   auto* bottom = dynamic_cast<TAdvToolPanel*>(form->FindComponent("pnlInOut"));
   ASSERT_NE(bottom, nullptr);
   Paint();

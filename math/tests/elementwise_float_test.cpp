@@ -13,7 +13,6 @@
 namespace tavrel::kernels {
 namespace {
 
-std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 constexpr std::uint64_t kDivNaN = 0xFFF8000000000000ull;
 
 TEST(Div64f, ZeroDivisorsGiveInfinityOrNaNAndAWarning) {

@@ -25,13 +25,13 @@ struct FIRHolder {
 
 // Reference output and a bound of a few ulps of sum |terms| (times a margin
 // for the FFT path's rounding).
-struct Reference {
+struct FilteredReference {
   std::vector<long double> y;
   std::vector<double> bound;
 };
-Reference FilterReference(const std::vector<double>& taps, const std::vector<double>& x,
-                          const std::vector<double>& history = {}) {
-  Reference r;
+FilteredReference FilterReference(const std::vector<double>& taps, const std::vector<double>& x,
+                                  const std::vector<double>& history = {}) {
+  FilteredReference r;
   for (std::size_t k = 0; k < x.size(); ++k) {
     long double sum = 0, magnitude = 0;
     for (std::size_t m = 0; m < taps.size(); ++m) {

@@ -27,10 +27,10 @@ constexpr std::uint32_t kFrames[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,  12, 13,
 // Interleaved frames of `channels` samples, the kernels run on `channel`:
 // mono; both channels of stereo (the second one's last sample ends the
 // buffer); a step the vector passes leave alone.
-struct Layout {
+struct Interleaving {
   std::uint32_t channels, channel;
 };
-constexpr Layout kLayouts[] = {{1, 0}, {2, 0}, {2, 1}, {3, 2}};
+constexpr Interleaving kInterleavings[] = {{1, 0}, {2, 0}, {2, 1}, {3, 2}};
 
 // Where one undecided level goes, if anywhere: first (inside the first
 // vector pass), middle, last (the plain rest).
@@ -93,7 +93,7 @@ TEST_P(Samples16Variants, MatchThePlainOne) {
   };
   std::mt19937 rng(1601);
   std::uniform_int_distribution<std::int32_t> anyLevel(-32767, 32767);
-  for (const Layout& layout : kLayouts)
+  for (const Interleaving& layout : kInterleavings)
     for (std::uint32_t frames : kFrames)
       for (Undecided undecided : kUndecided) {
         if (frames == 0 && undecided != Undecided::None) continue;

@@ -20,8 +20,6 @@ namespace {
 using check_order::CheckRow;
 using check_order::Probe;
 
-std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }
-
 TEST(Statistics, SumsAreGroupedAsSpecified) {
   // Sequential summation loses the ones next to 1e20; the paired sums keep them.
   const std::vector<double> x = {1e20, 1, -1e20, 1};
