@@ -9,9 +9,9 @@ namespace tavrel::devicetest {
 
 class FailingInit {
  public:
-  FailingInit() : real_(ALDispatcher::ippsFIRInitAlloc_64f) {
+  FailingInit() {
     calls_ = 0;
-    realInit_ = real_;
+    real_ = ALDispatcher::ippsFIRInitAlloc_64f;
     ALDispatcher::ippsFIRInitAlloc_64f = FailOddChannels;
   }
   ~FailingInit() { ALDispatcher::ippsFIRInitAlloc_64f = real_; }
@@ -22,12 +22,11 @@ class FailingInit {
   using Init = IppStatus (*)(kernels::FIRState**, const Ipp64f*, int, const Ipp64f*);
   static IppStatus FailOddChannels(kernels::FIRState** state, const Ipp64f* taps, int len, const Ipp64f* delay) {
     if (calls_++ % 2 == 1) return ippStsMemAllocErr;
-    return realInit_(state, taps, len, delay);
+    return real_(state, taps, len, delay);
   }
   // The binding is a plain function pointer, so what it calls lives here.
-  static inline Init realInit_ = nullptr;
+  static inline Init real_ = nullptr;
   static inline int calls_ = 0;
-  Init real_;
 };
 
 }  // namespace tavrel::devicetest

@@ -70,7 +70,7 @@ inline TBitmap SolidBitmap(int w, int h, TColor colour) {
 // The same picture as the bytes of a bitmap file.
 inline std::vector<uint8_t> SolidBmp(int w, int h, TColor colour) { return SolidBitmap(w, h, colour).SaveToBytes(); }
 
-// A pale blue, the colour the stored forms of these tests give their controls.
+// A pale blue some tests give their controls, as stored forms write it.
 inline constexpr TColor kLightBlue = 16771030;
 
 // Adds one square picture of one colour to an image list of that size.
