@@ -136,6 +136,45 @@ endforeach()
 file(CONFIGURE OUTPUT ${TAVREL_LAYERS_CMAKE} CONTENT "${layers_script}" @ONLY)
 set(TAVREL_DISCOVER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DiscoverTests.cmake)
 
+# tavrel_test_program_flags(<target>)
+# What every test program is compiled with, and so the program that makes
+# their shared precompiled header too: a header made with other macros or
+# code generation flags is refused.
+function(tavrel_test_program_flags target)
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
+  if(TAVREL_FULL_SWEEPS)
+    target_compile_definitions(${target} PRIVATE TAVREL_FULL_SWEEPS=1)
+  else()
+    target_compile_definitions(${target} PRIVATE TAVREL_FULL_SWEEPS=0)
+  endif()
+  # Some programs get -pthread from the libraries they test; the header must
+  # be made with it and used with it.
+  target_compile_options(${target} PRIVATE -pthread)
+  # The code under test keeps the tree's -O3; the tests' own code needs no
+  # more than -O2, where GCC's warnings see it as well, at three quarters of
+  # the compile time.
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${target} PRIVATE -O2)
+  endif()
+endfunction()
+
+# tavrel_test_pch()
+# The precompiled header every test program of the tree uses: the test
+# framework and the standard headers most test files include, made once
+# (not once a program) by an empty program of its own.
+function(tavrel_test_pch)
+  if(TARGET tavrel_test_pch)
+    return()
+  endif()
+  set(source ${PROJECT_BINARY_DIR}/tavrel_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "int main() { return 0; }\n")
+  add_executable(tavrel_test_pch ${source})
+  tavrel_test_program_flags(tavrel_test_pch)
+  target_precompile_headers(tavrel_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic>
+                            <chrono> <cmath> <cstdint> <cstring> <filesystem> <functional> <limits> <map>
+                            <memory> <mutex> <optional> <random> <set> <string> <thread> <vector>)
+endfunction()
+
 # tavrel_tests(<folder> [THREADED] [APART file...] [DEPS lib...])
 # One GoogleTest binary per folder from <folder>/tests/*.cpp. Each time it is
 # linked it lists its suites, and each suite becomes a CTest test of that
@@ -146,8 +185,8 @@ set(TAVREL_DISCOVER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DiscoverTests.cmake)
 # most tests themselves. Only the folders named in TAVREL_TEST_FOLDERS are
 # built when it is set, and under ThreadSanitizer only the suites marked
 # THREADED. Every test program joins tavrel_check, the target a test pass
-# builds. With TAVREL_TEST_PCH each program parses the test framework's
-# header once, not once per file; with TAVREL_UNITY its files are compiled
+# builds. With TAVREL_TEST_PCH the programs share one precompiled header of
+# the test framework and the standard library; with TAVREL_UNITY its files are compiled
 # eight to a translation unit, as a library's are, so the names at namespace
 # scope must differ from file to file of a folder's tests. The APART files
 # are compiled alone: those that include the X11 or SDL headers, whose
@@ -169,18 +208,8 @@ function(tavrel_tests folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   set(target ${folder}_tests)
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE tavrel_${folder} tavrel_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
-  if(TAVREL_FULL_SWEEPS)
-    target_compile_definitions(${target} PRIVATE TAVREL_FULL_SWEEPS=1)
-  else()
-    target_compile_definitions(${target} PRIVATE TAVREL_FULL_SWEEPS=0)
-  endif()
-  # The code under test keeps the tree's -O3; the tests' own code needs no
-  # more than -O2, where GCC's warnings see it as well, at three quarters of
-  # the compile time.
-  if(CMAKE_BUILD_TYPE STREQUAL "Release")
-    target_compile_options(${target} PRIVATE -O2)
-  endif()
+  target_link_libraries(${target} PRIVATE tavrel_${folder} tavrel_test_support ${ARG_DEPS})
+  tavrel_test_program_flags(${target})
   if(TAVREL_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     foreach(file ${ARG_APART})
@@ -188,8 +217,8 @@ function(tavrel_tests folder)
     endforeach()
   endif()
   if(TAVREL_TEST_PCH)
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <algorithm> <cmath> <cstring> <functional>
-                              <memory> <string> <thread> <vector>)
+    tavrel_test_pch()
+    target_precompile_headers(${target} REUSE_FROM tavrel_test_pch)
   endif()
   add_dependencies(tavrel_check ${target})
   set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)

@@ -98,6 +98,33 @@ std::optional<int64_t> EnumInfo::ValueOf(std::string_view name) const {
   return std::nullopt;
 }
 
+PropInfo& ClassBuilderBase::AddProp(std::string name) {
+  PropInfo& p = ci_.props.emplace_back();
+  p.name = std::move(name);
+  return p;
+}
+
+PropInfo& ClassBuilderBase::Last() {
+  if (ci_.props.empty()) throw EPropertyError("property modifier before any property");
+  return ci_.props.back();
+}
+
+void ClassBuilderBase::Publish(std::span<const std::string_view> names) {
+  for (std::string_view name : names) {
+    const PropInfo* base = nullptr;
+    for (const ClassInfo* c = ci_.parent; c && !base; c = c->parent)
+      for (const PropInfo& p : c->props)
+        if (SameText(p.name, name)) {
+          base = &p;
+          break;
+        }
+    if (!base) throw EPropertyError("no base class of " + ci_.name + " declares " + std::string(name));
+    PropInfo p = *base;
+    p.published = true;
+    ci_.props.push_back(std::move(p));
+  }
+}
+
 bool ClassInfo::inheritsFrom(const ClassInfo& ancestor) const {
   for (const ClassInfo* c = this; c; c = c->parent)
     if (c == &ancestor) return true;

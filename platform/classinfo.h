@@ -37,6 +37,7 @@
 //       .publish({"DragMode", "OnStartDrag"})     // the base's, as declared
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -83,6 +84,45 @@ struct EnumInfo {
 
 class ClassInfo;
 
+// A property's getter, setter or stored test: the member it reaches and a
+// function that calls it. The function is made once for each class and
+// member type, not once for each property as a lambda would be, so that a
+// class with many properties compiles to few functions. Empty: no such
+// accessor.
+template <class Sig>
+class PropAccessor;
+template <class Ret, class... Args>
+class PropAccessor<Ret(Args...)> {
+ public:
+  using Call = Ret (*)(const PropAccessor&, Args...);
+
+  PropAccessor() = default;
+  PropAccessor(std::nullptr_t) {}
+  // `member` is a pointer to a member function or field; `name` is the
+  // property's, for the errors.
+  template <class M>
+  PropAccessor(Call call, M member, std::string name) : call_(call), name_(std::move(name)) {
+    static_assert(std::is_trivially_copyable_v<M> && sizeof(M) <= sizeof(member_), "a pointer to a member");
+    std::memcpy(member_, &member, sizeof(M));
+  }
+
+  explicit operator bool() const { return call_ != nullptr; }
+  Ret operator()(Args... args) const { return call_(*this, std::forward<Args>(args)...); }
+
+  template <class M>
+  M Member() const {
+    M member;
+    std::memcpy(&member, member_, sizeof(M));
+    return member;
+  }
+  const std::string& Name() const { return name_; }
+
+ private:
+  Call call_ = nullptr;
+  unsigned char member_[2 * sizeof(void*)] = {};  // a member function pointer at most
+  std::string name_;
+};
+
 struct PropInfo {
   std::string name;
   PropKind kind = PropKind::Ordinal;
@@ -91,12 +131,12 @@ struct PropInfo {
   const ClassInfo& (*classOf)() = nullptr;  // for Class properties (resolved late:
                                             // a class may point to its own kind)
   const EnumInfo* enumType = nullptr;       // for enums and sets
-  std::function<Value(const TObject&)> get;
-  std::function<void(TObject&, const Value&)> set;  // empty => read-only
+  PropAccessor<Value(const TObject&)> get;
+  PropAccessor<void(TObject&, const Value&)> set;  // empty => read-only
   bool storedConstFalse = false;
-  std::function<bool(const TObject&)> stored;  // empty => stored
-  std::optional<Value> defaultValue;           // the writer skips it
-  bool published = true;                       // false: declared for derived classes to publish
+  PropAccessor<bool(const TObject&)> stored;  // empty => stored
+  std::optional<Value> defaultValue;          // the writer skips it
+  bool published = true;                      // false: declared for derived classes to publish
 
   bool writable() const { return bool(set); }
   const ClassInfo* classType() const { return classOf ? &classOf() : nullptr; }
@@ -260,19 +300,64 @@ D FromValue(const Value& v) {
     return v;
 }
 
-template <class T>
-const T& Self(const TObject& o, const std::string& prop) {
-  auto* t = dynamic_cast<const T*>(&o);
-  if (!t) throw EPropertyError("property " + prop + " asked of a " + o.ClassName());
-  return *t;
+// The object as the class whose member a property reaches.
+template <class C>
+const C& Self(const TObject& o, const std::string& prop) {
+  auto* c = dynamic_cast<const C*>(&o);
+  if (!c) throw EPropertyError("property " + prop + " asked of a " + o.ClassName());
+  return *c;
+}
+
+using Getter = PropAccessor<Value(const TObject&)>;
+using Setter = PropAccessor<void(TObject&, const Value&)>;
+using StoredTest = PropAccessor<bool(const TObject&)>;
+
+template <class C, class D, class R>
+Value CallGetter(const Getter& g, const TObject& o) {
+  return ToValue<D>((Self<C>(o, g.Name()).*g.template Member<R (C::*)() const>())());
+}
+template <class C, class D, class A>
+void CallSetter(const Setter& s, TObject& o, const Value& v) {
+  (const_cast<C&>(Self<C>(o, s.Name())).*s.template Member<void (C::*)(A)>())(FromValue<D>(v));
+}
+template <class C, class M>
+Value ReadField(const Getter& g, const TObject& o) {
+  return ToValue<M>(Self<C>(o, g.Name()).*g.template Member<M C::*>());
+}
+template <class C, class M>
+void WriteField(const Setter& s, TObject& o, const Value& v) {
+  const_cast<C&>(Self<C>(o, s.Name())).*s.template Member<M C::*>() = FromValue<M>(v);
+}
+template <class C>
+bool CallStoredTest(const StoredTest& t, const TObject& o) {
+  return (Self<C>(o, t.Name()).*t.template Member<bool (C::*)() const>())();
 }
 
 }  // namespace classinfo_detail
 
+// What ClassBuilder does that does not depend on the class it describes,
+// compiled once.
+class ClassBuilderBase {
+ protected:
+  ClassBuilderBase(std::string name, const ClassInfo& parent) : ci_(std::move(name), &parent) {}
+
+  template <class D>
+  PropInfo& AddProp(std::string name) {
+    PropInfo& p = AddProp(std::move(name));
+    classinfo_detail::Describe<D>(p);
+    return p;
+  }
+  PropInfo& AddProp(std::string name);
+  PropInfo& Last();  // EPropertyError before any property
+  void Publish(std::span<const std::string_view> names);
+
+  ClassInfo ci_;
+};
+
 template <class T>
-class ClassBuilder {
+class ClassBuilder : ClassBuilderBase {
  public:
-  ClassBuilder(std::string name, const ClassInfo& parent) : ci_(std::move(name), &parent) {
+  ClassBuilder(std::string name, const ClassInfo& parent) : ClassBuilderBase(std::move(name), parent) {
     if constexpr (std::is_base_of_v<TComponent, T> && !std::is_abstract_v<T> && std::is_constructible_v<T, TComponent*>)
       ci_.create = [](TComponent* owner) -> TObject* { return TComponent::Create<T>(owner); };
   }
@@ -282,25 +367,29 @@ class ClassBuilder {
   ClassBuilder& prop(std::string name, R (C::*get)() const, void (C::*set)(A)) {
     using D = std::decay_t<R>;
     static_assert(std::is_same_v<D, std::decay_t<A>>, "getter and setter types differ");
-    add<D>(
-        std::move(name), [get](const T& t) -> D { return (t.*get)(); }, [set](T& t, D d) { (t.*set)(std::move(d)); });
+    static_assert(std::is_base_of_v<C, T>, "a member of the class or of a base");
+    PropInfo& p = AddProp<D>(std::move(name));
+    p.get = {&classinfo_detail::CallGetter<C, D, R>, get, p.name};
+    p.set = {&classinfo_detail::CallSetter<C, D, A>, set, p.name};
     return *this;
   }
   // A read-only property (owned sub-objects, computed values).
   template <class R, class C>
   ClassBuilder& prop(std::string name, R (C::*get)() const) {
     using D = std::decay_t<R>;
-    add<D>(
-        std::move(name), [get](const T& t) -> D { return (t.*get)(); }, nullptr);
+    static_assert(std::is_base_of_v<C, T>, "a member of the class or of a base");
+    PropInfo& p = AddProp<D>(std::move(name));
+    p.get = {&classinfo_detail::CallGetter<C, D, R>, get, p.name};
     return *this;
   }
   // A field read and written directly.
   template <class M, class C>
     requires(!std::is_function_v<M>)
   ClassBuilder& field(std::string name, M C::*member) {
-    add<M>(
-        std::move(name), [member](const T& t) -> M { return t.*member; },
-        [member](T& t, M d) { t.*member = std::move(d); });
+    static_assert(std::is_base_of_v<C, T>, "a member of the class or of a base");
+    PropInfo& p = AddProp<M>(std::move(name));
+    p.get = {&classinfo_detail::ReadField<C, M>, member, p.name};
+    p.set = {&classinfo_detail::WriteField<C, M>, member, p.name};
     return *this;
   }
   // A published event held in a Method field.
@@ -310,52 +399,48 @@ class ClassBuilder {
   }
 
   ClassBuilder& defaultValue(Value v) {
-    last().defaultValue = std::move(v);
+    Last().defaultValue = std::move(v);
     return *this;
   }
   ClassBuilder& stored(bool always) {
-    last().storedConstFalse = !always;
+    Last().storedConstFalse = !always;
     return *this;
   }
   template <class C>
   ClassBuilder& stored(bool (C::*flag)() const) {
-    std::string n = last().name;
-    last().stored = [flag, n](const TObject& o) { return (classinfo_detail::Self<T>(o, n).*flag)(); };
+    static_assert(std::is_base_of_v<C, T>, "a member of the class or of a base");
+    PropInfo& p = Last();
+    p.stored = {&classinfo_detail::CallStoredTest<C>, flag, p.name};
     return *this;
   }
   ClassBuilder& typeName(std::string name) {
-    last().typeName = std::move(name);
+    Last().typeName = std::move(name);
     return *this;
   }
   ClassBuilder& enumType(const EnumInfo& e) {
-    last().enumType = &e;
-    last().typeName = e.typeName;
+    Last().enumType = &e;
+    Last().typeName = e.typeName;
     return *this;
   }
   ClassBuilder& setOf(const EnumInfo& e) {
-    last().kind = PropKind::Set;
-    last().enumType = &e;
-    last().typeName = "set of " + e.typeName;
+    Last().kind = PropKind::Set;
+    Last().enumType = &e;
+    Last().typeName = "set of " + e.typeName;
     return *this;
   }
   // Declared for derived classes to publish (see the top of this file).
   ClassBuilder& unpublished() {
-    last().published = false;
+    Last().published = false;
     return *this;
   }
   // Publishes properties the base classes declare, published or not, with
   // their information as declared. EPropertyError for a name no base has.
   ClassBuilder& publish(std::initializer_list<std::string_view> names) {
-    return publish(std::span<const std::string_view>(names.begin(), names.size()));
+    Publish(std::span<const std::string_view>(names.begin(), names.size()));
+    return *this;
   }
   ClassBuilder& publish(std::span<const std::string_view> names) {
-    for (std::string_view name : names) {
-      const PropInfo* base = FindDeclared(name);
-      if (!base) throw EPropertyError("no base class of " + ci_.name + " declares " + std::string(name));
-      PropInfo p = *base;
-      p.published = true;
-      ci_.props.push_back(std::move(p));
-    }
+    Publish(names);
     return *this;
   }
 
@@ -377,35 +462,6 @@ class ClassBuilder {
   }
 
   ClassInfo build() { return std::move(ci_); }
-
- private:
-  const PropInfo* FindDeclared(std::string_view name) const {
-    for (const ClassInfo* c = ci_.parent; c; c = c->parent)
-      for (const PropInfo& p : c->props)
-        if (SameText(p.name, name)) return &p;
-    return nullptr;
-  }
-
-  PropInfo& last() {
-    if (ci_.props.empty()) throw EPropertyError("property modifier before any property");
-    return ci_.props.back();
-  }
-
-  template <class D, class G, class S>
-  void add(std::string name, G get, S set) {
-    PropInfo p;
-    p.name = std::move(name);
-    classinfo_detail::Describe<D>(p);
-    std::string n = p.name;
-    p.get = [get, n](const TObject& o) { return classinfo_detail::ToValue<D>(get(classinfo_detail::Self<T>(o, n))); };
-    if constexpr (!std::is_same_v<S, std::nullptr_t>)
-      p.set = [set, n](TObject& o, const Value& v) {
-        set(const_cast<T&>(classinfo_detail::Self<T>(o, n)), classinfo_detail::FromValue<D>(v));
-      };
-    ci_.props.push_back(std::move(p));
-  }
-
-  ClassInfo ci_;
 };
 
 }  // namespace tavrel
