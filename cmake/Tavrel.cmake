@@ -66,6 +66,8 @@ endfunction()
 # file; the APART files are compiled alone: those that define a class their
 # header declares with a member whose type is in their anonymous namespace,
 # which GCC warns of (-Wsubobject-linkage) once the file is not the main one.
+# With TAVREL_PCH its files start from the tree's precompiled standard
+# headers (tavrel_library_pch).
 function(tavrel_library name)
   cmake_parse_arguments(ARG "" "" "EXCLUDE;APART;DEPS" ${ARGN})
   if(NOT name IN_LIST TAVREL_LAYERS)
@@ -107,6 +109,29 @@ function(tavrel_library name)
     endforeach()
   endif()
   target_link_libraries(tavrel_${name} ${scope} ${uses} ${ARG_DEPS})
+  if(sources AND TAVREL_PCH)
+    tavrel_library_pch()
+    target_compile_options(tavrel_${name} PRIVATE -pthread)
+    target_precompile_headers(tavrel_${name} REUSE_FROM tavrel_library_pch)
+  endif()
+endfunction()
+
+# tavrel_library_pch()
+# The precompiled header every library of the tree uses: the standard
+# headers most library files include, made once by a library of its own.
+# It is made and used with -pthread, which some libraries get from what
+# they link and the header must agree with.
+function(tavrel_library_pch)
+  if(TARGET tavrel_library_pch)
+    return()
+  endif()
+  set(source ${PROJECT_BINARY_DIR}/tavrel_library_pch.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Only the precompiled header is made here.\n")
+  add_library(tavrel_library_pch STATIC ${source})
+  target_compile_options(tavrel_library_pch PRIVATE -pthread)
+  target_precompile_headers(tavrel_library_pch PRIVATE <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable>
+                            <cstddef> <cstdint> <cstdio> <cstring> <functional> <limits> <memory> <mutex> <optional>
+                            <span> <string> <string_view> <utility> <vector>)
 endfunction()
 
 # Test, fuzz and benchmark programs see, beside the libraries they link,
@@ -185,7 +210,7 @@ endfunction()
 # most tests themselves. Only the folders named in TAVREL_TEST_FOLDERS are
 # built when it is set, and under ThreadSanitizer only the suites marked
 # THREADED. Every test program joins tavrel_check, the target a test pass
-# builds. With TAVREL_TEST_PCH the programs share one precompiled header of
+# builds. With TAVREL_PCH the programs share one precompiled header of
 # the test framework and the standard library; with TAVREL_UNITY its files are compiled
 # eight to a translation unit, as a library's are, so the names at namespace
 # scope must differ from file to file of a folder's tests. The APART files
@@ -216,7 +241,7 @@ function(tavrel_tests folder)
       set_source_files_properties(tests/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()
   endif()
-  if(TAVREL_TEST_PCH)
+  if(TAVREL_PCH)
     tavrel_test_pch()
     target_precompile_headers(${target} REUSE_FROM tavrel_test_pch)
   endif()
