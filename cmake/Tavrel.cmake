@@ -56,7 +56,7 @@ function(tavrel_link_tree root)
   endforeach()
 endfunction()
 
-# tavrel_library(<name> [EXCLUDE file...] [APART file...] [DEPS lib...])
+# tavrel_library(<name> [EXACT_FP] [EXCLUDE file...] [APART file...] [DEPS lib...])
 # One static library, tavrel_<name>, of every .cpp in its folders in the
 # layer table but the excluded files (relative to the current source
 # folder), linked with the libraries the table says it uses and the outside
@@ -66,10 +66,12 @@ endfunction()
 # file; the APART files are compiled alone: those that define a class their
 # header declares with a member whose type is in their anonymous namespace,
 # which GCC warns of (-Wsubobject-linkage) once the file is not the main one.
-# With TAVREL_PCH its files start from the tree's precompiled standard
-# headers (tavrel_library_pch).
+# EXACT_FP: its results must not depend on whether the machine fuses
+# multiply-adds, so the compiler fuses none (-ffp-contract=off). With
+# TAVREL_PCH its files start from the tree's precompiled standard headers
+# (tavrel_library_pch).
 function(tavrel_library name)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;APART;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "EXACT_FP" "" "EXCLUDE;APART;DEPS" ${ARGN})
   if(NOT name IN_LIST TAVREL_LAYERS)
     message(FATAL_ERROR "tavrel_${name} is not in cmake/layers.txt")
   endif()
@@ -109,29 +111,42 @@ function(tavrel_library name)
     endforeach()
   endif()
   target_link_libraries(tavrel_${name} ${scope} ${uses} ${ARG_DEPS})
-  if(sources AND TAVREL_PCH)
-    tavrel_library_pch()
-    target_compile_options(tavrel_${name} PRIVATE -pthread)
-    target_precompile_headers(tavrel_${name} REUSE_FROM tavrel_library_pch)
+  if(sources)
+    set(options -pthread)
+    if(ARG_EXACT_FP)
+      list(APPEND options -ffp-contract=off)
+    endif()
+    target_compile_options(tavrel_${name} PRIVATE ${options})
+    if(TAVREL_PCH)
+      tavrel_library_pch(owner ${options})
+      target_precompile_headers(tavrel_${name} REUSE_FROM ${owner})
+    endif()
   endif()
 endfunction()
 
-# tavrel_library_pch()
-# The precompiled header every library of the tree uses: the standard
-# headers most library files include, made once by a library of its own.
-# It is made and used with -pthread, which some libraries get from what
-# they link and the header must agree with.
-function(tavrel_library_pch)
-  if(TARGET tavrel_library_pch)
+# tavrel_library_pch(<owner-var> <option>...)
+# The precompiled standard headers (those most library files include) for
+# the libraries compiled with these options, made once by a library of its
+# own, whose name goes to <owner-var>. A header is made with the options of
+# the files that use it: some libraries get -pthread from what they link,
+# and GCC compiles the functions with a target attribute (the vector
+# kernels) with the header's -ffp-contract, not the file's.
+function(tavrel_library_pch owner_var)
+  set(owner tavrel_library_pch)
+  if("-ffp-contract=off" IN_LIST ARGN)
+    set(owner tavrel_library_pch_exact_fp)
+  endif()
+  set(${owner_var} ${owner} PARENT_SCOPE)
+  if(TARGET ${owner})
     return()
   endif()
-  set(source ${PROJECT_BINARY_DIR}/tavrel_library_pch.cpp)
+  set(source ${PROJECT_BINARY_DIR}/${owner}.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// Only the precompiled header is made here.\n")
-  add_library(tavrel_library_pch STATIC ${source})
-  target_compile_options(tavrel_library_pch PRIVATE -pthread)
-  target_precompile_headers(tavrel_library_pch PRIVATE <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable>
-                            <cstddef> <cstdint> <cstdio> <cstring> <functional> <limits> <memory> <mutex> <optional>
-                            <span> <string> <string_view> <utility> <vector>)
+  add_library(${owner} STATIC ${source})
+  target_compile_options(${owner} PRIVATE ${ARGN})
+  target_precompile_headers(${owner} PRIVATE <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstddef>
+                            <cstdint> <cstdio> <cstring> <functional> <limits> <memory> <mutex> <optional> <span>
+                            <string> <string_view> <utility> <vector>)
 endfunction()
 
 # Test, fuzz and benchmark programs see, beside the libraries they link,
@@ -172,9 +187,11 @@ function(tavrel_test_program_flags target)
   else()
     target_compile_definitions(${target} PRIVATE TAVREL_FULL_SWEEPS=0)
   endif()
-  # Some programs get -pthread from the libraries they test; the header must
-  # be made with it and used with it.
-  target_compile_options(${target} PRIVATE -pthread)
+  # The header must be made with the options of the files that use it (see
+  # tavrel_library_pch): some programs get -pthread from the libraries they
+  # test, and the tests of exact results need the multiply-adds unfused, as
+  # their libraries do; no test is the worse for either.
+  target_compile_options(${target} PRIVATE -pthread -ffp-contract=off)
   # The code under test keeps the tree's -O3; the tests' own code needs no
   # more than -O2, where GCC's warnings see it as well, at three quarters of
   # the compile time.
