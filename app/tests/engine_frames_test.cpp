@@ -148,7 +148,10 @@ TEST(FramesThroughTheProgram, EveryFrameIsPlayedOnceAtEveryRateAndBufferSize) {
 // exactly the frames missing from what is played. A machine too busy to
 // catch up afterwards (the sanitizers on two shared cores) may overrun
 // again: those are said too, several in one line when they come closer
-// than the reports' pace, and account for every other gap.
+// than the reports' pace, and account for every other gap, in turn. The
+// audio stops once enough is played, while what was captured last is still
+// queued: an overrun said then left its gap in frames never played, so the
+// last overruns said may show no gap.
 TEST(FramesThroughTheProgram, AnOverrunIsCountedReportedAndIsTheOnlyLoss) {
   constexpr uint32_t kRate = 44100, kFrames = 512;
   // Longer than the queued headers and the device's ring together hold.
@@ -170,7 +173,8 @@ TEST(FramesThroughTheProgram, AnOverrunIsCountedReportedAndIsTheOnlyLoss) {
     std::lock_guard lock(mutex);
     holdUp = true;
   });
-  const Followed f = Follow(run.Play(check), check);
+  const std::vector<char> played = run.Play(check);
+  const Followed f = Follow(played, played.size() / 4);
   release.join();
   ASSERT_TRUE(heldUp);
   const std::vector<std::string> reports = run.backend->Reports();
@@ -179,7 +183,16 @@ TEST(FramesThroughTheProgram, AnOverrunIsCountedReportedAndIsTheOnlyLoss) {
   ASSERT_FALSE(reports.empty());
   ASSERT_FALSE(f.jumps.empty());
   const std::regex said(R"(input "Default": (\d+) overruns? recovered, (\d+) frames dropped)");
-  size_t overruns = 0, dropped = 0;
+  // The gaps in turn, as many for each line as the overruns it says, and as
+  // large together as the frames it says were dropped; once a line finds
+  // fewer gaps than it says, the rest of its overruns and every later one
+  // lie beyond the last frame played.
+  const auto gapAt = [&](size_t jump) {
+    const size_t at = f.jumps[jump];
+    return size_t(f.numbers[at] - f.numbers[at - 1] - 1);
+  };
+  ASSERT_GT(f.jumps[0], 0u) << "played from the first frame recorded";
+  size_t jump = 0, shown = 0;
   for (size_t k = 0; k < reports.size(); ++k) {
     SCOPED_TRACE(reports[k]);
     std::smatch m;
@@ -189,15 +202,18 @@ TEST(FramesThroughTheProgram, AnOverrunIsCountedReportedAndIsTheOnlyLoss) {
       // Nothing was said before it, so the hold-up's overrun is said alone.
       EXPECT_EQ(n, 1u);
       EXPECT_GT(frames, size_t(kRate) / 2) << "more than the ring held";
-      const size_t at = f.jumps[0];
-      ASSERT_GT(at, 0u);
-      EXPECT_EQ(size_t(f.numbers[at] - f.numbers[at - 1] - 1), frames) << "the gap at frame " << at;
+      EXPECT_EQ(gapAt(0), frames) << "the gap at frame " << f.jumps[0];
     }
-    overruns += n;
-    dropped += frames;
+    size_t gaps = 0, gapFrames = 0;
+    for (; gaps < n && jump < f.jumps.size(); ++gaps) gapFrames += gapAt(jump++);
+    shown += gapFrames;
+    if (gaps == n)
+      EXPECT_EQ(gapFrames, frames) << "the gaps of the overruns said";
+    else
+      EXPECT_LE(gapFrames, frames) << "the gaps played of the overruns said";
   }
-  EXPECT_EQ(f.jumps.size(), overruns) << "one gap per overrun said";
-  EXPECT_EQ(f.lost, dropped);
+  EXPECT_EQ(jump, f.jumps.size()) << "every gap an overrun said";
+  EXPECT_EQ(f.lost, shown);
   EXPECT_EQ(f.repeated, 0u);
   EXPECT_EQ(run.errors.All(), std::vector<std::string>{});
 }
