@@ -97,7 +97,6 @@ class PropAccessor<Ret(Args...)> {
   using Call = Ret (*)(const PropAccessor&, Args...);
 
   PropAccessor() = default;
-  PropAccessor(std::nullptr_t) {}
   // `member` is a pointer to a member function or field; `name` is the
   // property's, for the errors.
   template <class M>
