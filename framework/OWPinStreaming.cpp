@@ -293,10 +293,12 @@ void TOWPin::ReadStateValue(TReader& Reader) {
   TOWFormLinkReading reading;
   AdoptUnloadedPin();
   std::string name = ReadStateLinkName(Reader);
-  ConnectToStateName(name);
-  // A link that refuses this pin (a type it cannot carry) is bad data.
-  Ref<TOWStateDispatcher> d = Dispatcher();
-  if (!d || d->Name() != name) throw EReadError();
+  Ref<TOWStateDispatcher> d = TOWStateDispatcher::GetByNameCreate(this, name, IsDesignTime(true));
+  // A link that refuses this pin (a type it cannot carry) is bad data; the
+  // pin keeps the links it has.
+  if (!CanJoinState(d)) throw EReadError();
+  ConnectToState(d);
+  if (Dispatcher() != d) throw EReadError();
 }
 
 void TOWPin::WriteStateValue(TWriter& Writer) {
@@ -350,6 +352,16 @@ bool TOWSinkPin::ConnectToStateThrough(const Ref<TOWStateDispatcher>& ADispatche
 bool TOWSinkPin::JoinStateThrough(const Ref<TOWStateDispatcher>& ADispatcher, const Ref<IOWFormatConverter>& AConverter,
                                   const Guid& AFromID, const Guid& AToID, TOWBasicPin* NotifyAfterPin,
                                   TOWPin* ASender) {
+  if (!EnterStateThrough(ADispatcher, AConverter, AFromID, AToID, NotifyAfterPin, ASender)) return false;
+  BroadcastLinked(ADispatcher.get());
+  BroadcastChanged();
+  StateLinkChanged();
+  return true;
+}
+
+bool TOWSinkPin::EnterStateThrough(const Ref<TOWStateDispatcher>& ADispatcher,
+                                   const Ref<IOWFormatConverter>& AConverter, const Guid& AFromID, const Guid& AToID,
+                                   TOWBasicPin* NotifyAfterPin, TOWPin* ASender) {
   // Held from the start: whatever fails below, a new converter goes.
   Ref<IOWFormatConverter> conv = AConverter;
   TOWFormatConverter* c = conv ? conv->Instance() : nullptr;
@@ -360,9 +372,6 @@ bool TOWSinkPin::JoinStateThrough(const Ref<TOWStateDispatcher>& ADispatcher, co
   if (!ConnectAfter(c->OutputPin(), nullptr)) return false;
   if (!ADispatcher->FormatConverterOf(c->InputPin()).Instance) ADispatcher->AddFormatConverter({conv, AFromID, AToID});
   ADispatcher->AddPinAfter(c->InputPin(), this, NotifyAfterPin, ASender);
-  BroadcastLinked(ADispatcher.get());
-  BroadcastChanged();
-  StateLinkChanged();
   return true;
 }
 

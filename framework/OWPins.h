@@ -447,6 +447,9 @@ class TOWPin : public TOWBasicPin {
     return ConnectToStateAfter(ADispatcher, NotifyAfterPin);
   }
   virtual bool ConnectToStateAfter(const Ref<TOWStateDispatcher>& ADispatcher, TOWBasicPin* NotifyAfterPin);
+  // Whether ConnectToState(ADispatcher) would end with this pin in that
+  // link, asked before anything changes: a reader refuses bad data with it.
+  virtual bool CanJoinState(const Ref<TOWStateDispatcher>& ADispatcher) { return CanConnectToState(ADispatcher); }
   bool ConnectToStateName(const std::string& AName);
   // Every member of ADispatcher, in order, accepts a link with this pin
   // (InternalCanConnectTo); the current link of the pin always passes.
@@ -455,9 +458,11 @@ class TOWPin : public TOWBasicPin {
     return InternalCanConnectToState(ADispatcher, true);
   }
   // A state link with OtherPin after the test InternalCanConnectTo:
-  // OtherPin joins this pin's link, else this pin joins OtherPin's, else a
-  // new link named after this pin's root takes both. An input pin whose
-  // types differ is reached through a format converter placed in the link.
+  // OtherPin joins this pin's link (which is then announced again from
+  // this pin), else this pin joins OtherPin's, else a new link named after
+  // this pin's root takes both and is announced once both are in it. An
+  // input pin whose types differ is reached through a format converter
+  // placed in the link.
   bool ConnectByState(TOWBasicPin* OtherPin) { return ConnectByStateAfter(OtherPin, nullptr); }
   bool ConnectByStateAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfterPin);
   // The data type this pin sends OtherPin over a state link: its own
@@ -517,6 +522,9 @@ class TOWPin : public TOWBasicPin {
   // the owner's lock as slave (framework/OWPinHolds.h).
   struct ReadHold;
   struct WriteHold;
+  // Joins ADispatcher when it accepts the pin, and announces nothing: the
+  // pin that starts a link announces it once both pins are in.
+  virtual bool EnterStateLink(const Ref<TOWStateDispatcher>& ADispatcher, TOWBasicPin* NotifyAfterPin);
 
   Ref<IOWLock> FOwnerLock;
   TOWPinStreamType StreamType;
@@ -923,13 +931,22 @@ class TOWSinkPin : public TOWBasicSinkPin {
   // when no member did, as when stored links are read).
   bool JoinStateThrough(const Ref<TOWStateDispatcher>& ADispatcher, const Ref<IOWFormatConverter>& AConverter,
                         const Guid& AFromID, const Guid& AToID, TOWBasicPin* NotifyAfterPin, TOWPin* ASender);
+  // JoinStateThrough without announcing the link: ASender starts it and
+  // announces it once both pins are in.
+  bool EnterStateThrough(const Ref<TOWStateDispatcher>& ADispatcher, const Ref<IOWFormatConverter>& AConverter,
+                         const Guid& AFromID, const Guid& AToID, TOWBasicPin* NotifyAfterPin, TOWPin* ASender);
   // An input pin is in a state link or linked to a source, never both.
-  // Joining offers the pin to the members in order until one links it; a
-  // link without members only records the pin, answering False, and one
-  // whose members are all input pins (they only listen) refuses it, except
-  // while stored links are read (its state pin may be read later). The
-  // acceptance test runs first: a refused pin keeps its source and its link.
+  // Joining leaves the current link and drops the source first, then
+  // offers the pin to the members in order until one links it: a pin that
+  // every member refuses, or that a member which can state something does
+  // not accept, is left with neither. A link without members only records
+  // the pin, answering False; so does a link of input pins only while
+  // stored links are read (its state pin may be read later).
   bool ConnectToStateAfter(const Ref<TOWStateDispatcher>& ADispatcher, TOWBasicPin* NotifyAfterPin) override;
+  // The same test before anything changes: a link that records the pin, or
+  // one whose members that can state something accept it and one of which
+  // takes it.
+  bool CanJoinState(const Ref<TOWStateDispatcher>& ADispatcher) override;
   // Input pins of one link need not accept each other.
   bool InternalCanConnectToState(const Ref<TOWStateDispatcher>& ADispatcher, bool UseConverters) override;
   // Leaving a link reached through a converter drops the converter's link too.
@@ -951,6 +968,10 @@ class TOWSinkPin : public TOWBasicSinkPin {
   // "(Disconnected)" unlinks. Answers whether the pin was linked before
   // when nothing else succeeds.
   bool ConnectByName(TComponent* ARoot, const std::string& AName) override;
+
+ protected:
+  // The source link goes: a state link and a source link never both.
+  bool EnterStateLink(const Ref<TOWStateDispatcher>& ADispatcher, TOWBasicPin* NotifyAfterPin) override;
 
  private:
   friend class TOWSourcePin;

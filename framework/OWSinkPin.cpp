@@ -29,6 +29,17 @@ TOWPin* FirstSenderTo(TOWStateDispatcher& ADispatcher, TOWBasicPin* AInput) {
   return nullptr;
 }
 
+// A link records an input pin that joins it while it has no member, or,
+// while stored links are read, no member that speaks (input pins only
+// listen): its speakers may still come, their components or their forms
+// read later.
+bool WaitsIn(const std::vector<TOWStateDispatcher::Member>& AMembers) {
+  bool speaks = std::any_of(AMembers.begin(), AMembers.end(), [](const TOWStateDispatcher::Member& m) {
+    return !dynamic_cast<TOWBasicSinkPin*>(static_cast<TOWBasicPin*>(m.RealPin));
+  });
+  return AMembers.empty() || (!speaks && IsReadingFormLinks());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -649,27 +660,19 @@ bool TOWSinkPin::ConnectToStateAfter(const Ref<TOWStateDispatcher>& ADispatcher,
     UnlinkSource();
     return TOWPin::ConnectToStateAfter(ADispatcher, NotifyAfterPin);
   }
-  // Members that can state something; input pins only listen, so a link
-  // of input pins alone has nobody to take this one. While stored links
-  // are read, though, its speakers may still come (their components, or
-  // their forms, are read later): it waits with the others.
-  std::vector<TOWStateDispatcher::Member> members;
-  if (ADispatcher) members = ADispatcher->Members();
-  bool speaks = std::any_of(members.begin(), members.end(), [](const TOWStateDispatcher::Member& m) {
-    return !dynamic_cast<TOWBasicSinkPin*>(static_cast<TOWBasicPin*>(m.RealPin));
-  });
-  bool waits = members.empty() || (!speaks && IsReadingFormLinks());
-  if (!waits && (!speaks || !InternalCanConnectToState(ADispatcher, true))) return false;
+  // What the pin has goes first, so a pin the new link refuses has no link.
   if (current) LeaveStateLink();
   if (!ADispatcher) return false;
   UnlinkSource();
-  if (waits) {
+  std::vector<TOWStateDispatcher::Member> members = ADispatcher->Members();
+  if (WaitsIn(members)) {
     // Recorded: the pin waits in the link for a member that speaks.
     ADispatcher->AddPinAfter(this, this, NotifyAfterPin);
     BroadcastLinked(ADispatcher.get());
     BroadcastChanged();
     return false;
   }
+  if (!InternalCanConnectToState(ADispatcher, true)) return false;
   struct Offer {
     TOWSinkPin* pin;
     explicit Offer(TOWSinkPin* p) : pin(p) {
@@ -681,10 +684,27 @@ bool TOWSinkPin::ConnectToStateAfter(const Ref<TOWStateDispatcher>& ADispatcher,
       pin->FInConnect = false;
     }
   } offer(this);
-  // Offered to every member in the link's order; the first to take it links it.
+  // Offered to every member in the link's order; the first to take it
+  // links it. Input pins only listen: they turn it down.
   for (auto& m : members)
     if (m.RealPin->ConnectByStateAfter(this, NotifyAfterPin)) return true;
   return false;
+}
+
+bool TOWSinkPin::CanJoinState(const Ref<TOWStateDispatcher>& ADispatcher) {
+  if (!ADispatcher) return false;
+  if (Dispatcher() == ADispatcher) return true;
+  std::vector<TOWStateDispatcher::Member> members = ADispatcher->Members();
+  if (WaitsIn(members)) return true;
+  if (!InternalCanConnectToState(ADispatcher, true)) return false;
+  return std::any_of(members.begin(), members.end(),
+                     [&](const TOWStateDispatcher::Member& m) { return m.RealPin->InternalCanConnectTo(this, true); });
+}
+
+bool TOWSinkPin::EnterStateLink(const Ref<TOWStateDispatcher>& ADispatcher, TOWBasicPin* NotifyAfterPin) {
+  if (!ADispatcher || !CanConnectToState(ADispatcher)) return false;
+  UnlinkSource();
+  return TOWPin::EnterStateLink(ADispatcher, NotifyAfterPin);
 }
 
 void TOWSinkPin::LeaveStateLink() {

@@ -497,13 +497,17 @@ bool TOWPin::ConnectToStateAfter(const Ref<TOWStateDispatcher>& ADispatcher, TOW
     Disconnect();      // a source pin drops its links to input pins too
     LeaveStateLink();  // a pin whose Disconnect keeps its state link leaves here
   }
-  if (!ADispatcher || !CanConnectToState(ADispatcher)) return false;
-  ADispatcher->AddPinAfter(this, this, NotifyAfterPin);
-  if (Dispatcher() != ADispatcher) return false;
+  if (!TOWPin::EnterStateLink(ADispatcher, NotifyAfterPin)) return false;
   StateLinkChanged();
   BroadcastLinked(ADispatcher.get());
   BroadcastChanged();
   return true;
+}
+
+bool TOWPin::EnterStateLink(const Ref<TOWStateDispatcher>& ADispatcher, TOWBasicPin* NotifyAfterPin) {
+  if (!ADispatcher || !CanConnectToState(ADispatcher)) return false;
+  ADispatcher->AddPinAfter(this, this, NotifyAfterPin);
+  return Dispatcher() == ADispatcher;
 }
 
 bool TOWPin::ConnectToStateName(const std::string& AName) {
@@ -518,25 +522,44 @@ bool TOWPin::ConnectByStateAfter(TOWBasicPin* OtherPin, TOWBasicPin* NotifyAfter
   TOWNegotiation via;
   if (sink) via = SelectStreamType(sink, true);
   bool converted = via.Converter || via.ConverterClass;
-  auto join = [&](const Ref<TOWStateDispatcher>& d) {
-    if (!converted) return other->ConnectToStateAfter(d, NotifyAfterPin);
-    if (via.Converter) {
-      TOWStateDispatcher::Converter known = d->FormatConverterOf(via.Converter->Instance()->InputPin());
-      return sink->JoinStateThrough(d, via.Converter, known.FromID, known.ToID, NotifyAfterPin, this);
+  // OtherPin into link d, announcing it itself, or only entering it when
+  // this pin announces the link it starts.
+  auto join = [&](const Ref<TOWStateDispatcher>& d, bool announced) {
+    if (!converted)
+      return announced ? other->ConnectToStateAfter(d, NotifyAfterPin) : other->EnterStateLink(d, NotifyAfterPin);
+    Ref<IOWFormatConverter> conv = via.Converter;
+    Guid from = via.ID, to = via.ConverterOutputID;
+    if (conv) {
+      TOWStateDispatcher::Converter known = d->FormatConverterOf(conv->Instance()->InputPin());
+      from = known.FromID;
+      to = known.ToID;
+    } else {
+      conv = via.ConverterClass();
     }
-    return sink->JoinStateThrough(d, via.ConverterClass(), via.ID, via.ConverterOutputID, NotifyAfterPin, this);
+    return announced ? sink->JoinStateThrough(d, conv, from, to, NotifyAfterPin, this)
+                     : sink->EnterStateThrough(d, conv, from, to, NotifyAfterPin, this);
   };
   Ref<TOWStateDispatcher> mine = Dispatcher(), theirs = other->Dispatcher();
   if (mine && mine == theirs) return true;
-  if (mine) return join(mine);
+  if (mine) {
+    if (!join(mine, true)) return false;
+    // The link this pin is in changed: it is told again from here.
+    StateLinkChanged();
+    BroadcastChanged();
+    return true;
+  }
   if (theirs) return ConnectToStateAfter(theirs, nullptr);
   Ref<TOWStateDispatcher> d = CreateStateDispatcher(GetRoot());
   d->AddPin(this, this);
-  BroadcastLinked(d.get());
-  if (!join(d)) {
-    LeaveStateLink();
+  if (!join(d, false)) {
+    // Never announced: the pin goes as it came.
+    d->RemovePin(this);
     return false;
   }
+  StateLinkChanged();
+  other->BroadcastLinked(d.get());
+  BroadcastLinked(d.get());
+  other->BroadcastChanged();
   BroadcastChanged();
   return true;
 }

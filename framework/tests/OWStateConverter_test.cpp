@@ -2,11 +2,13 @@
 // "StateConverter" value in form data.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/OWStateDispatcher.h"
+#include "framework/OWStdPins.h"
 #include "framework/OWStdTypes.h"
 #include "framework/OWTypes.h"
 #include "framework/OWValuePins.h"
@@ -36,6 +38,18 @@ class TValueStatePin : public TOWStatePin {
     if (auto* r = dynamic_cast<ITestReceiver*>(h)) return r->Receive(id, op, s);
     return {};
   }
+};
+
+// A state pin that sends one type and takes another besides.
+class TTakingStatePin : public TValueStatePin {
+ public:
+  TTakingStatePin(TComponent* owner, Guid sends, Guid takes) : TValueStatePin(owner, sends), takes_(takes) {}
+  bool SupportsStreamInterface(const Guid& IID) override {
+    return IID == takes_ || TValueStatePin::SupportsStreamInterface(IID);
+  }
+
+ private:
+  Guid takes_;
 };
 
 class TLevel : public TComponent {
@@ -191,12 +205,13 @@ TEST_F(StateConverterTest, ASinkIsInAStateLinkOrLinkedToASourceNeverBothAndFormD
     ASSERT_TRUE(h->InputPin()->Connect(in->OutputPin()));
     // A link without members records an input pin (nobody there speaks
     // yet); the source link goes. A link of input pins only has nobody to
-    // take another: refused, g keeps its source.
+    // take another: g drops its source to join, is refused, and has neither.
     EXPECT_FALSE(f->InputPin()->ConnectToStateName("Shared"));
     EXPECT_FALSE(g->InputPin()->ConnectToStateName("Shared"));
     EXPECT_EQ(f->InputPin()->SourcePin(), nullptr);
     EXPECT_EQ(g->InputPin()->Dispatcher(), nullptr);
-    EXPECT_EQ(Sinks(in->OutputPin()), (std::vector<TOWBasicPin*>{g->InputPin(), h->InputPin()}));
+    EXPECT_EQ(g->InputPin()->SourcePin(), nullptr);
+    EXPECT_EQ(Sinks(in->OutputPin()), (std::vector<TOWBasicPin*>{h->InputPin()}));
     ASSERT_NE(f->InputPin()->Dispatcher(), nullptr);
     EXPECT_EQ(f->InputPin()->Dispatcher()->PinCount(), 1);
     EXPECT_FALSE(f->InputPin()->StoreStateConverter());
@@ -209,7 +224,8 @@ TEST_F(StateConverterTest, ASinkIsInAStateLinkOrLinkedToASourceNeverBothAndFormD
   auto* g = dynamic_cast<TLinkFilter*>(copy->FindComponent("G"));
   auto* h = dynamic_cast<TLinkFilter*>(copy->FindComponent("H"));
   EXPECT_EQ(f->InputPin()->SourcePin(), nullptr);
-  EXPECT_EQ(g->InputPin()->SourcePin(), in->OutputPin());
+  EXPECT_EQ(g->InputPin()->SourcePin(), nullptr);
+  EXPECT_EQ(g->InputPin()->Dispatcher(), nullptr);
   EXPECT_EQ(h->InputPin()->SourcePin(), in->OutputPin());
   ASSERT_NE(f->InputPin()->Dispatcher(), nullptr);
   EXPECT_EQ(f->InputPin()->Dispatcher()->Name(), "Shared");
@@ -388,6 +404,51 @@ TEST_F(StateConverterTest, AnInputPinInAStateLinkNamesWhatTheFirstStatePinSendsI
   EXPECT_EQ(real.DownStreamID(), IID_IOWFloatStream);
   EXPECT_EQ(first.DownStreamID(), IID_IOWFloatStream);
   d->DisconnectAll();
+}
+
+// A pin in link "Own" with a partner reads a "State" value naming another
+// link: one it can join takes it; one that would leave it out is bad data,
+// and the pin stays where it was.
+TEST_F(StateConverterTest, AStateValueNamingALinkThatWouldLeaveThePinOutChangesNothing) {
+  using Make = std::function<std::unique_ptr<TOWPin>(TComponent*)>;
+  Make boolSink = [](TComponent* o) { return std::make_unique<TOWBoolSinkPin>(o, TOWBoolChangeEvent{}); };
+  Make boolState = [](TComponent* o) { return std::make_unique<TOWBoolStatePin>(o, TOWBoolChangeEvent{}); };
+  Make floatState = [](TComponent* o) { return std::make_unique<TValueStatePin>(o, IID_IOWFloatStream); };
+  // It takes what a Boolean input pin would send, and sends it nothing.
+  Make deaf = [](TComponent* o) {
+    return std::make_unique<TTakingStatePin>(o, IID_OWIntegerStream, IID_IOWBoolStream);
+  };
+  const struct Case {
+    const char* what;
+    Make pin, partner, member;  // member: the named link's
+    bool joins;
+  } cases[] = {
+      {"an input pin the link's speaker sends its type", boolSink, boolState, boolState, true},
+      {"an input pin the link's only speaker sends nothing", boolSink, boolState, deaf, false},
+      {"a state pin of the link's type", floatState, floatState, floatState, true},
+      {"a state pin of another type", floatState, floatState, boolState, false},
+  };
+  auto form = NamedForm("fmMain");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TOWPin> partner = c.partner(form.get()), pin = c.pin(form.get()), member = c.member(form.get());
+    Ref<TOWStateDispatcher> own = TOWStateDispatcher::CreateNamed("Own", false);
+    Ref<TOWStateDispatcher> named = TOWStateDispatcher::CreateNamed("Named", false);
+    ASSERT_TRUE(partner->ConnectToState(own));
+    ASSERT_TRUE(pin->ConnectToState(own));
+    ASSERT_TRUE(member->ConnectToState(named));
+    const std::vector<uint8_t> value = Str("Named");
+    TReader reader(value);
+    if (c.joins) {
+      EXPECT_NO_THROW(pin->ReadStateValue(reader));
+      EXPECT_EQ(pin->Dispatcher(), named);
+    } else {
+      EXPECT_THROW(pin->ReadStateValue(reader), EReadError);
+      EXPECT_EQ(pin->Dispatcher(), own);
+      EXPECT_EQ(own->PinCount(), 2);
+      EXPECT_EQ(named->PinCount(), 1);
+    }
+  }
 }
 
 // A "StateConverter" value written by hand, read by a sink pin of a form.

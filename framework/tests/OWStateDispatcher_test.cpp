@@ -364,7 +364,8 @@ TEST_F(StateLinksTest, WhoTellsAJoiningPin) {
   log.clear();
   ASSERT_TRUE(m.ConnectToState(a.Dispatcher()));
   EXPECT_EQ(sinks.Announcements().size(), 1u);  // from the output only
-  EXPECT_EQ(log, std::vector<std::string>{});
+  // a took m in, so the link is told again from a: the output tells a.
+  EXPECT_EQ(log, std::vector<std::string>{"a*+"});
   for (TOWPin* p : std::initializer_list<TOWPin*>{&m, &src, &speaker, &c, &a}) p->Disconnect();
 }
 
@@ -661,6 +662,35 @@ TEST_F(StateLinksTest, AJoiningPinHearsTheOthersAndTheyHearIt) {
   // a and b each tell c; c tells a and b.
   EXPECT_EQ(log, (std::vector<std::string>{"c*+", "c*+", "a+", "b*+"}));
   EXPECT_EQ(a.GetLinkDisplayName(), "fmMainLink1");
+}
+
+// Who hears a link announced (each entry one delivery to that pin) as two
+// pins link, a first and b second; c is in a link with a already.
+TEST_F(StateLinksTest, ALinkMadeBetweenTwoPinsIsAnnouncedFromTheFirst) {
+  const struct Case {
+    const char* what;
+    bool withC;  // a and c in a link first
+    const char *first, *second;
+    std::vector<std::string> heard;
+  } cases[] = {
+      // A new link: each tells the other.
+      {"a new link", false, "a", "b", {"b*+", "a*+"}},
+      // b joins, hearing a and c and telling them; then the link is told
+      // again from a: a tells c and b, they tell a.
+      {"b taken into the first one's link", true, "a", "b", {"b*+", "b*+", "a+", "c*+", "c+", "b*+", "a*+", "a*+"}},
+      // The second's link: b joins it and is heard as any pin that joins.
+      {"b joins the second one's link", true, "b", "a", {"b*+", "b*+", "a+", "c*+"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, std::unique_ptr<TLogStatePin>> pins;
+    for (const char* n : {"a", "b", "c"}) pins[n] = std::make_unique<TLogStatePin>(form.get(), n, &log);
+    if (c.withC) ASSERT_TRUE(pins["a"]->Connect(pins["c"].get()));
+    log.clear();
+    ASSERT_TRUE(pins[c.first]->Connect(pins[c.second].get()));
+    EXPECT_EQ(log, c.heard);
+    EXPECT_EQ(pins["a"]->Dispatcher(), pins["b"]->Dispatcher());
+  }
 }
 
 TEST_F(StateLinksTest, BooleanStatePinsShareTheirValue) {
