@@ -949,7 +949,8 @@ class TOWSinkPin : public TOWBasicSinkPin {
   bool CanJoinState(const Ref<TOWStateDispatcher>& ADispatcher) override;
   // Input pins of one link need not accept each other.
   bool InternalCanConnectToState(const Ref<TOWStateDispatcher>& ADispatcher, bool UseConverters) override;
-  // Leaving a link reached through a converter drops the converter's link too.
+  // Leaving a link reached through a converter drops the converter's link
+  // too, once the pin has left the link.
   void LeaveStateLink() override;
   // The link's members that can state something tell this pin (the dispatcher's StateLinkChanged).
   void StateLinkChanged() override;

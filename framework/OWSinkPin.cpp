@@ -710,12 +710,12 @@ bool TOWSinkPin::EnterStateLink(const Ref<TOWStateDispatcher>& ADispatcher, TOWB
 void TOWSinkPin::LeaveStateLink() {
   Ref<TOWStateDispatcher> d = Dispatcher();
   if (!d) return;
-  // The converter's link to this pin goes first, so the converter leaves
-  // the link with nothing to feed.
-  TOWBasicPin* s = ConnectionSourcePin();
-  auto* conv = s ? dynamic_cast<TOWFormatConverter*>(s->Owner()) : nullptr;
-  if (conv && d->FormatConverterOf(conv->InputPin()).Instance) Connect(nullptr);
+  // A converter the link placed for this pin is held until its link to the
+  // pin has gone: leaving, the pin may be the link's last use of it.
+  Ref<IOWFormatConverter> conv = FormatConverter();
+  bool placed = conv && d->FormatConverterOf(conv->Instance()->InputPin()).Instance;
   TOWPin::LeaveStateLink();
+  if (placed) Connect(nullptr);
 }
 
 }  // namespace tavrel

@@ -455,8 +455,18 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
        },
        true,
        "X:- Y:- Z:- W:- L:- B:- T:-",
-       {"unlinked T ?", "changed T", "unlinked T fmMainLink1", "unlinked L fmMainLink1", "dispatcher fmMainLink1",
-        "changed L", "changed T", "destroying fmMainLink1"}},
+       {"unlinked T fmMainLink1", "unlinked L fmMainLink1", "dispatcher fmMainLink1", "changed L", "changed T",
+        "unlinked T ?", "changed T", "destroying fmMainLink1"}},
+      {"a sink fed through a converter disconnects: it leaves the link, then drops the converter",
+       [](Pins& p) { p.L.Connect(&p.T); },
+       [](Pins& p) {
+         p.T.Disconnect();
+         return p.T.SourcePin() == nullptr && p.T.ConnectionSourcePin() == nullptr;
+       },
+       true,
+       "X:- Y:- Z:- W:- L:- B:- T:-",
+       {"unlinked T fmMainLink1", "unlinked L fmMainLink1", "dispatcher fmMainLink1", "changed L", "changed T",
+        "unlinked T ?", "changed T", "destroying fmMainLink1"}},
       {"disconnecting from a pin of another link changes nothing",
        [](Pins& p) {
          p.X.ConnectToState(p.d1);
