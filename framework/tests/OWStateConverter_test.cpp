@@ -411,10 +411,12 @@ TEST_F(StateConverterTest, AnInputPinInAStateLinkNamesWhatTheFirstStatePinSendsI
 // and the pin stays where it was.
 TEST_F(StateConverterTest, AStateValueNamingALinkThatWouldLeaveThePinOutChangesNothing) {
   using Make = std::function<std::unique_ptr<TOWPin>(TComponent*)>;
-  Make boolSink = [](TComponent* o) { return std::make_unique<TOWBoolSinkPin>(o, TOWBoolChangeEvent{}); };
+  Make boolSink = [](TComponent* o) {
+    return std::make_unique<testing_pins::TTestSinkPin>(o, "sink", nullptr, std::vector<Guid>{IID_IOWBoolStream});
+  };
   Make boolState = [](TComponent* o) { return std::make_unique<TOWBoolStatePin>(o, TOWBoolChangeEvent{}); };
   Make floatState = [](TComponent* o) { return std::make_unique<TValueStatePin>(o, IID_IOWFloatStream); };
-  // It takes what a Boolean input pin would send, and sends it nothing.
+  // It takes the Boolean that input pin lists, and sends it nothing.
   Make deaf = [](TComponent* o) {
     return std::make_unique<TTakingStatePin>(o, IID_OWIntegerStream, IID_IOWBoolStream);
   };

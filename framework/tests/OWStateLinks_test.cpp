@@ -129,8 +129,8 @@ const ClassInfo& TPanel::Class() {
 // and a state pin M of both; state pins N of Integer and Float, I of
 // Integer, and R of Integer that takes Boolean besides; a Boolean sink B;
 // text sinks T and U with a text source for them, one that agrees no type
-// and a Float source F; a sink Q of Float and text; a plain pin P; named
-// links d1, d2 and an empty one.
+// and a Float source F; a sink Q of Float and text, and a sink K that lists
+// Boolean; a plain pin P; named links d1, d2 and an empty one.
 struct Pins {
   ComponentPtr<TTestOwner> form = [] {
     auto f = TComponent::CreateUnowned<TTestOwner>();
@@ -154,6 +154,7 @@ struct Pins {
   TOWFloatSourcePin F{panel};
   TPlainPin P{panel};
   TTestSinkPin Q{panel, "Q", nullptr, {IID_IOWFloatStream, IID_IOWStringStream}};
+  TTestSinkPin K{panel, "K", nullptr, {IID_IOWBoolStream}};
   Ref<TOWStateDispatcher> d1 = TOWStateDispatcher::CreateNamed("d1", false);
   Ref<TOWStateDispatcher> d2 = TOWStateDispatcher::CreateNamed("d2", false);
   Ref<TOWStateDispatcher> empty = TOWStateDispatcher::CreateNamed("empty", false);
@@ -175,13 +176,13 @@ struct Pins {
     return r;
   }
   void Label(TEventText& e) {
-    const std::pair<const char*, TOWPinObject*> all[] = {{"X", &X}, {"Y", &Y}, {"Z", &Z}, {"W", &W},
-                                                         {"L", &L}, {"B", &B}, {"T", &T}, {"Text", &Text}};
+    const std::pair<const char*, TOWPinObject*> all[] = {{"X", &X}, {"Y", &Y}, {"Z", &Z},       {"W", &W}, {"L", &L},
+                                                         {"B", &B}, {"T", &T}, {"Text", &Text}, {"K", &K}};
     for (auto& [name, pin] : all) e.labels[pin] = name;
   }
   ~Pins() {
-    for (TOWPin* p :
-         std::initializer_list<TOWPin*>{&X, &Y, &Z, &W, &L, &S, &M, &N, &I, &R, &B, &T, &U, &Text, &Unsettled, &F, &Q})
+    for (TOWPin* p : std::initializer_list<TOWPin*>{&X, &Y, &Z, &W, &L, &S, &M, &N, &I, &R, &B, &T, &U, &Text,
+                                                    &Unsettled, &F, &Q, &K})
       p->Disconnect();
     panel->Forget();
   }
@@ -317,17 +318,18 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
        false,
        "X:- Y:- Z:- W:- L:d2 B:- T:-",
        {"unlinked B d1", "unlinked X d1", "dispatcher d1", "changed X", "changed B"}},
-      // B takes what R sends nobody: R, the only member, turns it down.
+      // K accepts R (R takes the Boolean K lists), but R sends K nothing:
+      // R, the only member, turns it down.
       {"a sink every member turns down has left the link it was in",
        [](Pins& p) {
          p.X.ConnectToState(p.d1);
-         p.B.ConnectToState(p.d1);
+         p.K.ConnectToState(p.d1);
          p.R.ConnectToState(p.d2);
        },
-       [](Pins& p) { return p.B.ConnectToState(p.d2) || p.R.PinCount() != 1; },
+       [](Pins& p) { return p.K.ConnectToState(p.d2) || p.K.IsStateConnected() || p.R.PinCount() != 1; },
        false,
        "X:- Y:- Z:- W:- L:- B:- T:-",
-       {"unlinked B d1", "unlinked X d1", "dispatcher d1", "changed X", "changed B"}},
+       {"unlinked K d1", "unlinked X d1", "dispatcher d1", "changed X", "changed K"}},
       {"a sink offered to a link of input pins only is refused and has dropped its source",
        [](Pins& p) {
          p.B.ConnectToState(p.empty);
@@ -388,6 +390,13 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
        "X:fmMainLink1 Y:- Z:- W:- L:- B:fmMainLink1 T:-",
        {"created fmMainLink1", "dispatcher fmMainLink1", "dispatcher fmMainLink1", "linked B fmMainLink1",
         "linked X fmMainLink1", "changed B", "changed X"}},
+      {"a state pin starts a link with a sink that has a source: the sink drops it first",
+       [](Pins& p) { p.T.Connect(&p.Text); },
+       [](Pins& p) { return p.S.Connect(&p.T) && !p.T.SourcePin() && p.Text.SinkCount() == 0; },
+       true,
+       "X:- Y:- Z:- W:- L:- B:- T:fmMainLink1",
+       {"created fmMainLink1", "dispatcher fmMainLink1", "changed Text", "unlinked T Text", "changed T",
+        "dispatcher fmMainLink1", "linked T fmMainLink1", "changed T"}},
       {"sink to state pin through a converter",
        nullptr,
        [](Pins& p) { return p.T.Connect(&p.L); },
