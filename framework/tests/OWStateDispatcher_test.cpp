@@ -685,7 +685,9 @@ TEST_F(StateLinksTest, ALinkMadeBetweenTwoPinsIsAnnouncedFromTheFirst) {
     SCOPED_TRACE(c.what);
     std::map<std::string, std::unique_ptr<TLogStatePin>> pins;
     for (const char* n : {"a", "b", "c"}) pins[n] = std::make_unique<TLogStatePin>(form.get(), n, &log);
-    if (c.withC) ASSERT_TRUE(pins["a"]->Connect(pins["c"].get()));
+    if (c.withC) {
+      ASSERT_TRUE(pins["a"]->Connect(pins["c"].get()));
+    }
     log.clear();
     ASSERT_TRUE(pins[c.first]->Connect(pins[c.second].get()));
     EXPECT_EQ(log, c.heard);
