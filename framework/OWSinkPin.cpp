@@ -650,20 +650,17 @@ bool TOWSinkPin::InternalCanConnectToState(const Ref<TOWStateDispatcher>& ADispa
 bool TOWSinkPin::ConnectToStateAfter(const Ref<TOWStateDispatcher>& ADispatcher, TOWBasicPin* NotifyAfterPin) {
   Ref<TOWStateDispatcher> current = Dispatcher();
   if (current == ADispatcher) return false;
+  // What the pin has goes first, so a pin the new link refuses has no link.
+  if (current) LeaveStateLink();
+  if (!ADispatcher) return false;
+  UnlinkSource();
   bool offered;
   {
     ReadHold r(this);
     offered = FInConnect;
   }
-  if (offered) {
-    // A member took the offer and links this pin.
-    UnlinkSource();
-    return TOWPin::ConnectToStateAfter(ADispatcher, NotifyAfterPin);
-  }
-  // What the pin has goes first, so a pin the new link refuses has no link.
-  if (current) LeaveStateLink();
-  if (!ADispatcher) return false;
-  UnlinkSource();
+  // A member took the offer and links this pin.
+  if (offered) return TOWPin::ConnectToStateAfter(ADispatcher, NotifyAfterPin);
   std::vector<TOWStateDispatcher::Member> members = ADispatcher->Members();
   if (WaitsIn(members)) {
     // Recorded: the pin waits in the link for a member that speaks.

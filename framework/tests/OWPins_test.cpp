@@ -1895,6 +1895,32 @@ class TWatchingSource : public TTestSourcePin {
   }
 };
 
+// An input pin drops its source while it holds that source for the
+// disconnection, as it holds itself: no delivery through either runs then.
+TEST_F(OWPins, AnInputHoldsItsSourceWhileItDropsIt) {
+  TTestSourcePin src(owner.get(), {TypeA});
+  TTestSinkPin sink(owner.get(), "sink", nullptr, {TypeA});
+  ASSERT_TRUE(sink.Connect(&src));
+  struct Dropping : IOWPinListener {
+    TOWBasicPin *pin = nullptr, *source = nullptr;
+    int sourceHolds = -1, ownHolds = -1;
+    void PinUnlinked(TOWBasicPin* p, TOWPinObject* other) override {
+      if (p != pin || other != source) return;
+      sourceHolds = source->DestroyLockObject().Destroying();
+      ownHolds = pin->DestroyLockObject().Destroying();
+    }
+  };
+  auto heard = MakeRef<Dropping>();
+  heard->pin = &sink;
+  heard->source = &src;
+  AddPinListener(heard);
+  sink.Disconnect();
+  RemovePinListener(heard);
+  EXPECT_EQ(sink.SourcePin(), nullptr);
+  EXPECT_EQ(heard->sourceHolds, 1);
+  EXPECT_EQ(heard->ownHolds, 1);
+}
+
 TEST_F(OWPins, EachUnlinkRunsEveryDisconnectHookOnce) {
   std::vector<std::string> hooks;
   bool listening = false;

@@ -330,6 +330,15 @@ TEST(StateLinkOperations, AnswersLinksAndEventsTable) {
        false,
        "X:- Y:- Z:- W:- L:- B:- T:-",
        {"unlinked K d1", "unlinked X d1", "dispatcher d1", "changed X", "changed K"}},
+      {"a sink joins no link: it leaves its own",
+       [](Pins& p) {
+         p.X.ConnectToState(p.d1);
+         p.B.ConnectToState(p.d1);
+       },
+       [](Pins& p) { return p.B.ConnectToState(nullptr); },
+       false,
+       "X:- Y:- Z:- W:- L:- B:- T:-",
+       {"unlinked B d1", "unlinked X d1", "dispatcher d1", "changed X", "changed B"}},
       {"a sink offered to a link of input pins only is refused and has dropped its source",
        [](Pins& p) {
          p.B.ConnectToState(p.empty);
