@@ -214,9 +214,9 @@ TEST_F(ToolPanelPropertiesTest, ANewPanelAndANewBarAreThePlatformsPanels) {
   EXPECT_TRUE(b->TabGlyph().Empty());
   EXPECT_EQ(b->Images(), nullptr);
   for (const TPicture* g :
-       {&b->PanelGlyphs().CloseGlyphNormal, &b->PanelGlyphs().CloseGlyphDown, &b->PanelGlyphs().CloseGlyphHot,
-        &b->PanelGlyphs().LockGlyphNormal, &b->PanelGlyphs().LockGlyphDown, &b->PanelGlyphs().LockGlyphHot,
-        &b->PanelGlyphs().UnLockGlyphNormal, &b->PanelGlyphs().UnLockGlyphDown, &b->PanelGlyphs().UnLockGlyphHot})
+       {&b->PanelGlyphs().CloseGlyphNormal(), &b->PanelGlyphs().CloseGlyphDown(), &b->PanelGlyphs().CloseGlyphHot(),
+        &b->PanelGlyphs().LockGlyphNormal(), &b->PanelGlyphs().LockGlyphDown(), &b->PanelGlyphs().LockGlyphHot(),
+        &b->PanelGlyphs().UnLockGlyphNormal(), &b->PanelGlyphs().UnLockGlyphDown(), &b->PanelGlyphs().UnLockGlyphHot()})
     EXPECT_TRUE(g->Empty());
   EXPECT_EQ(b->HookedForm(), form) << "its form's messages watched";
   // Its floating form, named before the bar had a name of its own.

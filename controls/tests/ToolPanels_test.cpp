@@ -690,16 +690,10 @@ TEST_F(ToolPanelTest, CaptionAndImageIndexRefreshTheTabAndVersionIsFixed) {
 
 TEST_F(ToolPanelTest, BarGlyphsReplaceTheDrawnMarks) {
   FakeTab tab;
-  TBitmap normal, hot;
-  normal.SetSize(12, 12);
-  normal.Canvas().Brush().SetColor(clRed);
-  normal.Canvas().FillRect(Rect(0, 0, 12, 12));
-  hot.SetSize(12, 12);
-  hot.Canvas().Brush().SetColor(clLime);
-  hot.Canvas().FillRect(Rect(0, 0, 12, 12));
-  tab.glyphs.CloseGlyphNormal.Bitmap().Assign(normal);
-  tab.glyphs.CloseGlyphHot.Bitmap().Assign(hot);
-  tab.glyphs.CloseGlyphDown.Bitmap().Assign(hot);
+  const TPicture normal = test::SolidPicture(12, 12, clRed), hot = test::SolidPicture(12, 12, clLime);
+  tab.glyphs.SetCloseGlyphNormal(normal);
+  tab.glyphs.SetCloseGlyphHot(hot);
+  tab.glyphs.SetCloseGlyphDown(hot);
   TAdvToolPanel* p = Make<TAdvToolPanel>(form, Bounds(0, 0, 200, 150));
   p->SetShowLock(false);
   p->SetTab(&tab);
