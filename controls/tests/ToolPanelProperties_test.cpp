@@ -404,6 +404,7 @@ TEST(ToolPanelDefaults, FormDataLeavesOutTheValuesOfTheDefaultColumnOnly) {
       {TAdvToolPanelTab::Class(), "TabWidth", i(23)},
       {TAdvToolPanelTab::Class(), "Version", none},
       {TAdvToolPanelTab::Class(), "Alignment", i(taCenter)},
+      {TAdvToolPanelTab::Class(), "ParentFont", b(true)},
       {TAdvToolPanelTab::Class(), "PopupMenu", none},
       {TAdvToolPanelTab::Class(), "Visible", b(true)},
       {TAdvToolPanelTab::Class(), "Hint", none},
@@ -413,6 +414,47 @@ TEST(ToolPanelDefaults, FormDataLeavesOutTheValuesOfTheDefaultColumnOnly) {
     const PropInfo* p = FindProp(c.ci, c.name);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->defaultValue, c.want);
+  }
+}
+
+// How many times form data names a property (a short string: its length,
+// then its name).
+int TimesNamed(const std::vector<uint8_t>& data, const std::string& name) {
+  std::string key(1, char(name.size()));
+  key += name;
+  const std::string bytes(data.begin(), data.end());
+  int n = 0;
+  for (size_t at = bytes.find(key); at != std::string::npos; at = bytes.find(key, at + 1)) ++n;
+  return n;
+}
+
+// A bar stores ParentFont only when False; forms that name it either way
+// read as they say.
+TEST_F(ToolPanelPropertiesTest, ABarStoresParentFontOnlyWhenFalse) {
+  for (bool parentFont : {false, true}) {
+    SCOPED_TRACE(parentFont ? "ParentFont True" : "ParentFont False");
+    TForm* f = app->CreateForm<TForm>();
+    f->SetName("fmBar");
+    auto* b = TComponent::Create<TAdvToolPanelTab>(f);
+    b->SetName("Bar1");
+    b->SetParent(f);
+    b->SetParentFont(parentFont);
+    // The form's own (a form's font is its own), and the bar's when False.
+    EXPECT_EQ(TimesNamed(WriteRootComponent(*f), "ParentFont"), parentFont ? 1 : 2);
+    f->Destroy();
+  }
+  for (bool parentFont : {false, true}) {
+    SCOPED_TRACE(parentFont ? "stored True" : "stored False");
+    TForm* f = app->CreateForm<TForm>();
+    const std::string text = std::string("object fmBar: TForm\n  Font.Name = 'Arial'\n") +
+                             "  object Bar1: TAdvToolPanelTab\n    ParentFont = " + (parentFont ? "True" : "False") +
+                             "\n  end\nend\n";
+    ReadRootComponent(*f, ObjectTextToBinary(text));
+    auto* b = dynamic_cast<TAdvToolPanelTab*>(f->FindComponent("Bar1"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->ParentFont(), parentFont);
+    EXPECT_EQ(b->Font().Name(), parentFont ? "Arial" : "Tahoma");
+    f->Destroy();
   }
 }
 
