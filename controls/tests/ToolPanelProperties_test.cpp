@@ -207,6 +207,12 @@ TEST_F(ToolPanelPropertiesTest, ANewPanelAndANewBarAreThePlatformsPanels) {
   EXPECT_TRUE(b->AutoOpenOnMouseEnter());
   EXPECT_FALSE(b->AutoThemeAdapt());
   EXPECT_EQ(b->TextDirection(), tdTopToBottom);
+  // Its colours: the esOffice2003Blue preset's.
+  EXPECT_EQ(b->Style(), esOffice2003Blue);
+  EXPECT_EQ((std::vector<TColor>{b->Color(), b->ColorTo(), b->TabColor(), b->TabColorTo(), b->TabHoverColor(),
+                                 b->TabHoverColorTo(), b->TabBorderColor()}),
+            (std::vector<TColor>{RGB(255, 255, 255), RGB(222, 239, 247), RGB(203, 225, 252), RGB(125, 165, 224),
+                                 RGB(255, 255, 220), RGB(247, 192, 91), RGB(0, 45, 150)}));
   EXPECT_EQ(b->Panels().Count(), 0);
   EXPECT_EQ(b->RollOutPanel(), -1);
   EXPECT_EQ(b->HoverPanel(), -1);

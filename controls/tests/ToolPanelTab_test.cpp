@@ -828,6 +828,45 @@ TEST_F(TabBarTest, RestOnATabOpensOnTheThirdTickAndAwayClosesOnTheTenth) {
   EXPECT_TRUE(a->Visible());
 }
 
+// The bar's timer ticks at the interval AutoOpenCloseSpeed has when its
+// window is made, a later change waiting for a new window; resting on a
+// tab opens its panel on the third tick, and never without
+// AutoOpenOnMouseEnter.
+TEST_F(TabBarTest, TheTimerTicksAtItsSpeedAndRestingOpensOnlyWithAutoOpen) {
+  struct Case {
+    TAutoOpenCloseSpeed speed;
+    int ms;
+    bool autoOpen = true;
+    bool afterWindow = false;  // the speed set once the window is there
+  } cases[] = {
+      {aocSlow, 500},          {aocMedium, 200},           {aocFast, 75}, {aocVerySlow, 1500}, {aocVeryFast, 40},
+      {aocMedium, 200, false}, {aocSlow, 200, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.speed) + (c.autoOpen ? "" : " without AutoOpenOnMouseEnter") +
+                 (c.afterWindow ? " set after the window" : ""));
+    auto* bar = TComponent::Create<TAdvToolPanelTab>(form);
+    bar->SetSlideSpeed(ssInstant);
+    if (!c.afterWindow) bar->SetAutoOpenCloseSpeed(c.speed);
+    bar->SetAutoOpenOnMouseEnter(c.autoOpen);
+    bar->SetParent(form);
+    TAdvToolPanel* a = bar->CreatePanel();
+    a->SetCaption("A");
+    Paint();
+    ASSERT_TRUE(bar->HandleAllocated());
+    if (c.afterWindow) bar->SetAutoOpenCloseSpeed(c.speed);
+    Mouse(WM_MOUSEMOVE, bar, 10, bar->TabStart(0) + 5);
+    Tick(c.ms, 2);
+    Tick(c.ms - 1);
+    EXPECT_FALSE(a->Visible());
+    Tick(1);
+    EXPECT_EQ(a->Visible(), c.autoOpen) << "on the third tick";
+    Tick(c.ms, 20);
+    EXPECT_EQ(a->Visible(), c.autoOpen) << "resting on its tab keeps it out";
+    bar->Destroy();
+  }
+}
+
 // A click that comes while a click is being handled does nothing.
 TEST_F(TabBarTest, AClickWhileAClickIsHandledDoesNothing) {
   auto* bar = NewBar(ppLeft, {"A", "B"});
