@@ -271,10 +271,10 @@ void TAdvToolPanel::PaintCaptionBar(TCanvas& c) {
     if (!p.Empty()) c.Draw(b.Left + 1, b.Top + 1, *p.Graphic());
   };
   if (show_close_) {
-    if (glyphs && !glyphs->CloseGlyphNormal.Empty()) {
-      const int gw = glyphs->CloseGlyphNormal.Width(), gh = glyphs->CloseGlyphNormal.Height();
+    if (glyphs && !glyphs->CloseGlyphNormal().Empty()) {
+      const int gw = glyphs->CloseGlyphNormal().Width(), gh = glyphs->CloseGlyphNormal().Height();
       const TRect b = InflateRect(Rect(right - gw - 4, top + 2, right - 6, top + gh), 1, 1);
-      drawGlyph(glyphs->CloseGlyphNormal, glyphs->CloseGlyphDown, glyphs->CloseGlyphHot, b);
+      drawGlyph(glyphs->CloseGlyphNormal(), glyphs->CloseGlyphDown(), glyphs->CloseGlyphHot(), b);
       right -= gw + 5;
     } else {
       const int gw = close_glyph_.Width(), gh = close_glyph_.Height();
@@ -290,13 +290,13 @@ void TAdvToolPanel::PaintCaptionBar(TCanvas& c) {
     }
   }
   if (show_lock_) {
-    if (glyphs && !glyphs->LockGlyphNormal.Empty()) {
-      const int gw = glyphs->LockGlyphNormal.Width(), gh = glyphs->LockGlyphNormal.Height();
+    if (glyphs && !glyphs->LockGlyphNormal().Empty()) {
+      const int gw = glyphs->LockGlyphNormal().Width(), gh = glyphs->LockGlyphNormal().Height();
       const TRect b = InflateRect(Rect(right - gw - 4, top + 2, right - 6, top + gh), 1, 1);
       if (locked_)
-        drawGlyph(glyphs->LockGlyphNormal, glyphs->LockGlyphDown, glyphs->LockGlyphHot, b);
+        drawGlyph(glyphs->LockGlyphNormal(), glyphs->LockGlyphDown(), glyphs->LockGlyphHot(), b);
       else
-        drawGlyph(glyphs->UnLockGlyphNormal, glyphs->UnLockGlyphDown, glyphs->UnLockGlyphHot, b);
+        drawGlyph(glyphs->UnLockGlyphNormal(), glyphs->UnLockGlyphDown(), glyphs->UnLockGlyphHot(), b);
     } else {
       const TBitmap& g = locked_ ? locked_glyph_ : unlocked_glyph_;
       const TRect p = Rect(right - g.Width() - 2, top + 2, right - 1, top + g.Height());

@@ -188,6 +188,9 @@ const ClassInfo& TAdvToolPanelTab::Class() {
                                   .defaultValue(int64_t{23})
                                   .prop("TabGlyph", &B::TabGlyphData)
                                   .prop("Version", &B::Version, &B::SetVersion)
+                                  // Stored only when False; forms that store True still read.
+                                  .prop("ParentFont", &B::ParentFont, &B::SetParentFont)
+                                  .defaultValue(true)
                                   .event("OnTabEnter", &B::OnTabEnter)
                                   .event("OnTabLeave", &B::OnTabLeave)
                                   .event("OnTabLeftClick", &B::OnTabLeftClick)

@@ -166,6 +166,7 @@ class TAdvToolPanelTab : public TCustomPanel, public IToolPanelTab, public IStyl
   TImageList* Images() const { return images_; }
   void SetImages(TImageList* v);
   const TToolPanelGlyphs& PanelGlyphs() const override { return glyphs_; }
+  TToolPanelGlyphs& PanelGlyphs() { return glyphs_; }
   const TToolPanelGlyphs* PanelGlyphsObject() const { return &glyphs_; }
   TPanelPersistence& Persist() { return persist_; }
   TPanelPersistence* PersistObject() const { return const_cast<TPanelPersistence*>(&persist_); }

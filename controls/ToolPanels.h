@@ -46,7 +46,10 @@ enum TPanelState { psClosed, psOpened, psDocked };
 
 // Pictures a tab bar gives its panels' close and lock buttons; an empty
 // normal picture leaves the panel drawing its own marks. Each is published
-// for form data ("PanelGlyphs.CloseGlyphNormal.Data").
+// for form data ("PanelGlyphs.CloseGlyphNormal.Data"), which goes through
+// its setter. All start empty.
+//
+//   bar->PanelGlyphs().SetCloseGlyphNormal(picture);   // a copy; OnChange
 class TToolPanelGlyphs : public TPersistent {
   TAVREL_CLASS_INFO
  public:
@@ -54,18 +57,50 @@ class TToolPanelGlyphs : public TPersistent {
   TToolPanelGlyphs(const TToolPanelGlyphs&) = delete;
   TToolPanelGlyphs& operator=(const TToolPanelGlyphs&) = delete;
 
-  TPicture CloseGlyphNormal, CloseGlyphDown, CloseGlyphHot;
-  TPicture LockGlyphNormal, LockGlyphDown, LockGlyphHot;
-  TPicture UnLockGlyphNormal, UnLockGlyphDown, UnLockGlyphHot;
+  // Each setter copies the picture and fires OnChange.
+  const TPicture& CloseGlyphNormal() const { return close_glyph_normal_; }
+  void SetCloseGlyphNormal(const TPicture& v) { Set(close_glyph_normal_, v); }
+  const TPicture& CloseGlyphDown() const { return close_glyph_down_; }
+  void SetCloseGlyphDown(const TPicture& v) { Set(close_glyph_down_, v); }
+  const TPicture& CloseGlyphHot() const { return close_glyph_hot_; }
+  void SetCloseGlyphHot(const TPicture& v) { Set(close_glyph_hot_, v); }
+  const TPicture& LockGlyphNormal() const { return lock_glyph_normal_; }
+  void SetLockGlyphNormal(const TPicture& v) { Set(lock_glyph_normal_, v); }
+  const TPicture& LockGlyphDown() const { return lock_glyph_down_; }
+  void SetLockGlyphDown(const TPicture& v) { Set(lock_glyph_down_, v); }
+  const TPicture& LockGlyphHot() const { return lock_glyph_hot_; }
+  void SetLockGlyphHot(const TPicture& v) { Set(lock_glyph_hot_, v); }
+  const TPicture& UnLockGlyphNormal() const { return unlock_glyph_normal_; }
+  void SetUnLockGlyphNormal(const TPicture& v) { Set(unlock_glyph_normal_, v); }
+  const TPicture& UnLockGlyphDown() const { return unlock_glyph_down_; }
+  void SetUnLockGlyphDown(const TPicture& v) { Set(unlock_glyph_down_, v); }
+  const TPicture& UnLockGlyphHot() const { return unlock_glyph_hot_; }
+  void SetUnLockGlyphHot(const TPicture& v) { Set(unlock_glyph_hot_, v); }
+
+  // A tab bar leaves this unbound: its panels read the pictures when they
+  // paint, so a new picture shows at their next repaint.
+  TNotifyEvent OnChange;
 
  private:
+  void Set(TPicture& field, const TPicture& v) {
+    field.Assign(v);
+    if (OnChange) OnChange(this);
+  }
   template <TPictureData TToolPanelGlyphs::*D>
   const TPictureData* Data() const {
     return &(this->*D);
   }
-  TPictureData close_normal_{CloseGlyphNormal}, close_down_{CloseGlyphDown}, close_hot_{CloseGlyphHot};
-  TPictureData lock_normal_{LockGlyphNormal}, lock_down_{LockGlyphDown}, lock_hot_{LockGlyphHot};
-  TPictureData unlock_normal_{UnLockGlyphNormal}, unlock_down_{UnLockGlyphDown}, unlock_hot_{UnLockGlyphHot};
+  TPicture close_glyph_hot_, lock_glyph_down_, lock_glyph_hot_, lock_glyph_normal_, close_glyph_down_,
+      close_glyph_normal_, unlock_glyph_down_, unlock_glyph_hot_, unlock_glyph_normal_;
+  TPictureData close_normal_{close_glyph_normal_, [this](const TPicture& p) { SetCloseGlyphNormal(p); }};
+  TPictureData close_down_{close_glyph_down_, [this](const TPicture& p) { SetCloseGlyphDown(p); }};
+  TPictureData close_hot_{close_glyph_hot_, [this](const TPicture& p) { SetCloseGlyphHot(p); }};
+  TPictureData lock_normal_{lock_glyph_normal_, [this](const TPicture& p) { SetLockGlyphNormal(p); }};
+  TPictureData lock_down_{lock_glyph_down_, [this](const TPicture& p) { SetLockGlyphDown(p); }};
+  TPictureData lock_hot_{lock_glyph_hot_, [this](const TPicture& p) { SetLockGlyphHot(p); }};
+  TPictureData unlock_normal_{unlock_glyph_normal_, [this](const TPicture& p) { SetUnLockGlyphNormal(p); }};
+  TPictureData unlock_down_{unlock_glyph_down_, [this](const TPicture& p) { SetUnLockGlyphDown(p); }};
+  TPictureData unlock_hot_{unlock_glyph_hot_, [this](const TPicture& p) { SetUnLockGlyphHot(p); }};
 };
 
 // What a panel asks of the tab bar it belongs to. The bar sets itself with

@@ -89,8 +89,8 @@ const char* const kPanelGlyphs[] = {"CloseGlyphNormal",  "CloseGlyphDown",  "Clo
                                     "UnLockGlyphNormal", "UnLockGlyphDown", "UnLockGlyphHot"};
 
 std::vector<const TPicture*> PanelGlyphPictures(const TToolPanelGlyphs& g) {
-  return {&g.CloseGlyphNormal, &g.CloseGlyphDown,    &g.CloseGlyphHot,   &g.LockGlyphNormal, &g.LockGlyphDown,
-          &g.LockGlyphHot,     &g.UnLockGlyphNormal, &g.UnLockGlyphDown, &g.UnLockGlyphHot};
+  return {&g.CloseGlyphNormal(), &g.CloseGlyphDown(),    &g.CloseGlyphHot(),   &g.LockGlyphNormal(), &g.LockGlyphDown(),
+          &g.LockGlyphHot(),     &g.UnLockGlyphNormal(), &g.UnLockGlyphDown(), &g.UnLockGlyphHot()};
 }
 
 TEST_F(FormDataPropertiesTest, PicturesReadWriteAndReadBack) {

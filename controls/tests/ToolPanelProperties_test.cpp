@@ -207,6 +207,12 @@ TEST_F(ToolPanelPropertiesTest, ANewPanelAndANewBarAreThePlatformsPanels) {
   EXPECT_TRUE(b->AutoOpenOnMouseEnter());
   EXPECT_FALSE(b->AutoThemeAdapt());
   EXPECT_EQ(b->TextDirection(), tdTopToBottom);
+  // Its colours: the esOffice2003Blue preset's.
+  EXPECT_EQ(b->Style(), esOffice2003Blue);
+  EXPECT_EQ((std::vector<TColor>{b->Color(), b->ColorTo(), b->TabColor(), b->TabColorTo(), b->TabHoverColor(),
+                                 b->TabHoverColorTo(), b->TabBorderColor()}),
+            (std::vector<TColor>{RGB(255, 255, 255), RGB(222, 239, 247), RGB(203, 225, 252), RGB(125, 165, 224),
+                                 RGB(255, 255, 220), RGB(247, 192, 91), RGB(0, 45, 150)}));
   EXPECT_EQ(b->Panels().Count(), 0);
   EXPECT_EQ(b->RollOutPanel(), -1);
   EXPECT_EQ(b->HoverPanel(), -1);
@@ -214,9 +220,9 @@ TEST_F(ToolPanelPropertiesTest, ANewPanelAndANewBarAreThePlatformsPanels) {
   EXPECT_TRUE(b->TabGlyph().Empty());
   EXPECT_EQ(b->Images(), nullptr);
   for (const TPicture* g :
-       {&b->PanelGlyphs().CloseGlyphNormal, &b->PanelGlyphs().CloseGlyphDown, &b->PanelGlyphs().CloseGlyphHot,
-        &b->PanelGlyphs().LockGlyphNormal, &b->PanelGlyphs().LockGlyphDown, &b->PanelGlyphs().LockGlyphHot,
-        &b->PanelGlyphs().UnLockGlyphNormal, &b->PanelGlyphs().UnLockGlyphDown, &b->PanelGlyphs().UnLockGlyphHot})
+       {&b->PanelGlyphs().CloseGlyphNormal(), &b->PanelGlyphs().CloseGlyphDown(), &b->PanelGlyphs().CloseGlyphHot(),
+        &b->PanelGlyphs().LockGlyphNormal(), &b->PanelGlyphs().LockGlyphDown(), &b->PanelGlyphs().LockGlyphHot(),
+        &b->PanelGlyphs().UnLockGlyphNormal(), &b->PanelGlyphs().UnLockGlyphDown(), &b->PanelGlyphs().UnLockGlyphHot()})
     EXPECT_TRUE(g->Empty());
   EXPECT_EQ(b->HookedForm(), form) << "its form's messages watched";
   // Its floating form, named before the bar had a name of its own.
@@ -404,6 +410,7 @@ TEST(ToolPanelDefaults, FormDataLeavesOutTheValuesOfTheDefaultColumnOnly) {
       {TAdvToolPanelTab::Class(), "TabWidth", i(23)},
       {TAdvToolPanelTab::Class(), "Version", none},
       {TAdvToolPanelTab::Class(), "Alignment", i(taCenter)},
+      {TAdvToolPanelTab::Class(), "ParentFont", b(true)},
       {TAdvToolPanelTab::Class(), "PopupMenu", none},
       {TAdvToolPanelTab::Class(), "Visible", b(true)},
       {TAdvToolPanelTab::Class(), "Hint", none},
@@ -413,6 +420,47 @@ TEST(ToolPanelDefaults, FormDataLeavesOutTheValuesOfTheDefaultColumnOnly) {
     const PropInfo* p = FindProp(c.ci, c.name);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->defaultValue, c.want);
+  }
+}
+
+// How many times form data names a property (a short string: its length,
+// then its name).
+int TimesNamed(const std::vector<uint8_t>& data, const std::string& name) {
+  std::string key(1, char(name.size()));
+  key += name;
+  const std::string bytes(data.begin(), data.end());
+  int n = 0;
+  for (size_t at = bytes.find(key); at != std::string::npos; at = bytes.find(key, at + 1)) ++n;
+  return n;
+}
+
+// A bar stores ParentFont only when False; forms that name it either way
+// read as they say.
+TEST_F(ToolPanelPropertiesTest, ABarStoresParentFontOnlyWhenFalse) {
+  for (bool parentFont : {false, true}) {
+    SCOPED_TRACE(parentFont ? "ParentFont True" : "ParentFont False");
+    TForm* f = app->CreateForm<TForm>();
+    f->SetName("fmBar");
+    auto* b = TComponent::Create<TAdvToolPanelTab>(f);
+    b->SetName("Bar1");
+    b->SetParent(f);
+    b->SetParentFont(parentFont);
+    // The form's own (a form's font is its own), and the bar's when False.
+    EXPECT_EQ(TimesNamed(WriteRootComponent(*f), "ParentFont"), parentFont ? 1 : 2);
+    f->Destroy();
+  }
+  for (bool parentFont : {false, true}) {
+    SCOPED_TRACE(parentFont ? "stored True" : "stored False");
+    TForm* f = app->CreateForm<TForm>();
+    const std::string text = std::string("object fmBar: TForm\n  Font.Name = 'Arial'\n") +
+                             "  object Bar1: TAdvToolPanelTab\n    ParentFont = " + (parentFont ? "True" : "False") +
+                             "\n  end\nend\n";
+    ReadRootComponent(*f, ObjectTextToBinary(text));
+    auto* b = dynamic_cast<TAdvToolPanelTab*>(f->FindComponent("Bar1"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->ParentFont(), parentFont);
+    EXPECT_EQ(b->Font().Name(), parentFont ? "Arial" : "Tahoma");
+    f->Destroy();
   }
 }
 

@@ -302,6 +302,93 @@ TEST_F(TabBarTest, TabPicturesAndTheTabGlyph) {
   EXPECT_EQ(bar->Images(), nullptr);
 }
 
+// Whether each of a picture's pixels is `c`.
+bool AllPixels(const TPicture& p, TColor c) {
+  if (p.Empty()) return false;
+  TBitmap copy = test::WhiteBitmap(p.Width(), p.Height());
+  p.Graphic()->Draw(copy.Canvas(), Rect(0, 0, p.Width(), p.Height()));
+  return test::InkBounds(copy, c) == TRect{};
+}
+
+// The nine button pictures: each setter keeps a copy of the picture given,
+// leaves the other eight as they were, and then fires OnChange; a picture
+// equal to the one held and an empty one fire it as well.
+TEST(ToolPanelGlyphs, EachSetterCopiesItsOwnPictureAndThenFiresOnChange) {
+  using G = TToolPanelGlyphs;
+  struct Glyph {
+    const char* name;
+    void (G::*set)(const TPicture&);
+    const TPicture& (G::*get)() const;
+  };
+  const Glyph glyphs[] = {
+      {"CloseGlyphNormal", &G::SetCloseGlyphNormal, &G::CloseGlyphNormal},
+      {"CloseGlyphDown", &G::SetCloseGlyphDown, &G::CloseGlyphDown},
+      {"CloseGlyphHot", &G::SetCloseGlyphHot, &G::CloseGlyphHot},
+      {"LockGlyphNormal", &G::SetLockGlyphNormal, &G::LockGlyphNormal},
+      {"LockGlyphDown", &G::SetLockGlyphDown, &G::LockGlyphDown},
+      {"LockGlyphHot", &G::SetLockGlyphHot, &G::LockGlyphHot},
+      {"UnLockGlyphNormal", &G::SetUnLockGlyphNormal, &G::UnLockGlyphNormal},
+      {"UnLockGlyphDown", &G::SetUnLockGlyphDown, &G::UnLockGlyphDown},
+      {"UnLockGlyphHot", &G::SetUnLockGlyphHot, &G::UnLockGlyphHot},
+  };
+  for (size_t i = 0; i < std::size(glyphs); ++i) {
+    const Glyph& c = glyphs[i];
+    SCOPED_TRACE(c.name);
+    G g;
+    // At each OnChange, which of the nine hold a picture ("x") or none (".").
+    std::vector<std::string> held;
+    g.OnChange = TNotifyEvent([&](TObject* sender) {
+      EXPECT_EQ(sender, &g);
+      std::string h;
+      for (const Glyph& o : glyphs) h += (g.*o.get)().Empty() ? '.' : 'x';
+      held.push_back(h);
+    });
+    std::string set(std::size(glyphs), '.');
+    set[i] = 'x';
+    TPicture source = test::SolidPicture(6, 4, clTeal);
+    (g.*c.set)(source);
+    EXPECT_EQ(held, std::vector<std::string>{set}) << "once, after the picture is in";
+    source.Bitmap().Canvas().Brush().SetColor(clMaroon);
+    source.Bitmap().Canvas().FillRect(Rect(0, 0, 6, 4));
+    EXPECT_TRUE(AllPixels((g.*c.get)(), clTeal)) << "its own copy, not the caller's picture";
+    EXPECT_EQ((g.*c.get)().Width(), 6);
+    EXPECT_EQ((g.*c.get)().Height(), 4);
+    (g.*c.set)((g.*c.get)());
+    EXPECT_TRUE(AllPixels((g.*c.get)(), clTeal)) << "set to itself";
+    (g.*c.set)(TPicture());
+    const std::string none(std::size(glyphs), '.');
+    EXPECT_EQ(held, (std::vector<std::string>{set, set, none}));
+  }
+}
+
+// The bar leaves its glyphs' OnChange unbound: a picture set on the bar
+// shows on its panels' buttons when they next paint.
+TEST_F(TabBarTest, APanelGlyphSetOnTheBarShowsAtThePanelsNextRepaint) {
+  auto* bar = NewBar(ppLeft, {"A"});
+  TAdvToolPanel* p = bar->Panels().Items(0)->Panel();
+  p->SetOpenWidth(200);
+  bar->OpenTabPanel(0);
+  p->SetLocked(true);
+  PointAt(p, 50, 60);  // away from the buttons: their normal pictures
+  Paint();
+  // A 12 x 12 close picture's middle: its button runs from 19 pixels in
+  // from the panel's right edge, the picture one pixel inside it.
+  auto closeMiddle = [&] {
+    const TPoint m = p->ClientToForm({p->Width() - 18 + 6, 3 + 6});
+    return Pixel(m.X, m.Y);
+  };
+  ASSERT_TRUE(p->Visible());
+  EXPECT_NE(closeMiddle(), clRed) << "the drawn mark first";
+  EXPECT_FALSE(bar->PanelGlyphs().OnChange);
+  bar->PanelGlyphs().SetCloseGlyphNormal(test::SolidPicture(12, 12, clRed));
+  Paint();
+  EXPECT_NE(closeMiddle(), clRed) << "the bar repaints nothing for it";
+  p->Invalidate();
+  Paint();
+  EXPECT_EQ(closeMiddle(), clRed);
+  bar->Destroy();
+}
+
 TEST_F(TabBarTest, HoverColoursAndEnterLeaveEvents) {
   auto* bar = NewBar(ppLeft, {"Un", "Deux"});
   std::vector<std::string> log;
@@ -739,6 +826,45 @@ TEST_F(TabBarTest, RestOnATabOpensOnTheThirdTickAndAwayClosesOnTheTenth) {
   form->SetFocus();
   Tick(200, 25);
   EXPECT_TRUE(a->Visible());
+}
+
+// The bar's timer ticks at the interval AutoOpenCloseSpeed has when its
+// window is made, a later change waiting for a new window; resting on a
+// tab opens its panel on the third tick, and never without
+// AutoOpenOnMouseEnter.
+TEST_F(TabBarTest, TheTimerTicksAtItsSpeedAndRestingOpensOnlyWithAutoOpen) {
+  struct Case {
+    TAutoOpenCloseSpeed speed;
+    int ms;
+    bool autoOpen = true;
+    bool afterWindow = false;  // the speed set once the window is there
+  } cases[] = {
+      {aocSlow, 500},          {aocMedium, 200},           {aocFast, 75}, {aocVerySlow, 1500}, {aocVeryFast, 40},
+      {aocMedium, 200, false}, {aocSlow, 200, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.speed) + (c.autoOpen ? "" : " without AutoOpenOnMouseEnter") +
+                 (c.afterWindow ? " set after the window" : ""));
+    auto* bar = TComponent::Create<TAdvToolPanelTab>(form);
+    bar->SetSlideSpeed(ssInstant);
+    if (!c.afterWindow) bar->SetAutoOpenCloseSpeed(c.speed);
+    bar->SetAutoOpenOnMouseEnter(c.autoOpen);
+    bar->SetParent(form);
+    TAdvToolPanel* a = bar->CreatePanel();
+    a->SetCaption("A");
+    Paint();
+    ASSERT_TRUE(bar->HandleAllocated());
+    if (c.afterWindow) bar->SetAutoOpenCloseSpeed(c.speed);
+    Mouse(WM_MOUSEMOVE, bar, 10, bar->TabStart(0) + 5);
+    Tick(c.ms, 2);
+    Tick(c.ms - 1);
+    EXPECT_FALSE(a->Visible());
+    Tick(1);
+    EXPECT_EQ(a->Visible(), c.autoOpen) << "on the third tick";
+    Tick(c.ms, 20);
+    EXPECT_EQ(a->Visible(), c.autoOpen) << "resting on its tab keeps it out";
+    bar->Destroy();
+  }
 }
 
 // A click that comes while a click is being handled does nothing.

@@ -688,32 +688,56 @@ TEST_F(ToolPanelTest, CaptionAndImageIndexRefreshTheTabAndVersionIsFixed) {
   p->SetTab(nullptr);
 }
 
+// A bar's nine pictures stand for the panel's own close and lock marks:
+// the close ones, the lock ones while locked and the unlock ones while not,
+// each by the mouse: pressed on the button, over it, or away.
 TEST_F(ToolPanelTest, BarGlyphsReplaceTheDrawnMarks) {
+  enum MouseAt { away, over, pressed };
+  struct Case {
+    bool lockButton;
+    bool locked;
+    MouseAt mouse;
+    TColor want;
+  } cases[] = {
+      {false, false, away, clRed},     {false, false, over, clLime},  {false, false, pressed, clBlue},
+      {false, true, away, clRed},      {true, true, away, clFuchsia}, {true, true, over, clAqua},
+      {true, true, pressed, clYellow}, {true, false, away, clMaroon}, {true, false, over, clGreen},
+      {true, false, pressed, clNavy},
+  };
   FakeTab tab;
-  TBitmap normal, hot;
-  normal.SetSize(12, 12);
-  normal.Canvas().Brush().SetColor(clRed);
-  normal.Canvas().FillRect(Rect(0, 0, 12, 12));
-  hot.SetSize(12, 12);
-  hot.Canvas().Brush().SetColor(clLime);
-  hot.Canvas().FillRect(Rect(0, 0, 12, 12));
-  tab.glyphs.CloseGlyphNormal.Bitmap().Assign(normal);
-  tab.glyphs.CloseGlyphHot.Bitmap().Assign(hot);
-  tab.glyphs.CloseGlyphDown.Bitmap().Assign(hot);
-  TAdvToolPanel* p = Make<TAdvToolPanel>(form, Bounds(0, 0, 200, 150));
-  p->SetShowLock(false);
-  p->SetTab(&tab);
-  PointAt(p, 50, 50);
-  Paint();
-  // B = (198 - 12 - 4, 3, 198 - 6, 13) widened by 1; the picture at its corner plus (1, 1).
-  EXPECT_EQ(Pixel(182, 3), clRed);
-  EXPECT_EQ(Pixel(193, 14), clRed);
-  EXPECT_NE(Pixel(194, 15), clRed);
-  PointAt(p, 186, 8);
-  p->Invalidate();
-  Paint();
-  EXPECT_EQ(Pixel(182, 3), clLime);
-  p->SetTab(nullptr);
+  tab.glyphs.SetCloseGlyphNormal(test::SolidPicture(12, 12, clRed));
+  tab.glyphs.SetCloseGlyphHot(test::SolidPicture(12, 12, clLime));
+  tab.glyphs.SetCloseGlyphDown(test::SolidPicture(12, 12, clBlue));
+  tab.glyphs.SetLockGlyphNormal(test::SolidPicture(12, 12, clFuchsia));
+  tab.glyphs.SetLockGlyphHot(test::SolidPicture(12, 12, clAqua));
+  tab.glyphs.SetLockGlyphDown(test::SolidPicture(12, 12, clYellow));
+  tab.glyphs.SetUnLockGlyphNormal(test::SolidPicture(12, 12, clMaroon));
+  tab.glyphs.SetUnLockGlyphHot(test::SolidPicture(12, 12, clGreen));
+  tab.glyphs.SetUnLockGlyphDown(test::SolidPicture(12, 12, clNavy));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lockButton ? "lock" : "close") + (c.locked ? " locked" : "") + " mouse " +
+                 std::to_string(c.mouse));
+    TAdvToolPanel* p = Make<TAdvToolPanel>(form, Bounds(0, 0, 200, 150));
+    p->SetTab(&tab);
+    p->SetLocked(c.locked);
+    // B = (198 - 12 - 4, 3, 198 - 6, 13) widened by 1, the picture at its
+    // corner plus (1, 1); the lock button's 12 + 5 further left.
+    const int left = c.lockButton ? 182 - 17 : 182;
+    const TPoint middle{left + 6, 3 + 6};
+    if (c.mouse == away) PointAt(p, 50, 50);
+    if (c.mouse == over) PointAt(p, middle.X, middle.Y);
+    if (c.mouse == pressed) Mouse(WM_LBUTTONDOWN, p, middle.X, middle.Y, MK_LBUTTON);
+    p->Invalidate();
+    Paint();
+    EXPECT_EQ(Pixel(middle.X, middle.Y), c.want);
+    if (!c.lockButton && c.mouse == away) {
+      EXPECT_EQ(Pixel(182, 3), clRed);
+      EXPECT_EQ(Pixel(193, 14), clRed);
+      EXPECT_NE(Pixel(194, 15), clRed);
+    }
+    p->SetTab(nullptr);
+    p->Destroy();
+  }
 }
 
 }  // namespace

@@ -67,6 +67,13 @@ inline TBitmap SolidBitmap(int w, int h, TColor colour) {
   return pic;
 }
 
+// The same as a picture.
+inline TPicture SolidPicture(int w, int h, TColor colour) {
+  TPicture pic;
+  pic.Bitmap().Assign(SolidBitmap(w, h, colour));
+  return pic;
+}
+
 // The same picture as the bytes of a bitmap file.
 inline std::vector<uint8_t> SolidBmp(int w, int h, TColor colour) { return SolidBitmap(w, h, colour).SaveToBytes(); }
 

@@ -95,15 +95,17 @@ int CountColour(TBitmap& b, TColor c) {
 }
 
 // Draws the icon named `name` at (2, 3) on a 40 x 40 bitmap of a colour
-// that is neither white nor any icon's; checks its size and that exactly
-// its square, less the top-left pixel where the background shows through,
-// took `colour`.
+// that is neither white nor any icon's, the canvas's brush left in another
+// such colour; checks its size and that exactly its square, less the
+// top-left pixel where the background shows through, took `colour`: the
+// icon goes over what is there, nothing filled first.
 void ExpectIcon(Findings& f, const std::string& name, bool large, TColor colour) {
   const TColor background = RGB(200, 120, 40);
   const int side = large ? 32 : 16;
   TBitmap b = test::WhiteBitmap(40, 40);
   b.Canvas().Brush().SetColor(background);
   b.Canvas().FillRect(Rect(0, 0, 40, 40));
+  b.Canvas().Brush().SetColor(RGB(90, 30, 160));
   TSize size;
   DrawShellIcon(b.Canvas(), 2, 3, name, large, true, false, 1.0, size);
   const std::string what = (large ? "LSYS:" : "SSYS:") + name;
