@@ -197,11 +197,9 @@ void UseFreshChildProcesses() {
   GTEST_FLAG_SET(death_test_use_fork, true);
 }
 
-// What a child process exits with: a level, or what it found wrong.
-KernelLevel LevelOfExit(int status) {
-  return WIFEXITED(status) && WEXITSTATUS(status) < 5 ? static_cast<KernelLevel>(WEXITSTATUS(status))
-                                                      : static_cast<KernelLevel>(0xFF);
-}
+// The level a child process exits with, or one that is none ("?") when it
+// ended otherwise.
+KernelLevel LevelOfExit(int status) { return static_cast<KernelLevel>(WIFEXITED(status) ? WEXITSTATUS(status) : 0xFF); }
 
 // The level is settled once, by the start-up list, on the thread that
 // runs it: a switch changed after start-up changes nothing for a kernel
