@@ -87,7 +87,7 @@ Ipp64f FIRWindowSum(const FIRState* state, const Ipp64f* window);
 // dst[k] = the same sums in double arithmetic, k < count: within
 // FIRNearBound of FIRWindowSum(state, window + k) when every window value is
 // at most maxAbsInput in magnitude (a non-finite dst[k] or bound says nothing).
-void FIRWindowSumsNear(const FIRState* state, const Ipp64f* window, Ipp64f* dst, std::size_t count);
+KernelLevel FIRWindowSumsNear(const FIRState* state, const Ipp64f* window, Ipp64f* dst, std::size_t count);
 Ipp64f FIRNearBound(const FIRState* state, Ipp64f maxAbsInput);
 // The state after count single steps on window[tapsLen - 1 .. tapsLen - 2 + count].
 void FIRAdvance(FIRState* state, const Ipp64f* window, std::size_t count);
@@ -104,18 +104,20 @@ inline constexpr Ipp32s kFIRLevelUndecided = INT32_MIN;
 // value between them (the level is monotonic); kFIRLevelUndecided where the
 // ends differ or one is not a number. The same decisions whatever the
 // rounding mode.
-void FIRNearLevels(const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range, Ipp32s* level);
+KernelLevel FIRNearLevels(const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range,
+                          Ipp32s* level);
 
 // The variants behind FIRWindowSumsNear and FIRNearLevels, picked at run
 // time (math/processor.h); the forms that name a level are for the tests
 // and run the variant kFIRNearVariants.Runnable gives. Every variant of
 // FIRNearLevels decides exactly as the plain one. Each sum of the AVX2 and
 // AVX-512 variants is one chain of fused multiply-adds in tap order from
-// zero, so the two are equal.
+// zero, so the two are equal: no output tells them apart, and each form
+// answers the variant that ran, for the tests to ask.
 inline constexpr KernelVariants kFIRNearVariants{"FIR near sums and levels", {KernelLevel::Avx2, KernelLevel::Avx512}};
-void FIRWindowSumsNear(const FIRState* state, const Ipp64f* window, Ipp64f* dst, std::size_t count,
-                       KernelLevel variant);
-void FIRNearLevels(const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range, Ipp32s* level,
-                   KernelLevel variant);
+KernelLevel FIRWindowSumsNear(const FIRState* state, const Ipp64f* window, Ipp64f* dst, std::size_t count,
+                              KernelLevel variant);
+KernelLevel FIRNearLevels(const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range,
+                          Ipp32s* level, KernelLevel variant);
 
 }  // namespace tavrel::kernels

@@ -16,7 +16,7 @@
 namespace tavrel::kernels {
 namespace {
 
-void SumsPlain(const Ipp64f* rev, int L, const Ipp64f* w, Ipp64f* dst, std::size_t count) {
+KernelLevel SumsPlain(const Ipp64f* rev, int L, const Ipp64f* w, Ipp64f* dst, std::size_t count) {
   std::size_t k = 0;
   for (; k + 8 <= count; k += 8) {
     __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
@@ -38,6 +38,7 @@ void SumsPlain(const Ipp64f* rev, int L, const Ipp64f* w, Ipp64f* dst, std::size
     for (int j = 0; j < L; ++j) s += rev[j] * w[k + j];
     dst[k] = s;
   }
+  return KernelLevel::Plain;
 }
 
 // Before the plain code takes over the rest. GCC leaves vzeroupper out
@@ -95,8 +96,8 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Rest4(const Ipp64
 }
 
 // Passes of 32 sums, then the rest in one pass.
-__attribute__((target("avx2,fma"))) void SumsAvx2(const Ipp64f* rev, int L, const Ipp64f* w, Ipp64f* dst,
-                                                  std::size_t count) {
+__attribute__((target("avx2,fma"))) KernelLevel SumsAvx2(const Ipp64f* rev, int L, const Ipp64f* w, Ipp64f* dst,
+                                                         std::size_t count) {
   std::size_t k = 0;
   for (; k + 32 <= count; k += 32) SideBySide4<8, false>(rev, L, w + k, dst + k, 32);
   const std::size_t n = count - k;
@@ -113,6 +114,7 @@ __attribute__((target("avx2,fma"))) void SumsAvx2(const Ipp64f* rev, int L, cons
     case 8: Rest4<8>(rev, L, w, dst, n); break;
     default: break;
   }
+  return KernelLevel::Avx2;
 }
 
 // The zero-masking forms with every lane set stand for the plain AVX-512
@@ -184,8 +186,8 @@ __attribute__((target("avx512f"), always_inline)) inline void Rest8(const Ipp64f
     SideBySide8<N, false>(rev, L, x, dst, n);
 }
 
-__attribute__((target("avx512f"))) void SumsAvx512(const Ipp64f* rev, int L, const Ipp64f* w, Ipp64f* dst,
-                                                   std::size_t count) {
+__attribute__((target("avx512f"))) KernelLevel SumsAvx512(const Ipp64f* rev, int L, const Ipp64f* w, Ipp64f* dst,
+                                                          std::size_t count) {
   std::size_t k = 0;
   for (; k + 64 <= count; k += 64) {
     __m512d a[8];
@@ -228,6 +230,7 @@ __attribute__((target("avx512f"))) void SumsAvx512(const Ipp64f* rev, int L, con
     case 8: Rest8<8>(rev, L, w, dst, n); break;
     default: break;
   }
+  return KernelLevel::Avx512;
 }
 
 // The level of one offset value, or false for not a number. Truncation by
@@ -243,13 +246,14 @@ bool LevelOfValue(double v, const FIRLevelRange& range, double& level) {
   return true;
 }
 
-void LevelsPlain(const Ipp64f* near, std::size_t count, Ipp64f e, const FIRLevelRange& range, Ipp32s* level) {
+KernelLevel LevelsPlain(const Ipp64f* near, std::size_t count, Ipp64f e, const FIRLevelRange& range, Ipp32s* level) {
   for (std::size_t k = 0; k < count; ++k) {
     double a, b;
     const bool decided = LevelOfValue((near[k] - e) + range.offset, range, a) &&
                          LevelOfValue((near[k] + e) + range.offset, range, b) && a == b;
     level[k] = decided ? static_cast<Ipp32s>(a) : kFIRLevelUndecided;
   }
+  return KernelLevel::Plain;
 }
 
 // The same lane by lane: rounded first and clamped after, which for whole
@@ -260,8 +264,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256d LevelOf4(__m256d v
   return _mm256_min_pd(high, _mm256_max_pd(low, _mm256_round_pd(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)));
 }
 
-__attribute__((target("avx2"))) void LevelsAvx2(const Ipp64f* near, std::size_t count, Ipp64f e,
-                                                const FIRLevelRange& range, Ipp32s* level) {
+__attribute__((target("avx2"))) KernelLevel LevelsAvx2(const Ipp64f* near, std::size_t count, Ipp64f e,
+                                                       const FIRLevelRange& range, Ipp32s* level) {
   const __m256d E = _mm256_set1_pd(e), offset = _mm256_set1_pd(range.offset), low = _mm256_set1_pd(range.low),
                 high = _mm256_set1_pd(range.high), undecided = _mm256_set1_pd(double(kFIRLevelUndecided));
   std::size_t k = 0;
@@ -274,6 +278,7 @@ __attribute__((target("avx2"))) void LevelsAvx2(const Ipp64f* near, std::size_t 
   }
   LeaveVectorState();
   LevelsPlain(near + k, count - k, e, range, level + k);
+  return KernelLevel::Avx2;
 }
 
 __attribute__((target("avx512f"), always_inline)) inline __m512d LevelOf8(__m512d v, __m512d low, __m512d high) {
@@ -302,8 +307,8 @@ __attribute__((target("avx512f"), always_inline)) inline void LevelsOf8(const Ip
   }
 }
 
-__attribute__((target("avx512f"))) void LevelsAvx512(const Ipp64f* near, std::size_t count, Ipp64f e,
-                                                     const FIRLevelRange& range, Ipp32s* level) {
+__attribute__((target("avx512f"))) KernelLevel LevelsAvx512(const Ipp64f* near, std::size_t count, Ipp64f e,
+                                                            const FIRLevelRange& range, Ipp32s* level) {
   if (range.offset == 0.0)
     LevelsOf8<false>(near, count, e, range, level);
   else
@@ -311,43 +316,46 @@ __attribute__((target("avx512f"))) void LevelsAvx512(const Ipp64f* near, std::si
   LeaveVectorState();
   const std::size_t k = count / 8 * 8;
   LevelsPlain(near + k, count - k, e, range, level + k);
+  return KernelLevel::Avx512;
 }
 
-void Sums(KernelLevel variant, const Ipp64f* rev, int L, const Ipp64f* w, Ipp64f* dst, std::size_t count) {
+// Each variant answers its own level, so that the answer is what ran.
+KernelLevel Sums(KernelLevel variant, const Ipp64f* rev, int L, const Ipp64f* w, Ipp64f* dst, std::size_t count) {
   switch (variant) {
-    case KernelLevel::Avx512: SumsAvx512(rev, L, w, dst, count); break;
-    case KernelLevel::Avx2: SumsAvx2(rev, L, w, dst, count); break;
-    default: SumsPlain(rev, L, w, dst, count); break;
+    case KernelLevel::Avx512: return SumsAvx512(rev, L, w, dst, count);
+    case KernelLevel::Avx2: return SumsAvx2(rev, L, w, dst, count);
+    default: return SumsPlain(rev, L, w, dst, count);
   }
 }
 
-void Levels(KernelLevel variant, const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range,
-            Ipp32s* level) {
+KernelLevel Levels(KernelLevel variant, const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range,
+                   Ipp32s* level) {
   switch (variant) {
-    case KernelLevel::Avx512: LevelsAvx512(near, count, bound, range, level); break;
-    case KernelLevel::Avx2: LevelsAvx2(near, count, bound, range, level); break;
-    default: LevelsPlain(near, count, bound, range, level); break;
+    case KernelLevel::Avx512: return LevelsAvx512(near, count, bound, range, level);
+    case KernelLevel::Avx2: return LevelsAvx2(near, count, bound, range, level);
+    default: return LevelsPlain(near, count, bound, range, level);
   }
 }
 
 }  // namespace
 
-void FIRWindowSumsNear(const FIRState* state, const Ipp64f* window, Ipp64f* dst, std::size_t count,
-                       KernelLevel variant) {
-  Sums(kFIRNearVariants.Runnable(variant), state->reversedTaps, state->tapsLen, window, dst, count);
+KernelLevel FIRWindowSumsNear(const FIRState* state, const Ipp64f* window, Ipp64f* dst, std::size_t count,
+                              KernelLevel variant) {
+  return Sums(kFIRNearVariants.Runnable(variant), state->reversedTaps, state->tapsLen, window, dst, count);
 }
 
-void FIRWindowSumsNear(const FIRState* state, const Ipp64f* window, Ipp64f* dst, std::size_t count) {
-  Sums(kFIRNearVariants.Dispatched(), state->reversedTaps, state->tapsLen, window, dst, count);
+KernelLevel FIRWindowSumsNear(const FIRState* state, const Ipp64f* window, Ipp64f* dst, std::size_t count) {
+  return Sums(kFIRNearVariants.Dispatched(), state->reversedTaps, state->tapsLen, window, dst, count);
 }
 
-void FIRNearLevels(const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range, Ipp32s* level,
-                   KernelLevel variant) {
-  Levels(kFIRNearVariants.Runnable(variant), near, count, bound, range, level);
+KernelLevel FIRNearLevels(const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range,
+                          Ipp32s* level, KernelLevel variant) {
+  return Levels(kFIRNearVariants.Runnable(variant), near, count, bound, range, level);
 }
 
-void FIRNearLevels(const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range, Ipp32s* level) {
-  Levels(kFIRNearVariants.Dispatched(), near, count, bound, range, level);
+KernelLevel FIRNearLevels(const Ipp64f* near, std::size_t count, Ipp64f bound, const FIRLevelRange& range,
+                          Ipp32s* level) {
+  return Levels(kFIRNearVariants.Dispatched(), near, count, bound, range, level);
 }
 
 // With u = 2^-53 and T the exact sum, A = sum of |tap * input| <= S * m:

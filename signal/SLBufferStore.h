@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -179,33 +180,49 @@ struct TMLTimeData {
 // and even again after; a reader that finds it odd, or changed across its
 // loads, reads again. Readers write nothing and take no lock; a writer
 // waits only for another writer's few stores.
+//
+// A test may stand between a reader's loads or a writer's stores, where
+// another thread could come, by passing a `between` that is given the cell
+// there: a writer's test reads it with TryLoad, a reader's writes it.
+// Nothing stands there otherwise, at no cost.
 class TMLTimeDataCell {
  public:
+  struct NothingBetween {
+    void operator()(const TMLTimeDataCell&) const noexcept {}
+  };
+
+  // One try: the value whole, or nothing while a write is under way or
+  // when one came between the loads.
+  template <class Between = NothingBetween>
+  std::optional<TMLTimeData> TryLoad(Between between = {}) const noexcept {
+    const uint32_t before = FSequence.load(std::memory_order_acquire);
+    if (before & 1) return std::nullopt;
+    TMLTimeData d;
+    d.Available = FAvailable.load(std::memory_order_relaxed);
+    between(*this);
+    d.Begin = FBegin.load(std::memory_order_relaxed);
+    between(*this);
+    d.End = FEnd.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (FSequence.load(std::memory_order_relaxed) != before) return std::nullopt;
+    return d;
+  }
   TMLTimeData Load() const noexcept {
     for (;;) {
-      const uint32_t before = FSequence.load(std::memory_order_acquire);
-      if (!(before & 1)) {
-        const TMLTimeData d{FAvailable.load(std::memory_order_relaxed), FBegin.load(std::memory_order_relaxed),
-                            FEnd.load(std::memory_order_relaxed)};
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (FSequence.load(std::memory_order_relaxed) == before) return d;
-      }
+      if (const std::optional<TMLTimeData> d = TryLoad()) return *d;
       std::this_thread::yield();
     }
   }
-  void Store(const TMLTimeData& d) noexcept {
-    Update([&d](TMLTimeData& t) { t = d; });
+  template <class Between = NothingBetween>
+  void Store(const TMLTimeData& d, Between between = {}) noexcept {
+    Update([&d](TMLTimeData& t) { t = d; }, between);
   }
   // Only while no other thread can reach the cell (a container not yet
   // handed out): no sequence needed.
-  void StoreUnshared(const TMLTimeData& d) noexcept {
-    FAvailable.store(d.Available, std::memory_order_relaxed);
-    FBegin.store(d.Begin, std::memory_order_relaxed);
-    FEnd.store(d.End, std::memory_order_relaxed);
-  }
+  void StoreUnshared(const TMLTimeData& d) noexcept { Put(d, NothingBetween{}); }
   // Changes part of the value, the rest kept, in one write.
-  template <class Change>
-  void Update(Change change) noexcept {
+  template <class Change, class Between = NothingBetween>
+  void Update(Change change, Between between = {}) noexcept {
     uint32_t s = FSequence.load(std::memory_order_relaxed);
     while ((s & 1) ||
            !FSequence.compare_exchange_weak(s, s + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
@@ -219,13 +236,20 @@ class TMLTimeDataCell {
     TMLTimeData d{FAvailable.load(std::memory_order_relaxed), FBegin.load(std::memory_order_relaxed),
                   FEnd.load(std::memory_order_relaxed)};
     change(d);
-    FAvailable.store(d.Available, std::memory_order_relaxed);
-    FBegin.store(d.Begin, std::memory_order_relaxed);
-    FEnd.store(d.End, std::memory_order_relaxed);
+    Put(d, between);
     FSequence.store(s + 2, std::memory_order_release);
   }
 
  private:
+  template <class Between>
+  void Put(const TMLTimeData& d, Between between) noexcept {
+    FAvailable.store(d.Available, std::memory_order_relaxed);
+    between(*this);
+    FBegin.store(d.Begin, std::memory_order_relaxed);
+    between(*this);
+    FEnd.store(d.End, std::memory_order_relaxed);
+  }
+
   std::atomic<uint32_t> FSequence{0};
   std::atomic<bool> FAvailable{false};
   std::atomic<int64_t> FBegin{0};
@@ -280,9 +304,16 @@ class TSLSmartBuffer : public TRecycled {
   // Time stamp of a media container, in 100 ns units: whole, or one part
   // at a time (each part written keeps the other two).
   TMLTimeData TimeData() const { return FTimeData.Load(); }
-  void SetTimeData(const TMLTimeData& AValue) { FTimeData.Store(AValue); }
+  // (`between`: see TMLTimeDataCell.)
+  template <class Between = TMLTimeDataCell::NothingBetween>
+  void SetTimeData(const TMLTimeData& AValue, Between between = {}) {
+    FTimeData.Store(AValue, between);
+  }
   // AOther's whole stamp, as it stood at one moment.
-  void SetTimeData(const TSLSmartBuffer& AOther) { FTimeData.Store(AOther.FTimeData.Load()); }
+  template <class Between = TMLTimeDataCell::NothingBetween>
+  void SetTimeData(const TSLSmartBuffer& AOther, Between between = {}) {
+    FTimeData.Store(AOther.FTimeData.Load(), between);
+  }
   bool TimeStampAvailable() const { return TimeData().Available; }
   void SetTimeStampAvailable(bool v) {
     FTimeData.Update([v](TMLTimeData& t) { t.Available = v; });

@@ -2,15 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "math/binding.h"
 #include "math/fir.h"
 #include "math/tests/kernel_levels.h"
 #include "math/tests/oracle.h"
 #include "platform/dynlib.h"
+#include "platform/modules.h"
+
+// gtest defines this flag (--gtest_death_test_use_fork) without declaring it.
+namespace testing {
+extern bool FLAGS_gtest_death_test_use_fork;
+}
 
 namespace tavrel {
 namespace {
@@ -142,13 +154,11 @@ TEST(KernelVariants, TheListEndsWithTheKernelsHandedIn) {
   EXPECT_EQ(all.back(), &above);
 }
 
-// And the kernels really run what the dispatch level allows, where the
-// variants' results tell them apart: the fused multiply-adds of the wide
-// FIR sums round differently from the plain products and sums. The AVX2
-// and AVX-512 variants take each sum's fused products in the same order and
-// agree bit for bit, so the sums tell a level below AVX2 (plain, sse2, avx)
-// from the fused ones, not AVX2 from AVX-512: DispatchFollowsTheSwitch
-// holds the level itself.
+// And the kernels really run what the dispatch level allows. The fused
+// multiply-adds of the wide FIR sums round differently from the plain
+// products and sums; the AVX2 and AVX-512 variants take each sum's fused
+// products in the same order and agree bit for bit, so no output tells
+// those two apart: the kernel answers the variant that ran.
 TEST(KernelLevels, DispatchedFIRSumsAreThoseOfTheDispatchLevel) {
   using namespace kernels;
   const KernelLevel level = DispatchLevel();
@@ -158,25 +168,125 @@ TEST(KernelLevels, DispatchedFIRSumsAreThoseOfTheDispatchLevel) {
   const std::vector<double> w = oracle::RandomVector(taps - 1 + n, 8, -32768.0, 32767.0);
   FIRState* state = nullptr;
   ASSERT_EQ(ippsFIRInitAlloc_64f(&state, h.data(), taps, nullptr), ippStsNoErr);
-  auto sums = [&](const KernelLevel* variant) {
+  auto sums = [&](KernelLevel variant) {
     std::vector<double> y(n);
-    if (variant)
-      FIRWindowSumsNear(state, w.data(), y.data(), n, *variant);
-    else
-      FIRWindowSumsNear(state, w.data(), y.data(), n);
+    EXPECT_EQ(FIRWindowSumsNear(state, w.data(), y.data(), n, variant), variant);
     return y;
   };
   auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
     return std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
   };
-  EXPECT_TRUE(same(sums(nullptr), sums(&expected))) << KernelLevelName(expected);
+  std::vector<double> dispatched(n);
+  EXPECT_EQ(FIRWindowSumsNear(state, w.data(), dispatched.data(), n), expected);
+  EXPECT_TRUE(same(dispatched, sums(expected))) << KernelLevelName(expected);
+  std::vector<Ipp32s> levels(n);
+  EXPECT_EQ(FIRNearLevels(dispatched.data(), n, FIRNearBound(state, 32768.0), {0.0, -32767.0, 32767.0}, levels.data()),
+            expected);
   // The input tells the fused sums from the plain ones, where they can run.
-  const KernelLevel plain = L::Plain, fused = L::Avx2;
-  if (kFIRNearVariants.Runs(fused)) {
-    EXPECT_FALSE(same(sums(&fused), sums(&plain)));
+  if (kFIRNearVariants.Runs(L::Avx2)) {
+    EXPECT_FALSE(same(sums(L::Avx2), sums(L::Plain)));
   }
   ippsFIRFree_64f(state);
 }
+
+// Each child runs the test program anew, from its start, as a program
+// starts. It is started by fork(), which the sanitizers' runtimes prepare
+// for, since the hang watch has a thread of its own.
+void UseFreshChildProcesses() {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_use_fork, true);
+}
+
+// The level a child process exits with, or one that is none ("?") when it
+// ended otherwise.
+KernelLevel LevelOfExit(int status) { return static_cast<KernelLevel>(WIFEXITED(status) ? WEXITSTATUS(status) : 0xFF); }
+
+// The level is settled once, by the start-up list, on the thread that
+// runs it: a switch changed after start-up changes nothing for a kernel
+// that asks later on another thread (an audio thread reads no environment).
+TEST(KernelLevelsDeathTest, TheLevelIsSettledAtStartUp) {
+  UseFreshChildProcesses();
+  const struct {
+    const char *atStartUp, *after;
+    KernelLevel level;
+  } cases[] = {{"sse2", "plain", L::Sse2}, {"plain", "sse2", L::Plain}, {"", "plain", ProcessorLevel()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.atStartUp + "\" at start-up, \"" + c.after + "\" after");
+    KernelLevel asked = L::Plain;
+    EXPECT_EXIT(
+        {
+          SetEnvironmentVariable(kKernelsVariable, c.atStartUp);
+          ModuleRun run(MathModuleSteps());
+          SetEnvironmentVariable(kKernelsVariable, c.after);
+          KernelLevel level = L::Plain;
+          std::thread([&level] { level = DispatchLevel(); }).join();
+          std::_Exit(static_cast<int>(level));
+        },
+        [&asked](int status) {
+          asked = LevelOfExit(status);
+          return true;
+        },
+        "");
+    EXPECT_EQ(asked, c.level);
+  }
+}
+
+// The FIR near sums and levels at each level the switch names, in a process
+// started with it: the highest of their variants (plain, AVX2, AVX-512) at
+// or below the level, which the process's own level cannot show for the
+// levels below the processor's.
+struct FIRAtLevel {
+  KernelLevel level, runs;
+};
+void PrintTo(const FIRAtLevel& c, std::ostream* os) { *os << KernelLevelName(c.level); }
+
+// In a child: starts as a program started under the switch at `level`,
+// runs the FIR near sums and levels dispatched, and exits with the
+// variants that ran, the sums' in the upper bits of the status.
+[[noreturn]] void ExitWithTheDispatchedFIRVariants(KernelLevel level) {
+  using namespace kernels;
+  SetEnvironmentVariable(kKernelsVariable, KernelLevelName(level));
+  ModuleRun run(MathModuleSteps());
+  const int taps = 41, n = 100;
+  const std::vector<double> h = oracle::RandomVector(taps, 9);
+  const std::vector<double> w = oracle::RandomVector(taps - 1 + n, 10, -32768.0, 32767.0);
+  FIRState* state = nullptr;
+  if (ippsFIRInitAlloc_64f(&state, h.data(), taps, nullptr) != ippStsNoErr) std::_Exit(0xFF);
+  std::vector<double> y(n);
+  std::vector<Ipp32s> levels(n);
+  const KernelLevel sums = FIRWindowSumsNear(state, w.data(), y.data(), n);
+  const KernelLevel decided = FIRNearLevels(y.data(), n, 1.0, {0.0, -32767.0, 32767.0}, levels.data());
+  std::_Exit(8 * static_cast<int>(sums) + static_cast<int>(decided));
+}
+
+class DispatchedFIRDeathTest : public testing::TestWithParam<FIRAtLevel> {};
+
+TEST_P(DispatchedFIRDeathTest, RunsTheVariantOfTheSwitchsLevel) {
+  const auto [level, runs] = GetParam();
+  if (level > ProcessorLevel())
+    GTEST_SKIP() << "this processor runs " << KernelLevelName(ProcessorLevel()) << " at most: no process here runs "
+                 << KernelLevelName(level) << " kernels";
+  UseFreshChildProcesses();
+  int ran = -1;
+  EXPECT_EXIT(
+      ExitWithTheDispatchedFIRVariants(level),
+      [&ran](int status) {
+        ran = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+      },
+      "");
+  ASSERT_GE(ran, 0) << "the child ended without an exit status";
+  EXPECT_EQ(static_cast<KernelLevel>(ran / 8), runs) << "the sums";
+  EXPECT_EQ(static_cast<KernelLevel>(ran % 8), runs) << "the levels";
+}
+
+INSTANTIATE_TEST_SUITE_P(, DispatchedFIRDeathTest,
+                         testing::Values(FIRAtLevel{L::Plain, L::Plain}, FIRAtLevel{L::Sse2, L::Plain},
+                                         FIRAtLevel{L::Avx, L::Plain}, FIRAtLevel{L::Avx2, L::Avx2},
+                                         FIRAtLevel{L::Avx512, L::Avx512}),
+                         [](const testing::TestParamInfo<FIRAtLevel>& info) {
+                           return std::string(KernelLevelName(info.param.level));
+                         });
 
 }  // namespace
 }  // namespace tavrel

@@ -4,6 +4,7 @@
 // lowest library that sees them all, math's and its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -51,8 +52,10 @@ void CheckFIRNear(KernelLevel level) {
     FIRState* state = nullptr;
     ASSERT_EQ(ippsFIRInitAlloc_64f(&state, h.data(), taps, nullptr), ippStsNoErr);
     std::vector<double> plain(n), other(n, std::nan(""));
-    FIRWindowSumsNear(state, w.data(), plain.data(), n, KernelLevel::Plain);
-    FIRWindowSumsNear(state, w.data(), other.data(), n, level);
+    ASSERT_EQ(FIRWindowSumsNear(state, w.data(), plain.data(), n, KernelLevel::Plain), KernelLevel::Plain);
+    // Its answer is the variant that ran, where no output tells the fused
+    // variants apart.
+    ASSERT_EQ(FIRWindowSumsNear(state, w.data(), other.data(), n, level), level);
     const double bound = FIRNearBound(state, 32768.0);
     ippsFIRFree_64f(state);
     for (int k = 0; k < n; ++k) ASSERT_LE(std::fabs(other[k] - plain[k]), 2 * bound) << "sum " << k;
@@ -63,7 +66,7 @@ void CheckFIRNear(KernelLevel level) {
     for (const FIRLevelRange& range : {FIRLevelRange{0.0, -32767.0, 32767.0}, FIRLevelRange{127.0, 0.0, 255.0}}) {
       std::vector<Ipp32s> plainLevels(y.size()), levels(y.size(), 0);
       FIRNearLevels(y.data(), y.size(), bound, range, plainLevels.data(), KernelLevel::Plain);
-      FIRNearLevels(y.data(), y.size(), bound, range, levels.data(), level);
+      ASSERT_EQ(FIRNearLevels(y.data(), y.size(), bound, range, levels.data(), level), level);
       ASSERT_EQ(levels, plainLevels) << "offset " << range.offset;
     }
   }
@@ -328,6 +331,14 @@ TEST_P(DispatchingKernels, EachVariantMatchesThePlainOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, DispatchingKernels, ::testing::ValuesIn(EveryVariant()), TestName);
+
+// And the other way: a kernel with a check is on the list. One left off it
+// would never have its variants tested, and nothing else would say so.
+TEST(DispatchingKernelList, EveryKernelWithACheckIsListed) {
+  const std::vector<const KernelVariants*> listed = tavrel::DispatchingKernels(kResampleDispatchingKernels);
+  for (const auto& [kernel, check] : Checks())
+    EXPECT_TRUE(std::find(listed.begin(), listed.end(), kernel) != listed.end()) << kernel->Name() << " is not listed";
+}
 
 }  // namespace
 }  // namespace tavrel

@@ -99,8 +99,27 @@ const CheckRow kRows[] = {
      ippStsResizeFactorErr},
     {"unknown interpolation", With([](Args& a) { a.interpolation = 3; }), ippStsInterpolationErr},
     {"interpolation 0", With([](Args& a) { a.interpolation = 0; }), ippStsInterpolationErr},
-    {"supersampling upwards", With([](Args& a) {
+    // Area averaging needs both factors at most 1: either one above sends
+    // the call to the general driver, which refuses it.
+    {"supersampling upwards along x", With([](Args& a) {
        a.fx = 1.5;
+       a.interpolation = IPPI_INTER_SUPER;
+     }),
+     ippStsInterpolationErr},
+    {"supersampling upwards along y", With([](Args& a) {
+       a.fy = 1.5;
+       a.interpolation = IPPI_INTER_SUPER;
+     }),
+     ippStsInterpolationErr},
+    {"supersampling with x at 1, y upwards", With([](Args& a) {
+       a.fx = 1.0;
+       a.fy = 1.0000001;
+       a.interpolation = IPPI_INTER_SUPER;
+     }),
+     ippStsInterpolationErr},
+    {"supersampling with y at 1, x upwards", With([](Args& a) {
+       a.fx = 1.0000001;
+       a.fy = 1.0;
        a.interpolation = IPPI_INTER_SUPER;
      }),
      ippStsInterpolationErr},
@@ -391,6 +410,7 @@ TEST(ResizeChecks, CenterStatuses) {
     double cx, cy;
     int interpolation;
     IppStatus want;
+    double fx = 1.5, fy = 1.5;
   };
   const Row rows[] = {
       {"null destination at once", false, true, {-1, 0, 0, 0}, kNaN, 0, 0, ippStsNullPtrErr},
@@ -409,12 +429,32 @@ TEST(ResizeChecks, CenterStatuses) {
       {"centre far left, huge", false, false, {0, 0, 20, 20}, -1e300, 10, IPPI_INTER_CUBIC, ippStsSizeErr},
       {"centre infinite", false, false, {0, 0, 20, 20}, kInf, 10, IPPI_INTER_LINEAR, ippStsWrongIntersectROI},
       {"unknown interpolation", false, false, {0, 0, 20, 20}, 10, 10, 5, ippStsInterpolationErr},
+      {"supersampling upwards along x",
+       false,
+       false,
+       {0, 0, 20, 20},
+       10,
+       10,
+       IPPI_INTER_SUPER,
+       ippStsInterpolationErr,
+       1.5,
+       0.5},
+      {"supersampling upwards along y",
+       false,
+       false,
+       {0, 0, 20, 20},
+       10,
+       10,
+       IPPI_INTER_SUPER,
+       ippStsInterpolationErr,
+       0.5,
+       1.5},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     Canvas<Ipp8u> dst(16, 16, 4);
-    EXPECT_EQ(Center(src, r.nullSrc ? nullptr : s, r.roi, dst, r.nullDst ? nullptr : dst.Region(), 1.5, 1.5, r.cx, r.cy,
-                     r.interpolation),
+    EXPECT_EQ(Center(src, r.nullSrc ? nullptr : s, r.roi, dst, r.nullDst ? nullptr : dst.Region(), r.fx, r.fy, r.cx,
+                     r.cy, r.interpolation),
               r.want);
     EXPECT_TRUE(dst.GuardIntactOutside(0, 0));
   }

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -339,6 +342,64 @@ TEST(TimeDataStress, PartsWrittenAtOnceAreNotLost) {
   end.join();
   EXPECT_EQ(backwards.load(), 0);
   EXPECT_EQ(c->TimeData(), (TMLTimeData{false, kWrites, kWrites}));
+}
+
+// The two stamps of the interleavings below differ in every part, so any
+// mix of them is broken.
+const TMLTimeData kOldStamp{true, 1, 3}, kNewStamp{false, 2, 6};
+
+std::string Described(const std::optional<TMLTimeData>& t) {
+  if (!t) return "no stamp";
+  return std::string(t->Available ? "{set, " : "{unset, ") + std::to_string(t->Begin) + ", " + std::to_string(t->End) +
+         "}";
+}
+
+// A read at each point between a writer's stores, where another thread can
+// come: it finds no stamp (a write is under way) or a whole one, the old or
+// the new, never parts of both. One thread, so every run reads at the same
+// points.
+TEST(TimeDataInterleaved, AReadBetweenAWritersStoresSeesNoPartsOfTwoStamps) {
+  TSLSmartBufferManager pool;
+  Ref<TSLSmartBuffer> source = TSLSmartBuffer::Create(16, TSLContainerKind::Media, pool);
+  source->SetTimeData(kNewStamp);
+  using Read = std::function<void(const TMLTimeDataCell&)>;
+  const struct {
+    const char* name;
+    void (*write)(TSLSmartBuffer& into, const TSLSmartBuffer& source, const Read& read);
+  } writers[] = {
+      {"a stamp",
+       [](TSLSmartBuffer& into, const TSLSmartBuffer&, const Read& read) { into.SetTimeData(kNewStamp, read); }},
+      {"another container's stamp",
+       [](TSLSmartBuffer& into, const TSLSmartBuffer& from, const Read& read) { into.SetTimeData(from, read); }},
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.name);
+    Ref<TSLSmartBuffer> c = TSLSmartBuffer::Create(16, TSLContainerKind::Audio, pool);
+    c->SetTimeData(kOldStamp);
+    bool read = false;
+    w.write(*c, *source, [&read](const TMLTimeDataCell& cell) {
+      read = true;
+      const std::optional<TMLTimeData> seen = cell.TryLoad();
+      EXPECT_TRUE(!seen || *seen == kOldStamp || *seen == kNewStamp) << Described(seen);
+    });
+    EXPECT_TRUE(read) << "the writer stored without stopping between its stores";
+    EXPECT_EQ(c->TimeData(), kNewStamp) << Described(c->TimeData());
+  }
+}
+
+// And a whole write between a reader's loads: the reader's one try finds
+// no stamp or a whole one, and the next try the new one.
+TEST(TimeDataInterleaved, AWriteBetweenAReadersLoadsLeavesItNoPartsOfTwoStamps) {
+  TMLTimeDataCell cell;
+  cell.Store(kOldStamp);
+  bool written = false;
+  const std::optional<TMLTimeData> seen = cell.TryLoad([&](const TMLTimeDataCell&) {
+    if (!written) cell.Store(kNewStamp);
+    written = true;
+  });
+  ASSERT_TRUE(written) << "the reader loaded without stopping between its loads";
+  EXPECT_TRUE(!seen || *seen == kOldStamp || *seen == kNewStamp) << Described(seen);
+  EXPECT_EQ(cell.TryLoad(), kNewStamp) << Described(cell.TryLoad());
 }
 
 TEST_F(PoolTest, CopyFromTakesTheSmallerCapacity) {
