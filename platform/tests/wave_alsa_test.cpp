@@ -750,19 +750,22 @@ TEST_F(WaveAlsaFaults, AnOverrunIsRecoveredAndSaidWithTheFramesItCost) {
 
 // A read that the layer's cut-off meets once it has done its work keeps
 // its frames: whether its thread was held up past the cut-off (which comes
-// when the read is done) or the device took longer and finished, no frame
-// is missing and nothing is said.
+// when the read is done) or the device took longer and finished, and
+// whether or not ALSA said something meanwhile, no frame is missing. A read
+// whose system call the cut-off interrupted, which ALSA says as it claims
+// frames it never filled, gives none of them. Nothing is said.
 TEST_F(WaveAlsaFaults, AReadDoneAfterTheCutOffKeepsItsFrames) {
-  for (const char* hold : {"late", "slow"}) {
+  for (const char* hold : {"late", "slow", "late saying", "slow saying", "slow unfilled"}) {
     SCOPED_TRACE(hold);
     wavetest::AlsaTestConfig faults{{.routes = wavetest::AlsaRoutes::Faults, .faultPlugin = TAVREL_FAULT_PCM}};
     testing::internal::CaptureStderr();
     const std::vector<std::int16_t> numbers = CaptureTwoRounds(faults, hold);
     EXPECT_TRUE(faults.HeldUpTransferSignalled()) << "the cut-off came during the read";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    ASSERT_EQ(numbers.size(), 8 * kFrames);
-    for (std::size_t i = 1; i < numbers.size(); ++i)
-      ASSERT_EQ(std::int16_t(numbers[i] - numbers[i - 1]), 1) << "frame " << i << " follows " << numbers[i - 1];
+    EXPECT_EQ(numbers.size(), 8 * kFrames);
+    std::size_t i = 1;
+    while (i < numbers.size() && std::int16_t(numbers[i] - numbers[i - 1]) == 1) ++i;
+    if (i < numbers.size()) ADD_FAILURE() << "frame " << i << " is " << numbers[i] << " after " << numbers[i - 1];
   }
 }
 

@@ -13,6 +13,7 @@
 //   AlsaTestConfig faults({.routes = AlsaRoutes::Faults, .faultPlugin = TAVREL_FAULT_PCM});
 //   faults.Command("overrun");                              // the default's capture overruns once
 //   faults.Command("late");                                 // its next read is held up past the cut-off
+//   faults.Command("slow saying");                          // ... and ALSA says something meanwhile
 //   ReportingAlsaBackend backend;                           // keeps what the streams report
 //
 // Beside the default it defines devices of the person's own: "Tavrel
@@ -177,7 +178,8 @@ class AlsaTestConfig {
   }
 
   // Faults: what the fault plugin does next ("overrun", "underrun",
-  // "lost"); whole, so the plugin never reads half a word.
+  // "lost", "late", "slow unfilled", ...: fault_pcm.cpp); whole, so the
+  // plugin never reads half a word.
   void Command(const std::string& word) {
     const std::filesystem::path next = dir_ / "command.next";
     std::ofstream(next) << word << "\n";

@@ -63,12 +63,15 @@ class AlsaMessages {
     return text;
   }
 
-  // Whether ALSA said anything during the call.
-  bool Said() const { return count_ > 0; }
+  // Whether ALSA said, during the call, that a system call of its was
+  // interrupted: a signal cut it short.
+  bool Interrupted() const { return interrupted_; }
 
-  static void Say(const char* line) {
+  static void Say(const char* line, int error) {
     AlsaMessages* current = Current();
-    if (!current || current->count_ == kKept) return;
+    if (!current) return;
+    current->interrupted_ = current->interrupted_ || error == EINTR || error == -EINTR;
+    if (current->count_ == kKept) return;
     for (std::size_t i = 0; i < current->count_; ++i)
       if (std::strcmp(current->lines_[i].data(), line) == 0) return;
     std::snprintf(current->lines_[current->count_++].data(), kLineBytes, "%s", line);
@@ -85,6 +88,7 @@ class AlsaMessages {
   AlsaMessages* outer_;
   std::array<std::array<char, kLineBytes>, kKept> lines_;  // the first count_ hold a line
   std::size_t count_ = 0;
+  bool interrupted_ = false;
 };
 
 // ALSA's error handler: the message as ALSA would print it, without the
@@ -99,7 +103,7 @@ void OnAlsaMessage(const char*, int, const char*, int error, const char* format,
     const std::size_t used = std::strlen(text);
     std::snprintf(text + used, sizeof text - used, ": %s", snd_strerror(error));
   }
-  AlsaMessages::Say(text);
+  AlsaMessages::Say(text, error);
 }
 
 void RouteAlsaMessages() {
@@ -345,10 +349,11 @@ class AlsaPcm : public WavePcm {
   }
 
   // A read that blocks inside ALSA (a file plugin's read of a pipe nobody
-  // writes) is cut short after a wait and gives nothing: ALSA then says its
-  // read failed and claims frames it never filled, and the pipe keeps what
-  // comes later. A cut that meets a read that did its work (a thread held
-  // up past the wait, a device slow to finish) takes none of it away.
+  // writes) is cut short after a wait and gives nothing: ALSA then says a
+  // system call of its read was interrupted and claims frames it never
+  // filled, and the pipe keeps what comes later. A cut that meets a read
+  // that did its work (a thread held up past the wait, a device slow to
+  // finish) takes none of it away, whatever else ALSA said meanwhile.
   long Read(void* data, std::uint32_t frames) override {
     if (paced_ && Overrun()) return -EPIPE;
     frames = Allowed(frames);
@@ -359,7 +364,7 @@ class AlsaPcm : public WavePcm {
     ArmCut(std::chrono::milliseconds(kWaitMs));
     long n = Moved(snd_pcm_readi(pcm_, data, frames));
     DisarmCut();
-    if (CallCutter::Cut() && (n <= 0 || said.Said())) return 0;
+    if (CallCutter::Cut() && (n <= 0 || said.Interrupted())) return 0;
     return Count(Failed(said, n));
   }
 
