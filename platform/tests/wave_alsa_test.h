@@ -11,6 +11,7 @@
 //   config.Output();                                        // what playback wrote
 //   AlsaTestConfig plugins({.plugins = true});              // plus what plugin packages define
 //   AlsaTestConfig faults({.routes = AlsaRoutes::Faults, .faultPlugin = TAVREL_FAULT_PCM});
+//   AlsaTestConfig piped({.routes = AlsaRoutes::Piped, .command = "cat > /tmp/heard"});
 //   faults.Command("overrun");                              // the default's capture overruns once
 //   faults.Command("late");                                 // its next read is held up past the cut-off
 //   faults.Command("slow saying");                          // ... and ALSA says something meanwhile
@@ -55,6 +56,7 @@ enum class AlsaRoutes {
   Fifos,         // pipes the test holds: capture never fills, playback never drains
   FifoNoWriter,  // capture from a pipe nobody has opened for writing: its open waits
   FullDisk,      // playback into /dev/full (every write fails); capture silence
+  Piped,         // playback into a command through a pipe ("|command"); capture silence
   Faults,        // both ways the fault plugin (faultPlugin), driven by Command()
 };
 
@@ -63,6 +65,7 @@ struct AlsaTestOptions {
   AlsaRoutes routes = AlsaRoutes::Null;
   bool plugins = false;       // the PCMs sound servers and ALSA's plugin packages define
   std::string faultPlugin{};  // the test plugin's library, for AlsaRoutes::Faults
+  std::string command{};      // the shell command playback writes to, for AlsaRoutes::Piped
 };
 
 // The tests' control plugin: a sound card whose mixer the configuration
@@ -117,6 +120,11 @@ class AlsaTestConfig {
            << "\" hint { show on description \"System sound server\" } }\n";
     else if (options.routes == AlsaRoutes::Null)
       conf << "pcm.!default { type null hint { show on description \"System sound server\" } }\n";
+    else if (options.routes == AlsaRoutes::Piped)
+      conf << "pcm.!default { type asym capture.pcm \"null\" playback.pcm \"tavrel_command\" "
+              "hint { show on description \"System sound server\" } }\n"
+           << "pcm.tavrel_command { type file slave.pcm \"null\" file \"|" << options.command
+           << "\" format \"raw\" }\n";
     else
       conf << "pcm.!default { type asym capture.pcm \"tavrel_capture\" playback.pcm \"tavrel_playback\" "
               "hint { show on description \"System sound server\" } }\n";
