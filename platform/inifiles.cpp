@@ -249,6 +249,21 @@ std::string WriteTarget(const std::string& path) {
   }
 }
 
+// Whether this process may change the file `st` describes, at `path`: the
+// system must let it write there (the mode, an access list, a read-only
+// mount), and the mode must leave the file a writer: the owner's write bit
+// where this process owns it, any write bit otherwise. Root passes the
+// system's check whatever the mode, so the mode alone keeps a file marked
+// read-only as it is; the folder's permission would let the rename replace
+// it. Sets errno when it may not.
+bool MayChange(const std::string& path, const struct stat& st) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  const mode_t writers = st.st_uid == ::geteuid() ? S_IWUSR : S_IWUSR | S_IWGRP | S_IWOTH;
+  if (st.st_mode & writers) return true;
+  errno = EACCES;
+  return false;
+}
+
 }  // namespace
 
 void TCustomIniFile::Save(const IniData& data) {
@@ -256,6 +271,9 @@ void TCustomIniFile::Save(const IniData& data) {
   const std::string target = WriteTarget(fileName_);
   // Named as the caller knows it, and where it really is when a link leads there.
   const std::string file = target == fileName_ ? fileName_ : fileName_ + " (a link to " + target + ")";
+  struct stat old;
+  const bool there = ::stat(target.c_str(), &old) == 0;
+  if (there && !MayChange(target, old)) Fail("Cannot write the INI file " + file + ": " + std::strerror(errno));
   std::string text = data.Text();
   std::string tmp = target + ".XXXXXX";
   int fd = ::mkstemp(tmp.data());
@@ -266,8 +284,7 @@ void TCustomIniFile::Save(const IniData& data) {
     ::unlink(tmp.c_str());
     Fail(std::string("Cannot write the INI file ") + file + " (" + step + "): " + std::strerror(err));
   };
-  struct stat old;
-  mode_t mode = ::stat(target.c_str(), &old) == 0 ? old.st_mode & 07777 : 0644;
+  const mode_t mode = there ? old.st_mode & 07777 : 0644;
   if (::fchmod(fd, mode) != 0) failed("mode");
   for (size_t done = 0; done < text.size();) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);

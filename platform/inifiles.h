@@ -17,9 +17,12 @@
 // changes the one entry, and replaces the file atomically (a temporary
 // file in the same folder, then a rename), so comments, other sections and
 // other keys are kept and a failed save leaves the old file whole; a file
-// that cannot be read is never replaced. Where the name is a symbolic link,
-// or a chain of them, the write goes to the file at its end (made there
-// when the link leads nowhere yet) and the links stay as they are. A
+// that cannot be read is never replaced, nor one that cannot be written
+// (one the system keeps this process from writing, or whose mode makes it
+// read-only for this process, as 0444 does for root too), though its
+// folder would let the rename replace it. Where the name is a symbolic
+// link, or a chain of them, the write goes to the file at its end (made
+// there when the link leads nowhere yet) and the links stay as they are. A
 // failed save (unreadable file included), or a name or value the format
 // cannot hold (a line break, "=" in a key, "]" in a section), raises
 // EIniFileException and changes nothing.

@@ -429,6 +429,21 @@ TEST_F(PrefsFile, ALinkIsWrittenThroughAndWhatCannotBeUsedIsSaidAndLeftAsItIs) {
          fs::permissions(ini, fs::perms::owner_read);
          EXPECT_EQ(ReadFile(ini), mine);
        }},
+      // Read as it is; its folder would let the save replace it, its mode does not.
+      {"a read-only file",
+       [&] {
+         PutMine(ini);
+         fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       saved,
+       "",
+       "Tavrel: Cannot write the INI file " + ini + ": Permission denied; the choices of this run are not kept\n",
+       {{"tavrel.ini", ""}},
+       [&] {
+         EXPECT_EQ(fs::status(ini).permissions(),
+                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         EXPECT_EQ(ReadFile(ini), mine);
+       }},
       // Read as it is; only the save fails.
       {"a read-only folder",
        [&] {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -347,6 +348,58 @@ TEST_F(IniFileTest, SaveKeepsTheFileMode) {
   struct stat st;
   ASSERT_EQ(::stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A file its owner made read-only keeps what it holds, though its folder
+// would let the save's rename replace it: for root too, whom the mode does
+// not keep from writing. A file its owner may write is saved, its mode kept.
+TEST_F(IniFileTest, AReadOnlyFileIsNeverReplaced) {
+  const std::string mine = "; mine\n[AudioDevices]\nInDevice=USB Audio\n";
+  struct Case {
+    mode_t mode;
+    bool heldToModes;  // root gives up what lets it write whatever the mode
+    bool saved;
+  };
+  const Case cases[] = {
+      {0444, false, false}, {0444, true, false}, {0400, false, false}, {0400, true, false},
+      {0555, false, false}, {0644, false, true}, {0644, true, true},   {0600, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << "mode 0" << c.mode << (c.heldToModes ? ", held to modes" : ""));
+    fs::remove(path_);
+    Put(mine);
+    ASSERT_EQ(::chmod(path_.c_str(), c.mode), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+    std::string error;
+    {
+      std::optional<test::WithoutFileOverride> asAnyone;
+      if (c.heldToModes) {
+        asAnyone.emplace();
+        ASSERT_TRUE(asAnyone->Holds()) << "this thread would write the file whatever its mode";
+      }
+      TIniFile ini(path_);
+      try {
+        ini.WriteString("AudioDevices", "InDevice", "Mic");
+      } catch (const EIniFileException& e) {
+        error = e.what();
+      }
+      EXPECT_EQ(ini.ReadString("AudioDevices", "InDevice", ""), c.saved ? "Mic" : "USB Audio");
+    }
+    struct stat after;
+    ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
+    if (c.saved) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(Get(), "; mine\n[AudioDevices]\nInDevice=Mic\n");
+    } else {
+      EXPECT_EQ(error, "Cannot write the INI file " + path_ + ": Permission denied");
+      EXPECT_EQ(after.st_ino, before.st_ino) << "replaced by another file";
+      EXPECT_EQ(Get(), mine);
+    }
+    EXPECT_THAT(Files(), testing::ElementsAre("tavrel.ini")) << "no temporary file left";
+  }
 }
 
 class RegistryTest : public IniFileTest {

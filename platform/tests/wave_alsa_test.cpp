@@ -5,8 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -14,10 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/tests/started_processes.h"
 #include "platform/tests/wait_until.h"
 #include "platform/tests/wave_alsa_test.h"
 #include "platform/tests/wave_test_support.h"
 #include "platform/wave/alsa_backend.h"
+#include "platform/wave/commands.h"
 
 namespace tavrel {
 namespace {
@@ -656,6 +661,81 @@ TEST_F(WaveAlsa, AFailedWriteEndsThePlaybackStream) {
   }
 }
 
+// The program's backend on a clock that stands still.
+class ClockStoppedAlsa : public wavetest::ReportingAlsaBackend {
+ public:
+  using ReportingAlsaBackend::ReportingAlsaBackend;
+  std::chrono::milliseconds Clock() override { return {}; }
+};
+
+// Playback into a command ("|command" as a file device's file). One that
+// reads to the end of what it was given ends by itself once the stream
+// closes, all of it heard, though no time passes for it. One that never
+// reads ends at the close, with what it started: the close returns, and
+// nothing of the command outlives the stream.
+TEST_F(WaveAlsa, APlaybackCommandEndsWithTheStream) {
+  if (!ThreadChildren::Listed())
+    GTEST_SKIP() << "this kernel does not list a thread's children (/proc/self/task/<id>/children), "
+                    "so the wave layer cannot tell which command a device started";
+  // What the command's shell started comes to this process when the shell
+  // ends, so that the test can wait for it to end.
+  wavetest::AdoptingOrphans adopting;
+  ASSERT_TRUE(adopting.Adopting());
+  std::string made = (std::filesystem::temp_directory_path() / "tavrel-command-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(made.data()), nullptr);
+  const std::filesystem::path dir = made;
+  const std::string pids = (dir / "pids").string(), heard = (dir / "heard").string(), ended = (dir / "ended").string();
+  struct Case {
+    const char* what;
+    std::string command;    // writes the shell's number and those of what it starts to `pids`
+    std::size_t processes;  // in all
+    bool reads;
+  };
+  const Case cases[] = {
+      {"reads to the end", "echo $$ > " + pids + "; cat > " + heard + "; echo ended > " + ended, 1, true},
+      {"never reads", "echo $$ > " + pids + "; sleep 1000 & echo $! >> " + pids + "; wait", 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& file : {pids, heard, ended}) std::filesystem::remove(file);
+    Use({.routes = wavetest::AlsaRoutes::Piped, .command = c.command});
+    std::shared_ptr<WaveBackend> backend = std::make_shared<wavetest::ReportingAlsaBackend>(AlsaPacing::Device);
+    if (c.reads) backend = std::make_shared<ClockStoppedAlsa>(AlsaPacing::Device);
+    WaveBackendScope timed(backend);
+    Sink events;
+    HWAVEOUT out{};
+    ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &fmt.Format, Sink::Out, events.Instance(), CALLBACK_FUNCTION), 0u);
+    std::vector<int> started;
+    ASSERT_TRUE(test::WaitUntil([&] { return (started = wavetest::ReadPids(pids)).size() == c.processes; }));
+    const wavetest::StartedProcesses leftOver(started);
+    std::vector<std::unique_ptr<Buffer>> bufs;
+    std::vector<char> played;
+    for (int i = 0; i < 4; ++i) {  // less than a pipe holds
+      bufs.push_back(std::make_unique<Buffer>(2000));
+      for (std::size_t k = 0; k < 2000; ++k) bufs.back()->data[k] = char(k * 7 + i);
+      played.insert(played.end(), bufs.back()->data.begin(), bufs.back()->data.end());
+      waveOutPrepareHeader(out, &bufs.back()->hdr, sizeof(WAVEHDR));
+      ASSERT_EQ(waveOutWrite(out, &bufs.back()->hdr, sizeof(WAVEHDR)), 0u);
+    }
+    ASSERT_TRUE(events.WaitFor(WOM_DONE, bufs.size()));
+    for (auto& b : bufs) EXPECT_EQ(waveOutUnprepareHeader(out, &b->hdr, sizeof(WAVEHDR)), 0u);
+    EXPECT_EQ(waveOutClose(out), 0u);
+    // The shell is the stream's: its close waited for it.
+    EXPECT_EQ(::kill(started[0], 0), -1) << "the command's shell still runs";
+    EXPECT_EQ(errno, ESRCH);
+    // What the shell started came to this process as the shell ended.
+    for (std::size_t i = 1; i < started.size(); ++i)
+      EXPECT_TRUE(test::WaitUntil([&] { return ::waitpid(started[i], nullptr, WNOHANG) == started[i]; }))
+          << "process " << started[i] << " the command started still runs";
+    if (c.reads) {
+      std::ifstream in(heard, std::ios::binary);
+      EXPECT_EQ(std::vector<char>(std::istreambuf_iterator<char>(in), {}), played);
+      EXPECT_TRUE(std::filesystem::exists(ended)) << "the command did not end by itself";
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // Rates beyond what a device takes are refused before anything is opened.
 TEST_F(WaveAlsa, AnImpossibleRateIsRefused) {
   for (std::uint32_t rate : {kWaveMaxSampleRate + 1, 4000000000u}) {
@@ -750,19 +830,22 @@ TEST_F(WaveAlsaFaults, AnOverrunIsRecoveredAndSaidWithTheFramesItCost) {
 
 // A read that the layer's cut-off meets once it has done its work keeps
 // its frames: whether its thread was held up past the cut-off (which comes
-// when the read is done) or the device took longer and finished, no frame
-// is missing and nothing is said.
+// when the read is done) or the device took longer and finished, and
+// whether or not ALSA said something meanwhile, no frame is missing. A read
+// whose system call the cut-off interrupted, which ALSA says as it claims
+// frames it never filled, gives none of them. Nothing is said.
 TEST_F(WaveAlsaFaults, AReadDoneAfterTheCutOffKeepsItsFrames) {
-  for (const char* hold : {"late", "slow"}) {
+  for (const char* hold : {"late", "slow", "late saying", "slow saying", "slow unfilled"}) {
     SCOPED_TRACE(hold);
     wavetest::AlsaTestConfig faults{{.routes = wavetest::AlsaRoutes::Faults, .faultPlugin = TAVREL_FAULT_PCM}};
     testing::internal::CaptureStderr();
     const std::vector<std::int16_t> numbers = CaptureTwoRounds(faults, hold);
     EXPECT_TRUE(faults.HeldUpTransferSignalled()) << "the cut-off came during the read";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    ASSERT_EQ(numbers.size(), 8 * kFrames);
-    for (std::size_t i = 1; i < numbers.size(); ++i)
-      ASSERT_EQ(std::int16_t(numbers[i] - numbers[i - 1]), 1) << "frame " << i << " follows " << numbers[i - 1];
+    EXPECT_EQ(numbers.size(), 8 * kFrames);
+    std::size_t i = 1;
+    while (i < numbers.size() && std::int16_t(numbers[i] - numbers[i - 1]) == 1) ++i;
+    if (i < numbers.size()) ADD_FAILURE() << "frame " << i << " is " << numbers[i] << " after " << numbers[i - 1];
   }
 }
 

@@ -11,8 +11,10 @@
 //   config.Output();                                        // what playback wrote
 //   AlsaTestConfig plugins({.plugins = true});              // plus what plugin packages define
 //   AlsaTestConfig faults({.routes = AlsaRoutes::Faults, .faultPlugin = TAVREL_FAULT_PCM});
+//   AlsaTestConfig piped({.routes = AlsaRoutes::Piped, .command = "cat > /tmp/heard"});
 //   faults.Command("overrun");                              // the default's capture overruns once
 //   faults.Command("late");                                 // its next read is held up past the cut-off
+//   faults.Command("slow saying");                          // ... and ALSA says something meanwhile
 //   ReportingAlsaBackend backend;                           // keeps what the streams report
 //
 // Beside the default it defines devices of the person's own: "Tavrel
@@ -54,6 +56,7 @@ enum class AlsaRoutes {
   Fifos,         // pipes the test holds: capture never fills, playback never drains
   FifoNoWriter,  // capture from a pipe nobody has opened for writing: its open waits
   FullDisk,      // playback into /dev/full (every write fails); capture silence
+  Piped,         // playback into a command through a pipe ("|command"); capture silence
   Faults,        // both ways the fault plugin (faultPlugin), driven by Command()
 };
 
@@ -62,6 +65,7 @@ struct AlsaTestOptions {
   AlsaRoutes routes = AlsaRoutes::Null;
   bool plugins = false;       // the PCMs sound servers and ALSA's plugin packages define
   std::string faultPlugin{};  // the test plugin's library, for AlsaRoutes::Faults
+  std::string command{};      // the shell command playback writes to, for AlsaRoutes::Piped
 };
 
 // The tests' control plugin: a sound card whose mixer the configuration
@@ -116,6 +120,11 @@ class AlsaTestConfig {
            << "\" hint { show on description \"System sound server\" } }\n";
     else if (options.routes == AlsaRoutes::Null)
       conf << "pcm.!default { type null hint { show on description \"System sound server\" } }\n";
+    else if (options.routes == AlsaRoutes::Piped)
+      conf << "pcm.!default { type asym capture.pcm \"null\" playback.pcm \"tavrel_command\" "
+              "hint { show on description \"System sound server\" } }\n"
+           << "pcm.tavrel_command { type file slave.pcm \"null\" file \"|" << options.command
+           << "\" format \"raw\" }\n";
     else
       conf << "pcm.!default { type asym capture.pcm \"tavrel_capture\" playback.pcm \"tavrel_playback\" "
               "hint { show on description \"System sound server\" } }\n";
@@ -177,7 +186,8 @@ class AlsaTestConfig {
   }
 
   // Faults: what the fault plugin does next ("overrun", "underrun",
-  // "lost"); whole, so the plugin never reads half a word.
+  // "lost", "late", "slow unfilled", ...: fault_pcm.cpp); whole, so the
+  // plugin never reads half a word.
   void Command(const std::string& word) {
     const std::filesystem::path next = dir_ / "command.next";
     std::ofstream(next) << word << "\n";

@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/wave/commands.h"
+
 namespace tavrel {
 namespace {
 
@@ -63,12 +65,15 @@ class AlsaMessages {
     return text;
   }
 
-  // Whether ALSA said anything during the call.
-  bool Said() const { return count_ > 0; }
+  // Whether ALSA said, during the call, that a system call of its was
+  // interrupted: a signal cut it short.
+  bool Interrupted() const { return interrupted_; }
 
-  static void Say(const char* line) {
+  static void Say(const char* line, int error) {
     AlsaMessages* current = Current();
-    if (!current || current->count_ == kKept) return;
+    if (!current) return;
+    current->interrupted_ = current->interrupted_ || error == EINTR || error == -EINTR;
+    if (current->count_ == kKept) return;
     for (std::size_t i = 0; i < current->count_; ++i)
       if (std::strcmp(current->lines_[i].data(), line) == 0) return;
     std::snprintf(current->lines_[current->count_++].data(), kLineBytes, "%s", line);
@@ -85,6 +90,7 @@ class AlsaMessages {
   AlsaMessages* outer_;
   std::array<std::array<char, kLineBytes>, kKept> lines_;  // the first count_ hold a line
   std::size_t count_ = 0;
+  bool interrupted_ = false;
 };
 
 // ALSA's error handler: the message as ALSA would print it, without the
@@ -99,7 +105,7 @@ void OnAlsaMessage(const char*, int, const char*, int error, const char* format,
     const std::size_t used = std::strlen(text);
     std::snprintf(text + used, sizeof text - used, ": %s", snd_strerror(error));
   }
-  AlsaMessages::Say(text);
+  AlsaMessages::Say(text, error);
 }
 
 void RouteAlsaMessages() {
@@ -272,8 +278,13 @@ int SetParams(snd_pcm_t* pcm, const WavePcmFormat& format, bool convert, snd_pcm
 
 class AlsaPcm : public WavePcm {
  public:
-  AlsaPcm(snd_pcm_t* pcm, bool capture, const WavePcmFormat& format, bool convert, AlsaPacing pacing)
+  // `commands`: what setting the device up started (a file device's
+  // "|command"), given their time to end on `clock`.
+  AlsaPcm(snd_pcm_t* pcm, bool capture, const WavePcmFormat& format, bool convert, AlsaPacing pacing,
+          std::vector<StartedCommand> commands, CommandClock clock)
       : pcm_(pcm),
+        commands_(std::move(commands)),
+        clock_(std::move(clock)),
         capture_(capture),
         format_(format),
         convert_(convert),
@@ -286,9 +297,11 @@ class AlsaPcm : public WavePcm {
     }
   }
   // Closing a cancelled stream is cut short too (a file plugin writing out
-  // what it holds to a pipe nobody reads).
+  // what it holds to a pipe nobody reads), and a command the device writes
+  // to that does not end once its pipe is closed is ended.
   ~AlsaPcm() override {
-    snd_pcm_close(pcm_);
+    CloseEndingCommands(
+        commands_, [this] { snd_pcm_close(pcm_); }, clock_);
     {
       std::lock_guard lock(cutMutex_);
       cutter_.reset();
@@ -305,8 +318,10 @@ class AlsaPcm : public WavePcm {
     const snd_pcm_uframes_t period =
         std::clamp(frames, Frames(rate_, kShortestCapturePeriodUs), Frames(rate_, kPeriodUs));
     const snd_pcm_uframes_t ring = std::max<snd_pcm_uframes_t>(Frames(rate_, kCaptureRingUs), 4 * period);
+    const ThreadChildren before;
     int e = SetParams(pcm_, format_, convert_, ring, period);
     if (e < 0) SetParams(pcm_, format_, convert_, ring_, period_);  // as it was, if it can
+    for (StartedCommand& started : before.Started()) commands_.push_back(std::move(started));
     if (!Configured() && e == 0) e = -EIO;
     return Failed(said, e);
   }
@@ -345,10 +360,11 @@ class AlsaPcm : public WavePcm {
   }
 
   // A read that blocks inside ALSA (a file plugin's read of a pipe nobody
-  // writes) is cut short after a wait and gives nothing: ALSA then says its
-  // read failed and claims frames it never filled, and the pipe keeps what
-  // comes later. A cut that meets a read that did its work (a thread held
-  // up past the wait, a device slow to finish) takes none of it away.
+  // writes) is cut short after a wait and gives nothing: ALSA then says a
+  // system call of its read was interrupted and claims frames it never
+  // filled, and the pipe keeps what comes later. A cut that meets a read
+  // that did its work (a thread held up past the wait, a device slow to
+  // finish) takes none of it away, whatever else ALSA said meanwhile.
   long Read(void* data, std::uint32_t frames) override {
     if (paced_ && Overrun()) return -EPIPE;
     frames = Allowed(frames);
@@ -359,7 +375,7 @@ class AlsaPcm : public WavePcm {
     ArmCut(std::chrono::milliseconds(kWaitMs));
     long n = Moved(snd_pcm_readi(pcm_, data, frames));
     DisarmCut();
-    if (CallCutter::Cut() && (n <= 0 || said.Said())) return 0;
+    if (CallCutter::Cut() && (n <= 0 || said.Interrupted())) return 0;
     return Count(Failed(said, n));
   }
 
@@ -560,6 +576,8 @@ class AlsaPcm : public WavePcm {
   }
 
   snd_pcm_t* pcm_;
+  std::vector<StartedCommand> commands_;  // processes setting the device up started
+  CommandClock clock_;
   bool capture_;
   WavePcmFormat format_;
   bool convert_;
@@ -577,9 +595,12 @@ class AlsaPcm : public WavePcm {
   bool cancelled_ = false;
 };
 
-// Opens and sets up one PCM; on failure `error` holds ALSA's -errno.
+// Opens and sets up one PCM, with the processes that started (`commands`,
+// given their time to end on `clock` when it fails); on failure `error`
+// holds ALSA's -errno.
 MMRESULT OpenPcm(const std::string& name, bool capture, const WavePcmFormat& format, bool convert, snd_pcm_t*& out,
-                 int& error) {
+                 std::vector<StartedCommand>& commands, const CommandClock& clock, int& error) {
+  const ThreadChildren before;
   snd_pcm_t* pcm = nullptr;
   int e =
       snd_pcm_open(&pcm, name.c_str(), capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
@@ -589,10 +610,12 @@ MMRESULT OpenPcm(const std::string& name, bool capture, const WavePcmFormat& for
                 Frames(format.rate, kPeriodUs));
   error = e;
   if (e < 0) {
-    snd_pcm_close(pcm);
+    CloseEndingCommands(
+        before.Started(), [pcm] { snd_pcm_close(pcm); }, clock);
     return e == -EINVAL ? WAVERR_BADFORMAT : OpenError(e);
   }
   out = pcm;
+  commands = before.Started();
   return MMSYSERR_NOERROR;
 }
 
@@ -674,11 +697,14 @@ MMRESULT AlsaBackend::Open(WaveDirection direction, const WaveDevice* device, co
   bool capture = direction == WaveDirection::In;
   std::string name = device ? device->pcm : "default";
   snd_pcm_t* handle = nullptr;
+  std::vector<StartedCommand> commands;
+  // The backend outlives its streams: each holds it.
+  const CommandClock clock = [this] { return Clock(); };
   int error = 0;
-  MMRESULT r = OpenPcm(name, capture, format, convert, handle, error);
+  MMRESULT r = OpenPcm(name, capture, format, convert, handle, commands, clock, error);
   // Conversion allowed: let ALSA's plug plugin adapt format and channels too.
   if (r == WAVERR_BADFORMAT && convert && name.rfind("plug", 0) != 0)
-    r = OpenPcm("plug:'" + name + "'", capture, format, convert, handle, error);
+    r = OpenPcm("plug:'" + name + "'", capture, format, convert, handle, commands, clock, error);
   if (r == WAVERR_BADFORMAT) {
     reason = std::to_string(format.rate) + " per second, " + std::to_string(format.channels) + " channels, " +
              std::to_string(format.validBits) + " bits: not a format the device takes";
@@ -691,9 +717,10 @@ MMRESULT AlsaBackend::Open(WaveDirection direction, const WaveDevice* device, co
   try {
     AlsaPacing pacing = pacing_;
     if (pacing == AlsaPacing::Clockless) pacing = HasNoClock(handle) ? AlsaPacing::WallClock : AlsaPacing::Device;
-    pcm = std::make_unique<AlsaPcm>(handle, capture, format, convert, pacing);
+    pcm = std::make_unique<AlsaPcm>(handle, capture, format, convert, pacing, commands, clock);
   } catch (...) {
-    snd_pcm_close(handle);
+    CloseEndingCommands(
+        commands, [handle] { snd_pcm_close(handle); }, clock);
     reason = snd_strerror(-ENOMEM);
     return MMSYSERR_NOMEM;
   }

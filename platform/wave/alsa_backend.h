@@ -29,7 +29,11 @@
 // cancelled, closing included (the file a write waits on is then made
 // non-blocking, since the plugin tries an interrupted write again). ALSA's
 // own messages never reach standard error: they become the reason of the
-// failure they explain.
+// failure they explain. A file device that writes to a command ("|command")
+// does not close before that command has ended: given the end of its
+// input, it has kCommandEndWait of the backend's clock to end by itself,
+// and what still runs of it then is ended, all it started included
+// (commands.h).
 //
 // Null and file PCMs have no clock of their own: they move data as fast as
 // it is asked for, so a capture outruns its reader and drops frames. With

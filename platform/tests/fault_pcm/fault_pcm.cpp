@@ -14,7 +14,11 @@
 // frames, once: "late" as a thread that cannot take a signal meanwhile (it
 // comes once the transfer is done), "slow" as a device whose wait a signal
 // cuts short and that waits on. Whether a signal came meanwhile is written
-// beside the command file, in "<command>.cut".
+// beside the command file, in "<command>.cut". A second word makes the held
+// up transfer speak through ALSA's error handler: "saying", a notice that
+// is no failure (the frames are filled); "unfilled", that a system call of
+// its read was interrupted, claiming frames it then leaves unfilled and
+// unnumbered, as a file device whose read of its file was cut short.
 //
 // Capture frames are numbered as the device records them, one period ahead
 // of what has been read; frame n holds n (to 16 bits) in every 16-bit
@@ -61,17 +65,22 @@ std::string Command(FaultPcm* f) {
 
 constexpr long kHeldUpNs = 200'000'000;  // twice the wave layer's cut-off
 
-// "late" or "slow" for the next capture transfer, taken from the file.
-std::string HoldUp(FaultPcm* f) {
-  std::string word;
-  std::ifstream(f->command) >> word;
-  if (f->io.stream != SND_PCM_STREAM_CAPTURE || (word != "late" && word != "slow")) return "";
+struct HeldUp {
+  std::string how;     // "late" or "slow"; "" for a transfer not held up
+  std::string speech;  // "", "saying" or "unfilled"
+};
+
+// How the next capture transfer is held up, taken from the file.
+HeldUp HoldUp(FaultPcm* f) {
+  HeldUp held;
+  std::ifstream(f->command) >> held.how >> held.speech;
+  if (f->io.stream != SND_PCM_STREAM_CAPTURE || (held.how != "late" && held.how != "slow")) return {};
   ::unlink(f->command.c_str());
-  return word;
+  return held;
 }
 
 // Waits kHeldUpNs whatever signal comes, and writes whether one came.
-void HoldUp(FaultPcm* f, const std::string& how) {
+void Hold(FaultPcm* f, const std::string& how) {
   sigset_t all, before;
   sigfillset(&all);
   const bool masked = how == "late";
@@ -118,7 +127,13 @@ snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* a
                            snd_pcm_uframes_t size) {
   FaultPcm* f = Of(io);
   if (io->stream != SND_PCM_STREAM_CAPTURE) return snd_pcm_sframes_t(size);
-  if (const std::string how = HoldUp(f); !how.empty()) HoldUp(f, how);
+  const HeldUp held = HoldUp(f);
+  if (!held.how.empty()) Hold(f, held.how);
+  if (held.speech == "saying") snd_lib_error(__FILE__, __LINE__, __func__, 0, "Tavrel fault PCM: a notice");
+  if (held.speech == "unfilled") {
+    snd_lib_error(__FILE__, __LINE__, __func__, EINTR, "Tavrel fault PCM: read failed");
+    return snd_pcm_sframes_t(size);
+  }
   for (snd_pcm_uframes_t n = 0; io->format == SND_PCM_FORMAT_S16_LE && n < size; ++n)
     for (unsigned c = 0; c < io->channels; ++c) {
       const snd_pcm_channel_area_t& a = areas[c];
