@@ -188,7 +188,50 @@ SDL_HitTestResult HitTest(SDL_Window*, const SDL_Point* p, void* data) {
   }
 }
 
+// Puts the hints on the window's X window, where the window manager reads
+// them when it maps the window.
+void PutWindowManagerHints(SDL_Window* window, const TWindowManagerHints& h) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  ::Display* d = info.info.x11.display;
+  const Atom hints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+  // flags, functions, decorations, input mode, status
+  long values[5] = {long(h.flags), long(h.functions), long(h.decorations), 0, 0};
+  XChangeProperty(d, info.info.x11.window, hints, hints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(values),
+                  5);
+}
+
 }  // namespace
+
+TWindowManagerHints WindowManagerHints(TFormBorderStyle style, TBorderIcons icons) {
+  using H = TWindowManagerHints;
+  using S = TFormBorderStyle;
+  H h;
+  h.flags = H::kDecorations;
+  if (style == S::bsNone) return h;
+  h.flags |= H::kFunctions;
+  h.functions = H::kMove;
+  h.decorations = H::kBorder | H::kTitle;
+  if (style == S::bsSizeable || style == S::bsSizeToolWin) {
+    h.functions |= H::kResize;
+    h.decorations |= H::kResizeHandles;
+  }
+  if (!(icons & biSystemMenu)) return h;
+  h.functions |= H::kClose;
+  h.decorations |= H::kMenu;
+  // Dialogs and tool windows have no minimise or maximise button.
+  if (style != S::bsSingle && style != S::bsSizeable) return h;
+  if (icons & biMinimize) {
+    h.functions |= H::kMinimize;
+    h.decorations |= H::kMinimizeButton;
+  }
+  if (icons & biMaximize) {
+    h.functions |= H::kMaximize;
+    h.decorations |= H::kMaximizeButton;
+  }
+  return h;
+}
 
 SdlBackend::SdlBackend() {
   // The waits below poll the X connection itself; closing is the forms'
@@ -520,15 +563,18 @@ void SdlWindow::SetVisible(bool v) {
     backend_.Guarded([&] { SDL_HideWindow(window_); });
     return;
   }
-  // The border style may have changed since the window was made (form data).
+  // The border may have changed since the window was made (form data).
   const TFormBorderStyle b = form_.BorderStyle();
   const SDL_bool bordered = b == TFormBorderStyle::bsNone ? SDL_FALSE : SDL_TRUE;
   const SDL_bool resizable =
       b == TFormBorderStyle::bsSizeable || b == TFormBorderStyle::bsSizeToolWin ? SDL_TRUE : SDL_FALSE;
   TForm* hitForm = bordered ? nullptr : &form_;
+  const TWindowManagerHints hints = WindowManagerHints(b, form_.BorderIcons());
   backend_.Guarded([&] {
     SDL_SetWindowBordered(window_, bordered);
     SDL_SetWindowResizable(window_, resizable);
+    // After SDL's own calls, which write hints of their own.
+    PutWindowManagerHints(window_, hints);
     SDL_SetWindowHitTest(window_, hitForm ? HitTest : nullptr, hitForm);
     SDL_ShowWindow(window_);
   });
