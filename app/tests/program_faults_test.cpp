@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/tests/program_harness.h"
+#include "app/tests/x_cut.h"
 #include "platform/inifiles.h"
 #include "platform/tests/sweeps.h"
 #include "platform/tests/wait_until.h"
@@ -87,6 +88,59 @@ TEST(ProgramDisplay, WithoutADisplayItSaysSoAndEnds) {
     const std::string out = ReadText(folder.Log());
     EXPECT_EQ(out.rfind("Tavrel: no display", 0), 0u) << out;
     EXPECT_FALSE(fs::exists(folder.Ini())) << "nothing ran, so nothing is saved";
+  }
+}
+
+// A display that goes while the program starts, wherever in its start: it
+// says so, as when the display goes later, never with Xlib's own message
+// and end. The connection breaks as the program sends a chosen request, so
+// where does not depend on time. Through this display SDL's video makes
+// about 125 requests as it starts (on two connections, the second one
+// short-lived in its use), the last ones for a hidden window it makes to
+// learn its connection; then the main window is made (from request 128)
+// and shown (its map is about the 180th).
+TEST(ProgramDisplay, ADisplayLostWhileItStartsIsSaid) {
+  if (const std::string why = ProgramWindowMissing(); !why.empty()) GTEST_SKIP() << why;
+  test::TestDisplay x;
+  if (std::string why = x.Open(/*ownServer=*/true); !why.empty()) GTEST_SKIP() << why;
+  const std::string server = std::getenv("DISPLAY");
+  const struct {
+    const char* what;
+    XConnectionCut::Where where;
+  } cases[] = {
+      {"the video's connection, once open", {1, 0}},
+      {"the video's connection, at its first request", {1, 1}},
+      {"as the video starts", {1, 40}},
+      {"the second connection, once open", {2, 0}},
+      {"the second connection, at a request", {2, 3}},
+      {"as the video's hidden window is made", {1, 100}},
+      {"as the main window is made", {1, 150}},
+      {"once the main window is shown", {1, 200}},
+  };
+  struct Run {
+    std::unique_ptr<XConnectionCut> cut;
+    ProgramFolder folder;
+    std::optional<ProgramRun> program;
+  };
+  std::vector<std::unique_ptr<Run>> runs;
+  for (const auto& c : cases) {
+    auto r = std::make_unique<Run>();
+    r->cut = std::make_unique<XConnectionCut>(server, c.where);
+    if (!r->cut->Ready()) GTEST_SKIP() << "no port to stand in front of the display";
+    r->program.emplace(r->folder.Program(), r->folder.Log(),
+                       std::map<std::string, std::optional<std::string>>{{"DISPLAY", r->cut->Display()}});
+    ASSERT_TRUE(r->program->Started());
+    runs.push_back(std::move(r));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    Run& r = *runs[i];
+    ASSERT_TRUE(test::WaitUntil([&] { return r.program->Exited(); })) << "still running without its display\n"
+                                                                      << ReadText(r.folder.Log());
+    const std::string out = ReadText(r.folder.Log());
+    EXPECT_TRUE(r.cut->Done()) << out;
+    EXPECT_EQ(r.program->ExitCode(), 1) << out;
+    EXPECT_NE(out.find("Tavrel: the display was lost\n"), std::string::npos) << out;
   }
 }
 

@@ -30,8 +30,10 @@
 // X connection breaks, Xlib's handlers no longer end the process: the
 // backend stops using the display, asks the main form to close (so the
 // program stops its audio and saves what it keeps) and ends the loop;
-// DisplayLost() then says so. SIGPIPE stays blocked on the backend's thread
-// (a write to the closed connection fails instead of ending the process).
+// DisplayLost() then says so. Broken while the backend is being made, the
+// connection ends the making with EOWException(kDisplayLost). SIGPIPE stays
+// blocked on the backend's thread (a write to the closed connection fails
+// instead of ending the process).
 //
 // SDL's video stays initialised once started, for the life of the process:
 // later backends reuse it, and its libraries are not unloaded under live
@@ -97,6 +99,8 @@ class SdlBackend : public TWindowBackend, public MessageWaitHook {
 
   // True once the X connection broke; the display is not used again.
   bool DisplayLost() const { return lost_; }
+  // What the program says when it ends because of that.
+  static constexpr const char* kDisplayLost = "the display was lost";
 
   // The SDL cursor of a shape or of a loaded cursor (resources.h), made once.
   SDL_Cursor* SystemCursor(TCursor c);
