@@ -37,6 +37,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace apptest;
 
+// Races are reported under ThreadSanitizer: there a race test runs its
+// whole sweep, as in Release.
+#ifdef TAVREL_TSAN
+constexpr bool kWholeSweeps = true;
+#else
+constexpr bool kWholeSweeps = test::kFullSweeps;
+#endif
+
 // The program in a folder of its own (its preferences go beside it), on
 // the tests' ALSA devices (files unless told otherwise).
 class ProgramFolder {
@@ -151,7 +159,7 @@ TEST(ProgramDisplay, ALostDisplayEndsItInOrder) {
   // in 35 tries. Each program here loses its own server at a different
   // moment: in its start sequence, or with the audio running.
   // The whole sweep meets the deadlock's odds; other builds keep two rounds.
-  const int kRounds = test::kFullSweeps ? 9 : 2, kAtOnce = 4;
+  const int kRounds = kWholeSweeps ? 9 : 2, kAtOnce = 4;
   std::mt19937 random(20261211);
   std::uniform_int_distribution<int> delayMs(0, 400);
   struct Run {
