@@ -91,8 +91,6 @@ void TfmMain::Load() {
                     },
                     this));
 
-  // Not resizable; the window's own frame is the system's.
-  SetBorderStyle(TFormBorderStyle::bsSingle);
   ReadRootComponent(*this, ObjectTextToBinary(FormText()));
 
   // As the class library does for a form shown with no control chosen: the

@@ -9,6 +9,8 @@ namespace tavrel {
 // The window as stored: its controls, then the audio graph with its links.
 const std::string& TfmMain::FormText() {
   static const std::string text = R"(object fmMain: TfmMain
+  BorderIcons = [biSystemMenu, biMinimize]
+  BorderStyle = bsSingle
   Caption = 'Tavrel'
   ClientHeight = 360
   ClientWidth = 440

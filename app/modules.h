@@ -1,7 +1,7 @@
 #pragma once
-// The program's module start-up list: main runs it with ModuleRun, which
-// undoes it in reverse at exit, and the application's tests run the same
-// list around their whole run.
+// The program's module start-up list: the program's run (RunProgram,
+// program.h) runs it with ModuleRun, which undoes it in reverse at exit,
+// and the application's tests run inside that run.
 //
 //   ModuleRun run(ProgramModules());
 //

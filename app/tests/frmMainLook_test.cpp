@@ -1,19 +1,23 @@
 // The whole main window as it stands stopped after start-up (fill mode):
 // rendered offscreen against the picture kept with the tests, and opened
 // as a real SDL window on an Xvfb of the test's own, read back from the
-// screen. TAVREL_UPDATE_PICTURES=1 writes the picture anew instead.
+// screen, with what it tells the window manager it offers.
+// TAVREL_UPDATE_PICTURES=1 writes the picture anew instead.
 #include <SDL2/SDL.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/tests/app_test_support.h"
 #include "platform/tests/sdl_display.h"
 #include "platform/ui/sdl_backend.h"
-// Last: it brings the X headers, which define short macro names.
+// Last: they bring the X headers, which define short macro names.
+#include <SDL2/SDL_syswm.h>
+
 #include "platform/tests/x_display.h"
 
 namespace tavrel {
@@ -42,6 +46,31 @@ class MainWindowLookTest : public MainWindowTest {
   }
   // Writes what was drawn beside the test's other output when it differs.
   static void Keep(cairo_surface_t* s, const std::string& name) { WriteSurfacePNG(s, testing::TempDir() + name); }
+  // The window manager hints (_MOTIF_WM_HINTS: flags, functions,
+  // decorations) the X server holds for a real window, read on a
+  // connection of the test's own.
+  static std::optional<std::array<long, 3>> HintsOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    ::Display* d = XOpenDisplay(nullptr);
+    if (!d) return std::nullopt;
+    const Atom hints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<std::array<long, 3>> got;
+    if (XGetWindowProperty(d, info.info.x11.window, hints, 0, 5, False, hints, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32 && count >= 3) {
+      const long* v = reinterpret_cast<const long*>(data);
+      got = std::array<long, 3>{v[0], v[1], v[2]};
+    }
+    if (data) XFree(data);
+    XCloseDisplay(d);
+    return got;
+  }
 };
 
 TEST_F(MainWindowLookTest, StoppedWindowMatchesItsPicture) {
@@ -105,6 +134,18 @@ TEST_F(MainWindowLookTest, RealWindowShowsThePicture) {
   }
   EXPECT_EQ(diff, 0) << "pixels differing between the real window and " << kPicture;
   if (diff != 0) Keep(got.Surface(), "tavrel_main_window_x11.png");
+
+  // A single fixed border with the system menu and the minimise button:
+  // the window manager may move, minimise and close it, never resize or
+  // maximise it, and draws no maximise button (Motif's bits).
+  const std::optional<std::array<long, 3>> hints = HintsOf(dynamic_cast<SdlWindow*>(w->Window())->Window());
+  ASSERT_TRUE(hints.has_value()) << "the window carries no window manager hints";
+  const long functions = 1, decorations = 2;
+  const long move = 4, minimise = 8, close = 32;
+  const long border = 2, title = 8, menu = 16, minimiseButton = 32;
+  EXPECT_EQ((*hints)[0], functions | decorations);
+  EXPECT_EQ((*hints)[1], move | minimise | close);
+  EXPECT_EQ((*hints)[2], border | title | menu | minimiseButton);
   w->Hide();
   w->Destroy();
   real.reset();

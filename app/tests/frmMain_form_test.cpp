@@ -20,6 +20,7 @@ TEST_F(MainWindowTest, TheWindowAndItsControlsStandAsStored) {
   Create();
   EXPECT_EQ(fm->Caption(), "Tavrel");
   EXPECT_EQ(fm->BorderStyle(), TFormBorderStyle::bsSingle);
+  EXPECT_EQ(int(fm->BorderIcons()), biSystemMenu | biMinimize);
   EXPECT_EQ(fm->ClientWidth(), 440);
   EXPECT_EQ(fm->ClientHeight(), 360);
   EXPECT_EQ(fm->Font().Name(), "MS Sans Serif");

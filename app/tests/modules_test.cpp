@@ -1,6 +1,6 @@
-// The program's module start-up list: the list main runs (and this test
-// program runs around every test), each module after those it uses, and
-// what the run leaves registered and bound.
+// The program's module start-up list: the steps the program's run starts
+// (this test program runs inside that run, as the window does), each module
+// after those it uses, and what the run leaves registered and bound.
 #include "app/modules.h"
 
 #include <gmock/gmock.h>
@@ -10,17 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/started_modules.h"
 #include "framework/OWTypes.h"
 #include "resample/resize_binding.h"
 
 namespace tavrel {
 namespace {
-
-std::vector<std::string> Names(const std::vector<ModuleStep>& steps) {
-  std::vector<std::string> names;
-  for (const ModuleStep& step : steps) names.push_back(step.name);
-  return names;
-}
 
 TEST(ProgramModules, EachModuleStartsAfterThoseItUsesAndStopsInReverse) {
   const std::vector<std::string> order{"Trace",
@@ -43,10 +38,11 @@ TEST(ProgramModules, EachModuleStartsAfterThoseItUsesAndStopsInReverse) {
                                        "controls classes",
                                        // The audio routine binding, then the audio classes the form names.
                                        "ALDispatcher", "ALComponents"};
-  EXPECT_EQ(Names(ProgramModules()), order);
+  // What the program's run started, main's as this one's.
+  EXPECT_EQ(apptest::StartedModules(), order);
 
-  // Run as main runs it, each step standing in for its module: finished in
-  // reverse when the run ends.
+  // Run as the program runs them, each step standing in for its module:
+  // finished in reverse when the run ends.
   std::vector<std::string> started, finished;
   std::vector<ModuleStep> logged;
   for (const std::string& name : order)

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/tests/program_harness.h"
+#include "app/tests/x_cut.h"
 #include "platform/inifiles.h"
 #include "platform/tests/sweeps.h"
 #include "platform/tests/wait_until.h"
@@ -35,6 +36,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace apptest;
+
+// Races are reported under ThreadSanitizer: there a race test runs its
+// whole sweep, as in Release.
+#ifdef TAVREL_TSAN
+constexpr bool kWholeSweeps = true;
+#else
+constexpr bool kWholeSweeps = test::kFullSweeps;
+#endif
 
 // The program in a folder of its own (its preferences go beside it), on
 // the tests' ALSA devices (files unless told otherwise).
@@ -90,6 +99,59 @@ TEST(ProgramDisplay, WithoutADisplayItSaysSoAndEnds) {
   }
 }
 
+// A display that goes while the program starts, wherever in its start: it
+// says so, as when the display goes later, never with Xlib's own message
+// and end. The connection breaks as the program sends a chosen request, so
+// where does not depend on time. Through this display SDL's video makes
+// about 125 requests as it starts (on two connections, the second one
+// short-lived in its use), the last ones for a hidden window it makes to
+// learn its connection; then the main window is made (from request 128)
+// and shown (its map is about the 180th).
+TEST(ProgramDisplay, ADisplayLostWhileItStartsIsSaid) {
+  if (const std::string why = ProgramWindowMissing(); !why.empty()) GTEST_SKIP() << why;
+  test::TestDisplay x;
+  if (std::string why = x.Open(/*ownServer=*/true); !why.empty()) GTEST_SKIP() << why;
+  const std::string server = std::getenv("DISPLAY");
+  const struct {
+    const char* what;
+    XConnectionCut::Where where;
+  } cases[] = {
+      {"the video's connection, once open", {1, 0}},
+      {"the video's connection, at its first request", {1, 1}},
+      {"as the video starts", {1, 40}},
+      {"the second connection, once open", {2, 0}},
+      {"the second connection, at a request", {2, 3}},
+      {"as the video's hidden window is made", {1, 100}},
+      {"as the main window is made", {1, 150}},
+      {"once the main window is shown", {1, 200}},
+  };
+  struct Run {
+    std::unique_ptr<XConnectionCut> cut;
+    ProgramFolder folder;
+    std::optional<ProgramRun> program;
+  };
+  std::vector<std::unique_ptr<Run>> runs;
+  for (const auto& c : cases) {
+    auto r = std::make_unique<Run>();
+    r->cut = std::make_unique<XConnectionCut>(server, c.where);
+    if (!r->cut->Ready()) GTEST_SKIP() << "no port to stand in front of the display";
+    r->program.emplace(r->folder.Program(), r->folder.Log(),
+                       std::map<std::string, std::optional<std::string>>{{"DISPLAY", r->cut->Display()}});
+    ASSERT_TRUE(r->program->Started());
+    runs.push_back(std::move(r));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    Run& r = *runs[i];
+    ASSERT_TRUE(test::WaitUntil([&] { return r.program->Exited(); })) << "still running without its display\n"
+                                                                      << ReadText(r.folder.Log());
+    const std::string out = ReadText(r.folder.Log());
+    EXPECT_TRUE(r.cut->Done()) << out;
+    EXPECT_EQ(r.program->ExitCode(), 1) << out;
+    EXPECT_NE(out.find("Tavrel: the display was lost\n"), std::string::npos) << out;
+  }
+}
+
 TEST(ProgramDisplay, ALostDisplayEndsItInOrder) {
   if (const std::string why = ProgramWindowMissing(); !why.empty()) GTEST_SKIP() << why;
   // When the server went, Xlib used to end the process from the GUI thread
@@ -97,7 +159,7 @@ TEST(ProgramDisplay, ALostDisplayEndsItInOrder) {
   // in 35 tries. Each program here loses its own server at a different
   // moment: in its start sequence, or with the audio running.
   // The whole sweep meets the deadlock's odds; other builds keep two rounds.
-  const int kRounds = test::kFullSweeps ? 9 : 2, kAtOnce = 4;
+  const int kRounds = kWholeSweeps ? 9 : 2, kAtOnce = 4;
   std::mt19937 random(20261211);
   std::uniform_int_distribution<int> delayMs(0, 400);
   struct Run {

@@ -28,8 +28,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/x_display.h"  // TAVREL_UI_TSAN
-
 extern char** environ;
 
 namespace tavrel::apptest {
@@ -41,13 +39,11 @@ inline constexpr const char* kProgram = TAVREL_PROGRAM;
 inline constexpr const char* kProgram = "";
 #endif
 
-// Why the real program's window cannot be run here; "" when it can.
+// Why the real program's window cannot be run here; "" when it can. It
+// runs under ThreadSanitizer too: SDL and Xlib, which are not instrumented,
+// are called from its GUI thread alone.
 inline std::string ProgramWindowMissing() {
   if (!*kProgram) return "the program is not built in this tree";
-#ifdef TAVREL_UI_TSAN
-  return "the program's SDL window draws through an X11 driver that is not instrumented for "
-         "ThreadSanitizer; the program runs end to end in the plain and address-sanitizer builds";
-#endif
   return "";
 }
 

@@ -1,7 +1,8 @@
 // One real window: a form with a label opened through SDL2 on an X server
 // (Xvfb started here when there is no display) and read back from the
 // screen, compared with the same form rendered offscreen; then a cursor
-// of the program's resources shown over it.
+// of the program's resources shown over it; and what a window tells the
+// window manager it offers.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -105,6 +106,39 @@ TEST(UiSdlWindow, RealWindowShowsWhatTheOffscreenFormRenders) {
 
 // Cursor pictures go to SDL with plain alpha: a half-clear white stays
 // white, where cairo holds it premultiplied as gray.
+// Motif's bits, as a window manager reads them: the functions (resize 2,
+// move 4, minimise 8, maximise 16, close 32) and the decorations (border 2,
+// resize handles 4, title 8, menu 16, minimise 32, maximise 64), flags 1
+// and 2 saying each is given. The minimise and maximise buttons come with
+// the system menu on a single or sizeable border only, the close button
+// with the system menu.
+TEST(UiSdlWindow, WindowManagerHintsFollowTheBorderAndItsIcons) {
+  using S = TFormBorderStyle;
+  const TBorderIcons all = biSystemMenu | biMinimize | biMaximize;
+  const struct {
+    const char* what;
+    S style;
+    TBorderIcons icons;
+    unsigned long flags, functions, decorations;
+  } cases[] = {
+      {"sizeable, every icon", S::bsSizeable, all, 3, 2 | 4 | 8 | 16 | 32, 2 | 4 | 8 | 16 | 32 | 64},
+      {"single, menu and minimise", S::bsSingle, biSystemMenu | biMinimize, 3, 4 | 8 | 32, 2 | 8 | 16 | 32},
+      {"single, menu and maximise", S::bsSingle, biSystemMenu | biMaximize, 3, 4 | 16 | 32, 2 | 8 | 16 | 64},
+      {"single, no system menu", S::bsSingle, biMinimize | biMaximize, 3, 4, 2 | 8},
+      {"dialog, every icon and help", S::bsDialog, all | biHelp, 3, 4 | 32, 2 | 8 | 16},
+      {"tool window", S::bsToolWindow, all, 3, 4 | 32, 2 | 8 | 16},
+      {"sizeable tool window", S::bsSizeToolWin, all, 3, 2 | 4 | 32, 2 | 4 | 8 | 16},
+      {"no border", S::bsNone, all, 2, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TWindowManagerHints h = WindowManagerHints(c.style, c.icons);
+    EXPECT_EQ(h.flags, c.flags);
+    EXPECT_EQ(h.functions, c.functions);
+    EXPECT_EQ(h.decorations, c.decorations);
+  }
+}
+
 TEST(UiSdlCursor, CursorPicturesGoToSdlWithPlainAlpha) {
   CairoSurface image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3, 1));
   cairo_surface_flush(image.get());

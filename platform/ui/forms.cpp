@@ -37,7 +37,10 @@ namespace {
 const EnumInfo kPositionInfo{"TPosition",
                              {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
                               "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"}};
-}
+const EnumInfo kFormBorderStyleInfo{"TFormBorderStyle",
+                                    {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}};
+const EnumInfo kBorderIconInfo{"TBorderIcon", {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"}};
+}  // namespace
 
 const ClassInfo& TForm::Class() {
   static const ClassInfo ci = ClassBuilder<TForm>("TForm", TCustomControl::Class())
@@ -48,6 +51,12 @@ const ClassInfo& TForm::Class() {
                                   .prop("Position", &TForm::Position, &TForm::SetPosition)
                                   .enumType(kPositionInfo)
                                   .defaultValue(int64_t{static_cast<int>(TPosition::poDesigned)})
+                                  .prop("BorderStyle", &TForm::BorderStyle, &TForm::SetBorderStyle)
+                                  .enumType(kFormBorderStyleInfo)
+                                  .defaultValue(int64_t{static_cast<int>(TFormBorderStyle::bsSizeable)})
+                                  .prop("BorderIcons", &TForm::BorderIcons, &TForm::SetBorderIcons)
+                                  .setOf(kBorderIconInfo)
+                                  .defaultValue(int64_t{biSystemMenu | biMinimize | biMaximize})
                                   .prop("KeyPreview", &TForm::KeyPreview, &TForm::SetKeyPreview)
                                   .event("OnCreate", &TForm::OnCreate)
                                   .event("OnShow", &TForm::OnShow)

@@ -102,6 +102,12 @@ class TWindowBackend {
 };
 
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+// What a form's title bar offers, a set (TBorderIcons): the system menu
+// with the close button, and the minimise, maximise and help buttons. The
+// minimise and maximise buttons come only with the system menu, on a
+// single or sizeable border; the window backend tells the window manager.
+enum TBorderIcon : uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+using TBorderIcons = uint8_t;
 enum class TFormStyle { fsNormal, fsStayOnTop };
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 // Where Show places a form the first time.
@@ -140,6 +146,8 @@ class TForm : public TCustomControl {
 
   TFormBorderStyle BorderStyle() const { return border_style_; }
   void SetBorderStyle(TFormBorderStyle v) { border_style_ = v; }
+  TBorderIcons BorderIcons() const { return border_icons_; }
+  void SetBorderIcons(TBorderIcons v) { border_icons_ = v; }
   TPosition Position() const { return position_; }
   void SetPosition(TPosition v) { position_ = v; }
 
@@ -250,6 +258,7 @@ class TForm : public TCustomControl {
   bool active_form_ = false;
   bool key_preview_ = false;
   TFormBorderStyle border_style_ = TFormBorderStyle::bsSizeable;
+  TBorderIcons border_icons_ = biSystemMenu | biMinimize | biMaximize;
   TFormStyle form_style_ = TFormStyle::fsNormal;
   TPosition position_ = TPosition::poDesigned;
   bool placed_ = false;

@@ -16,16 +16,20 @@
 #include <iterator>
 #include <string>
 
+#include "platform/sanitizers.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/utf8.h"
+#ifdef TAVREL_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
 
 // Last: the X headers define short macro names (None, Bool, Status).
 #include <X11/Xlib.h>
 
 namespace tavrel {
 
-// Xlib's view of the X connection of SDL's video: its handler of a broken
-// connection, and the backend it tells.
+// Xlib's view of SDL's X connections: its handler of a broken connection,
+// and the backend it tells.
 //
 // Xlib calls the handler on the thread whose call met the broken
 // connection; only the backend's thread uses the display, so that is the
@@ -36,18 +40,26 @@ namespace tavrel {
 // which skips what remains of the call; the backend marks the display lost
 // and never calls SDL's video again. Only C frames (SDL's, Xlib's) lie
 // between a guard and the handler: guarded calls are plain SDL calls.
+//
+// The handler serves the whole process, and is in place before SDL opens
+// its connections: SDL's start is guarded too, so a display that goes
+// while the program starts is said as one that goes later is.
 struct SdlDisplayWatch {
   struct Guard {
     sigjmp_buf jump;
     Guard* outer;
   };
-  static inline SdlBackend* current = nullptr;  // the GUI thread's backend, if any
-  static inline Guard* guard = nullptr;         // the innermost guarded call
+  static inline SdlBackend* current = nullptr;        // the GUI thread's backend, if any
+  static inline thread_local Guard* guard = nullptr;  // the innermost guarded call of this thread
 
-  static int QuietIOError(Display*) { return 0; }  // the exit handler says what follows
-  static void Lost(Display*, void*) {
-    if (current) current->lost_ = true;
-    if (guard) siglongjmp(guard->jump, 1);
+  static int IOError(Display* d) {
+    if (guard) {
+      if (current) current->lost_ = true;
+      siglongjmp(guard->jump, 1);
+    }
+    // Another connection (a test's own, say): its exit handler follows,
+    // Xlib's ending the process.
+    if (!current || d != current->display_) return 0;
     // A call outside every guard: nothing can come back from it.
     static const char kSay[] = "the X display was lost\n";
     [[maybe_unused]] ssize_t n = ::write(2, kSay, sizeof kSay - 1);
@@ -188,7 +200,50 @@ SDL_HitTestResult HitTest(SDL_Window*, const SDL_Point* p, void* data) {
   }
 }
 
+// Puts the hints on the window's X window, where the window manager reads
+// them when it maps the window.
+void PutWindowManagerHints(SDL_Window* window, const TWindowManagerHints& h) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  ::Display* d = info.info.x11.display;
+  const Atom hints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+  // flags, functions, decorations, input mode, status
+  long values[5] = {long(h.flags), long(h.functions), long(h.decorations), 0, 0};
+  XChangeProperty(d, info.info.x11.window, hints, hints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(values),
+                  5);
+}
+
 }  // namespace
+
+TWindowManagerHints WindowManagerHints(TFormBorderStyle style, TBorderIcons icons) {
+  using H = TWindowManagerHints;
+  using S = TFormBorderStyle;
+  H h;
+  h.flags = H::kDecorations;
+  if (style == S::bsNone) return h;
+  h.flags |= H::kFunctions;
+  h.functions = H::kMove;
+  h.decorations = H::kBorder | H::kTitle;
+  if (style == S::bsSizeable || style == S::bsSizeToolWin) {
+    h.functions |= H::kResize;
+    h.decorations |= H::kResizeHandles;
+  }
+  if (!(icons & biSystemMenu)) return h;
+  h.functions |= H::kClose;
+  h.decorations |= H::kMenu;
+  // Dialogs and tool windows have no minimise or maximise button.
+  if (style != S::bsSingle && style != S::bsSizeable) return h;
+  if (icons & biMinimize) {
+    h.functions |= H::kMinimize;
+    h.decorations |= H::kMinimizeButton;
+  }
+  if (icons & biMaximize) {
+    h.functions |= H::kMaximize;
+    h.decorations |= H::kMaximizeButton;
+  }
+  return h;
+}
 
 SdlBackend::SdlBackend() {
   // The waits below poll the X connection itself; closing is the forms'
@@ -200,29 +255,51 @@ SdlBackend::SdlBackend() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw EOWException(std::string("no display: ") + SDL_GetError());
-  // SDL names its connection only through a window's system information.
-  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  const bool x11 = probe && SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11;
-  if (probe) SDL_DestroyWindow(probe);
-  if (!x11) throw EOWException(std::string("no display: ") + SDL_GetError());
-  display_ = info.info.x11.display;
-  x_fd_ = ConnectionNumber(display_);
-  if (SDL_DisplayMode mode; SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
-    refresh_rate_ = mode.refresh_rate;
   // A write to a connection the server has closed must fail with EPIPE and
-  // reach the handlers below, not end the process with SIGPIPE. Blocked on
-  // this thread, the only one that writes to the display, for good: a
-  // SIGPIPE left pending would be delivered if it were unblocked again.
+  // reach the handler, not end the process with SIGPIPE. Blocked on this
+  // thread, the only one that writes to the display, for good (a SIGPIPE
+  // left pending would be delivered if it were unblocked again), and before
+  // SDL opens its connections, as the handler is.
   sigset_t pipe;
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-  XSetIOErrorHandler(SdlDisplayWatch::QuietIOError);
-  XSetIOErrorExitHandler(info.info.x11.display, SdlDisplayWatch::Lost, nullptr);
+  XSetIOErrorHandler(SdlDisplayWatch::IOError);
+  SdlBackend* const before = SdlDisplayWatch::current;
   SdlDisplayWatch::current = this;
+  // SDL names its connection only through a window's system information.
+  std::string failed;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  bool kept = false;
+  {
+#ifdef TAVREL_ASAN
+    // What the video makes as it starts lasts the process (it is never
+    // quit), or goes with a display lost meanwhile, never to be freed.
+    __lsan::ScopedDisabler lasting;
+#endif
+    kept = Guarded([&] {
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        failed = SDL_GetError();
+        return;
+      }
+      SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+      const bool x11 = probe && SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11;
+      if (probe) SDL_DestroyWindow(probe);
+      if (!x11) {
+        failed = SDL_GetError();
+        return;
+      }
+      if (SDL_DisplayMode mode; SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
+        refresh_rate_ = mode.refresh_rate;
+    });
+  }
+  if (!kept || !failed.empty()) {
+    SdlDisplayWatch::current = before;
+    throw EOWException(kept ? "no display: " + failed : std::string(kDisplayLost));
+  }
+  display_ = info.info.x11.display;
+  x_fd_ = ConnectionNumber(display_);
   EndSignals::Get().Use();
   SetMessageWaitHook(this);
 }
@@ -372,7 +449,8 @@ SDL_Cursor* SdlBackend::SystemCursor(TCursor c) {
   if (it != cursors_.end()) return it->second;
   if (const TCursorImage* loaded = LoadedCursorImage(c)) {
     SDL_Surface* s = CursorSurface(loaded->image.get());
-    SDL_Cursor* cursor = s ? SDL_CreateColorCursor(s, loaded->hotSpot.X, loaded->hotSpot.Y) : nullptr;  // copies
+    SDL_Cursor* cursor = nullptr;
+    if (s) Guarded([&] { cursor = SDL_CreateColorCursor(s, loaded->hotSpot.X, loaded->hotSpot.Y); });  // copies
     if (s) SDL_FreeSurface(s);
     // A picture SDL cannot take shows the arrow.
     return cursor ? cursors_[c] = cursor : SystemCursor(crArrow);
@@ -520,15 +598,18 @@ void SdlWindow::SetVisible(bool v) {
     backend_.Guarded([&] { SDL_HideWindow(window_); });
     return;
   }
-  // The border style may have changed since the window was made (form data).
+  // The border may have changed since the window was made (form data).
   const TFormBorderStyle b = form_.BorderStyle();
   const SDL_bool bordered = b == TFormBorderStyle::bsNone ? SDL_FALSE : SDL_TRUE;
   const SDL_bool resizable =
       b == TFormBorderStyle::bsSizeable || b == TFormBorderStyle::bsSizeToolWin ? SDL_TRUE : SDL_FALSE;
   TForm* hitForm = bordered ? nullptr : &form_;
+  const TWindowManagerHints hints = WindowManagerHints(b, form_.BorderIcons());
   backend_.Guarded([&] {
     SDL_SetWindowBordered(window_, bordered);
     SDL_SetWindowResizable(window_, resizable);
+    // After SDL's own calls, which write hints of their own.
+    PutWindowManagerHints(window_, hints);
     SDL_SetWindowHitTest(window_, hitForm ? HitTest : nullptr, hitForm);
     SDL_ShowWindow(window_);
   });

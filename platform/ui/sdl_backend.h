@@ -19,14 +19,21 @@
 // (its mode's rate at start-up, 60 when it tells none); an exposed window
 // is shown again with the next one.
 //
+// Borders. A form's border style and border icons (forms.h) reach the
+// window manager as the Motif hints (WindowManagerHints, below) each time
+// the form is shown; a window manager that ignores them draws the window
+// as it likes.
+//
 // Ending. SIGINT, SIGTERM and SIGHUP (SDL's own handlers are not
 // installed) and SDL_QUIT ask the main form to close, as its close button
 // does. When the
 // X connection breaks, Xlib's handlers no longer end the process: the
 // backend stops using the display, asks the main form to close (so the
 // program stops its audio and saves what it keeps) and ends the loop;
-// DisplayLost() then says so. SIGPIPE stays blocked on the backend's thread
-// (a write to the closed connection fails instead of ending the process).
+// DisplayLost() then says so. Broken while the backend is being made, the
+// connection ends the making with EOWException(kDisplayLost). SIGPIPE stays
+// blocked on the backend's thread (a write to the closed connection fails
+// instead of ending the process).
 //
 // SDL's video stays initialised once started, for the life of the process:
 // later backends reuse it, and its libraries are not unloaded under live
@@ -49,6 +56,23 @@ union SDL_Event;
 namespace tavrel {
 
 class SdlWindow;
+
+// What a window manager is told a window offers, as the Motif hints
+// property (_MOTIF_WM_HINTS) holds it: the functions it may apply to the
+// window and the decorations it draws, from the form's border style and
+// border icons. A borderless form has no decorations and leaves the
+// functions to the window manager.
+struct TWindowManagerHints {
+  // flags: which of the two fields below hold
+  static constexpr unsigned long kFunctions = 1, kDecorations = 2;
+  // functions
+  static constexpr unsigned long kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32;
+  // decorations
+  static constexpr unsigned long kBorder = 2, kResizeHandles = 4, kTitle = 8, kMenu = 16, kMinimizeButton = 32,
+                                 kMaximizeButton = 64;
+  unsigned long flags = 0, functions = 0, decorations = 0;
+};
+TWindowManagerHints WindowManagerHints(TFormBorderStyle style, TBorderIcons icons);
 
 // A cursor picture's pixels as SDL takes them: ARGB with plain alpha
 // (cairo keeps colours premultiplied). The caller frees the surface.
@@ -75,6 +99,8 @@ class SdlBackend : public TWindowBackend, public MessageWaitHook {
 
   // True once the X connection broke; the display is not used again.
   bool DisplayLost() const { return lost_; }
+  // What the program says when it ends because of that.
+  static constexpr const char* kDisplayLost = "the display was lost";
 
   // The SDL cursor of a shape or of a loaded cursor (resources.h), made once.
   SDL_Cursor* SystemCursor(TCursor c);
