@@ -19,6 +19,14 @@
 // on the thread that ran the module start-up (SignalModules); tests own
 // private pools and tick them by hand.
 //
+// Idle blocks are bounded too: at each tick, while the free blocks of every
+// list but the one drawn from last hold more than kMaxIdleBytes, the list
+// drawn from longest ago gives its blocks back. A stream whose buffer size
+// changes leaves the old size's blocks behind (its whole queue at a stop),
+// and at one block a tick every size of the last minutes would stay pooled,
+// spreading the heap; the size in use keeps all of its own, so a restart at
+// that size still takes nothing from the heap.
+//
 // Container. One class for plain, media (time stamp) and audio containers
 // (time stamp, and a 40-byte format header that even an empty clone
 // keeps). The intrusive count (Ref) is the transport count and decides
@@ -69,6 +77,8 @@ inline constexpr int kSpeakerCount = 18;
 using TALSpeakers = uint32_t;
 
 inline constexpr uint64_t kMaxBufferSize = uint64_t{1} << 30;
+// The idle blocks a pool keeps beyond those of the list drawn from last.
+inline constexpr uint64_t kMaxIdleBytes = uint64_t{1} << 20;
 
 // The block size for a request: the first power of two from 4 up that is
 // not below it. Above 2^30 raises EOutOfMemory.
@@ -108,15 +118,19 @@ class TSLSmartBufferManager {
   size_t FreeBlocks(uint32_t ASize) const;  // 0 also when there is no list
   uint64_t HeapBlocks() const;              // blocks ever taken from the heap
   int64_t LiveBlocks() const;               // blocks taken from the heap and not given back
+  uint64_t IdleBytes() const;               // in the free blocks of every list
 
  private:
   struct List {
     uint32_t size;
     std::vector<void*> free;
     uint32_t countdown = 0;
+    uint64_t drawn = 0;  // when it last handed out a block, in FDraws
   };
   List& FindOrAdd(uint32_t size);  // under FListGuard
   void FreeList(List& list);       // under FListGuard
+  void FreeLast(List& list);       // its last free block; under FListGuard
+  void BoundIdle();                // under FListGuard
 
   // Held for a few list steps only, so a thread that finds it taken
   // yields rather than sleeps: taking it is one exchange and giving it
@@ -137,6 +151,8 @@ class TSLSmartBufferManager {
   std::vector<List> FLists;
   uint64_t FHeapBlocks = 0;
   int64_t FLiveBlocks = 0;
+  uint64_t FIdleBytes = 0;
+  uint64_t FDraws = 0;
   ComponentPtr<TLPTimer> FTimer;
 };
 

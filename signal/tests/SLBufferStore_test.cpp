@@ -129,6 +129,61 @@ TEST_F(PoolTest, AListWithAllBlocksInUseGoesWhenItsCountdownEnds) {
   EXPECT_EQ(pool_.FreeBlocks(16), 1u);
 }
 
+// A stream whose buffer size changes again and again: at each size it
+// starts, takes its queue of blocks and hands them all back at the stop,
+// twice, a tick passing before the next change. However many changes come,
+// the sizes left behind keep no more idle than the bound, while the size
+// just used keeps its whole queue, so its second start takes nothing from
+// the heap.
+TEST_F(PoolTest, SizesLeftBehindKeepNoMoreThanTheBoundIdle) {
+  constexpr int kQueue = 40;
+  const uint32_t sizes[] = {4096, 65536, 512, 32768, 2048, 16384, 8192};
+  const auto run = [&](uint32_t size) {
+    std::vector<void*> queue;
+    for (int i = 0; i < kQueue; ++i) queue.push_back(pool_.Allocate(size));
+    for (void* b : queue) pool_.Deallocate(b, size);
+  };
+  for (int change = 1; change <= 200; ++change) {
+    SCOPED_TRACE(change);
+    const uint32_t size = sizes[size_t(change) % std::size(sizes)];
+    run(size);
+    Ticks(1);
+    const uint64_t heap = pool_.HeapBlocks();
+    run(size);
+    ASSERT_EQ(pool_.HeapBlocks(), heap);
+    Ticks(1);
+    ASSERT_EQ(pool_.FreeBlocks(size), size_t(kQueue));
+    uint64_t idle = 0;
+    for (uint32_t s : sizes) idle += uint64_t{s} * pool_.FreeBlocks(s);
+    ASSERT_EQ(pool_.IdleBytes(), idle);
+    ASSERT_LE(idle - uint64_t{size} * kQueue, kMaxIdleBytes);
+  }
+}
+
+// Past the bound, the list drawn from longest ago gives its blocks back
+// first; the one drawn from last keeps all of its own, however many, so a
+// stop and a start at the same size take nothing from the heap.
+TEST_F(PoolTest, TheBoundCutsTheListDrawnFromLongestAgoFirst) {
+  const auto run = [&](uint32_t size, int blocks) {
+    std::vector<void*> queue;
+    for (int i = 0; i < blocks; ++i) queue.push_back(pool_.Allocate(size));
+    for (void* b : queue) pool_.Deallocate(b, size);
+  };
+  run(65536, 40);  // 2.5 MiB
+  Ticks(1);
+  EXPECT_EQ(pool_.FreeBlocks(65536), 40u);
+  const uint64_t heap = pool_.HeapBlocks();
+  run(65536, 40);
+  EXPECT_EQ(pool_.HeapBlocks(), heap);
+
+  run(32768, 8);  // 256 KiB
+  run(4096, 1);   // drawn from last
+  Ticks(1);
+  EXPECT_EQ(pool_.FreeBlocks(4096), 1u);
+  EXPECT_EQ(pool_.FreeBlocks(32768), 8u);
+  EXPECT_EQ(pool_.FreeBlocks(65536), (kMaxIdleBytes - 8 * 32768) / 65536);
+}
+
 TEST_F(PoolTest, ReleaseMemoryFreesEveryPooledBlock) {
   void* a = pool_.Allocate(16);
   void* b = pool_.Allocate(1024);
