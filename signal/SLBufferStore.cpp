@@ -1,10 +1,14 @@
 #include "signal/SLBufferStore.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "framework/LPTimer.h"
 #include "math/runtime.h"
+#include "platform/sanitizers.h"
 
 namespace tavrel {
 
@@ -15,8 +19,32 @@ uint32_t RoundUpBufferSize(uint64_t size) {
   return static_cast<uint32_t>(block);
 }
 
+namespace {
+
+bool MappedBlock(uint32_t bytes) {
+#ifdef TAVREL_ASAN
+  (void)bytes;
+  return false;
+#else
+  static const long page = sysconf(_SC_PAGESIZE);
+  return page > 0 && bytes >= uint64_t(page);
+#endif
+}
+
+}  // namespace
+
 TSLBlockHeap AlignedBlockHeap() {
-  return {[](uint32_t bytes) { return AlignedMalloc(bytes); }, [](void* block) { AlignedFree(block); }};
+  return {[](uint32_t bytes) -> void* {
+            if (!MappedBlock(bytes)) return AlignedMalloc(bytes);
+            void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            return block == MAP_FAILED ? nullptr : block;
+          },
+          [](void* block, uint32_t bytes) {
+            if (MappedBlock(bytes))
+              munmap(block, bytes);
+            else
+              AlignedFree(block);
+          }};
 }
 
 // Out of line, where the timer is complete.
@@ -35,14 +63,14 @@ TSLSmartBufferManager::List& TSLSmartBufferManager::FindOrAdd(uint32_t size) {
 }
 
 void TSLSmartBufferManager::FreeList(List& list) {
-  for (void* block : list.free) FHeap.Free(block);
+  for (void* block : list.free) FHeap.Free(block, list.size);
   FLiveBlocks -= static_cast<int64_t>(list.free.size());
   FIdleBytes -= uint64_t{list.size} * list.free.size();
   list.free.clear();
 }
 
 void TSLSmartBufferManager::FreeLast(List& list) {
-  FHeap.Free(list.free.back());
+  FHeap.Free(list.free.back(), list.size);
   list.free.pop_back();
   --FLiveBlocks;
   FIdleBytes -= list.size;

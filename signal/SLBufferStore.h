@@ -84,11 +84,17 @@ inline constexpr uint64_t kMaxIdleBytes = uint64_t{1} << 20;
 // not below it. Above 2^30 raises EOutOfMemory.
 uint32_t RoundUpBufferSize(uint64_t size);
 
-// Where a pool's blocks come from and go back to: 32-byte aligned blocks of
-// the C heap (math/runtime.h), unless a test gives a heap that refuses.
+// Where a pool's blocks come from and go back to, unless a test gives a heap
+// that refuses: a block of a page or more is mapped from the system on its
+// own, a smaller one is a 32-byte aligned block of the C heap
+// (math/runtime.h). The C heap keeps the pages of a freed block, and blocks
+// of sizes that come and go spread over its whole extent, so a program whose
+// buffers change size would keep every page its largest ever touched; a
+// mapped block gives its pages back as it goes. Under AddressSanitizer every
+// block comes from the C heap, where its bounds are checked.
 struct TSLBlockHeap {
   void* (*Allocate)(uint32_t bytes);  // nil when refused
-  void (*Free)(void* block);
+  void (*Free)(void* block, uint32_t bytes);
 };
 TSLBlockHeap AlignedBlockHeap();
 

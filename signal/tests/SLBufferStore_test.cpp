@@ -1,9 +1,12 @@
 #include "signal/SLBufferStore.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -432,7 +435,7 @@ TEST_F(PoolTest, TooLargeAContainerIsRefusedBeforeThePoolIsTouched) {
 TEST(PoolFailure, ARefusedBlockRaisesOutOfMemoryAndLeavesThePoolAsItWas) {
   static bool refuse = false;
   TSLSmartBufferManager pool({[](uint32_t bytes) { return refuse ? nullptr : AlignedMalloc(bytes); },
-                              [](void* block) { AlignedFree(block); }});
+                              [](void* block, uint32_t) { AlignedFree(block); }});
   void* kept = pool.Allocate(64);
   pool.Deallocate(kept, 64);
   refuse = true;
@@ -452,6 +455,32 @@ TEST(PoolFailure, ARefusedBlockRaisesOutOfMemoryAndLeavesThePoolAsItWas) {
   EXPECT_EQ(pool.ListSizes(), (std::vector<uint32_t>{64, 128}));
   pool.Deallocate(kept, 64);
   pool.Deallocate(fresh, 128);
+}
+
+// A block of a page or more leaves none of its pages behind once given
+// back: its range is no longer the process's (mincore refuses it), where a
+// block of the C heap would stay mapped, its pages resident.
+TEST(BlockHeap, ABlockOfAPageOrMoreLeavesNoPageBehind) {
+#ifdef TAVREL_ASAN
+  GTEST_SKIP() << "AddressSanitizer build: every block comes from the C heap, where its bounds are checked";
+#endif
+  const long page = sysconf(_SC_PAGESIZE);
+  ASSERT_GT(page, 0);
+  const TSLBlockHeap heap = AlignedBlockHeap();
+  for (const uint32_t bytes : {uint32_t(page), uint32_t(16 * page)}) {
+    SCOPED_TRACE(bytes);
+    void* block = heap.Allocate(bytes);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % kAlignedBlockAlignment, 0u);
+    std::memset(block, 1, bytes);
+    std::vector<unsigned char> resident(bytes / size_t(page));
+    ASSERT_EQ(mincore(block, bytes, resident.data()), 0);
+    EXPECT_TRUE(std::all_of(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+    heap.Free(block, bytes);
+    errno = 0;
+    EXPECT_EQ(mincore(block, bytes, resident.data()), -1);
+    EXPECT_EQ(errno, ENOMEM);
+  }
 }
 
 // A container's own memory is kept for the next container, as its block is,
