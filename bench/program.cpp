@@ -551,25 +551,9 @@ std::string SettingName(const std::pair<bool, bool>& setting) {
   return std::string(setting.second ? "display" : "offscreen") + (setting.first ? "-bars" : "-lines");
 }
 
-bool Switch(int argc, char** argv, const char* name) {
-  const std::string wanted = std::string("--") + name;
-  for (int i = 1; i < argc; ++i)
-    if (wanted == argv[i]) return true;
-  return false;
-}
-
-// The value of --name=value; "" when absent.
-std::string Text(int argc, char** argv, const char* name) {
-  const std::string prefix = std::string("--") + name + "=";
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return argv[i] + prefix.size();
-  return "";
-}
-
-int Flag(int argc, char** argv, const char* name, int fallback) {
-  const std::string text = Text(argc, argv, name);
-  return text.empty() ? fallback : std::atoi(text.c_str());
-}
+using bench::Flag;
+using bench::Switch;
+using bench::Text;
 
 }  // namespace
 
