@@ -51,6 +51,7 @@
 #include "app/modules.h"
 #include "app/tests/audio_control.h"
 #include "app/uMisc.h"
+#include "bench/main_window.h"
 #include "bench/support.h"
 #include "platform/tests/wave_alsa_test.h"
 #include "platform/ui/offscreen.h"
@@ -160,13 +161,8 @@ void Window(const Options& o) {
       std::filesystem::temp_directory_path() / ("tavrel-bench-changes-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   {
-    auto app = TComponent::CreateUnowned<TApplication>(std::make_shared<OffscreenBackend>());
-    std::ostringstream errors;
-    TfmMainServices services;
-    services.Errors = &errors;
-    services.ProgramPath = (dir / "tavrel").string();
-    auto* fm = TComponent::Create<TfmMain>(app.get(), services);
-    fm->Show();
+    bench::MainWindow window(std::make_shared<OffscreenBackend>(), dir);
+    TfmMain* fm = window.fm;
     TRealDelayClock clock;
     const auto settle = [&] { Delay(clock, uint32_t(o.settleMs)); };
     settle();
@@ -184,9 +180,7 @@ void Window(const Options& o) {
           },
           settle);
     if (!fm->ALAudioIn1->Enabled()) std::printf("  the audio was not running at the end\n");
-    if (!errors.str().empty()) std::printf("  the window said: %s", errors.str().c_str());
-    fm->Close();
-    app->ProcessMessages();
+    if (!window.errors.str().empty()) std::printf("  the window said: %s", window.errors.str().c_str());
   }
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
