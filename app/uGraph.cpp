@@ -135,8 +135,13 @@ void TInputHistory::InitCharts() {
     chart->SetAutoRepaint(false);
     chart->BottomAxis()->SetMinMax(0, historyLen_);
   }
-  for (TBarSeries* s : charts_.Bars)
+  // Emptied first: every rate change prepares the charts again, and the
+  // output chart, which nothing else clears, would keep every column of
+  // every change before.
+  for (TBarSeries* s : charts_.Bars) {
+    s->Clear();
     for (int i = 0; i < historyLen_; ++i) s->Add(0);
+  }
   for (TChart* chart : {charts_.GraphAudioIn, charts_.GraphAudioOut}) {
     chart->SetAutoRepaint(true);
     chart->Invalidate();

@@ -160,8 +160,8 @@ class TInputHistory {
   // Bars shown and lines hidden on both charts, left axes 0..100 (fill);
   // or the other way round, left axes -65536..65536.
   void SetWaveFormFill(bool fill);
-  // Bottom axes 0..HistoryLen, and HistoryLen zero points appended to each
-  // bar series (Series1..Series10), which are not cleared first.
+  // Bottom axes 0..HistoryLen, and each bar series (Series1..Series10)
+  // emptied and given HistoryLen zero points.
   void InitCharts();
   void EnableCharts(bool b);
   // Charts off, HistoryLen by the rate, InitCharts, the input chart redrawn

@@ -79,6 +79,7 @@
 #include "app/modules.h"
 #include "bench/alloc_counter.h"
 #include "bench/counting_backend.h"
+#include "bench/main_window.h"
 #include "bench/stored_graph_bench.h"
 #include "bench/support.h"
 #include "platform/sync.h"
@@ -455,16 +456,12 @@ Measured Program(bool bars, bool onDisplay, const Setup& setup) {
   }
   Measured m;
   {
-    auto app = TComponent::CreateUnowned<TApplication>(display);
-    std::ostringstream errors;
-    TfmMainServices services;
-    services.Errors = &errors;
-    services.ProgramPath = (dir / "tavrel").string();
-    auto* fm = TComponent::Create<TfmMain>(app.get(), services);
-    fm->Show();
+    bench::MainWindow window(display, dir);
+    TfmMain* fm = window.fm;
+    TApplication* app = window.app.get();
     // Another size as a person sets it: the audio stops and starts again.
     if (fm->ALAudioIn1->AudioFormat()->BufferSize() != setup.frames) fm->edInputBufferSize->SetValue(int(setup.frames));
-    OffscreenWindow* window = OffscreenWindowOf(*fm);
+    OffscreenWindow* offscreen = OffscreenWindowOf(*fm);
     std::atomic<int> phase{0};
     std::atomic<bool> done{false};
     std::thread pacing([&] {
@@ -479,16 +476,14 @@ Measured Program(bool bars, bool onDisplay, const Setup& setup) {
       app->HandleMessage();
       const int now = phase.load();
       if (now == seen) continue;
-      if (seen == 0) presentsFrom = window ? window->presents : 0;
-      if (now == 2) presentsTo = window ? window->presents : 0;
+      if (seen == 0) presentsFrom = offscreen ? offscreen->presents : 0;
+      if (now == 2) presentsTo = offscreen ? offscreen->presents : 0;
       seen = now;
     }
     pacing.join();
     m.presents = uint64_t(std::max(presentsTo - presentsFrom, 0));
     if (fm->ALAudioIn1->AudioFormat()->BufferSize() != setup.frames) m.stalled = true;
-    if (!errors.str().empty()) std::printf("  the window said: %s", errors.str().c_str());
-    fm->Close();
-    app->ProcessMessages();
+    if (!window.errors.str().empty()) std::printf("  the window said: %s", window.errors.str().c_str());
   }
   m.reports = devices.Reports();
   std::error_code ignored;
@@ -551,25 +546,9 @@ std::string SettingName(const std::pair<bool, bool>& setting) {
   return std::string(setting.second ? "display" : "offscreen") + (setting.first ? "-bars" : "-lines");
 }
 
-bool Switch(int argc, char** argv, const char* name) {
-  const std::string wanted = std::string("--") + name;
-  for (int i = 1; i < argc; ++i)
-    if (wanted == argv[i]) return true;
-  return false;
-}
-
-// The value of --name=value; "" when absent.
-std::string Text(int argc, char** argv, const char* name) {
-  const std::string prefix = std::string("--") + name + "=";
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return argv[i] + prefix.size();
-  return "";
-}
-
-int Flag(int argc, char** argv, const char* name, int fallback) {
-  const std::string text = Text(argc, argv, name);
-  return text.empty() ? fallback : std::atoi(text.c_str());
-}
+using bench::Flag;
+using bench::Switch;
+using bench::Text;
 
 }  // namespace
 

@@ -178,6 +178,28 @@ inline std::vector<uint32_t> FrameCounts(int* argc, char** argv) {
   return sizes.empty() ? kOfferedFrameCounts : sizes;
 }
 
+// The programs' own switches, --name, and values, --name=value.
+inline bool Switch(int argc, char** argv, const char* name) {
+  const std::string wanted = std::string("--") + name;
+  for (int i = 1; i < argc; ++i)
+    if (wanted == argv[i]) return true;
+  return false;
+}
+
+// The value of --name=value; "" when absent.
+inline std::string Text(int argc, char** argv, const char* name) {
+  const std::string prefix = std::string("--") + name + "=";
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return argv[i] + prefix.size();
+  return "";
+}
+
+// The number of --name=N; `fallback` when absent.
+inline int Flag(int argc, char** argv, const char* name, int fallback) {
+  const std::string text = Text(argc, argv, name);
+  return text.empty() ? fallback : std::atoi(text.c_str());
+}
+
 // The program's arguments with `repetitions` repetitions, interleaved at
 // random across the benchmarks, put before its own (a later flag wins): a
 // ratio of medians taken so stays put when the machine's load shifts during

@@ -1,10 +1,14 @@
 #include "signal/SLBufferStore.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "framework/LPTimer.h"
 #include "math/runtime.h"
+#include "platform/sanitizers.h"
 
 namespace tavrel {
 
@@ -15,8 +19,32 @@ uint32_t RoundUpBufferSize(uint64_t size) {
   return static_cast<uint32_t>(block);
 }
 
+namespace {
+
+bool MappedBlock(uint32_t bytes) {
+#ifdef TAVREL_ASAN
+  (void)bytes;
+  return false;
+#else
+  static const long page = sysconf(_SC_PAGESIZE);
+  return page > 0 && bytes >= uint64_t(page);
+#endif
+}
+
+}  // namespace
+
 TSLBlockHeap AlignedBlockHeap() {
-  return {[](uint32_t bytes) { return AlignedMalloc(bytes); }, [](void* block) { AlignedFree(block); }};
+  return {[](uint32_t bytes) -> void* {
+            if (!MappedBlock(bytes)) return AlignedMalloc(bytes);
+            void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            return block == MAP_FAILED ? nullptr : block;
+          },
+          [](void* block, uint32_t bytes) {
+            if (MappedBlock(bytes))
+              munmap(block, bytes);
+            else
+              AlignedFree(block);
+          }};
 }
 
 // Out of line, where the timer is complete.
@@ -35,9 +63,17 @@ TSLSmartBufferManager::List& TSLSmartBufferManager::FindOrAdd(uint32_t size) {
 }
 
 void TSLSmartBufferManager::FreeList(List& list) {
-  for (void* block : list.free) FHeap.Free(block);
+  for (void* block : list.free) FHeap.Free(block, list.size);
   FLiveBlocks -= static_cast<int64_t>(list.free.size());
+  FIdleBytes -= uint64_t{list.size} * list.free.size();
   list.free.clear();
+}
+
+void TSLSmartBufferManager::FreeLast(List& list) {
+  FHeap.Free(list.free.back(), list.size);
+  list.free.pop_back();
+  --FLiveBlocks;
+  FIdleBytes -= list.size;
 }
 
 void* TSLSmartBufferManager::Allocate(uint32_t ASize) {
@@ -46,14 +82,18 @@ void* TSLSmartBufferManager::Allocate(uint32_t ASize) {
   for (List& list : FLists) {
     if (list.size != ASize || list.free.empty()) continue;
     list.countdown = static_cast<uint32_t>(list.free.size()) + 8;
+    list.drawn = ++FDraws;
     void* block = list.free.back();
     list.free.pop_back();
+    FIdleBytes -= ASize;
     return block;
   }
   // A refused block leaves the pool as it was.
   void* block = FHeap.Allocate(ASize);
   if (!block) throw EOutOfMemory();
-  FindOrAdd(ASize).countdown = 8;
+  List& list = FindOrAdd(ASize);
+  list.countdown = 8;
+  list.drawn = ++FDraws;
   ++FHeapBlocks;
   ++FLiveBlocks;
   return block;
@@ -65,6 +105,7 @@ void TSLSmartBufferManager::Deallocate(void* DataPtr, uint32_t ASize) {
   List& list = FindOrAdd(ASize);
   list.free.push_back(DataPtr);
   list.countdown = static_cast<uint32_t>(list.free.size()) + 8;
+  FIdleBytes += ASize;
 }
 
 void TSLSmartBufferManager::TrimTimer() {
@@ -73,15 +114,30 @@ void TSLSmartBufferManager::TrimTimer() {
     List& list = FLists[i];
     if (list.countdown > 0) {
       --list.countdown;
-      while (list.free.size() > list.countdown) {
-        FHeap.Free(list.free.back());
-        list.free.pop_back();
-        --FLiveBlocks;
-      }
+      while (list.free.size() > list.countdown) FreeLast(list);
     }
     if (list.countdown == 0) {
       FreeList(list);
       FLists.erase(FLists.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  BoundIdle();
+}
+
+void TSLSmartBufferManager::BoundIdle() {
+  List* last = nullptr;
+  for (List& list : FLists)
+    if (!last || list.drawn > last->drawn) last = &list;
+  if (!last) return;
+  uint64_t others = FIdleBytes - uint64_t{last->size} * last->free.size();
+  while (others > kMaxIdleBytes) {
+    List* oldest = nullptr;
+    for (List& list : FLists)
+      if (&list != last && !list.free.empty() && (!oldest || list.drawn < oldest->drawn)) oldest = &list;
+    if (!oldest) return;
+    while (!oldest->free.empty() && others > kMaxIdleBytes) {
+      FreeLast(*oldest);
+      others -= oldest->size;
     }
   }
 }
@@ -123,6 +179,11 @@ uint64_t TSLSmartBufferManager::HeapBlocks() const {
 int64_t TSLSmartBufferManager::LiveBlocks() const {
   std::lock_guard lock(FListGuard);
   return FLiveBlocks;
+}
+
+uint64_t TSLSmartBufferManager::IdleBytes() const {
+  std::lock_guard lock(FListGuard);
+  return FIdleBytes;
 }
 
 TSLSmartBufferManager& GlobalBufferManager() {

@@ -19,6 +19,14 @@
 // on the thread that ran the module start-up (SignalModules); tests own
 // private pools and tick them by hand.
 //
+// Idle blocks are bounded too: at each tick, while the free blocks of every
+// list but the one drawn from last hold more than kMaxIdleBytes, the list
+// drawn from longest ago gives its blocks back. A stream whose buffer size
+// changes leaves the old size's blocks behind (its whole queue at a stop),
+// and at one block a tick every size of the last minutes would stay pooled,
+// spreading the heap; the size in use keeps all of its own, so a restart at
+// that size still takes nothing from the heap.
+//
 // Container. One class for plain, media (time stamp) and audio containers
 // (time stamp, and a 40-byte format header that even an empty clone
 // keeps). The intrusive count (Ref) is the transport count and decides
@@ -70,16 +78,24 @@ inline constexpr int kSpeakerCount = 18;
 using TALSpeakers = uint32_t;
 
 inline constexpr uint64_t kMaxBufferSize = uint64_t{1} << 30;
+// The idle blocks a pool keeps beyond those of the list drawn from last.
+inline constexpr uint64_t kMaxIdleBytes = uint64_t{1} << 20;
 
 // The block size for a request: the first power of two from 4 up that is
 // not below it. Above 2^30 raises EOutOfMemory.
 uint32_t RoundUpBufferSize(uint64_t size);
 
-// Where a pool's blocks come from and go back to: 32-byte aligned blocks of
-// the C heap (math/runtime.h), unless a test gives a heap that refuses.
+// Where a pool's blocks come from and go back to, unless a test gives a heap
+// that refuses: a block of a page or more is mapped from the system on its
+// own, a smaller one is a 32-byte aligned block of the C heap
+// (math/runtime.h). The C heap keeps the pages of a freed block, and blocks
+// of sizes that come and go spread over its whole extent, so a program whose
+// buffers change size would keep every page its largest ever touched; a
+// mapped block gives its pages back as it goes. Under AddressSanitizer every
+// block comes from the C heap, where its bounds are checked.
 struct TSLBlockHeap {
   void* (*Allocate)(uint32_t bytes);  // nil when refused
-  void (*Free)(void* block);
+  void (*Free)(void* block, uint32_t bytes);
 };
 TSLBlockHeap AlignedBlockHeap();
 
@@ -109,15 +125,19 @@ class TSLSmartBufferManager {
   size_t FreeBlocks(uint32_t ASize) const;  // 0 also when there is no list
   uint64_t HeapBlocks() const;              // blocks ever taken from the heap
   int64_t LiveBlocks() const;               // blocks taken from the heap and not given back
+  uint64_t IdleBytes() const;               // in the free blocks of every list
 
  private:
   struct List {
     uint32_t size;
     std::vector<void*> free;
     uint32_t countdown = 0;
+    uint64_t drawn = 0;  // when it last handed out a block, in FDraws
   };
   List& FindOrAdd(uint32_t size);  // under FListGuard
   void FreeList(List& list);       // under FListGuard
+  void FreeLast(List& list);       // its last free block; under FListGuard
+  void BoundIdle();                // under FListGuard
 
   // Held for a few list steps only, so a thread that finds it taken
   // yields rather than sleeps: taking it is one exchange and giving it
@@ -138,6 +158,8 @@ class TSLSmartBufferManager {
   std::vector<List> FLists;
   uint64_t FHeapBlocks = 0;
   int64_t FLiveBlocks = 0;
+  uint64_t FIdleBytes = 0;
+  uint64_t FDraws = 0;
   ComponentPtr<TLPTimer> FTimer;
 };
 

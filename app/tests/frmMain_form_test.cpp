@@ -126,8 +126,8 @@ TEST_F(MainWindowTest, TheWindowAndItsControlsStandAsStored) {
 }
 
 // The start-up's own settings: its paths, its exception handler, and the
-// charts it prepared: each bar series HistoryLen zero points, appended
-// without clearing what the series held, on a bottom axis of HistoryLen.
+// charts it prepared: each bar series HistoryLen zero points, in place of
+// what the series held, on a bottom axis of HistoryLen.
 TEST_F(MainWindowTest, StartUpSetsThePathsTheHandlerAndTheCharts) {
   Create();
   EXPECT_FALSE(fm->Initializing);
@@ -148,12 +148,16 @@ TEST_F(MainWindowTest, StartUpSetsThePathsTheHandlerAndTheCharts) {
     ASSERT_EQ(s->Count(), len);
     for (int i = 0; i < len; ++i) ASSERT_EQ(s->YValue(i), 0) << i;
   }
+  // Prepared again (a rate change does it), each holds the zero columns
+  // of the history's length alone.
   bars[0]->Add(7);
   bars[9]->Add(7);
   fm->History->InitCharts();
-  for (TBarSeries* s : bars) EXPECT_EQ(s->Count(), 2 * len + (s == bars[0] || s == bars[9])) << s->Name();
-  EXPECT_EQ(bars[0]->YValue(len), 7) << "kept, not cleared";
-  EXPECT_EQ(bars[9]->YValue(len), 7) << "kept, not cleared";
+  for (TBarSeries* s : bars) {
+    SCOPED_TRACE(s->Name());
+    ASSERT_EQ(s->Count(), len);
+    for (int i = 0; i < len; ++i) ASSERT_EQ(s->YValue(i), 0) << i;
+  }
 }
 
 // The user's pick in "Interface audio de sortie" becomes the playback's

@@ -110,6 +110,10 @@ TEST_F(History, LengthFollowsTheRateAndKeepsTheNewestAtTheRight) {
     ASSERT_EQ(s.bars[3].size(), size_t(step.len));
     EXPECT_EQ(s.bars[3].back(), 300);
     EXPECT_EQ(s.bars[3].front(), 300 - step.len + 1);
+    // The output chart, never fed, holds the zero columns of this length
+    // alone, however many changes came before.
+    for (size_t k = 5; k < 10; ++k)
+      EXPECT_EQ(Values(charts.Bars[k]), std::vector<double>(size_t(step.len), 0.0)) << "Series" << k + 1;
   }
 }
 
@@ -324,20 +328,15 @@ TEST_F(History, AMonoBufferAddsNoColumnAndAnEmptyOneAColumnOfZeros) {
   EXPECT_EQ(history->Entry(254), (THistoryEntry{-5, 5, -5, 5}));
 }
 
-// InitCharts appends HistoryLen zero columns to the ten bar series without
-// clearing them and sets both bottom axes; EnableCharts switches both
+// InitCharts leaves HistoryLen zero columns in each of the ten bar series,
+// whatever they held, and sets both bottom axes; EnableCharts switches both
 // charts; a push leaves the input chart repainting by itself again.
 TEST_F(History, ChartsArePreparedAndSwitchedTogether) {
   history->PushHistory(-100, 200, -1000, 3000);
   EXPECT_TRUE(charts.GraphAudioIn->AutoRepaint());
-  const InputSeries before = Input();
+  charts.Bars[9]->Add(7);
   history->InitCharts();
-  for (size_t k = 0; k < 10; ++k) {
-    SCOPED_TRACE("Series" + std::to_string(k + 1));
-    std::vector<double> want = k < 5 ? before.bars[k] : std::vector<double>(256, 0.0);
-    want.insert(want.end(), 256, 0.0);
-    EXPECT_EQ(Values(charts.Bars[k]), want);
-  }
+  for (size_t k = 0; k < 10; ++k) EXPECT_EQ(Values(charts.Bars[k]), std::vector<double>(256, 0.0)) << "Series" << k + 1;
   for (TFastLineSeries* s : charts.Lines) EXPECT_EQ(s->Count(), 0);
   for (TChart* chart : {charts.GraphAudioIn, charts.GraphAudioOut}) {
     EXPECT_EQ(chart->BottomAxis()->Minimum(), 0);

@@ -1,9 +1,12 @@
 #include "signal/SLBufferStore.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -130,6 +133,61 @@ TEST_F(PoolTest, AListWithAllBlocksInUseGoesWhenItsCountdownEnds) {
   EXPECT_TRUE(pool_.ListSizes().empty());
   pool_.Deallocate(a, 16);
   EXPECT_EQ(pool_.FreeBlocks(16), 1u);
+}
+
+// A stream whose buffer size changes again and again: at each size it
+// starts, takes its queue of blocks and hands them all back at the stop,
+// twice, a tick passing before the next change. However many changes come,
+// the sizes left behind keep no more idle than the bound, while the size
+// just used keeps its whole queue, so its second start takes nothing from
+// the heap.
+TEST_F(PoolTest, SizesLeftBehindKeepNoMoreThanTheBoundIdle) {
+  constexpr int kQueue = 40;
+  const uint32_t sizes[] = {4096, 65536, 512, 32768, 2048, 16384, 8192};
+  const auto run = [&](uint32_t size) {
+    std::vector<void*> queue;
+    for (int i = 0; i < kQueue; ++i) queue.push_back(pool_.Allocate(size));
+    for (void* b : queue) pool_.Deallocate(b, size);
+  };
+  for (int change = 1; change <= 200; ++change) {
+    SCOPED_TRACE(change);
+    const uint32_t size = sizes[size_t(change) % std::size(sizes)];
+    run(size);
+    Ticks(1);
+    const uint64_t heap = pool_.HeapBlocks();
+    run(size);
+    ASSERT_EQ(pool_.HeapBlocks(), heap);
+    Ticks(1);
+    ASSERT_EQ(pool_.FreeBlocks(size), size_t(kQueue));
+    uint64_t idle = 0;
+    for (uint32_t s : sizes) idle += uint64_t{s} * pool_.FreeBlocks(s);
+    ASSERT_EQ(pool_.IdleBytes(), idle);
+    ASSERT_LE(idle - uint64_t{size} * kQueue, kMaxIdleBytes);
+  }
+}
+
+// Past the bound, the list drawn from longest ago gives its blocks back
+// first; the one drawn from last keeps all of its own, however many, so a
+// stop and a start at the same size take nothing from the heap.
+TEST_F(PoolTest, TheBoundCutsTheListDrawnFromLongestAgoFirst) {
+  const auto run = [&](uint32_t size, int blocks) {
+    std::vector<void*> queue;
+    for (int i = 0; i < blocks; ++i) queue.push_back(pool_.Allocate(size));
+    for (void* b : queue) pool_.Deallocate(b, size);
+  };
+  run(65536, 40);  // 2.5 MiB
+  Ticks(1);
+  EXPECT_EQ(pool_.FreeBlocks(65536), 40u);
+  const uint64_t heap = pool_.HeapBlocks();
+  run(65536, 40);
+  EXPECT_EQ(pool_.HeapBlocks(), heap);
+
+  run(32768, 8);  // 256 KiB
+  run(4096, 1);   // drawn from last
+  Ticks(1);
+  EXPECT_EQ(pool_.FreeBlocks(4096), 1u);
+  EXPECT_EQ(pool_.FreeBlocks(32768), 8u);
+  EXPECT_EQ(pool_.FreeBlocks(65536), (kMaxIdleBytes - 8 * 32768) / 65536);
 }
 
 TEST_F(PoolTest, ReleaseMemoryFreesEveryPooledBlock) {
@@ -438,7 +496,7 @@ TEST_F(PoolTest, TooLargeAContainerIsRefusedBeforeThePoolIsTouched) {
 TEST(PoolFailure, ARefusedBlockRaisesOutOfMemoryAndLeavesThePoolAsItWas) {
   static bool refuse = false;
   TSLSmartBufferManager pool({[](uint32_t bytes) { return refuse ? nullptr : AlignedMalloc(bytes); },
-                              [](void* block) { AlignedFree(block); }});
+                              [](void* block, uint32_t) { AlignedFree(block); }});
   void* kept = pool.Allocate(64);
   pool.Deallocate(kept, 64);
   refuse = true;
@@ -458,6 +516,32 @@ TEST(PoolFailure, ARefusedBlockRaisesOutOfMemoryAndLeavesThePoolAsItWas) {
   EXPECT_EQ(pool.ListSizes(), (std::vector<uint32_t>{64, 128}));
   pool.Deallocate(kept, 64);
   pool.Deallocate(fresh, 128);
+}
+
+// A block of a page or more leaves none of its pages behind once given
+// back: its range is no longer the process's (mincore refuses it), where a
+// block of the C heap would stay mapped, its pages resident.
+TEST(BlockHeap, ABlockOfAPageOrMoreLeavesNoPageBehind) {
+#ifdef TAVREL_ASAN
+  GTEST_SKIP() << "AddressSanitizer build: every block comes from the C heap, where its bounds are checked";
+#endif
+  const long page = sysconf(_SC_PAGESIZE);
+  ASSERT_GT(page, 0);
+  const TSLBlockHeap heap = AlignedBlockHeap();
+  for (const uint32_t bytes : {uint32_t(page), uint32_t(16 * page)}) {
+    SCOPED_TRACE(bytes);
+    void* block = heap.Allocate(bytes);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % kAlignedBlockAlignment, 0u);
+    std::memset(block, 1, bytes);
+    std::vector<unsigned char> resident(bytes / size_t(page));
+    ASSERT_EQ(mincore(block, bytes, resident.data()), 0);
+    EXPECT_TRUE(std::all_of(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+    heap.Free(block, bytes);
+    errno = 0;
+    EXPECT_EQ(mincore(block, bytes, resident.data()), -1);
+    EXPECT_EQ(errno, ENOMEM);
+  }
 }
 
 // A container's own memory is kept for the next container, as its block is,
