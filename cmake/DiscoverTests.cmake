@@ -120,6 +120,14 @@ _quote(${PROGRAM} program)
 _quote(${WORKDIR} workdir)
 set(script "# Written by DiscoverTests.cmake from ${PROGRAM} --gtest_list_tests.\n")
 
+# The window layer loads fontconfig's configuration and opens SDL's
+# session-bus connection, which those libraries keep for the process and
+# partly lose: the leak suppressions (scripts/lsan.supp) name the functions
+# that make them, which only a full unwinding of each allocation can show,
+# as the libraries keep no frame pointers. Only the suites that stand on
+# that layer pay for it; the others keep the fast unwinding.
+set(window_layer ui)
+
 # _add(<name> <filter> <labels> [<environment>]): one CTest test.
 macro(_add name filter labels)
   _quote("${name}" quoted_name)
@@ -132,6 +140,15 @@ macro(_add name filter labels)
   if(NOT "${ARGN}" STREQUAL "")
     _quote("${ARGN}" quoted_environment)
     string(APPEND script " ENVIRONMENT ${quoted_environment}")
+  endif()
+  set(full_unwind FALSE)
+  foreach(label ${labels})
+    if(label STREQUAL window_layer OR window_layer IN_LIST below_${label})
+      set(full_unwind TRUE)
+    endif()
+  endforeach()
+  if(full_unwind)
+    string(APPEND script " ENVIRONMENT_MODIFICATION [==[ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0]==]")
   endif()
   string(APPEND script ")\n")
 endmacro()

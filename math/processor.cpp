@@ -40,7 +40,7 @@ KernelLevel ProcessorLevel() {
 
 KernelLevelChoice ChooseKernelLevel(KernelLevel processor, std::string_view value) {
   if (value.empty()) return {processor, ""};
-  const std::string said = std::string(kKernelsVariable) + "=" + std::string(value) + ": ";
+  const std::string said = "Tavrel: " + std::string(kKernelsVariable) + "=" + std::string(value) + ": ";
   for (KernelLevel level : kKernelLevels) {
     if (value != KernelLevelName(level)) continue;
     if (level <= processor) return {level, ""};

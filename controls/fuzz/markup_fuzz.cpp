@@ -1,6 +1,9 @@
 // Any caption lays out, draws and hit-tests without failing, and leaves the
 // canvas font, brush and pen as they were. The first bytes choose the
 // options and the layout, the rest is the markup.
+#include <fontconfig/fontconfig.h>
+#include <sanitizer/lsan_interface.h>
+
 #include <cstdint>
 #include <string>
 
@@ -36,8 +39,17 @@ struct Canvas {
 
 }  // namespace
 
-// The font libraries keep caches for the whole process; they are not leaks.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libcairo.so\n"; }
+// fontconfig loses a little of its configuration as it parses it, once a
+// process, in frames the fast unwinding of an allocation cannot name (the
+// library keeps no frame pointers), and in full every run would take ten
+// times as long. So the configuration is loaded here, before the runs, with
+// the leak check off for that call alone: a leak of our own in fontconfig's
+// objects or cairo's is still found.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  __lsan::ScopedDisabler loading;
+  FcInit();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tavrel;

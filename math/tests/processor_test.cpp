@@ -79,10 +79,13 @@ TEST(KernelLevels, SwitchValues) {
     SCOPED_TRACE(std::string(KernelLevelName(c.processor)) + " \"" + c.value + "\"");
     const KernelLevelChoice choice = ChooseKernelLevel(c.processor, c.value);
     EXPECT_EQ(choice.level, c.level);
-    if (*c.said == '\0')
+    if (*c.said == '\0') {
       EXPECT_EQ(choice.message, "");
-    else
+    } else {
+      // Said as every message of the program is: after its name, naming the switch.
+      EXPECT_EQ(choice.message.rfind("Tavrel: TAVREL_KERNELS=" + std::string(c.value) + ": ", 0), 0u) << choice.message;
       EXPECT_NE(choice.message.find(c.said), std::string::npos) << choice.message;
+    }
   }
 }
 

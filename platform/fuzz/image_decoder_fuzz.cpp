@@ -34,7 +34,10 @@ void Decode(Decoder decode, const uint8_t* data, size_t size) {
 // SDL_image keeps the drawing it parsed when it refuses it for having no
 // size (an SVG root with neither a size nor a view box, nor anything drawn):
 // a leak of its own, for SVG text only, which the program never meets in
-// the icon themes it draws.
+// the icon themes it draws. SDL and SDL_image keep no frame pointers, so
+// only a full unwinding of each allocation shows the function it is made
+// in; the decoders allocate little, and the runs take no longer for it.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 extern "C" const char* __lsan_default_suppressions() { return "leak:IMG_LoadSizedSVG_RW\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
