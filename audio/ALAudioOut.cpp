@@ -317,7 +317,8 @@ TALWaveResult TALAudioOut::OpenHandle(const TALWaveFormatExtensible& AFormat) {
     FWaveThread = std::make_unique<TALWaveThread>(
         this, [this](uint32_t msg, uint64_t h, WAVEHDR* hdr) { ProcessWaveMessage(msg, h, hdr); }, ThreadError());
   } catch (const std::exception& e) {
-    Surely(FParams->Step(TALStreamEvent::OpenFailed));  // open since the step above; no thread, nothing opened
+    // Open since the step above; no thread, nothing opened.
+    FParams->Surely(TALStreamEvent::OpenFailed, {"output", FChosenDevice});
     return {MMSYSERR_NOMEM, e.what()};
   }
   const uint32_t id = FDevice->GetDeviceID(FChosenDevice);
@@ -325,7 +326,7 @@ TALWaveResult TALAudioOut::OpenHandle(const TALWaveFormatExtensible& AFormat) {
   HOut = HWAVEOUT{};
   const TALWaveResult result = WaveResult(waveOutOpen(
       &HOut, id, &wfx.Format, &WaveOutCallback, reinterpret_cast<uintptr_t>(FWaveThread.get()), WaveOpenFlags(id)));
-  if (result.Failed()) Surely(FParams->Step(TALStreamEvent::OpenFailed));  // likewise; nothing to close later
+  if (result.Failed()) FParams->Surely(TALStreamEvent::OpenFailed, {"output", FChosenDevice});  // nothing to close
   return result;
 }
 
@@ -384,7 +385,7 @@ std::optional<TALDeviceError> TALAudioOut::CloseDevice(bool AClearPump) {
     FParams->GetList().clear();
     HOut = HWAVEOUT{};
     // Closing since the Close above: no other step moves a closing stream.
-    Surely(FParams->Step(TALStreamEvent::Closed));
+    FParams->Surely(TALStreamEvent::Closed, {"output", FChosenDevice});
   }
   FWaveThread.reset();
   return FFailure->CloseReport({reset}, closed);
@@ -421,7 +422,7 @@ void TALAudioOut::QueueBuffer(const Ref<TALAudioBuffer>& ABuffer) {
       FRun.StartFrames += frames;
       if (FRun.StartFrames * 1000 > uint64_t(FPrefillInterval) * rate) {
         prefilled = IsPaused(FRun.State);
-        Surely(FRun.Step(TALPlaybackEvent::PrefillDone));  // the prefill is counted: seen above
+        FRun.Surely(TALPlaybackEvent::PrefillDone, {"output", FChosenDevice});  // the prefill is counted: seen above
       }
     }
   }

@@ -145,6 +145,9 @@ class TALAudioOut : public TALBasicAudioOut {
       tavrel::StepInEveryState<AEvent>(State);
       if constexpr (AEvent == TALPlaybackEvent::Cue) StartFrames = 0;
     }
+    // Not a Cue: nothing else to count anew.
+    void Surely(TALPlaybackEvent AEvent, const TALStreamName& AName) { tavrel::Surely(State, AEvent, AName, Refused); }
+    SaidOnce Refused;  // the sure steps refused: the first said, on any thread
   };
 
   HWAVEOUT HOut{};  // under the device-state lock

@@ -285,6 +285,38 @@ TEST(TALAudioParams, SetIsOpenMovesTheStreamInOneStep) {
   EXPECT_EQ(FormatGUIDText(IID_IALAudioParams), "{EDF390D0-01DA-47DE-BE7D-8ECEB497AE7D}");
 }
 
+// A close's Closed or an open's OpenFailed that the table refuses (a fault
+// of the caller or of the table) leaves the stream Closed, the truth once
+// the handle is closed or was never made, so that the next open is taken
+// rather than meeting a close still under way; the stream says the first
+// refusal, and counts every one.
+TEST(TALAudioParams, ARefusedSureStepIsSaidOnceAndTheNextOpenIsTaken) {
+  using V = TALStreamEvent;
+  const struct {
+    std::vector<V> before;  // from Open
+    V refused;
+  } cases[] = {
+      {{}, V::Closed},
+      {{V::Close}, V::OpenFailed},
+      {{V::Close, V::Closed}, V::Closed},
+      {{V::OpenFailed}, V::OpenFailed},
+  };
+  Ref<TALAudioParams> params(new TALAudioParams);
+  std::lock_guard lock(*params);
+  testing::internal::CaptureStderr();
+  for (const auto& c : cases) {
+    ASSERT_TRUE(params->Step(V::Open));
+    for (V e : c.before) ASSERT_TRUE(params->Step(e));
+    params->Surely(c.refused, {"output", "Out A"});
+    EXPECT_EQ(params->State(), TALStreamState::Closed) << int(c.refused);
+    EXPECT_FALSE(params->GetIsOpen());
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Tavrel: output \"Out A\": a sure step was refused: Closed in state Open; the stream is left Closed\n");
+  EXPECT_EQ(params->Refusals(), 4u);
+  EXPECT_TRUE(params->Step(V::Open));
+}
+
 // A "driver" thread pushes while the handler and the owner both work under
 // the device-state lock; run under ThreadSanitizer.
 TEST(ALWaveThread, DriverPushesWhileHandlerTakesTheDeviceStateLock) {
