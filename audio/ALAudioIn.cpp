@@ -70,9 +70,11 @@ TALAudioIn::~TALAudioIn() {
   Ref<IOWLockSection> stop = FLock->StopLock();
   try {
     Stop();
-  } catch (...) {  // a destructor reports nothing
+  } catch (...) {  // nobody is left to take it
+    FFailure->Say(std::current_exception(), kALCantRestart);
   }
-  CloseDevice();  // also a device a failed start left open; nothing to report to now
+  // Also a device a failed start left open.
+  if (std::optional<TALDeviceError> error = CloseDevice()) FFailure->Say(*error);
   if (FWaveThread) FWaveThread->Terminate();
   FOutputPin.reset();
   FEnablePin.reset();

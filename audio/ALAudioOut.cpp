@@ -84,8 +84,9 @@ TALAudioOut::TALAudioOut(TComponent* AOwner) : TALBasicAudioOut(AOwner), FParams
 TALAudioOut::~TALAudioOut() {
   Ref<IOWLockSection> stop = FLock->StopLock();
   try {
-    CloseDevice(true);
-  } catch (...) {  // a destructor reports nothing
+    if (std::optional<TALDeviceError> error = CloseDevice(true)) FFailure->Say(*error);
+  } catch (...) {  // nobody is left to take it
+    FFailure->Say(std::current_exception(), kALCantClose);
   }
   if (FNotifyThread) FNotifyThread->Terminate();
   FNotifyThread.reset();
@@ -101,8 +102,9 @@ void TALAudioOut::BeforeDestruction() {
     Ref<IOWLockSection> stop = FLock->StopLock();
     FInputPin->Disconnect();
     try {
-      CloseDevice(true);
-    } catch (...) {
+      if (std::optional<TALDeviceError> error = CloseDevice(true)) FFailure->Say(*error);
+    } catch (...) {  // nobody is left to take it
+      FFailure->Say(std::current_exception(), kALCantClose);
     }
   }
   TALBasicAudioOut::BeforeDestruction();

@@ -215,6 +215,31 @@ TEST_F(CaptureFixture, DestroyingARunningCaptureStopsIt) {
   EXPECT_EQ(log.Kinds().back(), "endstop");
 }
 
+// A stop that fails while the capture is destroyed has no one left to take
+// its error: it is said on standard error, once, naming the device.
+TEST_F(CaptureFixture, AFailedStopAtDestructionIsSaid) {
+  const struct {
+    const char* call;
+    MMRESULT result;
+    const char* said;
+  } cases[] = {
+      {"waveInReset", MMSYSERR_ERROR, "Tavrel: input \"Mic B\": Can't restart audio device. - 1 - 1\n"},
+      {"waveInReset", MMSYSERR_NODRIVER, "Tavrel: input \"Mic B\": Audio device failed. - 6 - 6\n"},
+      {"waveInClose", MMSYSERR_ERROR, "Tavrel: input \"Mic B\": Can't close audio device. - 1 - 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    in = TComponent::CreateUnowned<TALAudioIn>();
+    in->Device()->SetDeviceName("Mic B");
+    in->OutputPin()->Connect(sink.get());
+    in->SetEnabled(true);
+    fake->FailCall(c.call, c.result);
+    testing::internal::CaptureStderr();
+    in.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+  }
+}
+
 // The pump request carries this component, the hardware pump type, its
 // PumpPriority and a rate of 1. Unclaimed, capture is the pump and queues
 // its 40 buffers; claimed by a sink, the device is opened and started with
