@@ -12,7 +12,8 @@
 //   thread.Terminate();   // returns once the thread has ended
 //
 // An exception out of the handler never ends the thread: it goes to the
-// error handler (dropped when there is none) and the next record is taken.
+// error handler (said on standard error when there is none, the first of
+// the thread's) and the next record is taken.
 // A record that cannot be queued (out of memory) goes there too, from the
 // driver's thread. The record queue is sized by its owner for as many
 // records as can wait at once (one per buffer it keeps on the device, and

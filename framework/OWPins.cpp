@@ -11,6 +11,7 @@
 #include "framework/OWPinNames.h"
 #include "platform/classinfo.h"
 #include "platform/exceptions.h"
+#include "platform/say.h"
 
 namespace tavrel {
 
@@ -23,6 +24,7 @@ namespace {
 struct PinListeners {
   std::recursive_mutex guard;
   std::vector<Ref<IOWPinListener>> list;
+  SaidOnce failed;  // a listener told of every pin says it once
 };
 
 PinListeners& Listeners() {
@@ -39,6 +41,7 @@ void Broadcast(F call, bool backward = false) {
       call(*l.list[backward ? n - 1 - k : k]);
     } catch (...) {
       // A tool's listener must not break the pin operation that reports to it.
+      l.failed.Say({"a pin listener failed: "}, std::current_exception());
     }
   }
 }

@@ -405,6 +405,50 @@ TEST(ALWaveThread, AHandlerThatRaisesNeitherEndsTheThreadNorGoesUnseen) {
   EXPECT_EQ(calls, 2);
 }
 
+// What no error handler takes (there is none, or it raises itself) is said
+// on standard error, the first of the thread's, naming the thread; every one
+// is counted, so that a failure on every record does not flood it. For the
+// notify thread likewise.
+TEST(ALWaveThread, AnErrorNoHandlerTakesIsSaidOnceNamingTheThread) {
+  constexpr uint64_t kFailing = 50;
+  ComponentPtr<TComponent> owner = TComponent::CreateUnowned<TComponent>();
+  owner->SetName("ALAudioOut1");
+  const struct {
+    const char* why;
+    TLPThreadError onError;
+  } cases[] = {
+      {"no error handler", {}},
+      {"its error handler failed", [](std::exception_ptr) { throw std::runtime_error("handler broke"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    testing::internal::CaptureStderr();
+    uint64_t waveUnreported = 0, notifyUnreported = 0;
+    {
+      TALWaveThread thread(
+          owner.get(), [](uint32_t, uint64_t, WAVEHDR*) { throw std::runtime_error("record failed"); }, c.onError,
+          kFailing);
+      for (uint64_t i = 0; i < kFailing; ++i) thread.PushRecord(WIM_DATA, i, nullptr);
+      EXPECT_TRUE(test::WaitUntil([&] { return thread.UnreportedErrors() == kFailing; }));
+      thread.Terminate();
+      waveUnreported = thread.UnreportedErrors();
+    }
+    {
+      TSLNotifyThread notifier(owner.get(), TNotifyEvent([](TObject*) { throw std::runtime_error("notify failed"); }),
+                               c.onError);
+      for (uint64_t i = 0; i < kFailing; ++i) notifier.Notify();
+      EXPECT_TRUE(test::WaitUntil([&] { return notifier.UnreportedErrors() == kFailing; }));
+      notifier.Terminate();
+      notifyUnreported = notifier.UnreportedErrors();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("Tavrel: ALAudioOut1.TALWaveThread: record failed (") + c.why +
+                  ")\nTavrel: ALAudioOut1.TSLNotifyThread: notify failed (" + c.why + ")\n");
+    EXPECT_EQ(waveUnreported, kFailing);
+    EXPECT_EQ(notifyUnreported, kFailing);
+  }
+}
+
 TEST(SLNotifyThread, EveryNotifyGivesOneCallOnTheNotifyThread) {
   std::mutex mutex;
   std::condition_variable changed;
