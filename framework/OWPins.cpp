@@ -24,7 +24,6 @@ namespace {
 struct PinListeners {
   std::recursive_mutex guard;
   std::vector<Ref<IOWPinListener>> list;
-  SaidOnce failed;  // a listener told of every pin says it once
 };
 
 PinListeners& Listeners() {
@@ -41,7 +40,7 @@ void Broadcast(F call, bool backward = false) {
       call(*l.list[backward ? n - 1 - k : k]);
     } catch (...) {
       // A tool's listener must not break the pin operation that reports to it.
-      l.failed.Say({"a pin listener failed: "}, std::current_exception());
+      Say({"a pin listener failed: ", ExceptionText(std::current_exception())});
     }
   }
 }

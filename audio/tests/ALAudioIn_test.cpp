@@ -216,23 +216,34 @@ TEST_F(CaptureFixture, DestroyingARunningCaptureStopsIt) {
 }
 
 // A stop that fails while the capture is destroyed has no one left to take
-// its error: it is said on standard error, once, naming the device.
+// its error: it is said on standard error, once, naming the device. So is
+// the close of a device a start from downstream opened without running it.
 TEST_F(CaptureFixture, AFailedStopAtDestructionIsSaid) {
+  const TALWaveFormatExtensible format = DefaultWaveFormat();
+  const std::function<void()> running = [&] { in->SetEnabled(true); };
+  const std::function<void()> openedFromDownstream = [&] {
+    sink->Notify(MakeRef<TOWStartWaveOperation>(&format, false).get());
+  };
   const struct {
+    const std::function<void()>& open;
     const char* call;
     MMRESULT result;
     const char* said;
   } cases[] = {
-      {"waveInReset", MMSYSERR_ERROR, "Tavrel: input \"Mic B\": Can't restart audio device. - 1 - 1\n"},
-      {"waveInReset", MMSYSERR_NODRIVER, "Tavrel: input \"Mic B\": Audio device failed. - 6 - 6\n"},
-      {"waveInClose", MMSYSERR_ERROR, "Tavrel: input \"Mic B\": Can't close audio device. - 1 - 1\n"},
+      {running, "waveInReset", MMSYSERR_ERROR, "Tavrel: input \"Mic B\": Can't restart audio device. - 1 - 1\n"},
+      {running, "waveInReset", MMSYSERR_NODRIVER, "Tavrel: input \"Mic B\": Audio device failed. - 6 - 6\n"},
+      {running, "waveInClose", MMSYSERR_ERROR, "Tavrel: input \"Mic B\": Can't close audio device. - 1 - 1\n"},
+      {openedFromDownstream, "waveInClose", MMSYSERR_ERROR,
+       "Tavrel: input \"Mic B\": Can't close audio device. - 1 - 1\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.said);
     in = TComponent::CreateUnowned<TALAudioIn>();
     in->Device()->SetDeviceName("Mic B");
     in->OutputPin()->Connect(sink.get());
-    in->SetEnabled(true);
+    const int open = fake->OpenStreams();
+    c.open();
+    ASSERT_EQ(fake->OpenStreams(), open + 1);
     fake->FailCall(c.call, c.result);
     testing::internal::CaptureStderr();
     in.reset();
