@@ -83,11 +83,9 @@ void TfmMain::Load() {
   PublishMethod("ALGenericFilter1ProcessData",
                 TALProcessAudioNotify(
                     [this](TObject* s, const Ref<TALAudioBuffer>& in, Ref<TALAudioBuffer>& out, bool& send) {
-                      // The low-pass must still get the buffer whatever the analysis met.
-                      try {
-                        if (History) History->ALGenericFilter1ProcessData(s, in, out, send);
-                      } catch (...) {
-                      }
+                      // What the analysis raises is the tap's to report (its OnError, else said
+                      // once); the low-pass gets the buffer whatever the analysis met.
+                      if (History) History->ALGenericFilter1ProcessData(s, in, out, send);
                     },
                     this));
 
@@ -183,11 +181,14 @@ void TfmMain::btnActivateClick(TObject*) {
     PumpMessages();
     if (ActivateChecked()) {
       LastAudioError.clear();
+      LastAudioErrorSaid = false;
       StartAudio(*this);
-      // A start that failed is not shown as running.
+      // A start that failed is not shown as running; a device's error was
+      // said as it came.
       if (!IsAudioRunning(*this)) {
         SetActivateChecked(false);
-        Errors() << "Tavrel: " << (LastAudioError.empty() ? "the audio did not start" : LastAudioError) << std::endl;
+        if (!LastAudioErrorSaid)
+          Errors() << "Tavrel: " << (LastAudioError.empty() ? "the audio did not start" : LastAudioError) << std::endl;
       }
     } else {
       StopAudio(*this);

@@ -155,6 +155,7 @@ class TfmMain : public TForm {
   std::ostream& Errors() const { return *errors_; }
   // The text of the last error an audio-control call dropped.
   std::string LastAudioError;
+  bool LastAudioErrorSaid = false;  // on Errors(), as it came
 
   // Runs a start, stop, rate or size sequence. One arriving while another
   // runs (through the pauses' message runs) waits until it ends; a later

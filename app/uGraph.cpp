@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/exceptions.h"
+#include "platform/say.h"
 #include "platform/ui/forms.h"
 
 namespace tavrel {
@@ -161,8 +162,9 @@ void TInputHistory::SetHistorySampleRate(int rate) {
     InitCharts();
     Rebuild();
     EnableCharts(true);
-  } catch (const std::exception&) {
-    // As every chart error of the audio control: dropped.
+  } catch (const std::exception& e) {
+    // The audio goes on without its charts; the user learns why here.
+    Say({"the input history could not be drawn anew: ", e.what()});
   }
 }
 
@@ -220,8 +222,10 @@ void TInputHistory::ALGenericFilter1ProcessData(TObject*, const Ref<TALAudioBuff
   THistoryEntry e;
   try {
     e = ScanBuffer(*InBuffer, [this] { return flags_.Busy.load(std::memory_order_relaxed); });
-  } catch (const std::exception&) {
-    return;  // not two channels: no column, and the buffer still goes on
+  } catch (const std::exception& e) {
+    // Not two channels: no column, and the buffer still goes on; said once.
+    unscanned_.Say({"the input history shows two channels: ", e.what()});
+    return;
   }
   if (queue_.Push(e)) notify_->Notify(true);
 }

@@ -53,6 +53,7 @@
 #include <vector>
 
 #include "platform/chart/chart.h"
+#include "platform/say.h"
 #include "signal/ALAudioBuffer.h"
 #include "signal/SLMainThreadNotify.h"
 
@@ -179,7 +180,8 @@ class TInputHistory {
   // The generic filter's handler (capture thread): when Active and neither
   // Closing nor Busy, scans the buffer (stopping when Busy is set) and
   // queues its column. The buffer goes on unchanged; a buffer that cannot
-  // be scanned (one channel) adds no column.
+  // be scanned (one channel) adds no column, and the first is said on
+  // standard error (Unscanned counts them all).
   void ALGenericFilter1ProcessData(TObject* Sender, const Ref<TALAudioBuffer>& InBuffer, Ref<TALAudioBuffer>& OutBuffer,
                                    bool& SendOutputData);
   // Pushes every waiting entry, one rebuild (GUI thread); on a display
@@ -187,6 +189,7 @@ class TInputHistory {
   // faster than its pictures.
   void DrainQueue();
   THistoryQueue& Queue() { return queue_; }
+  uint64_t Unscanned() const { return unscanned_.Count(); }
 
  private:
   void Rebuild();                // the input series from the histories
@@ -215,6 +218,7 @@ class TInputHistory {
   std::vector<THistoryEntry> drained_;  // DrainQueue's scratch
   std::unique_ptr<TCollector> collector_;
   bool collecting_ = false;                      // the collection timer runs
+  SaidOnce unscanned_;                           // buffers that could not be scanned
   std::unique_ptr<TSLMainThreadNotify> notify_;  // last: gone first
 };
 

@@ -1,5 +1,6 @@
 #include "app/uMisc.h"
 
+#include "platform/say.h"
 #include "platform/sync.h"
 #include "platform/ui/forms.h"
 
@@ -27,7 +28,8 @@ void Delay(TDelayClock& clock, uint32_t ms) {
       else
         ProcessMessages();
     } catch (...) {
-      // The pause goes on whatever a handler did.
+      // The pause goes on whatever a handler did, and says what it was.
+      Say({"a message failed during a pause: ", ExceptionText(std::current_exception())});
     }
     const uint64_t passed = clock.NowMs() - start;
     if (passed >= ms) return;

@@ -1,6 +1,7 @@
 #include "app/uMultimedia.h"
 
 #include <exception>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "app/uExceptions.h"
 #include "audio/ALAudioIn.h"
 #include "audio/ALAudioOut.h"
+#include "signal/SLFilterTypes.h"
 
 namespace tavrel {
 
@@ -17,17 +19,29 @@ constexpr uint32_t kDeviceSettleMs = 50;
 constexpr uint32_t kAudioSettleMs = 100;
 constexpr int kSampleRateItem = 4;  // "44100"
 
-// Runs one call into a component or the recorder; its error is dropped.
+// Runs one call into a component or the recorder; its error is kept for the
+// start that may fail of it, and the routine goes on. A device's error that
+// no handler took (ESLException: the component's error event has none here)
+// is said at once, whichever call met it, a stop's as a start's; the lists'
+// own errors (an index of -1: nothing chosen, a recorder without names) show
+// in the window as the empty lists they leave.
 template <class F>
 void Guarded(TfmMain& fm, F&& call) {
   try {
     call();
+  } catch (const ESLException& e) {
+    fm.LastAudioError = e.what();
+    fm.LastAudioErrorSaid = true;
+    fm.Errors() << "Tavrel: " << e.what() << std::endl;
+    ReportException(e);
   } catch (const std::exception& e) {
     fm.LastAudioError = e.what();
+    fm.LastAudioErrorSaid = false;
     ReportException(e);
   } catch (...) {
     const std::runtime_error unknown("unknown error");
     fm.LastAudioError = unknown.what();
+    fm.LastAudioErrorSaid = false;
     ReportException(unknown);
   }
 }

@@ -11,7 +11,9 @@
 //
 // Every call into a component or the recorder is guarded: its error goes
 // to ReportException (which shows nothing), its text is kept in
-// fm.LastAudioError, and the routine goes on. GUI thread only.
+// fm.LastAudioError, and the routine goes on; a device's error that no
+// handler took is also said at once on the window's standard error
+// ("Tavrel: " and its text). GUI thread only.
 #include <string>
 
 namespace tavrel {

@@ -70,9 +70,11 @@ TALAudioIn::~TALAudioIn() {
   Ref<IOWLockSection> stop = FLock->StopLock();
   try {
     Stop();
-  } catch (...) {  // a destructor reports nothing
+  } catch (...) {  // nobody is left to take it
+    FFailure->Say(std::current_exception(), kALCantRestart);
   }
-  CloseDevice();  // also a device a failed start left open; nothing to report to now
+  // Also a device a failed start left open.
+  if (std::optional<TALDeviceError> error = CloseDevice()) FFailure->Say(*error);
   if (FWaveThread) FWaveThread->Terminate();
   FOutputPin.reset();
   FEnablePin.reset();
@@ -178,7 +180,7 @@ bool TALAudioIn::OpenDevice(const TALWaveFormatExtensible& AFormat, uint32_t AFr
       HIn = HWAVEIN{};
       result = WaveResult(
           waveInOpen(&HIn, id, &format.Format, &WaveInCallback, reinterpret_cast<uintptr_t>(FWaveThread.get()), flags));
-      if (result.Failed()) Surely(FParams->Step(TALStreamEvent::OpenFailed));  // open since the step above
+      if (result.Failed()) FParams->Surely(TALStreamEvent::OpenFailed, {"input", FChosenDevice});  // open since above
     } else {
       result = {MMSYSERR_ALLOCATED, {}};  // another close or open is under way
     }
@@ -310,7 +312,7 @@ std::optional<TALDeviceError> TALAudioIn::CloseDevice() {
     list.clear();
     HIn = HWAVEIN{};
     // Closing since the Close above: no other step moves a closing stream.
-    Surely(FParams->Step(TALStreamEvent::Closed));
+    FParams->Surely(TALStreamEvent::Closed, {"input", FChosenDevice});
   }
   if (FWaveThread) FWaveThread->ClearRecords();
   return FFailure->CloseReport({first, second}, closed);

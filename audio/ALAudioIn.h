@@ -26,7 +26,8 @@
 // lost while it runs or that records nothing, a replacement buffer refused,
 // an exception of the graph's work) is handed to the GUI thread, which stops
 // the capture and reports it once; a stop that meets a device gone reports
-// that ("Audio device failed.").
+// that ("Audio device failed."). A failure of the stop at destruction,
+// with no one left to take it, is said on standard error.
 // The stream's state (closed, open, closing: ALStreamState.h) is the
 // device-state object's, and it moves only as that table allows: a buffer
 // of a stream no longer open, or one that comes back while it closes, is

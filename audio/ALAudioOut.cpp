@@ -84,8 +84,9 @@ TALAudioOut::TALAudioOut(TComponent* AOwner) : TALBasicAudioOut(AOwner), FParams
 TALAudioOut::~TALAudioOut() {
   Ref<IOWLockSection> stop = FLock->StopLock();
   try {
-    CloseDevice(true);
-  } catch (...) {  // a destructor reports nothing
+    if (std::optional<TALDeviceError> error = CloseDevice(true)) FFailure->Say(*error);
+  } catch (...) {  // nobody is left to take it
+    FFailure->Say(std::current_exception(), kALCantClose);
   }
   if (FNotifyThread) FNotifyThread->Terminate();
   FNotifyThread.reset();
@@ -101,8 +102,9 @@ void TALAudioOut::BeforeDestruction() {
     Ref<IOWLockSection> stop = FLock->StopLock();
     FInputPin->Disconnect();
     try {
-      CloseDevice(true);
-    } catch (...) {
+      if (std::optional<TALDeviceError> error = CloseDevice(true)) FFailure->Say(*error);
+    } catch (...) {  // nobody is left to take it
+      FFailure->Say(std::current_exception(), kALCantClose);
     }
   }
   TALBasicAudioOut::BeforeDestruction();
@@ -317,7 +319,8 @@ TALWaveResult TALAudioOut::OpenHandle(const TALWaveFormatExtensible& AFormat) {
     FWaveThread = std::make_unique<TALWaveThread>(
         this, [this](uint32_t msg, uint64_t h, WAVEHDR* hdr) { ProcessWaveMessage(msg, h, hdr); }, ThreadError());
   } catch (const std::exception& e) {
-    Surely(FParams->Step(TALStreamEvent::OpenFailed));  // open since the step above; no thread, nothing opened
+    // Open since the step above; no thread, nothing opened.
+    FParams->Surely(TALStreamEvent::OpenFailed, {"output", FChosenDevice});
     return {MMSYSERR_NOMEM, e.what()};
   }
   const uint32_t id = FDevice->GetDeviceID(FChosenDevice);
@@ -325,7 +328,7 @@ TALWaveResult TALAudioOut::OpenHandle(const TALWaveFormatExtensible& AFormat) {
   HOut = HWAVEOUT{};
   const TALWaveResult result = WaveResult(waveOutOpen(
       &HOut, id, &wfx.Format, &WaveOutCallback, reinterpret_cast<uintptr_t>(FWaveThread.get()), WaveOpenFlags(id)));
-  if (result.Failed()) Surely(FParams->Step(TALStreamEvent::OpenFailed));  // likewise; nothing to close later
+  if (result.Failed()) FParams->Surely(TALStreamEvent::OpenFailed, {"output", FChosenDevice});  // nothing to close
   return result;
 }
 
@@ -384,7 +387,7 @@ std::optional<TALDeviceError> TALAudioOut::CloseDevice(bool AClearPump) {
     FParams->GetList().clear();
     HOut = HWAVEOUT{};
     // Closing since the Close above: no other step moves a closing stream.
-    Surely(FParams->Step(TALStreamEvent::Closed));
+    FParams->Surely(TALStreamEvent::Closed, {"output", FChosenDevice});
   }
   FWaveThread.reset();
   return FFailure->CloseReport({reset}, closed);
@@ -421,7 +424,7 @@ void TALAudioOut::QueueBuffer(const Ref<TALAudioBuffer>& ABuffer) {
       FRun.StartFrames += frames;
       if (FRun.StartFrames * 1000 > uint64_t(FPrefillInterval) * rate) {
         prefilled = IsPaused(FRun.State);
-        Surely(FRun.Step(TALPlaybackEvent::PrefillDone));  // the prefill is counted: seen above
+        FRun.Surely(TALPlaybackEvent::PrefillDone, {"output", FChosenDevice});  // the prefill is counted: seen above
       }
     }
   }

@@ -33,7 +33,9 @@
 // driver refused; an exception of a thread's
 // work), and any failure met off the GUI thread, is handed to the GUI
 // thread, which disables the component, closes the device and reports it
-// once.
+// once. A failure of the close at destruction, with no one left to take
+// it, is said on standard error ('Tavrel: output "Default": Can't close
+// audio device. - 1 - 1').
 //
 // The device's stream (closed, open, closing) is the device-state object's,
 // as for the capture; how far the stream sent here has got (paused, the
@@ -145,6 +147,9 @@ class TALAudioOut : public TALBasicAudioOut {
       tavrel::StepInEveryState<AEvent>(State);
       if constexpr (AEvent == TALPlaybackEvent::Cue) StartFrames = 0;
     }
+    // Not a Cue: nothing else to count anew.
+    void Surely(TALPlaybackEvent AEvent, const TALStreamName& AName) { tavrel::Surely(State, AEvent, AName, Refused); }
+    SaidOnce Refused;  // the sure steps refused: the first said, on any thread
   };
 
   HWAVEOUT HOut{};  // under the device-state lock

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/say.h"
 #include "platform/sync.h"
 #include "signal/SLErrors.h"
 
@@ -157,6 +158,30 @@ std::optional<TALDeviceError> TALDeviceFailure::CloseReport(std::initializer_lis
     if (reset.Failed()) return reset.As(kALCantRestart);
   if (AClosed.Failed()) return AClosed.As(kALCantClose);
   return std::nullopt;
+}
+
+void TALDeviceFailure::Say(const TALDeviceError& AError) noexcept {
+  try {
+    std::string device;
+    {
+      std::lock_guard guard(FParams);
+      device = FDevice;
+    }
+    tavrel::Say({DescribeDeviceError(DeviceWhere(FSide, device), AError)});
+  } catch (...) {
+    tavrel::Say({FSide, ": ", AError.Text, " (out of memory to say more)"});
+  }
+}
+
+void TALDeviceFailure::Say(const std::exception_ptr& AError, const char* AText) noexcept {
+  try {
+    std::rethrow_exception(AError);
+  } catch (const ESLException& e) {
+    tavrel::Say({e.what()});
+  } catch (...) {
+    std::lock_guard guard(FParams);
+    tavrel::Say({FSide, " \"", FDevice, "\": ", AText, " ", ExceptionText(AError)});
+  }
 }
 
 void TALDeviceFailure::Deliver() {

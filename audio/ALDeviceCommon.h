@@ -137,6 +137,12 @@ class TALDeviceFailure {
   // brought it, else a device gone (a reset that found no driver), else the
   // first reset that failed, else the close's own failure.
   std::optional<TALDeviceError> CloseReport(std::initializer_list<TALWaveResult> AResets, const TALWaveResult& AClosed);
+  // Where no one is left to take an error (the component's destruction):
+  // said on standard error with the side and device, as the event's
+  // exception would have said it. What a call raised is said as its text
+  // (an ESLException names the device already), else as AText and its text.
+  void Say(const TALDeviceError& AError) noexcept;
+  void Say(const std::exception_ptr& AError, const char* AText) noexcept;
 
  private:
   // On the GUI thread after a Report: stop and report, unless a close has.

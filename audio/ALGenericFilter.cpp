@@ -74,8 +74,14 @@ void TALBasicGenericFilter::GuardedProcessData(const Ref<TALAudioBuffer>& InBuff
   // Whatever the handler did to the output is dropped: the input goes on as it came.
   OutBuffer = TALAudioBuffer::CreateCopy(*InBuffer);
   Send = true;
+  if (!OnError) {
+    // Nobody to tell but standard error; a handler failing on every buffer
+    // is said once.
+    FUnreported.Say({Name(), ": OnProcessData failed: ", text});
+    return;
+  }
   bool handled = false;
-  if (OnError) OnError(this, text, 0, handled);
+  OnError(this, text, 0, handled);
 }
 
 void TALBasicGenericFilter::ProcessData(const Ref<TALAudioBuffer>& AInBuffer, Ref<TALAudioBuffer>& AOutBuffer, bool,

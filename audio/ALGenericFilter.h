@@ -12,7 +12,9 @@
 // stSingleBuffer or stQueue the buffer goes through a main-thread buffer
 // queue and is sent from the GUI thread after the handler. The handler runs
 // whether or not the output is linked. A handler that raises is reported
-// through OnError and the buffer goes on unchanged.
+// through OnError and the buffer goes on unchanged; without an OnError the
+// first such failure is said on standard error ("Tavrel: ALGenericFilter1:
+// OnProcessData failed: ..."), the rest only counted (UnreportedErrors).
 //
 // The Send*Command operations let the component start, pause, resume and
 // stop a stream itself: up to the source when the input is linked,
@@ -22,6 +24,7 @@
 
 #include "platform/classinfo.h"
 #include "platform/method.h"
+#include "platform/say.h"
 #include "signal/ALCommonFilter.h"
 #include "signal/SLFilterTypes.h"
 #include "signal/SLMainThreadNotify.h"
@@ -54,6 +57,8 @@ class TALBasicGenericFilter : public TALCommonFilter {
   TNotifyEvent OnStart;
   TNotifyEvent OnStop;
   TSLErrorEvent OnError;
+  // The handler's failures that found no OnError.
+  uint64_t UnreportedErrors() const { return FUnreported.Count(); }
 
  protected:
   virtual bool HasProcessHandler() = 0;
@@ -75,6 +80,7 @@ class TALBasicGenericFilter : public TALCommonFilter {
   // Read per buffer without the component lock, which is taken before the output lock.
   std::atomic<TSLSynchronizeType> FSynchronizeNow{TSLSynchronizeType::stNone};
   std::unique_ptr<TSLMainThreadBufferQueue> FBufferQueue;
+  SaidOnce FUnreported;
 };
 
 class TALSimpleGenericFilter : public TALBasicGenericFilter {

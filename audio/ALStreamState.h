@@ -6,8 +6,8 @@
 // step is ever taken that the tables do not list. Step's answer cannot be
 // dropped: a caller that cannot meet a refusal says so, with
 // StepInEveryState for an event every state takes (checked as it compiles)
-// or Surely where it holds the lock and knows the state (checked in debug
-// builds).
+// or Surely where it holds the lock and knows the state (a refusal is said,
+// in every build).
 //
 //   std::lock_guard guard(*FParams);                    // the device-state lock
 //   if (!FParams->Step(TALStreamEvent::Close)) return;  // not open: nothing to close
@@ -18,6 +18,9 @@
 // what this header says of them.
 #include <cstdint>
 #include <optional>
+#include <string_view>
+
+#include "platform/say.h"
 
 namespace tavrel {
 
@@ -181,12 +184,42 @@ constexpr void StepInEveryState(TALPlaybackState& AState) {
   [[maybe_unused]] const bool stepped = Step(AState, AEvent);
 }
 
+// The names of the states and events, as the tables write them.
+std::string_view NameOf(TALStreamState AState);
+std::string_view NameOf(TALStreamEvent AEvent);
+std::string_view NameOf(TALPlaybackState AState);
+std::string_view NameOf(TALPlaybackEvent AEvent);
+
+// Who a stream is, in what is said of it: 'input "Default"', or the side
+// alone where no device is known.
+struct TALStreamName {
+  std::string_view Side;  // "input", "output"
+  std::string_view Device;
+};
+
+// Where a device stream stands once a sure step was refused: Closed after
+// Closed or OpenFailed, whose truth is that the handle is closed or was
+// never made (so that the next open is taken rather than meeting a close
+// still under way); as it was after any other event.
+constexpr TALStreamState AfterRefusal(TALStreamState AState, TALStreamEvent AEvent) {
+  return AEvent == TALStreamEvent::Closed || AEvent == TALStreamEvent::OpenFailed ? TALStreamState::Closed : AState;
+}
+
 // The answer of a step its caller has made sure of: it holds the state's
 // lock and has just seen or made the state that takes the event. A refusal
-// is a fault of the caller or of the table: it stops a debug build; a
-// release build goes on with the state as it was.
+// is a fault of the caller or of the table. In every build it is said: on
+// standard error the first of ASaid's (later ones only counted, so that a
+// refusal met on every buffer does not flood it), and in the trace (module
+// audio) every one:
 //
-//   Surely(FParams->Step(TALStreamEvent::OpenFailed));  // open since our own Open
-void Surely(bool AStepped);
+//   Tavrel: input "Default": a sure step was refused: Closed in state Open; the stream is left Closed
+//   trace 8412.067321 audio [tavrel #1] step refused: side=input device=Default state=Open event=Closed now=Closed
+//
+// A device stream is then left where AfterRefusal says, a playback run as
+// it was. True when the step was taken.
+//
+//   Surely(state, TALStreamEvent::OpenFailed, {"input", device}, refusals);  // open since our own Open
+bool Surely(TALStreamState& AState, TALStreamEvent AEvent, const TALStreamName& AName, SaidOnce& ASaid);
+bool Surely(TALPlaybackState& AState, TALPlaybackEvent AEvent, const TALStreamName& AName, SaidOnce& ASaid);
 
 }  // namespace tavrel

@@ -115,13 +115,19 @@ bool TALAudioParams::Step(TALStreamEvent AEvent) {
   return true;
 }
 
+void TALAudioParams::Surely(TALStreamEvent AEvent, const TALStreamName& AName) {
+  TALStreamState state = FState.load();
+  tavrel::Surely(state, AEvent, AName, FRefused);
+  FState.store(state);
+}
+
 void TALAudioParams::SetIsOpen(bool AValue) {
   std::lock_guard guard(*this);
   // A refusal changes nothing, as said: open stays open, closing goes on.
   if (AValue) {
     if (!Step(TALStreamEvent::Open)) return;
   } else if (Step(TALStreamEvent::Close)) {
-    Surely(Step(TALStreamEvent::Closed));  // closing since the step above, under the lock
+    Surely(TALStreamEvent::Closed, {"a stream with no handle", {}});  // closing since the step above, under the lock
   }
 }
 

@@ -12,7 +12,8 @@
 //   thread.Terminate();   // returns once the thread has ended
 //
 // An exception out of the handler never ends the thread: it goes to the
-// error handler (dropped when there is none) and the next record is taken.
+// error handler (said on standard error when there is none, the first of
+// the thread's) and the next record is taken.
 // A record that cannot be queued (out of memory) goes there too, from the
 // driver's thread. The record queue is sized by its owner for as many
 // records as can wait at once (one per buffer it keeps on the device, and
@@ -31,9 +32,10 @@
 // closed, open, closing; GetIsOpen says open), the pump flag and the list of
 // wave buffers queued on the device, changed only under its own re-entrant
 // device-state lock (it is BasicLockable: std::lock_guard holds it). The
-// state moves only by Step, which refuses a step its table does not list.
-// The state, the flag and the list are read without the lock; the callers
-// take it where it matters. The list owns the queued buffers.
+// state moves only by Step, which refuses a step its table does not list,
+// and by a refused sure step (Surely) to where the truth is. The state, the
+// flag and the list are read without the lock; the callers take it where it
+// matters. The list owns the queued buffers.
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -133,6 +135,12 @@ class TALAudioParams : public IALAudioParams {
   // Under the device-state lock; false, and nothing changed, for a step the
   // table refuses.
   [[nodiscard]] bool Step(TALStreamEvent AEvent);
+  // A step the caller has made sure of, under the device-state lock: a
+  // refusal is said (the first of this stream's) and traced, and leaves the
+  // stream where AfterRefusal says (ALStreamState.h).
+  void Surely(TALStreamEvent AEvent, const TALStreamName& AName);
+  // The sure steps this stream refused.
+  uint64_t Refusals() const { return FRefused.Count(); }
 
   bool GetIsOpen() const override { return State() == TALStreamState::Open; }
   // As one step for a stream with no handle to reset: true opens a closed
@@ -147,6 +155,7 @@ class TALAudioParams : public IALAudioParams {
  private:
   // Atomic so a glance without the lock is not a data race.
   std::atomic<TALStreamState> FState{TALStreamState::Closed};
+  SaidOnce FRefused;
   std::atomic<bool> FIsPump{false};
   std::vector<std::unique_ptr<TALQueuedWaveBuffer>> FBufferList;
   CriticalSection FSection;

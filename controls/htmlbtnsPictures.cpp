@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "controls/PictureContainer.h"
+#include "platform/say.h"
 
 namespace tavrel {
 
@@ -16,10 +17,12 @@ TMarkupPicture LookupMarkupPicture(const std::string& source, THTMLPictureCache*
       THTMLPicture* added = cache->AddPicture();
       added->SetAsynch(false);
       // A caption's picture that cannot be read or decoded draws nothing;
-      // its ID is set before loading, so it is not tried again on every paint.
+      // its ID is set before loading, so it is not tried again (nor said
+      // again) on every paint.
       try {
         added->LoadFromURL(source);
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        Say({"the caption's picture ", source, " is not shown: ", e.what()});
       }
       pic = cache->FindPicture(source);
     }

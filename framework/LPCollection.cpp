@@ -5,6 +5,7 @@
 #include "framework/LPPersistent.h"
 #include "framework/LPProperties.h"
 #include "platform/classinfo.h"
+#include "platform/say.h"
 
 namespace tavrel {
 
@@ -65,8 +66,9 @@ void TellListeners(const std::unique_ptr<std::vector<Ref<IOWCollectionListener>>
   for (auto& l : listeners) {
     try {
       call(*l);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       // One failing listener does not keep the others from hearing.
+      Say({"a collection's listener failed: ", e.what()});
     }
   }
 }

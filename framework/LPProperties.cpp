@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/OWObject.h"
+#include "platform/say.h"
 
 namespace tavrel {
 
@@ -124,8 +125,11 @@ void ReadFloats(TReader& Reader, TPersistent& obj) {
     if (const PropInfo* p = FindProp(obj, name)) {
       try {
         SetPropValue(obj, *p, Value((long double)value));
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
         // A property that refuses the value keeps its own; the rest is read.
+        const auto* c = dynamic_cast<const TComponent*>(&obj);
+        const std::string owner = c && !c->Name().empty() ? c->Name() : std::string(obj.ClassName());
+        Say({owner, ".", name, " keeps its value, the stored one refused: ", e.what()});
       }
     }
     Reader.ReadListEnd();

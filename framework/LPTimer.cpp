@@ -50,6 +50,7 @@ LRESULT TLPTimer::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     Timer();
   } catch (...) {
     // A failing handler must not stop the message loop; the next tick calls it again.
+    FFailures.Say({Name(), ": the timer's handler failed: "}, std::current_exception());
   }
   return 0;
 }

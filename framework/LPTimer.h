@@ -15,11 +15,14 @@
 // of OnTimer, restarts it, so the next tick comes one full interval later.
 // Starting it raises EOutOfResources "Not enough timers available" when the
 // window manager has no timer left; the timer is then stopped. An exception
-// from the handler is swallowed, and the next tick calls it again.
+// from the handler ends that tick only, and the next tick calls it again;
+// the first is said on standard error ("Tavrel: <name>: the timer's
+// handler failed: ..."), the rest counted (HandlerFailures).
 #include <cstdint>
 
 #include "platform/component.h"
 #include "platform/messages.h"
+#include "platform/say.h"
 
 namespace tavrel {
 
@@ -34,6 +37,7 @@ class TLPTimer : public TComponent {
   void SetInterval(uint32_t Value);
   const TNotifyEvent& OnTimer() const { return FOnTimer; }
   void SetOnTimer(TNotifyEvent Value);
+  uint64_t HandlerFailures() const { return FFailures.Count(); }
 
  protected:
   ~TLPTimer() override;
@@ -48,6 +52,7 @@ class TLPTimer : public TComponent {
   HWND FWindowHandle = 0;
   TNotifyEvent FOnTimer;
   bool FEnabled = true;
+  SaidOnce FFailures;
 };
 
 }  // namespace tavrel

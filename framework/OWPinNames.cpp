@@ -8,6 +8,7 @@
 #include "platform/classinfo.h"
 #include "platform/collection.h"
 #include "platform/exceptions.h"
+#include "platform/say.h"
 
 namespace tavrel {
 
@@ -305,7 +306,7 @@ bool CollectPinPaths(TComponent* AComponent, std::string_view AClassName, bool I
     c.Collect(AComponent, "", 0);
     return true;
   } catch (...) {
-    return false;  // a failing getter ends the walk; what was found stays
+    return false;  // a failing getter ends the walk, which the answer says; what was found stays
   }
 }
 
@@ -348,7 +349,10 @@ std::string FindPinPropertyPath(TComponent* AComponent, std::string_view AClassN
     std::string result;
     return s.Search(AComponent, "", result) ? result : std::string();
   } catch (...) {
-    return {};  // a failing getter means "not found"
+    // A failing getter means "not found", which would name the pin wrongly unsaid.
+    Say({AComponent->Name(),
+         ": a property failed while a pin's path was sought: ", ExceptionText(std::current_exception())});
+    return {};
   }
 }
 

@@ -11,6 +11,7 @@
 #include "framework/OWPinNames.h"
 #include "platform/classinfo.h"
 #include "platform/exceptions.h"
+#include "platform/say.h"
 
 namespace tavrel {
 
@@ -39,6 +40,7 @@ void Broadcast(F call, bool backward = false) {
       call(*l.list[backward ? n - 1 - k : k]);
     } catch (...) {
       // A tool's listener must not break the pin operation that reports to it.
+      Say({"a pin listener failed: ", ExceptionText(std::current_exception())});
     }
   }
 }

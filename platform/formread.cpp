@@ -91,7 +91,7 @@ class FormReading : public TReader {
       root.AbortLoading();
       try {
         root.SetName(oldName);
-      } catch (...) {
+      } catch (...) {  // the read's own error, raised on below, is the one to tell
       }
       throw;
     }

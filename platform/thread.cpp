@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/say.h"
+
 namespace tavrel {
 namespace {
 
@@ -90,6 +92,7 @@ void Thread::Run(ThreadPriority priority) {
     if (body_) body_(*this);
   } catch (...) {
     fatal_ = std::current_exception();
+    Say({"thread ", name_, " ended: ", ExceptionText(fatal_)});
   }
 }
 

@@ -13,7 +13,9 @@
 // value; every level but the highest two leaves real-time scheduling. An
 // unprivileged process may raise a thread's nice value (lower its
 // priority) but never lower it again, nor use real time. An exception that leaves the body
-// is kept (FatalException) rather than crossing the thread boundary.
+// is kept (FatalException) rather than crossing the thread boundary, and
+// said on standard error ("Tavrel: thread <name> ended: <what>"): a thread
+// that ends unasked is a failure whoever joins it may never look for.
 #include <atomic>
 #include <cstdint>
 #include <exception>

@@ -1,15 +1,14 @@
 #include "platform/trace.h"
 
 #include <sys/prctl.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
 
 #include "platform/dynlib.h"
+#include "platform/say.h"
 #include "platform/sync.h"
 
 namespace tavrel {
@@ -45,18 +44,6 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
-// The whole line, or as much as the descriptor takes: a write cut short by
-// a signal goes on where it stopped.
-void WriteAll(const char* text, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(STDERR_FILENO, text, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text += n;
-    size -= std::size_t(n);
-  }
-}
-
 // The modules a value of TAVREL_TRACE names, as TraceModule bits; each
 // name it does not know goes to `unknown`.
 uint32_t ParseTraceModules(std::string_view value, std::vector<std::string_view>& unknown) {
@@ -86,7 +73,7 @@ void StartTrace() {
   for (std::string_view name : unknown) {
     const std::string line =
         "Tavrel: TAVREL_TRACE names no module \"" + std::string(name) + "\" (wave, audio, framework or all)\n";
-    WriteAll(line.data(), line.size());
+    WriteStandardError(line);
   }
   tracestate::gModules.store(bits, std::memory_order_relaxed);
 }
@@ -132,7 +119,7 @@ TraceLine::~TraceLine() {
   }
   // The newline always fits: Append keeps its byte.
   text_[size_++] = '\n';
-  WriteAll(text_, size_);
+  WriteStandardError(std::string_view(text_, size_));
 }
 
 TraceLine& TraceLine::Header(const void* header) {

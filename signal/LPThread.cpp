@@ -2,11 +2,17 @@
 
 namespace tavrel {
 
-void ReportThreadError(const TLPThreadError& AOnError, std::exception_ptr AError) noexcept {
+void TLPThread::ReportThreadError(const TLPThreadError& AOnError, std::exception_ptr AError) noexcept {
+  const char* unreported = " (no error handler)";
   try {
-    if (AOnError) AOnError(AError);
+    if (AOnError) {
+      AOnError(AError);
+      return;
+    }
   } catch (...) {
+    unreported = " (its error handler failed)";
   }
+  FUnreported.Say({FName, ": ", ExceptionText(AError), unreported});
 }
 
 TLPThread::~TLPThread() { WaitFor(); }

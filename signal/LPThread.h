@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/component.h"
+#include "platform/say.h"
 #include "platform/thread.h"
 
 namespace tavrel {
@@ -27,9 +28,6 @@ namespace tavrel {
 // ends the thread unseen: the owner's error path (which then reaches the
 // GUI thread).
 using TLPThreadError = std::function<void(std::exception_ptr AError)>;
-// Calls AOnError (when set) with AError; what the handler itself raises is
-// dropped, since nothing above the thread's body could take it.
-void ReportThreadError(const TLPThreadError& AOnError, std::exception_ptr AError) noexcept;
 
 class TLPThread {
  public:
@@ -45,9 +43,18 @@ class TLPThread {
   void Terminate();
   bool Terminated() const;
   void WaitFor();
+  // The errors ReportThreadError found no handler for.
+  uint64_t UnreportedErrors() const { return FUnreported.Count(); }
 
  protected:
   void Start(ThreadPriority APriority);
+  // Calls AOnError (when set) with AError, from the thread's body or from
+  // whatever it serves. What no handler takes (there is none, or it raised
+  // itself: nothing above the body could take that) is said on standard
+  // error, the first of this thread's ("Tavrel: <name>: <what> (no error
+  // handler)"), and the rest counted: a failure met on every record does not
+  // flood it.
+  void ReportThreadError(const TLPThreadError& AOnError, std::exception_ptr AError) noexcept;
   virtual void Execute() = 0;
   // Names the calling thread (cut to the system's 15 bytes).
   void AnnounceThreadName();
@@ -56,6 +63,7 @@ class TLPThread {
   std::string FName;
   std::unique_ptr<Thread> FThread;
   std::atomic<bool> FTerminated{false};
+  SaidOnce FUnreported;
 };
 
 }  // namespace tavrel

@@ -177,6 +177,8 @@ void TSLFilterThread::Execute() {
         FOwnerNotify(op.get());
       } catch (...) {
         // One failed operation must not end the worker: pushers wait for it.
+        // No one is told of it but standard error.
+        ReportThreadError({}, std::current_exception());
       }
       op = nullptr;
       if (uint32_t(FOperationQueue.ItemsCount()) <= FThreading.Queue()->SizeNow()) FProcessedEvent.Signal();

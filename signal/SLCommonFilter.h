@@ -21,7 +21,8 @@
 // wait. When full it drops the operation (fmDropData) or gives the input
 // lock up completely and waits until the worker has taken one (fmBlock); a
 // worker that ends lets every waiting push go (the operation is dropped). A
-// worker that fails on one operation goes on with the next. Size and
+// worker that fails on one operation goes on with the next; the first such
+// failure is said on standard error, the rest counted (UnreportedErrors). Size and
 // FullMode are read at every push, so a change made while the worker runs
 // holds from the next push on; a new priority reaches a running worker
 // before its next operation.

@@ -114,12 +114,16 @@ TOWNotifyResult TSLOWSourcePin::SubmitBuffer(Ref<TSLData>&& Buffer) {
 
 void TSLOWSourcePin::ContainFailure(const char* what) {
   FSubmitErrors.fetch_add(1);
-  if (!OnSubmitError) return;
-  try {
-    OnSubmitError(this, what);
-  } catch (...) {
-    // The reporting must not end the delivery either.
+  if (OnSubmitError) {
+    try {
+      OnSubmitError(this, what);
+      return;
+    } catch (...) {
+      // The reporting must not end the delivery either: said as untold.
+    }
   }
+  TComponent* owner = Owner();
+  FUnreported.Say({owner ? std::string_view(owner->Name()) : "a pin", ": a buffer was not delivered: ", what});
 }
 
 void TSLOWSourcePin::Stop() {

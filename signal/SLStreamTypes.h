@@ -24,7 +24,11 @@
 //
 // Failures. SubmitBuffer never raises. A sink that raises while a buffer is
 // delivered does not keep the buffer from the other sinks: the failure is
-// contained in that link, counted, and reported to OnSubmitError.
+// contained in that link, counted, and reported to OnSubmitError; without
+// one (or when it raises itself) the pin's first such failure is said on
+// standard error ("Tavrel: ALLowPass1: a buffer was not delivered: ..."),
+// the rest only counted, so that a sink failing on every buffer does not
+// flood it.
 #include <atomic>
 #include <string>
 #include <vector>
@@ -33,6 +37,7 @@
 #include "framework/OWPins.h"
 #include "framework/OWStdPins.h"
 #include "platform/method.h"
+#include "platform/say.h"
 #include "signal/SLSimpleDataBuffer.h"
 
 namespace tavrel {
@@ -127,6 +132,7 @@ class TSLOWSourcePin : public TOWSourcePin, public IOWBasicStream {
 
  private:
   std::atomic<int> FSubmitErrors{0};
+  SaidOnce FUnreported;  // the failures no OnSubmitError took
 };
 
 class TSLOWSinkPin : public TOWStdSinkPin {

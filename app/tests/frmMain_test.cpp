@@ -304,6 +304,41 @@ TEST_F(RunningWindowTest, EveryCapturedBufferAddsItsColumnWhileTheLoopSleeps) {
   EXPECT_EQ(errors.str(), "");
 }
 
+// A device's error at a stop has no failed start to be said by: it is said
+// as it comes, once, and the capture is stopped all the same.
+TEST_F(RunningWindowTest, ADevicesErrorAtAStopIsSaid) {
+  Create();
+  ASSERT_TRUE(Flow(512, 0, 512 * 4 * 4));
+  errors.str("");
+  fake->FailCall("waveInReset", MMSYSERR_ERROR);
+  fm->SetActivateChecked(false);
+  fm->btnActivateClick(fm);
+  EXPECT_EQ(errors.str(), "Tavrel: input \"Mic A\": Can't restart audio device. - 1 - 1\n");
+  EXPECT_FALSE(fm->ALAudioIn1->Enabled());
+  EXPECT_FALSE(fm->ALAudioOut1->Enabled());
+}
+
+// The input history reads two channels: a capture of one gives it nothing
+// to draw. The analysis says so once, however many buffers come, and the
+// audio plays on.
+TEST_F(RunningWindowTest, AnInputTheHistoryCannotReadIsSaidOnce) {
+  Create();
+  ASSERT_TRUE(Flow(512, 0, 512 * 4 * 4));
+  fm->SetActivateChecked(false);
+  fm->btnActivateClick(fm);
+  fm->ALAudioIn1->AudioFormat()->SetChannels(1);
+  testing::internal::CaptureStderr();
+  fm->SetActivateChecked(true);
+  fm->btnActivateClick(fm);
+  const size_t played = fake->Played().size();
+  const bool flowed = Flow(512, played, 512 * 2 * 20);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Tavrel: the input history shows two channels: Channel out of range = 1\n");
+  EXPECT_TRUE(flowed);
+  EXPECT_GE(fm->History->Unscanned(), 20u);
+  EXPECT_EQ(errors.str(), "");
+}
+
 // A device that fails while the audio runs stops itself: the window says
 // which one and why, stops the rest of the audio and unchecks "Activer",
 // as after a start that failed.

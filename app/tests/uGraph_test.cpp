@@ -314,13 +314,19 @@ TEST_F(History, BusyRaisedDuringABufferCutsTheHandlersScan) {
 }
 
 // Through the window's handler: a buffer that cannot be scanned (one
-// channel) adds no column and raises nothing; an empty one adds zeros.
+// channel) adds no column and raises nothing (it is said, once); an empty
+// one adds zeros.
 TEST_F(History, AMonoBufferAddsNoColumnAndAnEmptyOneAColumnOfZeros) {
   flags.Active = true;
   history->PushHistory(-5, 5, -5, 5);
   auto mono = TALAudioBuffer::CreateSize(44100, 16, 1, 4);
   mono->SetSample(0, 0, 1234);
+  testing::internal::CaptureStderr();
   EXPECT_NO_THROW(Tap(mono));
+  EXPECT_NO_THROW(Tap(mono));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Tavrel: the input history shows two channels: Channel out of range = 1\n");
+  EXPECT_EQ(history->Unscanned(), 2u);
   EXPECT_EQ(history->Queue().Count(), 0);
   Tap(TALAudioBuffer::CreateSize(44100, 16, 2, 0));
   app->ProcessMessages();
@@ -359,12 +365,15 @@ class TRefusingChart : public TChart {
   }
 };
 
-// A rate change drops what preparing and enabling the charts raise.
-TEST_F(History, ChartErrorsInARateChangeAreDropped) {
+// A rate change raises nothing of what preparing and enabling the charts
+// raise, and says it.
+TEST_F(History, ChartErrorsInARateChangeAreSaidAndGoNoFurther) {
   THistoryCharts refusing = charts;
   refusing.GraphAudioOut = TComponent::Create<TRefusingChart>(form);
   TInputHistory h(refusing, flags);
+  testing::internal::CaptureStderr();
   EXPECT_NO_THROW(h.SetHistorySampleRate(22050));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tavrel: the input history could not be drawn anew: refused\n");
   EXPECT_EQ(h.HistoryLen(), 128);
   EXPECT_EQ(charts.GraphAudioIn->BottomAxis()->Maximum(), 128);
 }

@@ -215,6 +215,42 @@ TEST_F(CaptureFixture, DestroyingARunningCaptureStopsIt) {
   EXPECT_EQ(log.Kinds().back(), "endstop");
 }
 
+// A stop that fails while the capture is destroyed has no one left to take
+// its error: it is said on standard error, once, naming the device. So is
+// the close of a device a start from downstream opened without running it.
+TEST_F(CaptureFixture, AFailedStopAtDestructionIsSaid) {
+  const TALWaveFormatExtensible format = DefaultWaveFormat();
+  const std::function<void()> running = [&] { in->SetEnabled(true); };
+  const std::function<void()> openedFromDownstream = [&] {
+    sink->Notify(MakeRef<TOWStartWaveOperation>(&format, false).get());
+  };
+  const struct {
+    const std::function<void()>& open;
+    const char* call;
+    MMRESULT result;
+    const char* said;
+  } cases[] = {
+      {running, "waveInReset", MMSYSERR_ERROR, "Tavrel: input \"Mic B\": Can't restart audio device. - 1 - 1\n"},
+      {running, "waveInReset", MMSYSERR_NODRIVER, "Tavrel: input \"Mic B\": Audio device failed. - 6 - 6\n"},
+      {running, "waveInClose", MMSYSERR_ERROR, "Tavrel: input \"Mic B\": Can't close audio device. - 1 - 1\n"},
+      {openedFromDownstream, "waveInClose", MMSYSERR_ERROR,
+       "Tavrel: input \"Mic B\": Can't close audio device. - 1 - 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    in = TComponent::CreateUnowned<TALAudioIn>();
+    in->Device()->SetDeviceName("Mic B");
+    in->OutputPin()->Connect(sink.get());
+    const int open = fake->OpenStreams();
+    c.open();
+    ASSERT_EQ(fake->OpenStreams(), open + 1);
+    fake->FailCall(c.call, c.result);
+    testing::internal::CaptureStderr();
+    in.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+  }
+}
+
 // The pump request carries this component, the hardware pump type, its
 // PumpPriority and a rate of 1. Unclaimed, capture is the pump and queues
 // its 40 buffers; claimed by a sink, the device is opened and started with

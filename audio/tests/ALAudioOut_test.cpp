@@ -434,6 +434,39 @@ TEST_F(PlaybackFixture, AFailedResetOnCloseIsReported) {
   }
 }
 
+// The device is still open when the playback is destroyed (disabling does
+// not close it): a close that fails then has no one left to take its error.
+// It is said on standard error, once, naming the device, even with an
+// error event set.
+TEST_F(PlaybackFixture, AFailedCloseAtDestructionIsSaid) {
+  const struct {
+    const char* call;
+    MMRESULT result;
+    const char* said;
+  } cases[] = {
+      {"waveOutClose", MMSYSERR_ERROR, "Tavrel: output \"Out B\": Can't close audio device. - 1 - 1\n"},
+      {"waveOutReset", MMSYSERR_ERROR, "Tavrel: output \"Out B\": Can't restart audio device. - 1 - 1\n"},
+      {"waveOutReset", MMSYSERR_NODRIVER, "Tavrel: output \"Out B\": Audio device failed. - 6 - 6\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    const int left = fake->OpenStreams();  // the handles whose close failed stay the fake's
+    out = TComponent::CreateUnowned<TALAudioOut>();
+    out->Device()->SetDeviceName("Out B");
+    HandleErrors();
+    source->Connect(out->InputPin());
+    Start(44100);
+    for (int i = 0; i < 4; ++i) Buffer(512);
+    out->SetEnabled(false);
+    ASSERT_EQ(fake->OpenStreams(), left + 1);
+    fake->FailCall(c.call, c.result);
+    testing::internal::CaptureStderr();
+    out.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
 // A pause or a restart the driver refuses is reported with its own text:
 // at the open, when the prefill is queued, and at a flush.
 TEST_F(PlaybackFixture, FailedPauseAndRestartAreReported) {

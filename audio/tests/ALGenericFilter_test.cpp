@@ -193,6 +193,32 @@ TEST_F(GenericFilterGraph, RaisingHandlerGoesToOnErrorAndBufferGoesOnUnchanged) 
   }
 }
 
+// Without an OnError, a handler that raises on every buffer is said once on
+// standard error, naming the filter, and counted; the buffers go on. With
+// one, the event takes every failure and nothing is said.
+TEST_F(GenericFilterGraph, ARaisingHandlerWithoutOnErrorIsSaidOnce) {
+  constexpr int kFailing = 20;
+  filter->SetName("ALGenericFilter1");
+  for (const bool event : {false, true}) {
+    SCOPED_TRACE(event ? "with OnError" : "without OnError");
+    errors.clear();
+    filter->OnError =
+        event ? TSLErrorEvent([this](TObject*, const std::string& t, int32_t, bool&) { errors.push_back(t); })
+              : TSLErrorEvent{};
+    filter->OnProcessData = TALProcessAudioNotify(
+        [](TObject*, const Ref<TALAudioBuffer>&, Ref<TALAudioBuffer>&, bool&) { throw std::runtime_error("no scan"); });
+    StartWave();
+    received.clear();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < kFailing; ++i) capture.SubmitBuffer(*Buffer());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              event ? "" : "Tavrel: ALGenericFilter1: OnProcessData failed: no scan\n");
+    EXPECT_EQ(received.size(), size_t(kFailing));
+    EXPECT_EQ(filter->UnreportedErrors(), uint64_t(kFailing)) << "only those without an OnError";
+    EXPECT_EQ(errors.size(), event ? size_t(kFailing) : 0u);
+  }
+}
+
 TEST_F(GenericFilterGraph, ClearingSendSuppressesThatBufferOnly) {
   int n = 0;
   Watch([&](const Ref<TALAudioBuffer>&, Ref<TALAudioBuffer>&, bool& send) { send = (n++ != 1); });

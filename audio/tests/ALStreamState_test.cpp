@@ -1,14 +1,17 @@
 // The run-state tables held to what their header says of them, not to a
 // copy: the device stream's life as its prose tells it, the playback run's
 // steps by what each event means for the columns, the stopped twins, and
-// the debug check of a step its caller was sure of.
+// what a refused step its caller was sure of says and leaves.
 #include "audio/ALStreamState.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/tests/trace_switch.h"
 
 namespace tavrel {
 namespace {
@@ -201,15 +204,82 @@ TEST(ALStreamState, OnlyEventsEveryStateTakesStepWithoutAnAnswer) {
   EXPECT_FALSE(Step(unknown, E::Stop)) << "a state the table does not know";
 }
 
-// A refusal its caller was sure could not come stops a debug build, and a
-// release build goes on.
-TEST(ALStreamState, ARefusedSureStepStopsADebugBuild) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  TALStreamState closed = TALStreamState::Closed;
-  EXPECT_DEBUG_DEATH(Surely(Step(closed, TALStreamEvent::Closed)), "was refused");
-  EXPECT_EQ(int(closed), int(TALStreamState::Closed));
-  Surely(Step(closed, TALStreamEvent::Open));
-  EXPECT_EQ(int(closed), int(TALStreamState::Open));
+// A refusal its caller was sure could not come is said in every build,
+// the first of a stream's on standard error (later ones counted) and every
+// one in the trace; a device stream is left where the refused event's
+// truth puts it, Closed after Closed or OpenFailed, so that the next open
+// is taken; a playback run stays as it was.
+TEST(ALStreamState, ARefusedSureStepIsSaidAndLeavesTheStreamWhereItsTruthIs) {
+  using S = TALStreamState;
+  using V = TALStreamEvent;
+  struct Case {
+    std::vector<V> before;  // the steps that lead to the state
+    V refused;
+    const char* said;
+    S left;
+  };
+  const Case cases[] = {
+      {{V::Open}, V::Closed, "Closed in state Open; the stream is left Closed", S::Closed},
+      {{V::Open, V::Close}, V::OpenFailed, "OpenFailed in state Closing; the stream is left Closed", S::Closed},
+      {{}, V::Closed, "Closed in state Closed", S::Closed},
+      {{}, V::OpenFailed, "OpenFailed in state Closed", S::Closed},
+      {{V::Open, V::Close}, V::Close, "Close in state Closing", S::Closing},
+      {{V::Open}, V::Open, "Open in state Open", S::Open},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    S state = S::Closed;
+    for (V e : c.before) ASSERT_TRUE(Step(state, e));
+    const S refusing = state;
+    SaidOnce refusals;
+    testing::internal::CaptureStderr();
+    {
+      test::TraceSwitch on("audio");
+      EXPECT_FALSE(Surely(state, c.refused, {"input", "Default"}, refusals));
+      EXPECT_EQ(int(state), int(c.left));
+      // Again from where it was left: counted, traced, not said twice.
+      S again = c.left;
+      Surely(again, c.refused, {"input", "Default"}, refusals);
+    }
+    const std::string traced = testing::internal::GetCapturedStderr();
+    const std::string line = std::string("Tavrel: input \"Default\": a sure step was refused: ") + c.said + "\n";
+    EXPECT_EQ(traced.find(line), traced.rfind(line)) << traced;
+    EXPECT_NE(traced.find(line), std::string::npos) << traced;
+    EXPECT_EQ(refusals.Count(), 2u);
+    const std::string trace = "step refused: side=input device=Default state=" + std::string(NameOf(refusing)) +
+                              " event=" + std::string(NameOf(c.refused)) + " now=" + std::string(NameOf(c.left));
+    EXPECT_NE(traced.find(trace), std::string::npos) << traced;
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), '\n'), 3) << traced;
+    if (c.left == S::Closed) {
+      EXPECT_TRUE(Step(state, V::Open)) << "the next open";
+    }
+  }
+  // A step taken says nothing.
+  S closed = S::Closed;
+  SaidOnce none;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(Surely(closed, V::Open, {"input", "Default"}, none));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(int(closed), int(S::Open));
+}
+
+// A playback run's refusal leaves the run as it was; it may be met on every
+// buffer, so it is said once.
+TEST(ALStreamState, ARefusedSurePlaybackStepIsSaidOnceAndMovesNothing) {
+  P state = P::Playing;
+  SaidOnce refusals;
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 100; ++i) EXPECT_FALSE(Surely(state, E::PrefillDone, {"output", "Out A"}, refusals));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Tavrel: output \"Out A\": a sure step was refused: PrefillDone in state Playing\n");
+  EXPECT_EQ(Name(state), "Playing");
+  EXPECT_EQ(refusals.Count(), 100u);
+  P prefill = P::PrefillStopped;
+  EXPECT_TRUE(Surely(prefill, E::PrefillDone, {"output", "Out A"}, refusals));
+  EXPECT_EQ(Name(prefill), "PausedStopped");
+  // What is said names every state and event as the tables do.
+  for (int s = 0; s < kALPlaybackStates; ++s) EXPECT_EQ(NameOf(P(s)), kPlaybackStateNames[s]);
+  for (int e = 0; e < kALPlaybackEvents; ++e) EXPECT_EQ(NameOf(E(e)), kPlaybackEventNames[e]);
 }
 
 }  // namespace

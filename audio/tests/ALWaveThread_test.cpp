@@ -285,6 +285,38 @@ TEST(TALAudioParams, SetIsOpenMovesTheStreamInOneStep) {
   EXPECT_EQ(FormatGUIDText(IID_IALAudioParams), "{EDF390D0-01DA-47DE-BE7D-8ECEB497AE7D}");
 }
 
+// A close's Closed or an open's OpenFailed that the table refuses (a fault
+// of the caller or of the table) leaves the stream Closed, the truth once
+// the handle is closed or was never made, so that the next open is taken
+// rather than meeting a close still under way; the stream says the first
+// refusal, and counts every one.
+TEST(TALAudioParams, ARefusedSureStepIsSaidOnceAndTheNextOpenIsTaken) {
+  using V = TALStreamEvent;
+  const struct {
+    std::vector<V> before;  // from Open
+    V refused;
+  } cases[] = {
+      {{}, V::Closed},
+      {{V::Close}, V::OpenFailed},
+      {{V::Close, V::Closed}, V::Closed},
+      {{V::OpenFailed}, V::OpenFailed},
+  };
+  Ref<TALAudioParams> params(new TALAudioParams);
+  std::lock_guard lock(*params);
+  testing::internal::CaptureStderr();
+  for (const auto& c : cases) {
+    ASSERT_TRUE(params->Step(V::Open));
+    for (V e : c.before) ASSERT_TRUE(params->Step(e));
+    params->Surely(c.refused, {"output", "Out A"});
+    EXPECT_EQ(params->State(), TALStreamState::Closed) << int(c.refused);
+    EXPECT_FALSE(params->GetIsOpen());
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Tavrel: output \"Out A\": a sure step was refused: Closed in state Open; the stream is left Closed\n");
+  EXPECT_EQ(params->Refusals(), 4u);
+  EXPECT_TRUE(params->Step(V::Open));
+}
+
 // A "driver" thread pushes while the handler and the owner both work under
 // the device-state lock; run under ThreadSanitizer.
 TEST(ALWaveThread, DriverPushesWhileHandlerTakesTheDeviceStateLock) {
@@ -371,6 +403,50 @@ TEST(ALWaveThread, AHandlerThatRaisesNeitherEndsTheThreadNorGoesUnseen) {
   }
   EXPECT_EQ(errors, std::vector<std::string>{"first notify"});
   EXPECT_EQ(calls, 2);
+}
+
+// What no error handler takes (there is none, or it raises itself) is said
+// on standard error, the first of the thread's, naming the thread; every one
+// is counted, so that a failure on every record does not flood it. For the
+// notify thread likewise.
+TEST(ALWaveThread, AnErrorNoHandlerTakesIsSaidOnceNamingTheThread) {
+  constexpr uint64_t kFailing = 50;
+  ComponentPtr<TComponent> owner = TComponent::CreateUnowned<TComponent>();
+  owner->SetName("ALAudioOut1");
+  const struct {
+    const char* why;
+    TLPThreadError onError;
+  } cases[] = {
+      {"no error handler", {}},
+      {"its error handler failed", [](std::exception_ptr) { throw std::runtime_error("handler broke"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    testing::internal::CaptureStderr();
+    uint64_t waveUnreported = 0, notifyUnreported = 0;
+    {
+      TALWaveThread thread(
+          owner.get(), [](uint32_t, uint64_t, WAVEHDR*) { throw std::runtime_error("record failed"); }, c.onError,
+          kFailing);
+      for (uint64_t i = 0; i < kFailing; ++i) thread.PushRecord(WIM_DATA, i, nullptr);
+      EXPECT_TRUE(test::WaitUntil([&] { return thread.UnreportedErrors() == kFailing; }));
+      thread.Terminate();
+      waveUnreported = thread.UnreportedErrors();
+    }
+    {
+      TSLNotifyThread notifier(owner.get(), TNotifyEvent([](TObject*) { throw std::runtime_error("notify failed"); }),
+                               c.onError);
+      for (uint64_t i = 0; i < kFailing; ++i) notifier.Notify();
+      EXPECT_TRUE(test::WaitUntil([&] { return notifier.UnreportedErrors() == kFailing; }));
+      notifier.Terminate();
+      notifyUnreported = notifier.UnreportedErrors();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("Tavrel: ALAudioOut1.TALWaveThread: record failed (") + c.why +
+                  ")\nTavrel: ALAudioOut1.TSLNotifyThread: notify failed (" + c.why + ")\n");
+    EXPECT_EQ(waveUnreported, kFailing);
+    EXPECT_EQ(notifyUnreported, kFailing);
+  }
 }
 
 TEST(SLNotifyThread, EveryNotifyGivesOneCallOnTheNotifyThread) {

@@ -51,7 +51,7 @@ struct TListener : IOWCollectionListener {
   }
 };
 
-TEST(TOWExtCollection, ItemAddedRunsBeforeListenersAndAFailingListenerIsSkipped) {
+TEST(TOWExtCollection, ItemAddedRunsBeforeListenersAndAFailingListenerIsSkippedAndSaid) {
   Trace t;
   TTracedCollection coll(t);
   coll.Add();
@@ -61,8 +61,11 @@ TEST(TOWExtCollection, ItemAddedRunsBeforeListenersAndAFailingListenerIsSkipped)
   coll.AddListener(MakeRef<TListener>(t, "second", false));
   t.calls.clear();
   coll.LastIndicatedCount = coll.Count();
+  testing::internal::CaptureStderr();
   coll.Add();
   coll.Delete(0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tavrel: a collection's listener failed: listener failed\n"
+                                                    "Tavrel: a collection's listener failed: listener failed\n");
   EXPECT_THAT(t.calls, ElementsAre("ItemAdded 1", "first added", "second added", "first removed", "second removed"));
   EXPECT_EQ(coll.LastIndicatedCount, -1);
   t.calls.clear();

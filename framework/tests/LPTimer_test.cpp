@@ -126,14 +126,21 @@ TEST_F(TimerTest, UnassigningTheHandlerStopsTheTicks) {
   EXPECT_EQ(After(500), 0);
 }
 
-TEST_F(TimerTest, AHandlerThatRaisesIsCalledAgainOnTheNextTick) {
+// The first failure is said, naming the timer; the others, one per tick,
+// only counted.
+TEST_F(TimerTest, AHandlerThatRaisesIsCalledAgainOnTheNextTickAndSaidOnce) {
+  timer_->SetName("TrimTimer");
   timer_->SetInterval(100);
   timer_->SetOnTimer(TNotifyEvent([this](TObject*) {
     ++ticks_;
     throw std::runtime_error("handler failed");
   }));
+  testing::internal::CaptureStderr();
   EXPECT_EQ(After(100), 1);
   EXPECT_EQ(After(100), 1);
+  EXPECT_EQ(After(100), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tavrel: TrimTimer: the timer's handler failed: handler failed\n");
+  EXPECT_EQ(timer_->HandlerFailures(), 3u);
 }
 
 TEST_F(TimerTest, NoTicksWithoutPumpingAndOneAfterALongGap) {

@@ -1921,6 +1921,29 @@ TEST_F(OWPins, AnInputHoldsItsSourceWhileItDropsIt) {
   EXPECT_EQ(heard->ownHolds, 1);
 }
 
+// A tool's listener that raises does not break the link it hears of, nor
+// keep the next listener from hearing; what it raised is said.
+TEST_F(OWPins, AListenerThatRaisesIsSaidAndTheLinkHolds) {
+  struct Raising : IOWPinListener {
+    void PinLinked(TOWBasicPin*, TOWPinObject*) override { throw std::runtime_error("tool broke"); }
+  };
+  struct Counting : IOWPinListener {
+    int linked = 0;
+    void PinLinked(TOWBasicPin*, TOWPinObject*) override { ++linked; }
+  };
+  TTestSourcePin src(owner.get(), {TypeA});
+  TTestSinkPin sink(owner.get(), "sink", nullptr, {TypeA});
+  auto counting = MakeRef<Counting>();
+  ListenerScope raising(MakeRef<Raising>()), heard(counting);
+  testing::internal::CaptureStderr();
+  const bool linked = sink.Connect(&src);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(linked);
+  EXPECT_EQ(sink.SourcePin(), &src);
+  EXPECT_GE(counting->linked, 1);
+  EXPECT_NE(said.find("Tavrel: a pin listener failed: tool broke\n"), std::string::npos) << said;
+}
+
 TEST_F(OWPins, EachUnlinkRunsEveryDisconnectHookOnce) {
   std::vector<std::string> hooks;
   bool listening = false;

@@ -56,9 +56,12 @@ TEST(Thread, TerminateEndsTheLoopAndTheDestructorJoins) {
   EXPECT_TRUE(finished);  // joined: the body's last write is visible
 }
 
-TEST(Thread, KeepsTheExceptionThatEndedTheBody) {
+// Kept for whoever joins, and said, since nobody may look.
+TEST(Thread, KeepsAndSaysTheExceptionThatEndedTheBody) {
+  testing::internal::CaptureStderr();
   Thread t("Thrower", ThreadPriority::Normal, [](Thread&) { throw std::runtime_error("lost"); });
   t.Join();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tavrel: thread Thrower ended: lost\n");
   ASSERT_TRUE(t.FatalException());
   EXPECT_THROW(std::rethrow_exception(t.FatalException()), std::runtime_error);
 }

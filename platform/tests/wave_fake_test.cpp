@@ -144,6 +144,38 @@ TEST_F(WaveFake, FortyBuffersInFlightFillInOrderWithoutGaps) {
   EXPECT_EQ(fake->Calls().front().flags, 0x30002u);
 }
 
+// A callback that raises ends neither the driver thread nor the stream: the
+// next header comes back as before. The first failure of the stream is said,
+// naming it, the rest only counted.
+TEST_F(WaveFake, ACallbackThatRaisesIsSaidOnceAndTheStreamGoesOn) {
+  struct Raising {
+    static void In(HWAVEIN, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t, std::uintptr_t) {
+      if (msg != WIM_DATA) return;
+      ++*reinterpret_cast<std::atomic<int>*>(instance);
+      throw std::runtime_error("header refused");
+    }
+  };
+  constexpr int kBuffers = 10;
+  std::atomic<int> done{0};
+  HWAVEIN h{};
+  ASSERT_EQ(waveInOpen(&h, 1, &fmt.Format, Raising::In, reinterpret_cast<std::uintptr_t>(&done), kFlagsNamed), 0u);
+  std::vector<std::unique_ptr<Buffer>> bufs;
+  for (int i = 0; i < kBuffers; ++i) {
+    bufs.push_back(std::make_unique<Buffer>(512 * 4));
+    waveInPrepareHeader(h, &bufs.back()->hdr, sizeof(WAVEHDR));
+    ASSERT_EQ(waveInAddBuffer(h, &bufs.back()->hdr, sizeof(WAVEHDR)), 0u);
+  }
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(waveInStart(h), 0u);
+  const bool all = RunClockUntil([&] { return done.load() == kBuffers; });
+  EXPECT_EQ(waveInReset(h), 0u);
+  for (auto& b : bufs) waveInUnprepareHeader(h, &b->hdr, sizeof(WAVEHDR));
+  EXPECT_EQ(waveInClose(h), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Tavrel: input \"Mic\": the wave callback failed: header refused\n");
+  EXPECT_TRUE(all);
+}
+
 std::vector<std::unique_ptr<Buffer>> Numbered(int count, std::size_t bytes) {
   std::vector<std::unique_ptr<Buffer>> bufs;
   for (int i = 0; i < count; ++i) {

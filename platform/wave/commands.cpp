@@ -233,7 +233,7 @@ void CloseEndingCommands(const std::vector<StartedCommand>& commands, const std:
     // the close; without the memory to find them, the close waits as ALSA's.
     try {
       if (tree) tree->End();
-    } catch (...) {
+    } catch (...) {  // as said above: the close then waits for them as ALSA's does
     }
   }
   close();

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/recycle_queue.h"
+#include "platform/say.h"
 #include "platform/thread.h"
 #include "platform/trace.h"
 #include "platform/wave/alsa_backend.h"
@@ -511,7 +512,10 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
       else if (!Capture() && outProc_)
         outProc_(HWAVEOUT{handle_}, msg, instance_, param, 0);
     } catch (...) {
-      // A callback's failure must not end the driver thread or the caller.
+      // A callback's failure must not end the driver thread or the caller;
+      // one failing on every header is said once.
+      if (callbackFailed_.First())
+        tavrel::Say({where_, ": the wave callback failed: ", ExceptionText(std::current_exception())});
     }
     inCallbackOf_ = outer;
   }
@@ -754,6 +758,7 @@ class WaveStream : public std::enable_shared_from_this<WaveStream> {
   std::string name_;
   std::thread driver_;
   static thread_local const WaveStream* inCallbackOf_;  // set while a callback runs
+  SaidOnce callbackFailed_;
 
   std::mutex delivery_;  // keeps callbacks in order; taken before mutex_
   std::mutex mutex_;
@@ -918,7 +923,7 @@ MMRESULT OpenWithin(const std::shared_ptr<WaveBackend>& backend, const std::stri
       try {
         result = backend->Open(direction, device ? &*device : nullptr, format, convert, opened, why);
       } catch (...) {
-        result = MMSYSERR_NOMEM;
+        result = MMSYSERR_NOMEM;  // the open's answer, which its caller reports
       }
       std::unique_lock lock(pending->mutex);
       pending->done = true;

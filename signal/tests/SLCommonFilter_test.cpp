@@ -334,6 +334,22 @@ TEST_F(SLThreadedFilter, AFailingOperationDoesNotEndTheWorker) {
   EXPECT_EQ(filter->processed.load(), 1);
 }
 
+// No one is told of a worker's failures but standard error: the first of
+// the worker's is said, naming it, and every one counted.
+TEST_F(SLThreadedFilter, AWorkersFailuresAreSaidOnceAndCounted) {
+  constexpr int kFailing = 5;
+  StartWorker(fmBlock);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < kFailing; ++i) {
+    filter->raiseFirst = true;
+    filter->SendBuffer();
+    Drain();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tavrel: ALLowPass1.TSLFilterThread: first (no error handler)\n");
+  EXPECT_EQ(filter->FilterThread()->UnreportedErrors(), uint64_t(kFailing));
+  EXPECT_EQ(filter->processed.load(), 0);
+}
+
 // Records what the pair road gives it and writes its output.
 class TUniqueOutputFilter : public TSLBasicCommonFilter {
  public:

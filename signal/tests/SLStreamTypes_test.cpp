@@ -181,6 +181,39 @@ TEST_F(SLStreamPins, ARaisingSinkDoesNotStarveItsSibling) {
   raiseOnPause = false;
 }
 
+// A sink failure that no OnSubmitError takes (there is none, or it raises
+// itself) is said on standard error, the first of the pin's, naming the
+// pin's owner; every one is counted, so that a sink failing on every buffer
+// does not flood it.
+TEST_F(SLStreamPins, ASinkFailureNoHandlerTakesIsSaidOnce) {
+  constexpr int kBuffers = 30;
+  const struct {
+    const char* what;
+    TSLSubmitErrorEvent handler;
+  } cases[] = {
+      {"no handler", {}},
+      {"a handler that raises",
+       TSLSubmitErrorEvent([](TOWBasicPin*, const std::string&) { throw std::runtime_error("handler broke"); })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSLOWSourcePin pin{owner.get(), nullptr, nullptr, {}};
+    TSLOWSinkPin raising{
+        owner.get(), nullptr,
+        TSLOperationEvent([](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
+          if (KindOf(op) == "buffer") throw ERangeError("Index out of range = 1");
+          return TOWNotifyResult{};
+        })};
+    raising.Connect(&pin);
+    pin.OnSubmitError = c.handler;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < kBuffers; ++i) EXPECT_NO_THROW(pin.SubmitBuffer(*TSLRealBuffer::CreateSize(4)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Tavrel: Graph: a buffer was not delivered: Index out of range = 1\n");
+    EXPECT_EQ(pin.SubmitErrorCount(), kBuffers);
+  }
+}
+
 TEST_F(SLStreamPins, ABufferOperationCarriesItsOwnObjectWithTheSameData) {
   auto buffer = TSLRealBuffer::CreateData(std::vector<double>{1, 2}.data(), 2);
   TOWSuppliedBufferOperation op(*buffer);
