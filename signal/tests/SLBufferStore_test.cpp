@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,9 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -23,6 +20,7 @@
 #include "platform/messages.h"
 #include "platform/recycle.h"
 #include "platform/sanitizers.h"
+#include "platform/tests/thread_state.h"
 #include "platform/tests/wait_until.h"
 #include "signal/modules.h"
 
@@ -528,15 +526,6 @@ TEST(PoolFailure, ARefusedBlockRaisesOutOfMemoryAndLeavesThePoolAsItWas) {
 // one that spun would keep the thread holding it (the GUI thread, trimming)
 // off its processor.
 
-// What the system says a thread of this process is doing: 'R' running or
-// ready to, 'S' asleep.
-char PoolThreadState(pid_t tid) {
-  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-  const std::string text((std::istreambuf_iterator<char>(stat)), {});
-  const size_t end = text.rfind(')');
-  return end == std::string::npos || end + 2 >= text.size() ? '?' : text[end + 2];
-}
-
 TEST(PoolGuard, AThreadThatFindsThePoolHeldSleepsUntilItIsFree) {
   TSLSmartBufferManager pool;
   std::atomic<bool> held{false}, release{false};
@@ -550,10 +539,10 @@ TEST(PoolGuard, AThreadThatFindsThePoolHeldSleepsUntilItIsFree) {
   std::atomic<pid_t> waiter{0};
   void* block = nullptr;
   std::thread taker([&] {
-    waiter = pid_t(::syscall(SYS_gettid));
+    waiter = test::CurrentTid();
     block = pool.Allocate(64);
   });
-  const bool slept = test::WaitUntil([&] { return waiter != 0 && PoolThreadState(waiter) == 'S'; });
+  const bool slept = test::WaitUntil([&] { return waiter != 0 && test::ThreadStateOf(waiter) == 'S'; });
   release = true;
   holder.join();
   taker.join();
