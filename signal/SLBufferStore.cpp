@@ -62,35 +62,42 @@ TSLSmartBufferManager::List& TSLSmartBufferManager::FindOrAdd(uint32_t size) {
   return FLists.back();
 }
 
-void TSLSmartBufferManager::FreeList(List& list) {
-  for (void* block : list.free) FHeap.Free(block, list.size);
+void TSLSmartBufferManager::FreeList(List& list, Released& out) {
+  for (void* block : list.free) out.emplace_back(block, list.size);
   FLiveBlocks -= static_cast<int64_t>(list.free.size());
   FIdleBytes -= uint64_t{list.size} * list.free.size();
   list.free.clear();
 }
 
-void TSLSmartBufferManager::FreeLast(List& list) {
-  FHeap.Free(list.free.back(), list.size);
+void TSLSmartBufferManager::FreeLast(List& list, Released& out) {
+  out.emplace_back(list.free.back(), list.size);
   list.free.pop_back();
   --FLiveBlocks;
   FIdleBytes -= list.size;
 }
 
+void TSLSmartBufferManager::HandBack(const Released& blocks) const {
+  for (auto [block, size] : blocks) FHeap.Free(block, size);
+}
+
 void* TSLSmartBufferManager::Allocate(uint32_t ASize) {
   if (ASize == 0) return nullptr;
-  std::lock_guard lock(FListGuard);
-  for (List& list : FLists) {
-    if (list.size != ASize || list.free.empty()) continue;
-    list.countdown = static_cast<uint32_t>(list.free.size()) + 8;
-    list.drawn = ++FDraws;
-    void* block = list.free.back();
-    list.free.pop_back();
-    FIdleBytes -= ASize;
-    return block;
+  {
+    std::lock_guard lock(FListGuard);
+    for (List& list : FLists) {
+      if (list.size != ASize || list.free.empty()) continue;
+      list.countdown = static_cast<uint32_t>(list.free.size()) + 8;
+      list.drawn = ++FDraws;
+      void* block = list.free.back();
+      list.free.pop_back();
+      FIdleBytes -= ASize;
+      return block;
+    }
   }
   // A refused block leaves the pool as it was.
   void* block = FHeap.Allocate(ASize);
   if (!block) throw EOutOfMemory();
+  std::lock_guard lock(FListGuard);
   List& list = FindOrAdd(ASize);
   list.countdown = 8;
   list.drawn = ++FDraws;
@@ -109,22 +116,26 @@ void TSLSmartBufferManager::Deallocate(void* DataPtr, uint32_t ASize) {
 }
 
 void TSLSmartBufferManager::TrimTimer() {
-  std::lock_guard lock(FListGuard);
-  for (size_t i = FLists.size(); i-- > 0;) {
-    List& list = FLists[i];
-    if (list.countdown > 0) {
-      --list.countdown;
-      while (list.free.size() > list.countdown) FreeLast(list);
+  Released released;
+  {
+    std::lock_guard lock(FListGuard);
+    for (size_t i = FLists.size(); i-- > 0;) {
+      List& list = FLists[i];
+      if (list.countdown > 0) {
+        --list.countdown;
+        while (list.free.size() > list.countdown) FreeLast(list, released);
+      }
+      if (list.countdown == 0) {
+        FreeList(list, released);
+        FLists.erase(FLists.begin() + static_cast<std::ptrdiff_t>(i));
+      }
     }
-    if (list.countdown == 0) {
-      FreeList(list);
-      FLists.erase(FLists.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    BoundIdle(released);
   }
-  BoundIdle();
+  HandBack(released);
 }
 
-void TSLSmartBufferManager::BoundIdle() {
+void TSLSmartBufferManager::BoundIdle(Released& out) {
   List* last = nullptr;
   for (List& list : FLists)
     if (!last || list.drawn > last->drawn) last = &list;
@@ -136,16 +147,20 @@ void TSLSmartBufferManager::BoundIdle() {
       if (&list != last && !list.free.empty() && (!oldest || list.drawn < oldest->drawn)) oldest = &list;
     if (!oldest) return;
     while (!oldest->free.empty() && others > kMaxIdleBytes) {
-      FreeLast(*oldest);
+      FreeLast(*oldest, out);
       others -= oldest->size;
     }
   }
 }
 
 void TSLSmartBufferManager::ReleaseMemory() {
-  std::lock_guard lock(FListGuard);
-  for (List& list : FLists) FreeList(list);
-  FLists.clear();
+  Released released;
+  {
+    std::lock_guard lock(FListGuard);
+    for (List& list : FLists) FreeList(list, released);
+    FLists.clear();
+  }
+  HandBack(released);
 }
 
 void TSLSmartBufferManager::StartTrimTimer() {

@@ -41,6 +41,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/component.h"
@@ -126,6 +127,13 @@ class TSLSmartBufferManager {
   uint64_t HeapBlocks() const;              // blocks ever taken from the heap
   int64_t LiveBlocks() const;               // blocks taken from the heap and not given back
   uint64_t IdleBytes() const;               // in the free blocks of every list
+  // Runs AWhile with the lists held, as a trim holds them: what another
+  // thread that needs the pool meanwhile waits for.
+  template <class F>
+  void WhileHeld(F AWhile) {
+    std::lock_guard lock(FListGuard);
+    AWhile();
+  }
 
  private:
   struct List {
@@ -134,26 +142,21 @@ class TSLSmartBufferManager {
     uint32_t countdown = 0;
     uint64_t drawn = 0;  // when it last handed out a block, in FDraws
   };
-  List& FindOrAdd(uint32_t size);  // under FListGuard
-  void FreeList(List& list);       // under FListGuard
-  void FreeLast(List& list);       // its last free block; under FListGuard
-  void BoundIdle();                // under FListGuard
+  // Blocks leaving the pool, handed back to the heap once FListGuard is
+  // given up.
+  using Released = std::vector<std::pair<void*, uint32_t>>;
+  List& FindOrAdd(uint32_t size);               // under FListGuard
+  void FreeList(List& list, Released& out);     // under FListGuard
+  void FreeLast(List& list, Released& out);     // its last free block; under FListGuard
+  void BoundIdle(Released& out);                // under FListGuard
+  void HandBack(const Released& blocks) const;  // not under FListGuard
 
-  // Held for a few list steps only, so a thread that finds it taken
-  // yields rather than sleeps: taking it is one exchange and giving it
-  // back one store, where a mutex costs two locked steps.
-  class Guard {
-   public:
-    void lock() noexcept {
-      while (FTaken.exchange(true, std::memory_order_acquire))
-        while (FTaken.load(std::memory_order_relaxed)) std::this_thread::yield();
-    }
-    void unlock() noexcept { FTaken.store(false, std::memory_order_release); }
-
-   private:
-    std::atomic<bool> FTaken{false};
-  };
-  mutable Guard FListGuard;
+  // Held for list steps only: blocks go to and come from the heap outside
+  // it. A thread that finds it taken sleeps: the audio threads run at
+  // real-time priority, and one that spun here would keep the thread
+  // holding it (the GUI thread, trimming) off its processor until the
+  // system's real-time limit cut in, most of a second later.
+  mutable std::mutex FListGuard;
   TSLBlockHeap FHeap;
   std::vector<List> FLists;
   uint64_t FHeapBlocks = 0;

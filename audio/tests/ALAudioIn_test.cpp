@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "platform/formdata.h"
 #include "platform/formtext.h"
 #include "platform/messages.h"
+#include "platform/tests/thread_state.h"
 #include "platform/tests/wait_until.h"
 #include "platform/wave/fake_backend.h"
 #include "signal/ALStreamOperations.h"
@@ -799,6 +801,65 @@ namespace {
 
 // Each stop frees its own run's buffers, all of them and no more: a run
 // after a stop starts from an empty list.
+// A stop that comes while a buffer goes through the graph waits for it: the
+// wave thread holds the capture's device-state lock across the whole
+// delivery, so the end-stop follows the buffer and nothing follows the
+// end-stop. The sink's own lock stands for those of the components
+// downstream; under ThreadSanitizer both threads' locks are checked for
+// their order (the device-state lock first, then the sink's).
+TEST_F(CaptureFixture, AStopThatComesDuringADeliveryWaitsForIt) {
+  const pid_t stopper = test::CurrentTid();
+  std::mutex sinkLock, turns;
+  std::condition_variable turned;
+  bool delivering = false, stopping = false;
+  std::vector<std::string> seen;  // under sinkLock
+  ComponentPtr<TComponent> owner = TComponent::CreateUnowned<TComponent>();
+  TALOWAudioSinkPin slow(
+      owner.get(), nullptr,
+      TSLOperationEvent([&](TOWBasicPin*, const TDataTypeID&, IOWNotifyOperation* op, TOWNotifyState) {
+        TOWNotifyOperation* o = op->Instance();
+        const bool data = dynamic_cast<TOWSuppliedBufferOperation*>(o);
+        if (data) {
+          std::unique_lock lock(turns);
+          if (!delivering) {
+            delivering = true;
+            turned.notify_all();
+            // Until the stop has begun and waits for this delivery.
+            turned.wait(lock, [&] { return stopping; });
+            lock.unlock();
+            EXPECT_TRUE(test::WaitUntil([&] { return test::ThreadStateOf(stopper) == 'S'; }));
+          }
+        }
+        std::lock_guard hold(sinkLock);
+        seen.push_back(data                                      ? "data"
+                       : dynamic_cast<TOWEndStopOperation*>(o)   ? "endstop"
+                       : dynamic_cast<TOWStartWaveOperation*>(o) ? "wave"
+                                                                 : "other");
+        return TOWNotifyResult{};
+      }));
+  in->OutputPin()->Connect(&slow);
+  in->SetEnabled(true);
+  fake->Advance(512 * 3);
+  {
+    std::unique_lock lock(turns);
+    ASSERT_TRUE(turned.wait_for(lock, test::kHangGuard, [&] { return delivering; }));
+    stopping = true;
+    turned.notify_all();
+  }
+  in->SetEnabled(false);
+  EXPECT_EQ(fake->OpenStreams(), 0);
+  std::vector<std::string> kinds;
+  {
+    std::lock_guard hold(sinkLock);
+    kinds = seen;
+  }
+  ASSERT_FALSE(kinds.empty());
+  EXPECT_EQ(kinds.back(), "endstop") << testing::PrintToString(kinds);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "endstop"), 1);
+  EXPECT_GE(std::count(kinds.begin(), kinds.end(), "data"), 1) << "the buffer under way went on";
+  in->OutputPin()->DisconnectFrom(&slow);
+}
+
 TEST_F(CaptureFixture, EveryStopFreesItsOwnRunsBuffers) {
   for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE(run);

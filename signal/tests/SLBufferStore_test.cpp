@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -19,6 +20,8 @@
 #include "platform/messages.h"
 #include "platform/recycle.h"
 #include "platform/sanitizers.h"
+#include "platform/tests/thread_state.h"
+#include "platform/tests/wait_until.h"
 #include "signal/modules.h"
 
 namespace tavrel {
@@ -516,6 +519,64 @@ TEST(PoolFailure, ARefusedBlockRaisesOutOfMemoryAndLeavesThePoolAsItWas) {
   EXPECT_EQ(pool.ListSizes(), (std::vector<uint32_t>{64, 128}));
   pool.Deallocate(kept, 64);
   pool.Deallocate(fresh, 128);
+}
+
+// The pool is held for list steps only, and a thread that finds it held
+// sleeps until it is free: the audio threads run at real-time priority, and
+// one that spun would keep the thread holding it (the GUI thread, trimming)
+// off its processor.
+
+TEST(PoolGuard, AThreadThatFindsThePoolHeldSleepsUntilItIsFree) {
+  TSLSmartBufferManager pool;
+  std::atomic<bool> held{false}, release{false};
+  std::thread holder([&] {
+    pool.WhileHeld([&] {
+      held = true;
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+  });
+  ASSERT_TRUE(test::WaitUntil([&] { return held.load(); }));
+  std::atomic<pid_t> waiter{0};
+  void* block = nullptr;
+  std::thread taker([&] {
+    waiter = test::CurrentTid();
+    block = pool.Allocate(64);
+  });
+  const bool slept = test::WaitUntil([&] { return waiter != 0 && test::ThreadStateOf(waiter) == 'S'; });
+  release = true;
+  holder.join();
+  taker.join();
+  EXPECT_TRUE(slept) << "the thread waiting for the pool kept its processor";
+  EXPECT_NE(block, nullptr);
+  pool.Deallocate(block, 64);
+}
+
+TEST(PoolGuard, ATrimHandsItsBlocksBackWithThePoolFree) {
+  static std::atomic<bool> holdFree{false}, inFree{false};
+  TSLSmartBufferManager pool({[](uint32_t bytes) { return AlignedMalloc(bytes); },
+                              [](void* block, uint32_t) {
+                                inFree = true;
+                                while (holdFree) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                AlignedFree(block);
+                              }});
+  pool.Deallocate(pool.Allocate(256), 256);
+  for (int i = 0; i < 8; ++i) pool.TrimTimer();  // the idle block stays eight ticks
+  ASSERT_EQ(pool.FreeBlocks(256), 1u);
+  inFree = false;
+  holdFree = true;
+  std::thread trim([&] { pool.TrimTimer(); });  // the ninth hands it back, and is held there
+  ASSERT_TRUE(test::WaitUntil([&] { return inFree.load(); }));
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    pool.Deallocate(pool.Allocate(64), 64);
+    done = true;
+  });
+  const bool meanwhile = test::WaitUntil([&] { return done.load(); });
+  holdFree = false;
+  trim.join();
+  other.join();
+  EXPECT_TRUE(meanwhile) << "the trim held the pool while the heap took its block back";
+  EXPECT_EQ(pool.ListSizes(), std::vector<uint32_t>{64});
 }
 
 // A block of a page or more leaves none of its pages behind once given
