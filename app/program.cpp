@@ -1,18 +1,18 @@
 #include "app/program.h"
 
-#include <cstdio>
 #include <exception>
 #include <utility>
 
 #include "app/frmMain.h"
 #include "app/modules.h"
+#include "platform/say.h"
 
 namespace tavrel {
 
 namespace {
 
 int Said(const char* why) {
-  std::fprintf(stderr, "Tavrel: %s\n", why);
+  Say({why});
   return 1;
 }
 

@@ -70,11 +70,8 @@ void StartTrace() {
   const std::string value = GetEnvironmentVariable("TAVREL_TRACE");
   std::vector<std::string_view> unknown;
   const uint32_t bits = ParseTraceModules(value, unknown);
-  for (std::string_view name : unknown) {
-    const std::string line =
-        "Tavrel: TAVREL_TRACE names no module \"" + std::string(name) + "\" (wave, audio, framework or all)\n";
-    WriteStandardError(line);
-  }
+  for (std::string_view name : unknown)
+    Say({"TAVREL_TRACE names no module \"", name, "\" (wave, audio, framework or all)"});
   tracestate::gModules.store(bits, std::memory_order_relaxed);
 }
 

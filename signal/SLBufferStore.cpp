@@ -65,7 +65,6 @@ TSLSmartBufferManager::List& TSLSmartBufferManager::FindOrAdd(uint32_t size) {
 void TSLSmartBufferManager::FreeList(List& list, Released& out) {
   for (void* block : list.free) out.emplace_back(block, list.size);
   FLiveBlocks -= static_cast<int64_t>(list.free.size());
-  FIdleBytes -= uint64_t{list.size} * list.free.size();
   list.free.clear();
 }
 
@@ -73,7 +72,6 @@ void TSLSmartBufferManager::FreeLast(List& list, Released& out) {
   out.emplace_back(list.free.back(), list.size);
   list.free.pop_back();
   --FLiveBlocks;
-  FIdleBytes -= list.size;
 }
 
 void TSLSmartBufferManager::HandBack(const Released& blocks) const {
@@ -90,7 +88,6 @@ void* TSLSmartBufferManager::Allocate(uint32_t ASize) {
       list.drawn = ++FDraws;
       void* block = list.free.back();
       list.free.pop_back();
-      FIdleBytes -= ASize;
       return block;
     }
   }
@@ -112,7 +109,6 @@ void TSLSmartBufferManager::Deallocate(void* DataPtr, uint32_t ASize) {
   List& list = FindOrAdd(ASize);
   list.free.push_back(DataPtr);
   list.countdown = static_cast<uint32_t>(list.free.size()) + 8;
-  FIdleBytes += ASize;
 }
 
 void TSLSmartBufferManager::TrimTimer() {
@@ -140,7 +136,9 @@ void TSLSmartBufferManager::BoundIdle(Released& out) {
   for (List& list : FLists)
     if (!last || list.drawn > last->drawn) last = &list;
   if (!last) return;
-  uint64_t others = FIdleBytes - uint64_t{last->size} * last->free.size();
+  uint64_t others = 0;
+  for (const List& list : FLists)
+    if (&list != last) others += Idle(list);
   while (others > kMaxIdleBytes) {
     List* oldest = nullptr;
     for (List& list : FLists)
@@ -198,7 +196,9 @@ int64_t TSLSmartBufferManager::LiveBlocks() const {
 
 uint64_t TSLSmartBufferManager::IdleBytes() const {
   std::lock_guard lock(FListGuard);
-  return FIdleBytes;
+  uint64_t idle = 0;
+  for (const List& list : FLists) idle += Idle(list);
+  return idle;
 }
 
 TSLSmartBufferManager& GlobalBufferManager() {

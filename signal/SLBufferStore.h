@@ -142,6 +142,7 @@ class TSLSmartBufferManager {
     uint32_t countdown = 0;
     uint64_t drawn = 0;  // when it last handed out a block, in FDraws
   };
+  static uint64_t Idle(const List& list) { return uint64_t{list.size} * list.free.size(); }
   // Blocks leaving the pool, handed back to the heap once FListGuard is
   // given up.
   using Released = std::vector<std::pair<void*, uint32_t>>;
@@ -161,7 +162,6 @@ class TSLSmartBufferManager {
   std::vector<List> FLists;
   uint64_t FHeapBlocks = 0;
   int64_t FLiveBlocks = 0;
-  uint64_t FIdleBytes = 0;
   uint64_t FDraws = 0;
   ComponentPtr<TLPTimer> FTimer;
 };

@@ -20,6 +20,7 @@
 #include "platform/thread.h"
 #include "platform/trace.h"
 #include "platform/wave/alsa_backend.h"
+#include "platform/wave/commands.h"
 #include "platform/wave/wave_backend.h"
 
 namespace tavrel {
@@ -30,9 +31,7 @@ int WavePcm::Fit(std::uint32_t) { return 0; }
 
 bool WavePcm::Drain() { return false; }
 
-std::chrono::milliseconds WaveBackend::Clock() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-}
+std::chrono::milliseconds WaveBackend::Clock() { return SteadyMilliseconds(); }
 
 void WaveBackend::Report(const std::string& line) {
   // One write per line: driver threads may report at the same moment.
